@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: MIT
+#include "core/altitude.h"
+
+#include "core/failure.h"
+#include "core/numbers.h"
+
+#include <cmath>
+
+namespace quillow {
+namespace {
+
+struct DivisorPrompt {
+    const char* prompt;
+    std::optional<std::string_view> title;
+    std::optional<std::string_view> defaultText;
+};
+
+DivisorPrompt divisorPrompt(AltitudeSurface surface) {
+    switch (surface) {
+        case AltitudeSurface::Sine:
+            return {"What frequency would you like the sine wave at?  recommended 100-300",
+                    "Sine Frequency", "200"};
+        case AltitudeSurface::ParabolicPit:
+            return {
+                "How much would you like to reduce the size of the parabola by? recommended 200",
+                std::nullopt, std::nullopt};
+        case AltitudeSurface::Cubic:
+            return {
+                "how much do you want to shrink your x^3 by?  Recomended:  Something in the "
+                "300 range",
+                std::nullopt, std::nullopt};
+        case AltitudeSurface::ParabolicHill:
+        case AltitudeSurface::None:
+            break;
+    }
+    return {"how much do you want to shrink your hill vertically by? Recommended: 100-300",
+            std::nullopt, std::nullopt};
+}
+
+}  // namespace
+
+AltitudeSurface selectedSurface(const Controls& controls) {
+    if (controls.isSelected("optSine")) return AltitudeSurface::Sine;
+    if (controls.isSelected("OptPara")) return AltitudeSurface::ParabolicPit;
+    if (controls.isSelected("optx3")) return AltitudeSurface::Cubic;
+    if (controls.isSelected("optParaHill")) return AltitudeSurface::ParabolicHill;
+    return AltitudeSurface::None;
+}
+
+double askDivisor(AltitudeSurface surface, Dialogs& dialogs) {
+    const DivisorPrompt p = divisorPrompt(surface);
+    for (;;) {
+        const std::string answer = dialogs.promptText(p.prompt, p.title, p.defaultText);
+        if (isNumeric(answer)) return toDouble(answer);
+    }
+}
+
+double randomAltitude(RandomSource& random, double zSize) {
+    return static_cast<double>(random.nextRandom()) * zSize;
+}
+
+double surfaceAltitude(AltitudeSurface surface, double x, double y, double divisor, double zSize) {
+    if (surface == AltitudeSurface::None) return 0;
+    if (divisor == 0)
+        throw DivisionByZeroError("The surface's divisor is 0, and the altitude divides by it.");
+    double altitude = 0;
+    switch (surface) {
+        case AltitudeSurface::Sine:
+            altitude = (std::sin(x / divisor) + std::sin(y / divisor)) * zSize;
+            break;
+        case AltitudeSurface::ParabolicPit:
+            altitude = (x * x + y * y) / divisor;
+            break;
+        case AltitudeSurface::Cubic: {
+            const double a = x / divisor;
+            const double b = y / divisor;
+            altitude = a * a * a + b * b * b;
+            break;
+        }
+        case AltitudeSurface::ParabolicHill:
+            altitude = (x * x + y * y) / -divisor;
+            break;
+        case AltitudeSurface::None:
+            break;
+    }
+    if (!std::isfinite(altitude))
+        throw OverflowError("An altitude of the surface is too large a number (at x " +
+                            describeNumber(x) + ", y " + describeNumber(y) + ").");
+    return altitude;
+}
+
+std::optional<double> altitudeFor(bool useZPlane, bool altitudeCreation, AltitudeSurface surface,
+                                  double x, double y, double divisor, double zSize,
+                                  double randomValue) {
+    if (!useZPlane) return std::nullopt;
+    if (!altitudeCreation || surface == AltitudeSurface::None) return randomValue;
+    return surfaceAltitude(surface, x, y, divisor, zSize);
+}
+
+}  // namespace quillow

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "core/controls.h"
+#include "core/dialogs.h"
+#include "core/randomsource.h"
+
+#include <optional>
+
+namespace quillow {
+
+enum class AltitudeSurface { None, Sine, ParabolicPit, Cubic, ParabolicHill };
+
+// The surface of the first selected option of optSine, OptPara, optx3, optParaHill.
+AltitudeSurface selectedSurface(const Controls& controls);
+
+// Asks for the surface's divisor until the answer is a number. Not for None.
+double askDivisor(AltitudeSurface surface, Dialogs& dialogs);
+
+// One draw r, giving r * zSize.
+double randomAltitude(RandomSource& random, double zSize);
+
+// The surface's altitude at (x, y). DivisionByZeroError for a divisor of 0, OverflowError for
+// a result that is not finite.
+double surfaceAltitude(AltitudeSurface surface, double x, double y, double divisor, double zSize);
+
+// The record's altitude; none for a flat record.
+std::optional<double> altitudeFor(bool useZPlane, bool altitudeCreation, AltitudeSurface surface,
+                                  double x, double y, double divisor, double zSize,
+                                  double randomValue);
+
+}  // namespace quillow

@@ -1,0 +1,369 @@
+// SPDX-License-Identifier: MIT
+#include "core/numbers.h"
+
+#include "core/failure.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <optional>
+
+namespace quillow {
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The longest number at the start of `text`, as the grammar of the header says.
+struct Scan {
+    bool found = false;
+    bool negative = false;
+    std::size_t numberBegin = 0;  // first digit or point, sign and blanks excluded
+    std::size_t numberEnd = 0;    // one past the mantissa and any complete exponent
+    long long magnitude = 0;      // decimal exponent of the leading non-zero digit, saturated
+    bool allZero = true;
+};
+
+Scan scanNumber(std::string_view t) {
+    Scan s;
+    std::size_t i = 0;
+    while (i < t.size() && isBlank(t[i])) ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
+        s.negative = t[i] == '-';
+        ++i;
+        while (i < t.size() && isBlank(t[i])) ++i;
+    }
+    s.numberBegin = i;
+    constexpr long long kSaturate = 1LL << 60;
+    long long intDigits = 0;  // significant digits before the point
+    long long leadingFractionZeros = 0;
+    std::size_t digits = 0;
+    while (i < t.size() && isDigit(t[i])) {
+        if (t[i] != '0' || !s.allZero) {
+            s.allZero = false;
+            if (intDigits < kSaturate) ++intDigits;
+        }
+        ++i;
+        ++digits;
+    }
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        while (i < t.size() && isDigit(t[i])) {
+            if (s.allZero) {
+                if (t[i] == '0') {
+                    if (leadingFractionZeros < kSaturate) ++leadingFractionZeros;
+                } else {
+                    s.allZero = false;
+                }
+            }
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0) return s;
+    s.found = true;
+    s.numberEnd = i;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        std::size_t j = i + 1;
+        bool expNegative = false;
+        if (j < t.size() && (t[j] == '+' || t[j] == '-')) {
+            expNegative = t[j] == '-';
+            ++j;
+        }
+        if (j < t.size() && isDigit(t[j])) {
+            long long exponent = 0;
+            while (j < t.size() && isDigit(t[j])) {
+                if (exponent < kSaturate) exponent = exponent * 10 + (t[j] - '0');
+                ++j;
+            }
+            s.numberEnd = j;
+            s.magnitude = expNegative ? -exponent : exponent;
+        }
+    }
+    s.magnitude += intDigits > 0 ? intDigits - 1 : -leadingFractionZeros - 1;
+    return s;
+}
+
+[[noreturn]] void throwNotANumber(std::string_view text) {
+    throw ConversionError(quoteForMessage(text) + " is not a number.");
+}
+
+[[noreturn]] void throwTooLarge(std::string_view text) {
+    throw OverflowError(quoteForMessage(text) + " is too large a number.");
+}
+
+double valueOf(std::string_view text, const Scan& s) {
+    if (s.allZero) return s.negative ? -0.0 : 0.0;
+    const char* first = text.data() + s.numberBegin;
+    const char* last = text.data() + s.numberEnd;
+    double value = 0;
+    const auto result = std::from_chars(first, last, value, std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range) {
+        if (s.magnitude > 0) throwTooLarge(text);
+        value = 0;  // below the smallest double: it reads as zero
+    } else if (result.ec != std::errc() || result.ptr != last || !std::isfinite(value)) {
+        throwNotANumber(text);
+    }
+    return s.negative ? -value : value;
+}
+
+std::optional<Scan> scanWhole(std::string_view text) {
+    Scan s = scanNumber(text);
+    if (!s.found) return std::nullopt;
+    std::size_t i = s.numberEnd;
+    while (i < text.size() && isBlank(text[i])) ++i;
+    if (i != text.size()) return std::nullopt;
+    return s;
+}
+
+template <class Int>
+Int roundInto(double value, const char* typeName, std::string_view shownValue) {
+    const double rounded = std::nearbyint(value);  // the default mode rounds half to even
+    if (!(rounded >= static_cast<double>(std::numeric_limits<Int>::min()) &&
+          rounded <= static_cast<double>(std::numeric_limits<Int>::max()))) {
+        throw OverflowError(std::string(shownValue) + " does not fit in " + typeName + " (" +
+                            std::to_string(std::numeric_limits<Int>::min()) + " to " +
+                            std::to_string(std::numeric_limits<Int>::max()) + ").");
+    }
+    return static_cast<Int>(rounded);
+}
+
+constexpr const char* kInt16Name = "a 16-bit integer";
+constexpr const char* kInt32Name = "a 32-bit integer";
+constexpr const char* kByteName = "a byte";
+
+// ---- Writing ----
+
+__extension__ using u128 = unsigned __int128;
+
+constexpr auto kPow10 = [] {
+    std::array<u128, 39> p{};
+    p[0] = 1;
+    for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+    return p;
+}();
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes `value` (below 10^19) as exactly `count` digits, leading zeros included.
+void writeDigits(char* out, std::uint64_t value, int count) {
+    int i = count;
+    while (i >= 2) {
+        const auto pair = static_cast<std::size_t>(value % 100) * 2;
+        value /= 100;
+        out[--i] = kDigitPairs[pair + 1];
+        out[--i] = kDigitPairs[pair];
+    }
+    if (i == 1) out[0] = static_cast<char>('0' + value % 10);
+}
+
+// Writes the decimal `digits` (no trailing zeros) whose first digit has the decimal
+// exponent `exponent`, in positional notation.
+char* writePositional(char* out, const char* digits, int count, int exponent) {
+    if (exponent < 0) {
+        *out++ = '0';
+        *out++ = '.';
+        std::memset(out, '0', static_cast<std::size_t>(-exponent - 1));
+        out += -exponent - 1;
+        std::memcpy(out, digits, static_cast<std::size_t>(count));
+        return out + count;
+    }
+    const int integerDigits = exponent + 1;
+    if (count <= integerDigits) {
+        std::memcpy(out, digits, static_cast<std::size_t>(count));
+        out += count;
+        std::memset(out, '0', static_cast<std::size_t>(integerDigits - count));
+        return out + (integerDigits - count);
+    }
+    std::memcpy(out, digits, static_cast<std::size_t>(integerDigits));
+    out += integerDigits;
+    *out++ = '.';
+    std::memcpy(out, digits + integerDigits, static_cast<std::size_t>(count - integerDigits));
+    return out + (count - integerDigits);
+}
+
+int bitWidth(u128 v) {
+    const auto high = static_cast<std::uint64_t>(v >> 64);
+    return high ? 64 + std::bit_width(high) : std::bit_width(static_cast<std::uint64_t>(v));
+}
+
+// round(a * 10^k) half to even, exactly, for a = mantissa * 2^binaryExponent. Empty when the
+// operands do not fit in 128 bits.
+std::optional<std::uint64_t> scaledRound(std::uint64_t mantissa, int binaryExponent, int k) {
+    u128 numerator = mantissa;
+    u128 denominator = 1;
+    if (k >= 0) {
+        if (k > 22) return std::nullopt;
+        numerator *= kPow10[static_cast<std::size_t>(k)];
+    } else {
+        if (-k > 38) return std::nullopt;
+        denominator = kPow10[static_cast<std::size_t>(-k)];
+    }
+    u128 quotient;
+    u128 remainder;
+    if (binaryExponent >= 0) {
+        if (bitWidth(numerator) + binaryExponent > 127) return std::nullopt;
+        numerator <<= binaryExponent;
+        quotient = numerator / denominator;
+        remainder = numerator % denominator;
+    } else if (k >= 0) {
+        // The common case: the denominator is a power of two.
+        const int shift = -binaryExponent;
+        if (shift > 127) return std::nullopt;
+        denominator = u128{1} << shift;
+        quotient = numerator >> shift;
+        remainder = numerator & (denominator - 1);
+    } else {
+        if (bitWidth(denominator) - binaryExponent > 127) return std::nullopt;
+        denominator <<= -binaryExponent;
+        quotient = numerator / denominator;
+        remainder = numerator % denominator;
+    }
+    const u128 rest = denominator - remainder;
+    if (remainder > rest || (remainder == rest && (quotient & 1))) ++quotient;
+    if (quotient >> 64) return std::nullopt;
+    return static_cast<std::uint64_t>(quotient);
+}
+
+// Writes the positive finite `a` rounded to `significant` digits (at most 17).
+char* writeSignificant(char* out, double a, int significant) {
+    int binaryExponent = 0;
+    const double fraction = std::frexp(a, &binaryExponent);  // a = fraction * 2^e
+    const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+    binaryExponent -= 53;
+    // floor(log10(2^(e - 1))): the decimal exponent or one below it.
+    int exponent = static_cast<int>(std::floor((binaryExponent + 53 - 1) * 0.30102999566398120));
+    const std::uint64_t limit =
+        static_cast<std::uint64_t>(kPow10[static_cast<std::size_t>(significant)]);
+
+    char digits[40];
+    int count = 0;
+    auto scaled = scaledRound(mantissa, binaryExponent, significant - 1 - exponent);
+    if (scaled && *scaled >= limit) {
+        ++exponent;
+        scaled = scaledRound(mantissa, binaryExponent, significant - 1 - exponent);
+    }
+    if (scaled && *scaled >= limit / 10 && *scaled < limit) {
+        std::uint64_t value = *scaled;
+        int length = significant;
+        while (value % 10 == 0) {
+            value /= 10;
+            --length;
+        }
+        writeDigits(digits, value, length);
+        count = length;
+    } else {
+        // Magnitudes beyond the exact integer path: the library's correctly rounded form.
+        char scientific[64];
+        const auto result = std::to_chars(scientific, scientific + sizeof scientific, a,
+                                          std::chars_format::scientific, significant - 1);
+        const char* p = scientific;
+        const char* e = std::find(p, static_cast<const char*>(result.ptr), 'e');
+        for (; p < e; ++p)
+            if (isDigit(*p)) digits[count++] = *p;
+        while (count > 1 && digits[count - 1] == '0') --count;
+        std::from_chars(e + (e[1] == '+' ? 2 : 1), result.ptr, exponent);
+    }
+    return writePositional(out, digits, count, exponent);
+}
+
+char* writeFloating(char* out, double value, int significant) {
+    if (!std::isfinite(value)) throw OverflowError("A number is too large to be written.");
+    if (value == 0) {
+        *out = '0';
+        return out + 1;
+    }
+    if (value < 0) *out++ = '-';
+    return writeSignificant(out, std::fabs(value), significant);
+}
+
+}  // namespace
+
+double parseNumber(std::string_view text) {
+    const Scan s = scanNumber(text);
+    if (!s.found) return 0;
+    return valueOf(text, s);
+}
+
+bool isNumeric(std::string_view text) {
+    const auto s = scanWhole(text);
+    if (!s) return false;
+    try {
+        valueOf(text, *s);
+        return true;
+    } catch (const Failure&) {
+        return false;
+    }
+}
+
+double toDouble(std::string_view text) {
+    const auto s = scanWhole(text);
+    if (!s) throwNotANumber(text);
+    return valueOf(text, *s);
+}
+
+std::int32_t toInt32(std::string_view text) {
+    return roundInto<std::int32_t>(toDouble(text), kInt32Name, quoteForMessage(text));
+}
+
+std::uint8_t toByte(std::string_view text) {
+    return roundInto<std::uint8_t>(toDouble(text), kByteName, quoteForMessage(text));
+}
+
+std::int16_t roundToInt16(double value) {
+    return roundInto<std::int16_t>(value, kInt16Name, describeNumber(value));
+}
+
+std::int32_t roundToInt32(double value) {
+    return roundInto<std::int32_t>(value, kInt32Name, describeNumber(value));
+}
+
+std::uint8_t roundToByte(double value) {
+    return roundInto<std::uint8_t>(value, kByteName, describeNumber(value));
+}
+
+double roundDigits(double value, int decimals) {
+    if (!std::isfinite(value))
+        throw OverflowError(describeNumber(value) + " is too large a number.");
+    if (decimals < 0 || decimals > 22) return value;
+    const double scale = static_cast<double>(kPow10[static_cast<std::size_t>(decimals)]);
+    const double scaled = value * scale;
+    if (!std::isfinite(scaled)) return value;
+    if (std::fabs(scaled) >= 0x1p52) return value;  // no digits beyond `decimals` to drop
+    // scaled + error is the exact product; decide the rounding on it.
+    const double error = std::fma(value, scale, -scaled);
+    const double floor = std::floor(scaled);
+    const double above = (scaled - floor - 0.5) + error;
+    double rounded = floor;
+    if (above > 0 || (above == 0 && std::fmod(floor, 2.0) != 0)) rounded = floor + 1;
+    return rounded / scale;
+}
+
+char* writeNumber(char* out, double value) { return writeFloating(out, value, 15); }
+char* writeNumber(char* out, float value) { return writeFloating(out, value, 7); }
+
+char* writeNumber(char* out, std::int16_t value) { return std::to_chars(out, out + 8, value).ptr; }
+
+char* writeNumber(char* out, std::uint8_t value) {
+    return std::to_chars(out, out + 4, static_cast<unsigned>(value)).ptr;
+}
+
+std::string describeNumber(double value) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value < 0 ? "minus infinity" : "infinity";
+    if (value != 0 && (std::fabs(value) >= 1e16 || std::fabs(value) < 1e-6)) {
+        char buffer[64];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+        return std::string(buffer, result.ptr);
+    }
+    return formatNumber(value);
+}
+
+}  // namespace quillow

@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillow {
+
+// One placed object as an Anim8or `objectelement` block. The numbers come already written.
+struct ObjectElement {
+    std::int64_t elementNumber = 0;
+    std::string_view objectName;
+    std::string_view xText;
+    std::optional<std::string_view> altitudeText;  // none: a flat record
+    std::string_view yText;
+    std::string_view scaleText;
+    bool castShadow = false;
+    bool receiveShadows = false;
+};
+
+// The record's text: it begins and ends with one space and holds no line break of its own.
+std::string buildObjectElement(const ObjectElement& element);
+void appendObjectElement(std::string& text, const ObjectElement& element);
+
+// The same text in two halves, for generators that write the header as soon as the name is
+// known: ` objectelement { "eobjectN" "name"    loc { (`
+void appendElementHeader(std::string& text, std::int64_t elementNumber, std::string_view name);
+// ... and the rest, from the location to the closing brace.
+void appendElementBody(std::string& text, const ObjectElement& element);
+
+}  // namespace quillow

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "core/randomsource.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace quillow {
+
+// The names of the objects a run places. One list per program, seeded with "object01".
+class ObjectNameList {
+  public:
+    static constexpr int kCapacity = 11;
+
+    ObjectNameList();
+
+    bool isFull() const { return mCount == kCapacity; }
+    // Stores `name` in the next slot; ListFullError when all 11 are taken.
+    void addName(std::string name);
+    void replaceFirstName(std::string name);
+    // One stored name at random; the first and last are half as likely as the inner ones.
+    const std::string& pickName(RandomSource& random) const;
+
+    std::int16_t count() const { return mCount; }
+    std::span<const std::string> names() const {
+        return {mNames.data(), static_cast<std::size_t>(mCount)};
+    }
+
+  private:
+    std::array<std::string, kCapacity> mNames;
+    std::int16_t mCount = 1;
+};
+
+// The name of one record: a pick when "Use Multiple Objects" is checked, else the literal
+// "object01" (not slot 0).
+std::string_view recordName(bool useMultipleObjects, const ObjectNameList& names,
+                            RandomSource& random);
+
+}  // namespace quillow

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace quillow {
+
+// The program's one source of random numbers: PCG32 (XSH-RR), started from a fixed seed so
+// that a program start which never reseeds repeats its values.
+class RandomSource {
+  public:
+    using Clock = std::function<std::uint64_t()>;
+
+    // `clock` gives the reading that `reseedFromClock` mixes in; the default is the system
+    // clock in nanoseconds.
+    explicit RandomSource(Clock clock = {});
+
+    // Uniform in [0, 1), never 1: 24 random bits times 2^-24.
+    float nextRandom() { return static_cast<float>(next32() >> 8) * 0x1p-24f; }
+
+    // Mixes the clock's reading into the state. Two reseeds within one clock tick still give
+    // different following values, since the state itself moves on between them.
+    void reseedFromClock();
+
+    std::uint32_t next32() {
+        const std::uint64_t old = mState;
+        mState = old * kMultiplier + kIncrement;
+        const auto xorshifted = static_cast<std::uint32_t>(((old >> 18u) ^ old) >> 27u);
+        const auto rot = static_cast<std::uint32_t>(old >> 59u);
+        return (xorshifted >> rot) | (xorshifted << ((32u - rot) & 31u));
+    }
+
+  private:
+    static constexpr std::uint64_t kMultiplier = 6364136223846793005ULL;
+    static constexpr std::uint64_t kIncrement = 1442695040888963407ULL;
+    static constexpr std::uint64_t kStartSeed = 0x853c49e6748fea9bULL;
+
+    std::uint64_t mState;
+    Clock mClock;
+};
+
+}  // namespace quillow

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: MIT
+#include "core/objectelement.h"
+
+#include <gtest/gtest.h>
+
+namespace quillow {
+namespace {
+
+TEST(ObjectElement, FlatRecordWithoutFlags) {
+    const std::string text =
+        buildObjectElement({0, "object01", "12.5", std::nullopt, "-40.75", "1.25", false, false});
+    EXPECT_EQ(
+        text,
+        R"( objectelement { "eobject0" "object01"    loc { ( 12.5 0  -40.75 ) }  scale {  1.25 }  } )");
+    EXPECT_EQ(text.size(), 89u);
+}
+
+TEST(ObjectElement, RecordWithAltitudeAndBothFlags) {
+    const std::string text =
+        buildObjectElement({7, "tree", "-3.5", "12", "250", "0.875", true, true});
+    EXPECT_EQ(
+        text,
+        R"( objectelement { "eobject7" "tree"    loc { ( -3.5 12 250 ) }  scale {  0.875 } castshadow { }receiveshadows { } } )");
+    EXPECT_EQ(text.size(), 115u);
+}
+
+TEST(ObjectElement, AltitudeZeroDiffersFromFlat) {
+    const auto flat = buildObjectElement({1, "a", "1", std::nullopt, "2", "1", false, false});
+    const auto zero = buildObjectElement({1, "a", "1", "0", "2", "1", false, false});
+    EXPECT_NE(flat.find("( 1 0  2 )"), std::string::npos);
+    EXPECT_NE(zero.find("( 1 0 2 )"), std::string::npos);
+}
+
+TEST(ObjectElement, NumbersAndNamesAreWrittenUnchanged) {
+    const auto text =
+        buildObjectElement({1000, "say \"x\" {\n}", "1", std::nullopt, "2", "1", false, true});
+    EXPECT_EQ(text.rfind(R"( objectelement { "eobject1000" "say "x" {
+}"    loc)",
+                         0),
+              0u);
+    EXPECT_NE(text.find("} receiveshadows { } } "), std::string::npos);
+    EXPECT_NE(buildObjectElement({3, "", "1", std::nullopt, "2", "1", false, false})
+                  .find(R"("eobject3" ""    loc)"),
+              std::string::npos);
+}
+
+TEST(ObjectElement, HalvesJoinToTheWholeRecord) {
+    const ObjectElement element{12, "oak", "1.5", "-2", "3", "0.5", true, false};
+    std::string text = "before";
+    appendElementHeader(text, element.elementNumber, element.objectName);
+    appendElementBody(text, element);
+    EXPECT_EQ(text, "before" + buildObjectElement(element));
+}
+
+}  // namespace
+}  // namespace quillow

@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: MIT
+#include "core/objectnamelist.h"
+
+#include "core/failure.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace quillow {
+namespace {
+
+std::map<std::string, int> tally(const ObjectNameList& list, int picks) {
+    RandomSource random([] { return 7u; });
+    std::map<std::string, int> counts;
+    for (int i = 0; i < picks; ++i) ++counts[list.pickName(random)];
+    return counts;
+}
+
+TEST(ObjectNameList, StartsWithObject01) {
+    ObjectNameList list;
+    ASSERT_EQ(list.count(), 1);
+    EXPECT_EQ(list.names()[0], "object01");
+    EXPECT_FALSE(list.isFull());
+}
+
+TEST(ObjectNameList, KeepsNamesExactlyAsTyped) {
+    ObjectNameList list;
+    for (std::string name : {"", "  tree ", "say \"hi\" {}", "line\nbreak", "Bäume"}) {
+        list.addName(name);
+        EXPECT_EQ(list.names().back(), name);
+    }
+    EXPECT_EQ(list.count(), 6);
+}
+
+TEST(ObjectNameList, HoldsElevenNamesAndRefusesTheTwelfth) {
+    ObjectNameList list;
+    for (int i = 1; i < ObjectNameList::kCapacity; ++i) list.addName(std::to_string(i) + "n");
+    EXPECT_TRUE(list.isFull());
+    EXPECT_EQ(list.count(), 11);
+    EXPECT_THROW(list.addName("twelfth"), ListFullError);
+    EXPECT_EQ(list.count(), 11);
+    EXPECT_EQ(list.names().back(), "10n");
+    EXPECT_EQ(tally(list, 20'000).size(), 11u);
+}
+
+TEST(ObjectNameList, ReplaceFirstNameKeepsTheCount) {
+    ObjectNameList list;
+    list.addName("oak");
+    list.replaceFirstName("");
+    EXPECT_EQ(list.count(), 2);
+    EXPECT_EQ(list.names()[0], "");
+    EXPECT_EQ(list.names()[1], "oak");
+}
+
+TEST(PickName, OneNameIsAlwaysSlotZeroAndStillDraws) {
+    ObjectNameList list;
+    list.replaceFirstName("pine");
+    RandomSource picked([] { return 5u; });
+    RandomSource untouched([] { return 5u; });
+    EXPECT_EQ(list.pickName(picked), "pine");
+    untouched.reseedFromClock();
+    untouched.nextRandom();
+    EXPECT_EQ(picked.nextRandom(), untouched.nextRandom());
+}
+
+// Rounding r * b makes both ends half as likely as an inner name.
+TEST(PickName, EndsAreHalfAsLikely) {
+    ObjectNameList two;
+    two.addName("b");
+    auto counts = tally(two, 40'000);
+    EXPECT_NEAR(counts["object01"] / 40'000.0, 0.5, 0.02);
+
+    ObjectNameList three;
+    three.addName("b");
+    three.addName("c");
+    counts = tally(three, 40'000);
+    EXPECT_NEAR(counts["object01"] / 40'000.0, 0.25, 0.02);
+    EXPECT_NEAR(counts["b"] / 40'000.0, 0.5, 0.02);
+    EXPECT_NEAR(counts["c"] / 40'000.0, 0.25, 0.02);
+}
+
+TEST(RecordName, UncheckedUsesTheLiteralNotSlotZero) {
+    ObjectNameList list;
+    list.replaceFirstName("changed");
+    RandomSource random;
+    RandomSource reference;
+    EXPECT_EQ(recordName(false, list, random), "object01");
+    EXPECT_EQ(random.nextRandom(), reference.nextRandom()) << "no draw without the box";
+    EXPECT_EQ(recordName(true, list, random), "changed");
+}
+
+}  // namespace
+}  // namespace quillow
