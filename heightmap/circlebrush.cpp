@@ -6,8 +6,10 @@
 #include "heightmap/mapcontrols.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace quillow {
 namespace {
@@ -38,12 +40,30 @@ std::int32_t difference(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(d);
 }
 
+std::int32_t roundedDistance(double dx, double dy) {
+    return roundToInt32(std::sqrt(dx * dx + dy * dy));
+}
+
+// The height a cell of height `old` takes under a stamp `h` no higher: the mean, rounded
+// half to even. Worked out once for every pair, as a press may meet a million such cells.
+class Means {
+  public:
+    Means() {
+        for (int old = 0; old < 256; ++old)
+            for (int h = 0; h <= old; ++h)
+                mMean[static_cast<std::size_t>(old)][static_cast<std::size_t>(h)] =
+                    roundToByte(old - (old - h) / 2.0);
+    }
+    std::uint8_t operator()(std::uint8_t old, std::uint8_t h) const { return mMean[old][h]; }
+
+  private:
+    std::array<std::array<std::uint8_t, 256>, 256> mMean{};
+};
+
 }  // namespace
 
 std::int32_t distance(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
-    const double dx = difference(x1, x2);
-    const double dy = difference(y1, y2);
-    return roundToInt32(std::sqrt(dx * dx + dy * dy));
+    return roundedDistance(difference(x1, x2), difference(y1, y2));
 }
 
 std::optional<BrushDisc> brushDisc(const Controls& controls, float x, float y) {
@@ -94,16 +114,44 @@ void UpCircle(float Xp, float Yp, const Controls& controls, PictureSize picture,
     inField(maplabel::kAltitude, [&] { return roundToByte(alt); });
     const double p = peaksFactor;
     const double rr = static_cast<double>(r) * r;
-    for (std::int64_t x = x0; x <= x1; ++x) {
-        std::uint8_t* heights = map.column(static_cast<std::int32_t>(x)).data();
-        for (std::int64_t y = y0; y <= y1; ++y) {
-            const std::int32_t d =
-                distance(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), cx, cy);
-            if (d >= r) continue;
+    // The stamp depends on d alone; each distinct d is worked out once.
+    const std::int64_t farX = std::max(cx - x0, x1 - cx);
+    const std::int64_t farY = std::max(cy - y0, y1 - cy);
+    const std::int32_t farthest =
+        distance(static_cast<std::int32_t>(farX), static_cast<std::int32_t>(farY), 0, 0);
+    std::vector<std::int16_t> stampAt(static_cast<std::size_t>(std::min(r, farthest + 1)), -1);
+    const auto stamp = [&](std::int32_t d) {
+        std::int16_t& h = stampAt[static_cast<std::size_t>(d)];
+        if (h < 0) {
             const double rim = r - d / p;
-            const std::uint8_t h = roundToByte(alt * (rim * rim / rr));
+            h = roundToByte(alt * (rim * rim / rr));
+        }
+        return static_cast<std::uint8_t>(h);
+    };
+
+    static const Means means;
+    for (std::int64_t x = x0; x <= x1; ++x) {
+        const auto dx = static_cast<std::int32_t>(x - cx);
+        // The distance grows with |y - cy|: find the last offset still inside the circle.
+        std::int32_t low = 0;
+        std::int32_t high = r;
+        if (distance(dx, 0, 0, 0) >= r) continue;
+        while (low < high) {
+            const std::int32_t mid = low + (high - low + 1) / 2;
+            if (distance(dx, mid, 0, 0) < r)
+                low = mid;
+            else
+                high = mid - 1;
+        }
+        const std::int64_t from = std::max<std::int64_t>(y0, std::int64_t{cy} - low);
+        const std::int64_t to = std::min<std::int64_t>(y1, std::int64_t{cy} + low);
+        std::uint8_t* heights = map.column(static_cast<std::int32_t>(x)).data();
+        // Every offset here is at most r, so the differences fit.
+        for (std::int64_t y = from; y <= to; ++y) {
+            const std::int32_t d = roundedDistance(dx, static_cast<double>(y - cy));
+            const std::uint8_t h = stamp(d);
             const std::uint8_t old = heights[y];
-            heights[y] = old < h ? h : roundToByte(old - (old - h) / 2.0);
+            heights[y] = old < h ? h : means(old, h);
         }
     }
 }
