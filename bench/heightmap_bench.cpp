@@ -61,7 +61,7 @@ struct PaintedMap {
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // Copies `text` into a fresh buffer, as the cheapest way to come by the same bytes.
-double copySeconds(const std::string& text) {
+double copySeconds(std::string_view text) {
     const auto start = Clock::now();
     std::unique_ptr<char[]> copy(new char[text.size()]);
     std::memcpy(copy.get(), text.data(), text.size());
@@ -99,12 +99,12 @@ void BM_PointDump2001(benchmark::State& state) {
     std::size_t bytes = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        std::string text = pointDump(painted.map, "2000", "2000", [](std::string_view) {});
+        DumpText text = pointDump(painted.map, "2000", "2000", [](std::string_view) {});
         benchmark::DoNotOptimize(text.data());
         const double dump = seconds(Clock::now() - start);
         state.SetIterationTime(dump);
         dumpTotal += dump;
-        copyTotal += copySeconds(text);
+        copyTotal += copySeconds(text.view());
         bytes = text.size();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));

@@ -26,10 +26,36 @@ std::string decimal(std::int64_t value) {
 
 }  // namespace
 
-std::int16_t MapGenerator::drawIndex(std::string_view control, std::string_view label,
-                                     std::int32_t last, bool alongX) {
-    const std::string text = mControls.text(control);
-    const double size = inField(label, [&] { return toDouble(text); });
+// A control's number, read afresh for every record; a text the same as the last one read
+// keeps its value instead of being parsed again.
+struct MapGenerator::Setting {
+    Setting(std::string_view controlName, std::string_view labelText,
+            double (*parser)(std::string_view))
+        : control(controlName), label(labelText), parse(parser) {}
+
+    std::string_view control;
+    std::string_view label;
+    double (*parse)(std::string_view);
+    std::string text;
+    double value = 0;
+    bool known = false;
+
+    double read(const Controls& controls) {
+        std::string now = controls.text(control);
+        if (!known || now != text) {
+            known = false;
+            value = inField(label, [&] { return parse(now); });
+            text = std::move(now);
+            known = true;
+        }
+        return value;
+    }
+};
+
+std::int16_t MapGenerator::drawIndex(Setting& setting, std::int32_t last, bool alongX) {
+    const double size = setting.read(mControls);
+    const std::string_view label = setting.label;
+    const std::string& text = setting.text;
     if (!mMap.hasGrid()) throw IndexError(noGridMessage());
     // The index grows with the draw and passes every whole number from -1 up, so a cell of
     // the grid can be drawn exactly when the largest draw reaches index 0.
@@ -51,25 +77,27 @@ MapRun MapGenerator::run(const CaptionProgress& progress) {
     const std::int16_t m =
         inField(maplabel::kMultiplier, [&] { return roundToInt16(parseNumber(answer)); });
 
+    Setting countSetting{mapcontrol::kObjectCount, maplabel::kObjectCount, parseNumber};
+    Setting fieldX{mapcontrol::kFieldX, maplabel::kFieldX, toDouble};
+    Setting fieldY{mapcontrol::kFieldY, maplabel::kFieldY, toDouble};
+    Setting highSize{mapcontrol::kHighSize, maplabel::kHighSize, parseNumber};
+    Setting lowSize{mapcontrol::kLowSize, maplabel::kLowSize, parseNumber};
     MapRun result;
     std::string& text = result.text;
     std::int64_t n = 0;
     try {
         for (;;) {
-            const std::string countText = mControls.text(mapcontrol::kObjectCount);
-            const double count =
-                inField(maplabel::kObjectCount, [&] { return parseNumber(countText); });
+            const double count = countSetting.read(mControls);
             if (static_cast<double>(n) >= count) break;
             if (n == 0) {
                 requireMemory(std::ceil(count) * kShortestRecord,
-                              fieldWithText(maplabel::kObjectCount, countText) + " asks for " +
-                                  describeNumber(std::ceil(count)) + " records, which");
+                              fieldWithText(maplabel::kObjectCount, countSetting.text) +
+                                  " asks for " + describeNumber(std::ceil(count)) +
+                                  " records, which");
             }
 
-            const std::int16_t X =
-                drawIndex(mapcontrol::kFieldX, maplabel::kFieldX, mMap.maxX(), true);
-            const std::int16_t Y =
-                drawIndex(mapcontrol::kFieldY, maplabel::kFieldY, mMap.maxY(), false);
+            const std::int16_t X = drawIndex(fieldX, mMap.maxX(), true);
+            const std::int16_t Y = drawIndex(fieldY, mMap.maxY(), false);
             const std::string_view name =
                 recordName(mControls.isChecked(mapcontrol::kMultipleObjects), mNames, mRandom);
             const auto x = static_cast<float>(X + static_cast<double>(mRandom.nextRandom()));
@@ -87,12 +115,8 @@ MapRun MapGenerator::run(const CaptionProgress& progress) {
             const auto altitude = static_cast<std::int16_t>(product);
             const auto y = static_cast<float>(Y + static_cast<double>(mRandom.nextRandom()));
             const double r = mRandom.nextRandom();
-            const double high = inField(maplabel::kHighSize, [&] {
-                return parseNumber(mControls.text(mapcontrol::kHighSize));
-            });
-            const double low = inField(maplabel::kLowSize, [&] {
-                return parseNumber(mControls.text(mapcontrol::kLowSize));
-            });
+            const double high = highSize.read(mControls);
+            const double low = lowSize.read(mControls);
             const double scale =
                 inField(maplabel::kHighSize, [&] { return roundDigits(r * high + low, 13); });
 

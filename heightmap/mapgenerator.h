@@ -43,8 +43,8 @@ class MapGenerator {
     MapRun run(const CaptionProgress& progress = {});
 
   private:
-    std::int16_t drawIndex(std::string_view control, std::string_view label, std::int32_t last,
-                           bool alongX);
+    struct Setting;
+    std::int16_t drawIndex(Setting& size, std::int32_t last, bool alongX);
 
     const Controls& mControls;
     Dialogs& mDialogs;

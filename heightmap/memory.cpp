@@ -11,7 +11,9 @@
 
 namespace quillow {
 
-std::uint64_t memoryLimit() {
+namespace {
+
+std::uint64_t findMemoryLimit() {
     std::uint64_t limit = static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max());
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long pageSize = ::sysconf(_SC_PAGESIZE);
@@ -20,6 +22,14 @@ std::uint64_t memoryLimit() {
             static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
         if (physical < limit) limit = physical;
     }
+    return limit;
+}
+
+}  // namespace
+
+std::uint64_t memoryLimit() {
+    // Asked once: the generators check it for every record.
+    static const std::uint64_t limit = findMemoryLimit();
     return limit;
 }
 

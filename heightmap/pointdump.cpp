@@ -58,7 +58,26 @@ std::int32_t lastIndex(double size, std::int32_t gridLast) {
     return static_cast<std::int32_t>(std::min<double>(std::floor(size), gridLast));
 }
 
+// The characters of the first `rows` cells of column x; `rowDigits` counts the digits of
+// all their y.
+std::uint64_t columnSize(const HeightMap& map, std::int32_t x, std::uint64_t rows,
+                         std::uint64_t rowDigits) {
+    if (rows == 0) return 0;
+    std::uint64_t heightDigits = rows;
+    for (const std::uint8_t h : map.column(x).first(rows)) heightDigits += (h >= 10) + (h >= 100);
+    const auto columnDigits = static_cast<std::uint64_t>(digitCount(static_cast<std::uint64_t>(x)));
+    return rows * (kCellFrame + columnDigits) + rowDigits + heightDigits;
+}
+
 }  // namespace
+
+void DumpText::grow(std::size_t capacity) {
+    if (capacity <= mCapacity) return;
+    std::unique_ptr<char[]> larger(new char[capacity]);
+    if (mSize > 0) std::memcpy(larger.get(), mData.get(), mSize);
+    mData = std::move(larger);
+    mCapacity = capacity;
+}
 
 PointDump::PointDump(const HeightMap& map, std::string_view fieldXText, std::string_view fieldYText,
                      const CaptionProgress& progress)
@@ -71,24 +90,15 @@ PointDump::PointDump(const HeightMap& map, std::string_view fieldXText, std::str
     mLastY = lastIndex(toDouble(fieldYText), map.maxY());
 
     const auto rows = static_cast<std::uint64_t>(mLastY + 1);
-    std::uint64_t rowDigits = 0;  // every column writes each y once
     if (rows > 0) {
-        rowDigits = 1;  // y = 0
+        mRowDigits = 1;  // y = 0
         const auto last = static_cast<std::uint64_t>(mLastY);
         for (std::uint64_t from = 1, digits = 1; from <= last; from *= 10, ++digits)
-            rowDigits += (std::min(from * 10 - 1, last) - from + 1) * digits;
+            mRowDigits += (std::min(from * 10 - 1, last) - from + 1) * digits;
     }
     double total = 0;
     for (std::int32_t x = 0; x <= mLastX; ++x) {
-        if (rows > 0) {
-            std::uint64_t heightDigits = rows;
-            for (const std::uint8_t h : map.column(x).first(rows))
-                heightDigits += (h >= 10) + (h >= 100);
-            const auto columnDigits =
-                static_cast<std::uint64_t>(digitCount(static_cast<std::uint64_t>(x)));
-            total +=
-                static_cast<double>(rows * (kCellFrame + columnDigits) + rowDigits + heightDigits);
-        }
+        total += static_cast<double>(columnSize(map, x, rows, mRowDigits));
         if (progress) progress(caption(x));
     }
     const double cells = static_cast<double>(mLastX + 1) * static_cast<double>(rows);
@@ -97,7 +107,7 @@ PointDump::PointDump(const HeightMap& map, std::string_view fieldXText, std::str
     mSize = static_cast<std::size_t>(total);
 }
 
-std::string output(const PointDump& stringg, const CaptionProgress& progress) {
+DumpText output(const PointDump& stringg, const CaptionProgress& progress) {
     const HeightMap& map = stringg.map();
     const auto rows = static_cast<std::size_t>(stringg.lastY() + 1);
     std::vector<Piece> rowEnds(rows);  // "y) "
@@ -106,15 +116,19 @@ std::string output(const PointDump& stringg, const CaptionProgress& progress) {
     std::array<Piece, 256> heights;  // "h "
     for (int h = 0; h < 256; ++h) heights[static_cast<std::size_t>(h)] = makePiece(h, "", " ");
 
-    std::string text(stringg.size() + kSlack, '\0');
+    DumpText text(stringg.size() + kSlack);
     std::size_t used = 0;
     for (std::int32_t x = 0; x <= stringg.lastX(); ++x) {
         if (rows > 0) {
             const Piece start = makePiece(x, "(", " ");  // "(x "
-            // The measure holds while the grid is unchanged; should it have changed since,
-            // the text grows rather than overrun.
-            const std::size_t most = rows * (start.length + 4) + rowEnds.back().length * rows;
-            if (text.size() - used < most + kSlack) text.resize(used + most + kSlack);
+            // Measured again, so that a grid changed since the first phase makes the text
+            // grow rather than overrun.
+            const auto size =
+                static_cast<std::size_t>(columnSize(map, x, rows, stringg.rowDigits()));
+            if (text.capacity() - used < size + kSlack) {
+                text.setSize(used);
+                text.grow(std::max(used + size + kSlack, text.capacity() + text.capacity() / 2));
+            }
             char* out = text.data() + used;
             const std::uint8_t* column = map.column(x).data();
             for (std::size_t y = 0; y < rows; ++y) {
@@ -130,12 +144,12 @@ std::string output(const PointDump& stringg, const CaptionProgress& progress) {
         }
         if (progress) progress(caption(x));
     }
-    text.resize(used);
+    text.setSize(used);
     return text;
 }
 
-std::string pointDump(const HeightMap& map, std::string_view fieldXText,
-                      std::string_view fieldYText, const CaptionProgress& progress) {
+DumpText pointDump(const HeightMap& map, std::string_view fieldXText, std::string_view fieldYText,
+                   const CaptionProgress& progress) {
     const PointDump table(map, fieldXText, fieldYText, progress);
     return output(table, progress);
 }

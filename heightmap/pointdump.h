@@ -6,6 +6,7 @@
 #include "heightmap/mapcontrols.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -24,23 +25,50 @@ class PointDump {
               const CaptionProgress& progress = {});
 
     const HeightMap& map() const { return mMap; }
-    std::int32_t lastX() const { return mLastX; }  // -1: no column
-    std::int32_t lastY() const { return mLastY; }  // -1: no row
-    std::size_t size() const { return mSize; }     // characters of the text
+    std::int32_t lastX() const { return mLastX; }           // -1: no column
+    std::int32_t lastY() const { return mLastY; }           // -1: no row
+    std::size_t size() const { return mSize; }              // characters of the text
+    std::uint64_t rowDigits() const { return mRowDigits; }  // of the y of one column
 
   private:
     const HeightMap& mMap;
     std::int32_t mLastX = -1;
     std::int32_t mLastY = -1;
     std::size_t mSize = 0;
+    std::uint64_t mRowDigits = 0;
+};
+
+// The text of a dump in one block. Tens of megabytes for a large map, so it is written
+// straight into fresh memory, without the zero-filling a std::string would do first.
+class DumpText {
+  public:
+    DumpText() = default;
+    explicit DumpText(std::size_t capacity) : mData(new char[capacity]), mCapacity(capacity) {}
+
+    const char* data() const { return mData.get(); }
+    char* data() { return mData.get(); }
+    std::size_t size() const { return mSize; }
+    std::size_t capacity() const { return mCapacity; }
+    std::string_view view() const { return {mData.get(), mSize}; }
+    operator std::string_view() const { return view(); }
+    std::string str() const { return std::string(view()); }
+
+    void setSize(std::size_t size) { mSize = size; }
+    // Room for at least `capacity` characters, keeping the text.
+    void grow(std::size_t capacity);
+
+  private:
+    std::unique_ptr<char[]> mData;
+    std::size_t mCapacity = 0;
+    std::size_t mSize = 0;
 };
 
 // The second phase: the text of the cells of `stringg`, which replaces the box's text. The
 // caption counts the columns again as they are written.
-std::string output(const PointDump& stringg, const CaptionProgress& progress = {});
+DumpText output(const PointDump& stringg, const CaptionProgress& progress = {});
 
 // Both phases, as Command5 runs them.
-std::string pointDump(const HeightMap& map, std::string_view fieldXText,
-                      std::string_view fieldYText, const CaptionProgress& progress = {});
+DumpText pointDump(const HeightMap& map, std::string_view fieldXText, std::string_view fieldYText,
+                   const CaptionProgress& progress = {});
 
 }  // namespace quillow

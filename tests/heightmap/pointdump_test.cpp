@@ -40,7 +40,7 @@ struct Dump {
 
 Dump dump(const HeightMap& map, std::string_view x, std::string_view y) {
     Dump d;
-    d.text = pointDump(map, x, y, [&](std::string_view c) { d.captions.emplace_back(c); });
+    d.text = pointDump(map, x, y, [&](std::string_view c) { d.captions.emplace_back(c); }).str();
     return d;
 }
 
@@ -61,7 +61,7 @@ TEST(PointDump, SmallFieldsGiveTheirCellsColumnByColumn) {
 TEST(PointDump, DefaultFieldIs2901792Characters) {
     HeightMap map;
     updateMap("500", "500", map);
-    const std::string text = pointDump(map, "500", "500");
+    const std::string text = pointDump(map, "500", "500").str();
     EXPECT_EQ(text.size(), 2901792u);
     EXPECT_EQ(text.substr(0, 16), "(0 0 0) (0 0 1) ");
     EXPECT_EQ(text.substr(text.size() - 12), "(500 0 500) ");
@@ -82,7 +82,7 @@ TEST(PointDump, MatchesThePlainWayOnRandomHeights) {
             for (std::uint8_t& h : map.column(x)) h = static_cast<std::uint8_t>(random.next32());
         map.setHeight(0, 0, 255);
         map.setHeight(row.maxX, row.maxY, 0);
-        const std::string text = pointDump(map, std::to_string(row.maxX), std::to_string(row.maxY));
+        const std::string text = pointDump(map, std::to_string(row.maxX), std::to_string(row.maxY)).str();
         EXPECT_EQ(text, slowDump(map, row.maxX, row.maxY));
     }
 }
@@ -93,7 +93,7 @@ TEST(PointDump, HeightsAreWrittenPlain) {
     map.setHeight(3, 5, 200);
     map.setHeight(0, 0, 255);
     map.setHeight(1, 0, 7);
-    const std::string text = pointDump(map, "5", "6");
+    const std::string text = pointDump(map, "5", "6").str();
     EXPECT_THAT(text, HasSubstr(" (3 200 5) "));
     EXPECT_EQ(text.substr(0, 10), "(0 255 0) ");
     EXPECT_THAT(text, HasSubstr(" (1 7 0) "));
@@ -113,7 +113,7 @@ TEST(PointDump, LoopsRunToTheWholePartOfTheTextsWithinTheGrid) {
     EXPECT_EQ(larger.captions.size(), 28u);
 
     // Smaller texts dump the part of the grid they name.
-    EXPECT_EQ(pointDump(map, "1", "0"), "(0 0 0) (1 0 0) ");
+    EXPECT_EQ(pointDump(map, "1", "0").view(), "(0 0 0) (1 0 0) ");
 }
 
 TEST(PointDump, NegativeSizesGiveNoCells) {
@@ -168,7 +168,7 @@ TEST(PointDump, OutputStaysWithinItsTextWhenTheGridChangedBetweenThePhases) {
     const PointDump table(map, "30", "30");
     for (std::int32_t x = 0; x <= 30; ++x)
         for (std::uint8_t& h : map.column(x)) h = 255;  // every height now three digits
-    EXPECT_EQ(output(table), slowDump(map, 30, 30));
+    EXPECT_EQ(output(table).view(), slowDump(map, 30, 30));
 }
 
 }  // namespace
