@@ -82,7 +82,8 @@ TEST(PointDump, MatchesThePlainWayOnRandomHeights) {
             for (std::uint8_t& h : map.column(x)) h = static_cast<std::uint8_t>(random.next32());
         map.setHeight(0, 0, 255);
         map.setHeight(row.maxX, row.maxY, 0);
-        const std::string text = pointDump(map, std::to_string(row.maxX), std::to_string(row.maxY)).str();
+        const std::string text =
+            pointDump(map, std::to_string(row.maxX), std::to_string(row.maxY)).str();
         EXPECT_EQ(text, slowDump(map, row.maxX, row.maxY));
     }
 }
