@@ -17,7 +17,7 @@ namespace quillow {
 namespace {
 
 // The shortest record there can be: empty name, one-digit numbers, no shadow flags.
-constexpr double kShortestRecord = 59;
+constexpr double kShortestRecord = 69;
 
 std::string decimal(std::int64_t value) {
     char buffer[24];

@@ -330,7 +330,7 @@ TEST_F(MapGeneratorRun, CountBeyondMemoryIsRefusedBeforeTheFirstRecord) {
     } catch (const TooLargeError& e) {
         EXPECT_THAT(e.what(), ::testing::StartsWith("\"# of Objects\" \"1e15\" asks for "
                                                     "1000000000000000 records, which would "
-                                                    "need 59.0 PB of memory"));
+                                                    "need 69.0 PB of memory"));
     }
     EXPECT_TRUE(captions.empty());
 }
