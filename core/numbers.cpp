@@ -312,11 +312,13 @@ double toDouble(std::string_view text) {
 }
 
 std::int32_t toInt32(std::string_view text) {
-    return roundInto<std::int32_t>(toDouble(text), kInt32Name, [&] { return quoteForMessage(text); });
+    return roundInto<std::int32_t>(toDouble(text), kInt32Name,
+                                   [&] { return quoteForMessage(text); });
 }
 
 std::uint8_t toByte(std::string_view text) {
-    return roundInto<std::uint8_t>(toDouble(text), kByteName, [&] { return quoteForMessage(text); });
+    return roundInto<std::uint8_t>(toDouble(text), kByteName,
+                                   [&] { return quoteForMessage(text); });
 }
 
 std::int16_t roundToInt16(double value) {
