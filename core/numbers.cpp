@@ -120,12 +120,14 @@ std::optional<Scan> scanWhole(std::string_view text) {
     return s;
 }
 
-template <class Int>
-Int roundInto(double value, const char* typeName, std::string_view shownValue) {
+// `showValue` gives the value's text for the message; it runs only on a failure, since
+// rounding sits in loops over every cell of a height map.
+template <class Int, class ShowValue>
+Int roundInto(double value, const char* typeName, ShowValue showValue) {
     const double rounded = std::nearbyint(value);  // the default mode rounds half to even
     if (!(rounded >= static_cast<double>(std::numeric_limits<Int>::min()) &&
           rounded <= static_cast<double>(std::numeric_limits<Int>::max()))) {
-        throw OverflowError(std::string(shownValue) + " does not fit in " + typeName + " (" +
+        throw OverflowError(std::string(showValue()) + " does not fit in " + typeName + " (" +
                             std::to_string(std::numeric_limits<Int>::min()) + " to " +
                             std::to_string(std::numeric_limits<Int>::max()) + ").");
     }
@@ -310,23 +312,25 @@ double toDouble(std::string_view text) {
 }
 
 std::int32_t toInt32(std::string_view text) {
-    return roundInto<std::int32_t>(toDouble(text), kInt32Name, quoteForMessage(text));
+    return roundInto<std::int32_t>(toDouble(text), kInt32Name,
+                                   [&] { return quoteForMessage(text); });
 }
 
 std::uint8_t toByte(std::string_view text) {
-    return roundInto<std::uint8_t>(toDouble(text), kByteName, quoteForMessage(text));
+    return roundInto<std::uint8_t>(toDouble(text), kByteName,
+                                   [&] { return quoteForMessage(text); });
 }
 
 std::int16_t roundToInt16(double value) {
-    return roundInto<std::int16_t>(value, kInt16Name, describeNumber(value));
+    return roundInto<std::int16_t>(value, kInt16Name, [&] { return describeNumber(value); });
 }
 
 std::int32_t roundToInt32(double value) {
-    return roundInto<std::int32_t>(value, kInt32Name, describeNumber(value));
+    return roundInto<std::int32_t>(value, kInt32Name, [&] { return describeNumber(value); });
 }
 
 std::uint8_t roundToByte(double value) {
-    return roundInto<std::uint8_t>(value, kByteName, describeNumber(value));
+    return roundInto<std::uint8_t>(value, kByteName, [&] { return describeNumber(value); });
 }
 
 double roundDigits(double value, int decimals) {

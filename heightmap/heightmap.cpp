@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+#include "heightmap/heightmap.h"
+
+#include "core/failure.h"
+#include "heightmap/memory.h"
+
+namespace quillow {
+
+std::string noGridMessage() { return "There is no height map yet: press \"Update Map\" first."; }
+
+void HeightMap::recreate(std::int32_t maxX, std::int32_t maxY) {
+    if (maxX < 0 || maxY < 0) {
+        throw IndexError("A height map cannot end at cell (" + std::to_string(maxX) + ", " +
+                         std::to_string(maxY) + "): its last indices must be at least 0.");
+    }
+    const auto columns = static_cast<std::uint64_t>(maxX) + 1;
+    const auto rows = static_cast<std::uint64_t>(maxY) + 1;
+    const std::string what = "A height map of " + std::to_string(columns) + " \xC3\x97 " +
+                             std::to_string(rows) + " cells";  // ×
+    requireMemory(static_cast<double>(columns) * static_cast<double>(rows), what);
+    // calloc hands out zeroed pages lazily, so even a large fresh grid costs little up front.
+    auto* block = static_cast<std::uint8_t*>(std::calloc(columns, rows));
+    if (!block) {
+        throw TooLargeError(what + " would need " +
+                            describeBytes(static_cast<double>(columns * rows)) +
+                            " of memory, more than is free now.");
+    }
+    mCells.reset(block);
+    mMaxX = maxX;
+    mMaxY = maxY;
+}
+
+void HeightMap::throwOutside(std::int64_t x, std::int64_t y) const {
+    if (!hasGrid()) throw IndexError(noGridMessage());
+    throw IndexError("Cell (" + std::to_string(x) + ", " + std::to_string(y) +
+                     ") lies outside the height map, whose cells run from (0, 0) to (" +
+                     std::to_string(mMaxX) + ", " + std::to_string(mMaxY) + ").");
+}
+
+}  // namespace quillow

@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: MIT
+// The height map library: the map window's logic without the window.
+//
+// The map window keeps one HeightMap and the picture's size in twips. "Update Map"
+// (updateMap, picture.h) turns the two field size texts into that size and a fresh all-zero
+// grid; a press on the picture (circlebrush.h) validates the brush texts, gives the disc to
+// draw, and UpCircle raises the cells under it; "Show Heights" (showHeights, picture.h)
+// turns the grid into an image to lay over the picture. "Generate Code!" (MapGenerator) and
+// Command5 (PointDump) only read the grid and hand back text. One cell is 10 twips square.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace quillow {
+
+// A grid of byte heights, x in 0..maxX and y in 0..maxY, both ends included. Each column
+// (one x, every y) lies contiguous in one block of bytes.
+class HeightMap {
+  public:
+    // Discards the old grid for an all-zero one. IndexError for a negative index,
+    // TooLargeError when the block cannot be had; the old grid stays in both cases.
+    void recreate(std::int32_t maxX, std::int32_t maxY);
+
+    // IndexError outside the grid or without one.
+    std::uint8_t heightAt(std::int32_t x, std::int32_t y) const { return mCells[offset(x, y)]; }
+    void setHeight(std::int32_t x, std::int32_t y, std::uint8_t height) {
+        mCells[offset(x, y)] = height;
+    }
+
+    bool hasGrid() const { return mCells != nullptr; }
+    bool contains(std::int64_t x, std::int64_t y) const {
+        return hasGrid() && x >= 0 && y >= 0 && x <= mMaxX && y <= mMaxY;
+    }
+    std::int32_t maxX() const { return mMaxX; }
+    std::int32_t maxY() const { return mMaxY; }
+
+    // The heights of column x from y = 0 to maxY; IndexError outside the grid.
+    std::span<const std::uint8_t> column(std::int32_t x) const {
+        return {mCells.get() + offset(x, 0), static_cast<std::size_t>(mMaxY) + 1};
+    }
+    std::span<std::uint8_t> column(std::int32_t x) {
+        return {mCells.get() + offset(x, 0), static_cast<std::size_t>(mMaxY) + 1};
+    }
+
+  private:
+    struct Free {
+        void operator()(std::uint8_t* p) const { std::free(p); }
+    };
+
+    std::size_t offset(std::int32_t x, std::int32_t y) const {
+        if (!contains(x, y)) throwOutside(x, y);
+        return static_cast<std::size_t>(x) * (static_cast<std::size_t>(mMaxY) + 1) +
+               static_cast<std::size_t>(y);
+    }
+    [[noreturn]] void throwOutside(std::int64_t x, std::int64_t y) const;
+
+    std::unique_ptr<std::uint8_t[], Free> mCells;
+    std::int32_t mMaxX = 0;
+    std::int32_t mMaxY = 0;
+};
+
+// The message of the index failure when there is no grid yet.
+std::string noGridMessage();
+
+}  // namespace quillow

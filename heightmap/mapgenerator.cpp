@@ -1,0 +1,163 @@
+// SPDX-License-Identifier: MIT
+#include "heightmap/mapgenerator.h"
+
+#include "core/failure.h"
+#include "core/numbers.h"
+#include "core/objectelement.h"
+#include "heightmap/memory.h"
+#include "heightmap/messages.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <stdexcept>
+
+namespace quillow {
+namespace {
+
+// The shortest record there can be: empty name, one-digit numbers, no shadow flags.
+constexpr double kShortestRecord = 69;
+
+std::string decimal(std::int64_t value) {
+    char buffer[24];
+    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
+
+}  // namespace
+
+// A control's number, read afresh for every record; a text the same as the last one read
+// keeps its value instead of being parsed again.
+struct MapGenerator::Setting {
+    Setting(std::string_view controlName, std::string_view labelText,
+            double (*parser)(std::string_view))
+        : control(controlName), label(labelText), parse(parser) {}
+
+    std::string_view control;
+    std::string_view label;
+    double (*parse)(std::string_view);
+    std::string text;
+    double value = 0;
+    bool known = false;
+
+    double read(const Controls& controls) {
+        std::string now = controls.text(control);
+        if (!known || now != text) {
+            known = false;
+            value = inField(label, [&] { return parse(now); });
+            text = std::move(now);
+            known = true;
+        }
+        return value;
+    }
+};
+
+std::int16_t MapGenerator::drawIndex(Setting& setting, std::int32_t last, bool alongX) {
+    const double size = setting.read(mControls);
+    const std::string_view label = setting.label;
+    const std::string& text = setting.text;
+    if (!mMap.hasGrid()) throw IndexError(noGridMessage());
+    // The index grows with the draw and passes every whole number from -1 up, so a cell of
+    // the grid can be drawn exactly when the largest draw reaches index 0.
+    constexpr double kLargestDraw = 1.0 - 0x1p-24;
+    if (!(std::nearbyint(size * kLargestDraw - 1) >= 0)) {
+        throw IndexError(fieldWithText(label, text) + " leaves no " + (alongX ? "column" : "row") +
+                         " of the height map (0 to " + std::to_string(last) +
+                         ") for an object to land in.");
+    }
+    for (;;) {
+        const double r = mRandom.nextRandom();
+        const std::int16_t index = inField(label, [&] { return roundToInt16(size * r - 1); });
+        if (index >= 0 && index <= last) return index;
+    }
+}
+
+MapRun MapGenerator::run(const CaptionProgress& progress) {
+    const std::string answer = mDialogs.promptText(kMultiplierPrompt);
+    const std::int16_t m =
+        inField(maplabel::kMultiplier, [&] { return roundToInt16(parseNumber(answer)); });
+
+    Setting countSetting{mapcontrol::kObjectCount, maplabel::kObjectCount, parseNumber};
+    Setting fieldX{mapcontrol::kFieldX, maplabel::kFieldX, toDouble};
+    Setting fieldY{mapcontrol::kFieldY, maplabel::kFieldY, toDouble};
+    Setting highSize{mapcontrol::kHighSize, maplabel::kHighSize, parseNumber};
+    Setting lowSize{mapcontrol::kLowSize, maplabel::kLowSize, parseNumber};
+    MapRun result;
+    std::string& text = result.text;
+    std::int64_t n = 0;
+    try {
+        for (;;) {
+            const double count = countSetting.read(mControls);
+            if (static_cast<double>(n) >= count) break;
+            if (n == 0) {
+                requireMemory(std::ceil(count) * kShortestRecord,
+                              fieldWithText(maplabel::kObjectCount, countSetting.text) +
+                                  " asks for " + describeNumber(std::ceil(count)) +
+                                  " records, which");
+            }
+
+            const std::int16_t X = drawIndex(fieldX, mMap.maxX(), true);
+            const std::int16_t Y = drawIndex(fieldY, mMap.maxY(), false);
+            const std::string_view name =
+                recordName(mControls.isChecked(mapcontrol::kMultipleObjects), mNames, mRandom);
+            const auto x = static_cast<float>(X + static_cast<double>(mRandom.nextRandom()));
+            const std::uint8_t height = mMap.heightAt(X, Y);
+            const std::int32_t product = std::int32_t{height} * m;
+            if (product < std::numeric_limits<std::int16_t>::min() ||
+                product > std::numeric_limits<std::int16_t>::max()) {
+                throw OverflowError("Cell (" + std::to_string(X) + ", " + std::to_string(Y) +
+                                    ") has the height " + std::to_string(height) + ", and " +
+                                    std::to_string(height) + " times the \"" +
+                                    std::string(maplabel::kMultiplier) + "\" " + std::to_string(m) +
+                                    " is " + std::to_string(product) +
+                                    ", which does not fit in a 16-bit integer (-32768 to 32767).");
+            }
+            const auto altitude = static_cast<std::int16_t>(product);
+            const auto y = static_cast<float>(Y + static_cast<double>(mRandom.nextRandom()));
+            const double r = mRandom.nextRandom();
+            const double high = highSize.read(mControls);
+            const double low = lowSize.read(mControls);
+            const double scale =
+                inField(maplabel::kHighSize, [&] { return roundDigits(r * high + low, 13); });
+
+            char xText[kMaxNumberLength];
+            char altitudeText[kMaxNumberLength];
+            char yText[kMaxNumberLength];
+            char scaleText[kMaxNumberLength];
+            ObjectElement element;
+            element.elementNumber = n;
+            element.objectName = name;
+            element.xText = {xText, writeNumber(xText, x)};
+            element.altitudeText =
+                std::string_view{altitudeText, writeNumber(altitudeText, altitude)};
+            element.yText = {yText, writeNumber(yText, y)};
+            element.scaleText = {scaleText, writeNumber(scaleText, scale)};
+            element.castShadow = mControls.isChecked(mapcontrol::kCastShadows);
+            element.receiveShadows = mControls.isChecked(mapcontrol::kReceiveShadows);
+            appendObjectElement(text, element);
+            result.recordEnds.push_back(text.size());
+            if (n == 0) {
+                // The first record tells how long the others will be, give or take.
+                const double hint = std::ceil(count) * (static_cast<double>(text.size()) + 8);
+                if (hint < static_cast<double>(memoryLimit()) / 2) {
+                    text.reserve(static_cast<std::size_t>(hint));
+                    result.recordEnds.reserve(static_cast<std::size_t>(std::ceil(count)));
+                }
+            }
+            if (static_cast<double>(text.size()) > static_cast<double>(memoryLimit()) / 2)
+                requireMemory(static_cast<double>(text.size()) * 2, "The scene text of this run");
+
+            if (n % 100 == 0 && progress) progress(decimal(n));
+            ++n;
+        }
+    } catch (const std::bad_alloc&) {
+        throw TooLargeError("The scene text outgrew the memory available after " + decimal(n) +
+                            " records.");
+    } catch (const std::length_error&) {
+        throw TooLargeError("The scene text outgrew the memory available after " + decimal(n) +
+                            " records.");
+    }
+    return result;
+}
+
+}  // namespace quillow

@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace quillow {
+
+// The most bytes one block of the height map library may take: the computer's physical
+// memory, and never more than the address space allows.
+std::uint64_t memoryLimit();
+
+// TooLargeError "<what> would need <bytes> of memory, ..." when `bytes` exceeds the limit.
+void requireMemory(double bytes, std::string_view what);
+
+}  // namespace quillow
