@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <new>
 
 namespace quillow {
@@ -51,6 +53,19 @@ QFont sceneTextFont() {
     fixed.setPointSizeF(9.75);
     fixed.setWeight(QFont::Normal);
     return fixed;
+}
+
+// The largest size, in half points down to 6, at which `caption` fits `control`'s fixed
+// width; the control's own size when it fits already.
+double fittingPoints(const QWidget& control, const QString& caption) {
+    constexpr double kSmallestPoints = 6;
+    const int chrome =
+        control.sizeHint().width() - control.fontMetrics().horizontalAdvance(caption);
+    QFont font = control.font();
+    while (font.pointSizeF() > kSmallestPoints &&
+           chrome + QFontMetrics(font).horizontalAdvance(caption) > control.width())
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    return font.pointSizeF();
 }
 
 QString toQString(std::string_view text) {
@@ -152,6 +167,19 @@ void Form1::buildControls() {
                                          QStringLiteral("Change Object01"));
     mCommand4 = makeControl<QPushButton>(this, "Command4", {2880, 3960, 2655, 375},
                                          QStringLiteral("Map it yourself!"));
+    // The layout's widths were made for a small font. Where a caption does not fit at the
+    // toolkit's default size, the whole window (Text1 keeps its own font) takes the size at
+    // which every caption fits, rather than cutting captions off.
+    if (font().pointSizeF() > 0) {
+        double points = font().pointSizeF();
+        for (QAbstractButton* button : findChildren<QAbstractButton*>())
+            points = std::min(points, fittingPoints(*button, button->text()));
+        for (QLabel* label : findChildren<QLabel*>())
+            points = std::min(points, fittingPoints(*label, label->text()));
+        QFont smaller = font();
+        smaller.setPointSizeF(points);
+        setFont(smaller);
+    }
 
     connect(mCommand1, &QPushButton::clicked, this, &Form1::onCommand1Click);
     connect(mCommand2, &QPushButton::clicked, this, &Form1::onCommand2Click);

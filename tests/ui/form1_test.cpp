@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -200,6 +201,10 @@ TEST_F(Form1Test, FirstShowingMatchesTheLayoutTable) {
         EXPECT_EQ(w.isHidden(), row.hidden);
         if (auto* b = qobject_cast<QAbstractButton*>(&w)) {
             EXPECT_FALSE(b->isChecked());
+        }
+        // No caption is cut off by its fixed width.
+        if (qobject_cast<QAbstractButton*>(&w) || qobject_cast<QLabel*>(&w)) {
+            EXPECT_LT(QFontMetrics(w.font()).horizontalAdvance(captionOf(w)), w.width());
         }
     }
     EXPECT_EQ(names.count(), 1);
