@@ -43,8 +43,29 @@ std::size_t minimumRecordLength() {
     return length;
 }
 
-// A default run's records come close to this; reserving it saves most of the regrowth.
-constexpr std::size_t kTypicalRecordLength = 128;
+// Room for a number of 15 significant digits with its sign, point and a few zeros after the
+// point: enough for the field's usual magnitudes, so the text is allocated once.
+constexpr std::size_t kRoomPerNumber = 18;
+
+std::size_t digitsOf(std::size_t k) {
+    std::size_t digits = 1;
+    while (k >= 10) {
+        k /= 10;
+        ++digits;
+    }
+    return digits;
+}
+
+std::size_t expectedTextLength(std::span<const FieldRecord> records, bool castShadow,
+                               bool receiveShadows) {
+    const std::size_t flags = (castShadow ? 14 : 0) + (receiveShadows ? 18 : 0);
+    std::size_t length = 0;
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        length += minimumRecordLength() + flags + records[k].name.size() + digitsOf(k) - 1 +
+                  4 * (kRoomPerNumber - 1);
+    }
+    return length;
+}
 
 std::string_view written(char* buffer, double value) {
     return {buffer, static_cast<std::size_t>(writeNumber(buffer, value) - buffer)};
@@ -119,7 +140,7 @@ SceneText writeFieldText(std::span<const FieldRecord> records, bool castShadow,
                          bool receiveShadows) {
     SceneText scene;
     scene.recordEnds.reserve(records.size());
-    scene.text.reserve(records.size() * kTypicalRecordLength);
+    scene.text.reserve(expectedTextLength(records, castShadow, receiveShadows));
     char x[kMaxNumberLength];
     char altitude[kMaxNumberLength];
     char y[kMaxNumberLength];
