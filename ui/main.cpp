@@ -1,7 +1,17 @@
 // SPDX-License-Identifier: MIT
-#include <cstdio>
+#include "core/objectnamelist.h"
+#include "core/randomsource.h"
+#include "ui/form1.h"
 
-int main() {
-    std::puts("Quillow: the main window is not built yet.");
-    return 0;
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillow"));
+    // The program's one name list and random source, shared by every window.
+    quillow::ObjectNameList names;
+    quillow::RandomSource random;
+    quillow::Form1 form1(names, random);
+    form1.show();
+    return app.exec();
 }

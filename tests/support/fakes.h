@@ -4,6 +4,8 @@
 
 #include "core/controls.h"
 #include "core/dialogs.h"
+#include "core/failure.h"
+#include "core/filewriter.h"
 
 #include <deque>
 #include <map>
@@ -72,6 +74,22 @@ class ScriptedDialogs : public Dialogs {
         return answer;
     }
     void showFailure(std::string_view message) override { failures.emplace_back(message); }
+};
+
+// Keeps saved files in memory; a path listed in `failing` fails like a folder that is missing.
+class MemoryFileWriter : public FileWriter {
+  public:
+    std::map<std::string, std::string, std::less<>> files;
+    std::set<std::string, std::less<>> failing;
+    int writes = 0;
+
+    void writeFile(const std::string& path, std::string_view bytes) override {
+        ++writes;
+        if (failing.count(path) != 0)
+            throw IoError("The file " + quoteForMessage(path) +
+                          " could not be saved: no such folder.");
+        files[path] = std::string(bytes);
+    }
 };
 
 }  // namespace quillow::testing

@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: MIT
+// A whole "Generate Field" run into text, beside the cost of only copying its bytes.
+#include "core/fieldgenerator.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+namespace quillow {
+namespace {
+
+// The main window at its defaults with "Use Z Plane" checked; answers No.
+class DefaultWindow : public Controls, public Dialogs, public FileWriter {
+  public:
+    explicit DefaultWindow(std::string count) { mTexts["Text2"] = std::move(count); }
+
+    std::string text(std::string_view control) const override {
+        return mTexts.at(std::string(control));
+    }
+    CheckState checkState(std::string_view control) const override {
+        return control == "Check4" ? CheckState::Checked : CheckState::Unchecked;
+    }
+    bool isSelected(std::string_view) const override { return false; }
+    std::string promptText(std::string_view, std::optional<std::string_view>,
+                           std::optional<std::string_view>) override {
+        throw std::logic_error("no prompt expected");
+    }
+    bool askYesNo(std::string_view) override { return false; }
+    void showFailure(std::string_view) override {}
+    void writeFile(const std::string&, std::string_view) override {}
+
+  private:
+    std::map<std::string, std::string> mTexts = {
+        {"Text3", "0.5"}, {"Text4", "2"}, {"Text5", "500"}, {"Text6", "500"}, {"txtZ", "100"}};
+};
+
+using Clock = std::chrono::steady_clock;
+
+// Time to copy `bytes` bytes into a freshly allocated buffer: what any writer must pay.
+double copySeconds(std::size_t bytes) {
+    const std::string source(bytes, 'x');
+    double best = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        const auto start = Clock::now();
+        auto copy = std::make_unique_for_overwrite<char[]>(bytes);
+        std::memcpy(copy.get(), source.data(), bytes);
+        benchmark::DoNotOptimize(copy.get());
+        benchmark::ClobberMemory();
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    return best;
+}
+
+void BM_FieldRunIntoText(benchmark::State& state) {
+    const auto records = state.range(0);
+    DefaultWindow window(std::to_string(records - 1));
+    ObjectNameList names;
+    std::size_t bytes = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        RandomSource random;
+        FieldGenerator generator(window, window, names, random, window);
+        const auto start = Clock::now();
+        FieldOutput output = generator.run();
+        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        bytes = output.scene.text.size();
+        benchmark::DoNotOptimize(output.scene.text.data());
+    }
+    const double perRun = seconds / static_cast<double>(state.iterations());
+    state.counters["records/s"] =
+        benchmark::Counter(static_cast<double>(records) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
+    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+    state.counters["copy_ms"] = copySeconds(bytes) * 1e3;
+    state.counters["x_copy"] = perRun / copySeconds(bytes);
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
+}
+BENCHMARK(BM_FieldRunIntoText)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The two phases on their own: the draws, then the writing a faster writer would replace.
+FieldSettings benchSettings() {
+    FieldSettings s;
+    s.fieldX = s.fieldY = 500;
+    s.zSize = 100;
+    s.useZPlane = true;
+    s.lowSize = 0.5;
+    s.highSize = 2;
+    return s;
+}
+
+void BM_DrawFieldRecords(benchmark::State& state) {
+    ObjectNameList names;
+    for (auto _ : state) {
+        RandomSource random;
+        auto records = drawFieldRecords(benchSettings(), state.range(0), names, random);
+        benchmark::DoNotOptimize(records.data());
+    }
+    state.SetItemsProcessed(state.range(0) * state.iterations());
+}
+BENCHMARK(BM_DrawFieldRecords)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_WriteFieldText(benchmark::State& state) {
+    ObjectNameList names;
+    RandomSource random;
+    const auto records = drawFieldRecords(benchSettings(), state.range(0), names, random);
+    for (auto _ : state) {
+        SceneText scene = writeFieldText(records, false, false);
+        benchmark::DoNotOptimize(scene.text.data());
+    }
+    state.SetItemsProcessed(state.range(0) * state.iterations());
+}
+BENCHMARK(BM_WriteFieldText)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace quillow
+
+BENCHMARK_MAIN();

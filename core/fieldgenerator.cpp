@@ -1,0 +1,263 @@
+// SPDX-License-Identifier: MIT
+#include "core/fieldgenerator.h"
+
+#include "core/failure.h"
+#include "core/numbers.h"
+#include "core/objectelement.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include <unistd.h>
+
+namespace quillow {
+namespace {
+
+constexpr std::string_view kCountField = "# of Trees";
+
+// Messages name the fields by the labels the user reads beside them.
+double numberIn(const Controls& controls, std::string_view control, std::string_view label) {
+    return inField(label, [&] { return parseNumber(controls.text(control)); });
+}
+
+std::string_view surfaceCaption(AltitudeSurface surface) {
+    switch (surface) {
+        case AltitudeSurface::Sine:
+            return "Sine/Cosine (rolling)";
+        case AltitudeSurface::ParabolicPit:
+            return "Parabolic Pit";
+        case AltitudeSurface::Cubic:
+            return "x^3 Style";
+        case AltitudeSurface::ParabolicHill:
+            return "Parabolic Hill";
+        case AltitudeSurface::None:
+            break;
+    }
+    return "Altitudes";
+}
+
+std::size_t minimumRecordLength() {
+    static const std::size_t length =
+        buildObjectElement({0, "", "0", std::string_view("0"), "0", "0", false, false}).size();
+    return length;
+}
+
+// Room for a number of 15 significant digits with its sign, point and a few zeros after the
+// point: enough for the field's usual magnitudes, so the text is allocated once.
+constexpr std::size_t kRoomPerNumber = 18;
+
+std::size_t digitsOf(std::size_t k) {
+    std::size_t digits = 1;
+    while (k >= 10) {
+        k /= 10;
+        ++digits;
+    }
+    return digits;
+}
+
+std::size_t expectedTextLength(std::span<const FieldRecord> records, bool castShadow,
+                               bool receiveShadows) {
+    const std::size_t flags = (castShadow ? 14 : 0) + (receiveShadows ? 18 : 0);
+    std::size_t length = 0;
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        length += minimumRecordLength() + flags + records[k].name.size() + digitsOf(k) - 1 +
+                  4 * (kRoomPerNumber - 1);
+    }
+    return length;
+}
+
+std::string_view written(char* buffer, double value) {
+    return {buffer, static_cast<std::size_t>(writeNumber(buffer, value) - buffer)};
+}
+
+}  // namespace
+
+FieldSettings readFieldSettings(const Controls& controls) {
+    FieldSettings s;
+    s.surface = selectedSurface(controls);
+    // In the order a record first needs them, so that of two bad fields the first is named.
+    s.useMultipleObjects = controls.isChecked("Check1");
+    s.fieldX = numberIn(controls, "Text5", "Field X Size");
+    s.fieldY = numberIn(controls, "Text6", "Field Y Size");
+    s.zSize = numberIn(controls, "txtZ", "Field Z Size");
+    s.useZPlane = controls.isChecked("Check4");
+    s.altitudeCreation = controls.checkState("chkAltitude") != Controls::CheckState::Unchecked;
+    s.highSize = numberIn(controls, "Text4", "Tree High Size");
+    s.lowSize = numberIn(controls, "Text3", "Tree Low Size");
+    s.castShadow = controls.isChecked("Check2");
+    s.receiveShadows = controls.isChecked("Check3");
+    return s;
+}
+
+FieldCount countFieldRecords(std::string_view countText) {
+    return inField(kCountField, [&] {
+        FieldCount count;
+        count.entries = toInt32(countText);
+        const double built = parseNumber(countText);
+        count.limit = toDouble(countText);
+        // Records k = 0, 1, ... while k <= built and k <= entries; the output takes those
+        // while k <= limit, which is the same number. A negative table has no index 0.
+        if (count.entries >= 0 && built >= 0) {
+            const double last = std::min(std::floor(std::min(built, count.limit)),
+                                         static_cast<double>(count.entries));
+            count.records = static_cast<std::int64_t>(last) + 1;
+        }
+        return count;
+    });
+}
+
+std::vector<FieldRecord> drawFieldRecords(const FieldSettings& s, std::int64_t count,
+                                          const ObjectNameList& names, RandomSource& random) {
+    std::vector<FieldRecord> records;
+    records.reserve(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
+    for (std::int64_t k = 0; k < count; ++k) {
+        FieldRecord r;
+        r.name = recordName(s.useMultipleObjects, names, random);
+        r.x = static_cast<double>(random.nextRandom()) * s.fieldX - s.fieldX / 2;
+        r.y = static_cast<double>(random.nextRandom()) * s.fieldY - s.fieldY / 2;
+        const double randomValue = randomAltitude(random, s.zSize);
+        r.altitude = inField(surfaceCaption(s.surface), [&] {
+            return altitudeFor(s.useZPlane, s.altitudeCreation, s.surface, r.x, r.y, s.divisor,
+                               s.zSize, randomValue);
+        });
+        const double r4 = random.nextRandom();
+        r.scale = r4 * s.highSize + s.lowSize;
+        // x and y stay within the field and r * zSize below zSize; only the scale's sum can
+        // leave the range of a double.
+        if (!std::isfinite(r.scale)) {
+            throw OverflowError("\"Tree Low Size\" and \"Tree High Size\": the scale of eobject" +
+                                std::to_string(k) + " is too large a number (from " +
+                                describeNumber(s.lowSize) + " and " + describeNumber(s.highSize) +
+                                ").");
+        }
+        records.push_back(r);
+    }
+    return records;
+}
+
+SceneText writeFieldText(std::span<const FieldRecord> records, bool castShadow,
+                         bool receiveShadows) {
+    SceneText scene;
+    scene.recordEnds.reserve(records.size());
+    scene.text.reserve(expectedTextLength(records, castShadow, receiveShadows));
+    char x[kMaxNumberLength];
+    char altitude[kMaxNumberLength];
+    char y[kMaxNumberLength];
+    char scale[kMaxNumberLength];
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        const FieldRecord& r = records[k];
+        ObjectElement element;
+        element.elementNumber = static_cast<std::int64_t>(k);
+        element.objectName = r.name;
+        element.xText = written(x, r.x);
+        if (r.altitude) element.altitudeText = written(altitude, *r.altitude);
+        element.yText = written(y, r.y);
+        element.scaleText = written(scale, r.scale);
+        element.castShadow = castShadow;
+        element.receiveShadows = receiveShadows;
+        appendObjectElement(scene.text, element);
+        scene.recordEnds.push_back(scene.text.size());
+    }
+    return scene;
+}
+
+std::string sceneFileBytes(SceneText&& scene) {
+    std::string bytes = std::move(scene.text);
+    const std::vector<std::size_t> ends = std::move(scene.recordEnds);
+    constexpr std::size_t kAdded = 4;  // two quotes, CR, LF
+    const std::size_t oldSize = bytes.size();
+    bytes.resize(oldSize + kAdded * ends.size());
+    // Moving the records right from the last one keeps every source intact until it is read.
+    char* data = bytes.data();
+    for (std::size_t k = ends.size(); k-- > 0;) {
+        const std::size_t begin = k == 0 ? 0 : ends[k - 1];
+        const std::size_t length = ends[k] - begin;
+        char* line = data + begin + kAdded * k;
+        std::memmove(line + 1, data + begin, length);
+        line[0] = '"';
+        line[1 + length] = '"';
+        line[2 + length] = '\r';
+        line[3 + length] = '\n';
+    }
+    return bytes;
+}
+
+std::uint64_t minimumRunBytes(std::int64_t records) {
+    if (records <= 0) return 0;
+    const std::uint64_t perRecord =
+        minimumRecordLength() + sizeof(FieldRecord) + sizeof(std::size_t);
+    return static_cast<std::uint64_t>(records) * perRecord;
+}
+
+std::uint64_t physicalMemoryBytes() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return 0;
+    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+}
+
+FieldGenerator::FieldGenerator(const Controls& controls, Dialogs& dialogs,
+                               const ObjectNameList& names, RandomSource& random, FileWriter& files)
+    : mControls(controls),
+      mDialogs(dialogs),
+      mNames(names),
+      mRandom(random),
+      mFiles(files),
+      mMemoryLimit(physicalMemoryBytes()) {}
+
+FieldOutput FieldGenerator::run() {
+    const AltitudeSurface surface = selectedSurface(mControls);
+    const double divisor = surface == AltitudeSurface::None ? 0 : askDivisor(surface, mDialogs);
+
+    const std::string countText = mControls.text("Text2");
+    const FieldCount count = countFieldRecords(countText);
+    const std::uint64_t needed = minimumRunBytes(count.records);
+    if (mMemoryLimit != 0 && needed > mMemoryLimit) {
+        throw TooLargeError(
+            "\"" + std::string(kCountField) + "\": " + quoteForMessage(countText) + " asks for " +
+            std::to_string(count.records) + " records, which need at least " +
+            describeBytes(static_cast<double>(needed)) + " of memory; this computer has " +
+            describeBytes(static_cast<double>(mMemoryLimit)) + ".");
+    }
+
+    SceneText scene;
+    if (count.records > 0) {
+        FieldSettings settings = readFieldSettings(mControls);
+        settings.surface = surface;
+        settings.divisor = divisor;
+        try {
+            const std::vector<FieldRecord> records =
+                drawFieldRecords(settings, count.records, mNames, mRandom);
+            scene = writeFieldText(records, settings.castShadow, settings.receiveShadows);
+        } catch (const std::bad_alloc&) {
+            throw TooLargeError("\"" + std::string(kCountField) +
+                                "\": " + quoteForMessage(countText) + " asks for " +
+                                std::to_string(count.records) +
+                                " records, more than the memory left can hold.");
+        }
+    }
+
+    if (mProgress)
+        for (std::int64_t k = 0; k < count.records; k += 100) mProgress(k);
+
+    if (!mDialogs.askYesNo(kOutputQuestion)) {
+        FieldOutput output;
+        output.scene = std::move(scene);
+        return output;
+    }
+    FieldOutput output;
+    output.destination = FieldOutput::Destination::File;
+    output.path = mDialogs.promptText(kSavePathPrompt);
+    std::string bytes;
+    try {
+        bytes = sceneFileBytes(std::move(scene));
+    } catch (const std::bad_alloc&) {
+        throw TooLargeError("The file " + quoteForMessage(output.path) +
+                            " was not saved: the memory left cannot hold its lines.");
+    }
+    mFiles.writeFile(output.path, bytes);
+    return output;
+}
+
+}  // namespace quillow

@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The main window's "Generate Field" run, from the window's settings to scene text or a file.
+//
+//   surface prompt (askDivisor) -> count (countFieldRecords) -> memory check
+//   -> readFieldSettings -> drawFieldRecords: every random draw, in order, into FieldRecords
+//   -> writeFieldText: pure formatting into one text and each record's end offset
+//   -> progress -> the Yes/No question -> sceneFileBytes to a FileWriter, or the text back.
+//
+// Drawing and writing are separate so that a faster writer can replace the second step
+// without touching the order of the draws. Any failure stops the run before it outputs
+// anything: progress, the question and the output all come after the last record.
+
+#include "core/altitude.h"
+#include "core/controls.h"
+#include "core/dialogs.h"
+#include "core/filewriter.h"
+#include "core/objectnamelist.h"
+#include "core/randomsource.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillow {
+
+inline constexpr std::string_view kOutputQuestion =
+    "The stupid textbox won't take a string that long.  Would you like to save it to your hard "
+    "drive? Warning: The file will have a quotation at the end and at the beginning, remove "
+    "them before copying it into your anim8or file.  Recommended for generations of 50 or more";
+inline constexpr std::string_view kSavePathPrompt =
+    "Where (complete path) would you like the file created?";
+
+// The window's settings for one run, each read once.
+struct FieldSettings {
+    AltitudeSurface surface = AltitudeSurface::None;
+    double divisor = 0;
+    bool useMultipleObjects = false;  // Check1
+    double fieldX = 0;                // Text5
+    double fieldY = 0;                // Text6
+    double zSize = 0;                 // txtZ
+    bool useZPlane = false;           // Check4
+    bool altitudeCreation = false;    // chkAltitude in any state but unchecked
+    double lowSize = 0;               // Text3
+    double highSize = 0;              // Text4
+    bool castShadow = false;          // Check2
+    bool receiveShadows = false;      // Check3
+};
+
+// Reads every setting but the surface's divisor, which comes from its prompt. A number too
+// large for a double is an OverflowError naming the field.
+FieldSettings readFieldSettings(const Controls& controls);
+
+// The count text read three ways.
+struct FieldCount {
+    std::int32_t entries = 0;  // toInt32: the entry table holds indices 0 to this
+    double limit = 0;          // parseNumber and toDouble: records k while k <= limit
+    std::int64_t records = 0;  // how many records are built and output
+};
+
+// A count that is not a number, or outside the 32-bit range, fails naming "# of Trees". A
+// count below 0 gives no record.
+FieldCount countFieldRecords(std::string_view countText);
+
+// One record's values as drawn; its number is its index in the run.
+struct FieldRecord {
+    std::string_view name;  // the list's slot or the literal "object01"
+    double x = 0;
+    std::optional<double> altitude;  // none: a flat record
+    double y = 0;
+    double scale = 0;
+};
+
+// Draws `count` records: per record the name pick (when set), then x, y, the random
+// altitude and the scale. Every value comes out finite, or the run stops naming its field.
+// The names point into `names`, which must outlive the records unchanged.
+std::vector<FieldRecord> drawFieldRecords(const FieldSettings& settings, std::int64_t count,
+                                          const ObjectNameList& names, RandomSource& random);
+
+// Scene text: the records joined with no separator, and where each one ends.
+struct SceneText {
+    std::string text;
+    std::vector<std::size_t> recordEnds;
+
+    std::string_view record(std::size_t k) const {
+        const std::size_t begin = k == 0 ? 0 : recordEnds[k - 1];
+        return std::string_view(text).substr(begin, recordEnds[k] - begin);
+    }
+};
+
+// Writes the records, numbered from 0, with every number as a double. Cannot fail but for
+// memory.
+SceneText writeFieldText(std::span<const FieldRecord> records, bool castShadow,
+                         bool receiveShadows);
+
+// The saved file's bytes: per record a double quote, the record, a double quote, CR LF.
+// Reuses the scene's buffer.
+std::string sceneFileBytes(SceneText&& scene);
+
+// The least memory a run of `records` records takes; a run needing more than the machine has
+// is refused before it starts.
+std::uint64_t minimumRunBytes(std::int64_t records);
+// The machine's physical memory in bytes; 0 when unknown.
+std::uint64_t physicalMemoryBytes();
+
+// What a run gave: the text for Text1, or the path it saved to.
+struct FieldOutput {
+    enum class Destination { TextBox, File };
+    Destination destination = Destination::TextBox;
+    SceneText scene;   // TextBox only
+    std::string path;  // File only
+};
+
+// One run behind "Generate Field". Reads the window once through `controls`, asks through
+// `dialogs` and saves through `files`; the window shows the text it gives back.
+class FieldGenerator {
+  public:
+    using Progress = std::function<void(std::int64_t recordNumber)>;
+
+    FieldGenerator(const Controls& controls, Dialogs& dialogs, const ObjectNameList& names,
+                   RandomSource& random, FileWriter& files);
+
+    // Called with 0, 100, 200, ... for the records of a run that succeeded, before the question.
+    void setProgress(Progress progress) { mProgress = std::move(progress); }
+    // Bytes a run may take; the default is the machine's physical memory.
+    void setMemoryLimit(std::uint64_t bytes) { mMemoryLimit = bytes; }
+
+    // Failures (typed, from core/failure.h) leave the caption, Text1 and the files as they
+    // were, with one exception: a save that fails comes after the progress.
+    FieldOutput run();
+
+  private:
+    const Controls& mControls;
+    Dialogs& mDialogs;
+    const ObjectNameList& mNames;
+    RandomSource& mRandom;
+    FileWriter& mFiles;
+    Progress mProgress;
+    std::uint64_t mMemoryLimit;
+};
+
+}  // namespace quillow

@@ -1,0 +1,578 @@
+// SPDX-License-Identifier: MIT
+#include "core/fieldgenerator.h"
+
+#include "core/failure.h"
+#include "core/numbers.h"
+#include "support/fakes.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quillow {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+constexpr std::uint64_t kClockReading = 1234567;
+
+// The main window as it starts, with a generator wired to fakes.
+struct FieldRun {
+    testing::FakeControls controls;
+    testing::ScriptedDialogs dialogs;
+    testing::MemoryFileWriter files;
+    ObjectNameList names;
+    RandomSource random{[] { return kClockReading; }};
+    std::vector<std::int64_t> progress;
+
+    FieldRun() {
+        controls.texts = {{"Text1", "Text1"}, {"Text2", "5"},   {"Text3", "0.5"}, {"Text4", "2"},
+                          {"Text5", "500"},   {"Text6", "500"}, {"txtZ", "Text7"}};
+    }
+
+    FieldOutput run() {
+        FieldGenerator generator(controls, dialogs, names, random, files);
+        generator.setProgress([this](std::int64_t k) { progress.push_back(k); });
+        return generator.run();
+    }
+    // A run answered No: the text for Text1.
+    std::string text() {
+        dialogs.yesNo.push_back(false);
+        FieldOutput output = run();
+        EXPECT_EQ(output.destination, FieldOutput::Destination::TextBox);
+        return output.scene.text;
+    }
+};
+
+// ---- Golden runs: fixed seed, fixed settings, compared byte for byte ----
+
+struct GoldenCase {
+    const char* name;
+    std::function<void(FieldRun&)> setup;
+    const char* text;
+};
+
+class GoldenRun : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P(GoldenRun, TextIsExact) {
+    FieldRun run;
+    GetParam().setup(run);
+    EXPECT_EQ(run.text(), GetParam().text);
+}
+
+const GoldenCase kGoldenCases[] = {
+    {"FlatDefaultCountOf2", [](FieldRun& r) { r.controls.texts["Text2"] = "2"; },
+     R"( objectelement { "eobject0" "object01"    loc { ( -127.114295959473 0  125.129610300064 ) }  scale {  1.31898367404938 }  } )"
+     R"( objectelement { "eobject1" "object01"    loc { ( 62.2767210006714 0  -136.344820261002 ) }  scale {  1.32052850723267 }  } )"
+     R"( objectelement { "eobject2" "object01"    loc { ( 177.300006151199 0  194.135874509811 ) }  scale {  1.48890590667725 }  } )"},
+    {"RandomAltitudeWithZSize10",
+     [](FieldRun& r) {
+         r.controls.texts["Text2"] = "1";
+         r.controls.texts["txtZ"] = "10";
+         r.controls.check("Check4");
+     },
+     R"( objectelement { "eobject0" "object01"    loc { ( -127.114295959473 6.77239298820496 125.129610300064 ) }  scale {  1.31898367404938 }  } )"
+     R"( objectelement { "eobject1" "object01"    loc { ( 62.2767210006714 9.15471851825714 -136.344820261002 ) }  scale {  1.32052850723267 }  } )"},
+    {"ZPlaneWithTheInitialText7WritesAltitude0",
+     [](FieldRun& r) {
+         r.controls.texts["Text2"] = "0";
+         r.controls.check("Check4");
+     },
+     R"( objectelement { "eobject0" "object01"    loc { ( -127.114295959473 0 125.129610300064 ) }  scale {  1.31898367404938 }  } )"},
+    {"SineWithFrequency200",
+     [](FieldRun& r) {
+         r.controls.texts["Text2"] = "1";
+         r.controls.texts["txtZ"] = "1";
+         r.controls.check("Check4");
+         r.controls.check("chkAltitude");
+         r.controls.selected = {"optSine"};
+         r.dialogs.answers = {"200"};
+     },
+     R"( objectelement { "eobject0" "object01"    loc { ( -127.114295959473 -0.00801480376995212 125.129610300064 ) }  scale {  1.31898367404938 }  } )"
+     R"( objectelement { "eobject1" "object01"    loc { ( 62.2767210006714 -0.323756705423295 -136.344820261002 ) }  scale {  1.32052850723267 }  } )"},
+    {"ParabolicPitOver200",
+     [](FieldRun& r) {
+         r.controls.texts["Text2"] = "1";
+         r.controls.texts["txtZ"] = "1";
+         r.controls.check("Check4");
+         r.controls.check("chkAltitude");
+         r.controls.selected = {"OptPara"};
+         r.dialogs.answers = {"200"};
+     },
+     R"( objectelement { "eobject0" "object01"    loc { ( -127.114295959473 159.077318055592 125.129610300064 ) }  scale {  1.31898367404938 }  } )"
+     R"( objectelement { "eobject1" "object01"    loc { ( 62.2767210006714 112.341499953001 -136.344820261002 ) }  scale {  1.32052850723267 }  } )"},
+    {"CubicOver300",
+     [](FieldRun& r) {
+         r.controls.texts["Text2"] = "1";
+         r.controls.check("Check4");
+         r.controls.checks["chkAltitude"] = Controls::CheckState::Grayed;
+         r.controls.selected = {"optx3"};
+         r.dialogs.answers = {"300"};
+     },
+     R"( objectelement { "eobject0" "object01"    loc { ( -127.114295959473 -0.00350783824995871 125.129610300064 ) }  scale {  1.31898367404938 }  } )"
+     R"( objectelement { "eobject1" "object01"    loc { ( 62.2767210006714 -0.084929797356526 -136.344820261002 ) }  scale {  1.32052850723267 }  } )"},
+    {"ParabolicHillOver100",
+     [](FieldRun& r) {
+         r.controls.texts["Text2"] = "1";
+         r.controls.check("Check4");
+         r.controls.check("chkAltitude");
+         r.controls.selected = {"optParaHill"};
+         r.dialogs.answers = {"100"};
+     },
+     R"( objectelement { "eobject0" "object01"    loc { ( -127.114295959473 -318.154636111183 125.129610300064 ) }  scale {  1.31898367404938 }  } )"
+     R"( objectelement { "eobject1" "object01"    loc { ( 62.2767210006714 -224.682999906003 -136.344820261002 ) }  scale {  1.32052850723267 }  } )"},
+    {"BothShadowFlags",
+     [](FieldRun& r) {
+         r.controls.texts["Text2"] = "1";
+         r.controls.check("Check2");
+         r.controls.check("Check3");
+     },
+     R"( objectelement { "eobject0" "object01"    loc { ( -127.114295959473 0  125.129610300064 ) }  scale {  1.31898367404938 } castshadow { }receiveshadows { } } )"
+     R"( objectelement { "eobject1" "object01"    loc { ( 62.2767210006714 0  -136.344820261002 ) }  scale {  1.32052850723267 } castshadow { }receiveshadows { } } )"},
+    {"CastShadowOnly",
+     [](FieldRun& r) {
+         r.controls.texts["Text2"] = "0";
+         r.controls.check("Check2");
+     },
+     R"( objectelement { "eobject0" "object01"    loc { ( -127.114295959473 0  125.129610300064 ) }  scale {  1.31898367404938 } castshadow { } } )"},
+    {"FractionalCount1Point5GivesTwoRecords",
+     [](FieldRun& r) { r.controls.texts["Text2"] = "1.5"; },
+     R"( objectelement { "eobject0" "object01"    loc { ( -127.114295959473 0  125.129610300064 ) }  scale {  1.31898367404938 }  } )"
+     R"( objectelement { "eobject1" "object01"    loc { ( 62.2767210006714 0  -136.344820261002 ) }  scale {  1.32052850723267 }  } )"},
+    {"NegativeCountMinus0Point4GivesNothing",
+     [](FieldRun& r) { r.controls.texts["Text2"] = "-0.4"; }, ""},
+    {"NegativeCountMinus1GivesNothing", [](FieldRun& r) { r.controls.texts["Text2"] = "-1"; }, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Settings, GoldenRun, ::testing::ValuesIn(kGoldenCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The order of the draws and the two phases ----
+
+// The draws of one record, taken by hand from a second source in the documented order.
+FieldRecord expectedRecord(RandomSource& reference, const ObjectNameList& names, bool multiple,
+                           double fieldX, double fieldY, double zSize, double low, double high) {
+    FieldRecord r;
+    r.name = multiple ? std::string_view(names.pickName(reference)) : "object01";
+    r.x = static_cast<double>(reference.nextRandom()) * fieldX - fieldX / 2;
+    r.y = static_cast<double>(reference.nextRandom()) * fieldY - fieldY / 2;
+    r.altitude = static_cast<double>(reference.nextRandom()) * zSize;
+    r.scale = static_cast<double>(reference.nextRandom()) * high + low;
+    return r;
+}
+
+TEST(FieldDraws, NamePickThenXThenYThenAltitudeThenScale) {
+    for (const bool multiple : {false, true}) {
+        SCOPED_TRACE(multiple ? "with name picks" : "without name picks");
+        FieldRun run;
+        run.names.addName("fir");
+        run.names.addName("oak");
+        run.controls.texts["Text2"] = "20";
+        run.controls.texts["Text5"] = "300";
+        run.controls.texts["Text6"] = "-80";
+        run.controls.texts["txtZ"] = "7";
+        run.controls.check("Check1", multiple);
+        run.controls.check("Check4");
+        const std::string text = run.text();
+
+        RandomSource reference{[] { return kClockReading; }};
+        std::vector<FieldRecord> expected;
+        for (int k = 0; k <= 20; ++k)
+            expected.push_back(expectedRecord(reference, run.names, multiple, 300, -80, 7, 0.5, 2));
+        EXPECT_EQ(text, writeFieldText(expected, false, false).text);
+        // The run took exactly the draws above and no more.
+        EXPECT_EQ(run.random.nextRandom(), reference.nextRandom());
+        if (multiple) {
+            EXPECT_THAT(text, HasSubstr("\"oak\""));
+        }
+    }
+}
+
+TEST(FieldDraws, UncheckedMultipleUsesTheLiteralAfterChangeObject01) {
+    FieldRun run;
+    run.names.replaceFirstName("pine");
+    run.controls.texts["Text2"] = "0";
+    EXPECT_THAT(run.text(), HasSubstr("\"eobject0\" \"object01\""));
+    run.controls.check("Check1");
+    EXPECT_THAT(run.text(), HasSubstr("\"eobject0\" \"pine\""));
+}
+
+TEST(FieldDraws, SurfaceIsAskedEvenWhenTheRecordsAreFlat) {
+    FieldRun run;
+    run.controls.texts["Text2"] = "0";
+    run.controls.selected = {"optSine"};
+    run.dialogs.answers = {"", "abc", "250"};  // Cancel and words bring the prompt back
+    const std::string text = run.text();
+    ASSERT_EQ(run.dialogs.prompts.size(), 3u);
+    EXPECT_EQ(run.dialogs.prompts[0].title, "Sine Frequency");
+    EXPECT_EQ(run.dialogs.prompts[0].defaultText, "200");
+    EXPECT_THAT(text, HasSubstr(" 0  "));
+}
+
+TEST(FieldDraws, RecordEndsSplitTheTextIntoItsRecords) {
+    FieldRun run;
+    run.controls.texts["Text2"] = "12";
+    run.dialogs.yesNo = {false};
+    const FieldOutput output = run.run();
+    ASSERT_EQ(output.scene.recordEnds.size(), 13u);
+    EXPECT_EQ(output.scene.recordEnds.back(), output.scene.text.size());
+    std::string joined;
+    for (std::size_t k = 0; k < 13; ++k) {
+        const std::string_view record = output.scene.record(k);
+        EXPECT_THAT(std::string(record),
+                    StartsWith(" objectelement { \"eobject" + std::to_string(k) + "\""));
+        EXPECT_EQ(record.back(), ' ');
+        joined += record;
+    }
+    EXPECT_EQ(joined, output.scene.text);
+}
+
+// ---- The count ----
+
+struct CountCase {
+    const char* name;
+    const char* text;
+    std::int32_t entries;
+    std::int64_t records;
+};
+
+class CountTable : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(CountTable, ReadThreeWays) {
+    const FieldCount count = countFieldRecords(GetParam().text);
+    EXPECT_EQ(count.entries, GetParam().entries);
+    EXPECT_EQ(count.records, GetParam().records);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, CountTable,
+    ::testing::Values(CountCase{"Five", "5", 5, 6}, CountCase{"Zero", "0", 0, 1},
+                      CountCase{"MinusZero", "-0", 0, 1},
+                      CountCase{"FivePointFiveRoundsTheTableUp", "5.5", 6, 6},
+                      CountCase{"SixPointFiveRoundsToEven", "6.5", 6, 7},
+                      CountCase{"Blanks", " 7 ", 7, 8}, CountCase{"Exponent", "1e2", 100, 101},
+                      CountCase{"MinusPoint4HasOneEmptyEntry", "-0.4", 0, 0},
+                      CountCase{"MinusOneHasNoTable", "-1", -1, 0},
+                      CountCase{"Int32Max", "2147483647", 2147483647, 2147483648}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FieldCount, TextsThatAreNoCountNameTheFieldAndTheText) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"abc", R"("# of Trees": "abc" is not a number.)"},
+        {"", R"("# of Trees": "" is not a number.)"},
+        {"5 trees", R"("# of Trees": "5 trees" is not a number.)"},
+        {"2147483648",
+         R"("# of Trees": "2147483648" does not fit in a 32-bit integer (-2147483648 to 2147483647).)"},
+    };
+    for (const auto& [text, message] : cases) {
+        try {
+            countFieldRecords(text);
+            ADD_FAILURE() << text << " was taken as a count";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.what(), std::string(message));
+        }
+    }
+}
+
+TEST(FieldRunCount, NegativeCountsStillAskAndOutputNothing) {
+    for (const char* count : {"-1", "-0.4", "-2147483648"}) {
+        SCOPED_TRACE(count);
+        FieldRun no;
+        no.controls.texts["Text2"] = count;
+        no.controls.texts["Text5"] = "1e999";  // never read: no record needs it
+        EXPECT_EQ(no.text(), "");
+        EXPECT_EQ(no.dialogs.questions, std::vector<std::string>{std::string(kOutputQuestion)});
+        EXPECT_TRUE(no.progress.empty());
+
+        FieldRun yes;
+        yes.controls.texts["Text2"] = count;
+        yes.dialogs.yesNo = {true};
+        yes.dialogs.answers = {"/tmp/empty.txt"};
+        const FieldOutput output = yes.run();
+        EXPECT_EQ(output.destination, FieldOutput::Destination::File);
+        EXPECT_EQ(yes.files.files.at("/tmp/empty.txt"), "");
+        // The random source was not touched.
+        EXPECT_EQ(yes.random.nextRandom(), RandomSource().nextRandom());
+    }
+}
+
+TEST(FieldRunCount, CountBeyondMemoryIsRefusedBeforeAnyRecord) {
+    FieldRun run;
+    run.controls.texts["Text2"] = "2147483647";
+    try {
+        run.run();
+        ADD_FAILURE() << "the run went on";
+    } catch (const TooLargeError& failure) {
+        EXPECT_THAT(failure.what(),
+                    StartsWith(R"("# of Trees": "2147483647" asks for 2147483648 records, )"
+                               "which need at least "));
+        EXPECT_THAT(failure.what(), HasSubstr(" GB of memory; this computer has "));
+    }
+    EXPECT_TRUE(run.dialogs.questions.empty());
+    EXPECT_TRUE(run.progress.empty());
+    EXPECT_EQ(run.random.nextRandom(), RandomSource().nextRandom());
+}
+
+TEST(FieldRunCount, MemoryLimitGivesTheSizeNeeded) {
+    FieldRun run;
+    run.controls.texts["Text2"] = "99999";
+    FieldGenerator generator(run.controls, run.dialogs, run.names, run.random, run.files);
+    const std::uint64_t needed = minimumRunBytes(100000);
+    EXPECT_GT(needed, 100000u * 100u);  // at least the text and the record table
+    generator.setMemoryLimit(needed - 1);
+    try {
+        generator.run();
+        ADD_FAILURE() << "the run went on";
+    } catch (const TooLargeError& failure) {
+        EXPECT_EQ(failure.what(),
+                  R"("# of Trees": "99999" asks for 100000 records, which need at least )" +
+                      describeBytes(static_cast<double>(needed)) +
+                      " of memory; this computer has " +
+                      describeBytes(static_cast<double>(needed - 1)) + ".");
+    }
+    generator.setMemoryLimit(needed);
+    run.dialogs.yesNo = {false};
+    EXPECT_EQ(generator.run().scene.recordEnds.size(), 100000u);
+}
+
+// ---- Progress ----
+
+TEST(FieldRunProgress, EveryHundredthRecordOnceComplete) {
+    const std::pair<const char*, std::vector<std::int64_t>> cases[] = {
+        {"0", {0}}, {"99", {0}}, {"100", {0, 100}}, {"249", {0, 100, 200}}, {"-1", {}}};
+    for (const auto& [count, expected] : cases) {
+        FieldRun run;
+        run.controls.texts["Text2"] = count;
+        run.text();
+        EXPECT_EQ(run.progress, expected) << count;
+    }
+}
+
+// ---- Failures stop the run before any output ----
+
+struct FailureCase {
+    const char* name;
+    std::function<void(FieldRun&)> setup;
+    const char* message;
+    std::size_t prompts;  // surface prompts shown before the failure
+};
+
+class FailedRun : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(FailedRun, LeavesEverythingAndNamesTheField) {
+    FieldRun run;
+    run.files.files["/tmp/old.txt"] = "old";
+    GetParam().setup(run);
+    run.dialogs.yesNo = {true};
+    run.dialogs.answers.push_back("/tmp/old.txt");
+    try {
+        run.run();
+        ADD_FAILURE() << "the run went on";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.what(), std::string(GetParam().message));
+    }
+    EXPECT_EQ(run.dialogs.prompts.size(), GetParam().prompts);
+    EXPECT_TRUE(run.dialogs.questions.empty());
+    EXPECT_TRUE(run.progress.empty());
+    EXPECT_EQ(run.files.writes, 0);
+    EXPECT_EQ(run.files.files.at("/tmp/old.txt"), "old");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, FailedRun,
+    ::testing::Values(
+        FailureCase{"CountNotANumberAfterTheSurfacePrompt",
+                    [](FieldRun& r) {
+                        r.controls.texts["Text2"] = "five";
+                        r.controls.selected = {"optParaHill"};
+                        r.dialogs.answers = {"100"};
+                    },
+                    R"("# of Trees": "five" is not a number.)", 1},
+        FailureCase{
+            "ZeroDivisorWithTheSurfaceApplied",
+            [](FieldRun& r) {
+                r.controls.check("Check4");
+                r.controls.check("chkAltitude");
+                r.controls.selected = {"OptPara"};
+                r.dialogs.answers = {"0"};
+            },
+            R"("Parabolic Pit": The surface's divisor is 0, and the altitude divides by it.)", 1},
+        FailureCase{"FieldSizeBeyondADouble",
+                    [](FieldRun& r) { r.controls.texts["Text6"] = "2e308"; },
+                    R"("Field Y Size": "2e308" is too large a number.)", 0},
+        FailureCase{"ScaleBeyondADouble",
+                    [](FieldRun& r) {
+                        r.controls.texts["Text3"] = "1.7e308";
+                        r.controls.texts["Text4"] = "1.6e308";
+                    },
+                    "\"Tree Low Size\" and \"Tree High Size\": the scale of eobject0 is too "
+                    "large a number (from 1.7e+308 and 1.6e+308).",
+                    0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Saving ----
+
+TEST(SceneFile, QuotesEveryRecordOnItsOwnLine) {
+    SceneText scene;
+    scene.text =
+        "ab"
+        ""
+        "c\"d";
+    scene.recordEnds = {2, 2, 5};
+    EXPECT_EQ(sceneFileBytes(std::move(scene)), "\"ab\"\r\n\"\"\r\n\"c\"d\"\r\n");
+    EXPECT_EQ(sceneFileBytes(SceneText{}), "");
+}
+
+TEST(FieldRunSave, FileHoldsTheSameRecordsAsTheTextBox) {
+    FieldRun shown;
+    shown.names.replaceFirstName("\xC3\xA9rable");  // "érable", kept as UTF-8 bytes
+    shown.controls.check("Check1");
+    shown.controls.check("Check2");
+    const FieldOutput text = [&] {
+        shown.dialogs.yesNo = {false};
+        return shown.run();
+    }();
+
+    FieldRun saved;
+    saved.names.replaceFirstName("\xC3\xA9rable");
+    saved.controls.check("Check1");
+    saved.controls.check("Check2");
+    saved.files.files["/tmp/scene.txt"] = "an older run";
+    saved.dialogs.yesNo = {true};
+    saved.dialogs.answers = {"/tmp/scene.txt"};
+    const FieldOutput output = saved.run();
+    EXPECT_EQ(output.destination, FieldOutput::Destination::File);
+    EXPECT_EQ(output.path, "/tmp/scene.txt");
+    EXPECT_TRUE(output.scene.text.empty());
+    ASSERT_EQ(saved.dialogs.prompts.size(), 1u);
+    EXPECT_EQ(saved.dialogs.prompts[0].prompt, kSavePathPrompt);
+    EXPECT_EQ(saved.dialogs.prompts[0].title, std::nullopt);
+    EXPECT_EQ(saved.dialogs.prompts[0].defaultText, std::nullopt);
+
+    std::string expected;
+    for (std::size_t k = 0; k < 6; ++k)
+        expected += "\"" + std::string(text.scene.record(k)) + "\"\r\n";
+    EXPECT_EQ(saved.files.files.at("/tmp/scene.txt"), expected);
+    EXPECT_THAT(expected, HasSubstr("\"eobject5\" \"\xC3\xA9rable\""));
+}
+
+TEST(FieldRunSave, FailedSaveIsReportedWithThePath) {
+    FieldRun run;
+    run.files.failing = {"/no/such/folder/scene.txt"};
+    run.dialogs.yesNo = {true};
+    run.dialogs.answers = {"/no/such/folder/scene.txt"};
+    try {
+        run.run();
+        ADD_FAILURE() << "the save was taken as done";
+    } catch (const IoError& failure) {
+        EXPECT_THAT(failure.what(), HasSubstr("\"/no/such/folder/scene.txt\""));
+    }
+    EXPECT_TRUE(run.files.files.empty());
+}
+
+// ---- Reading a run back ----
+
+// The scene format's tokens: strings in double quotes, braces, parentheses, identifiers and
+// numbers with an optional leading "-". An exponent is not part of a number.
+struct Token {
+    enum Kind { String, Punct, Identifier, Number } kind;
+    std::string text;
+};
+
+std::vector<Token> tokenize(std::string_view s) {
+    std::vector<Token> tokens;
+    std::size_t i = 0;
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    while (i < s.size()) {
+        const char c = s[i];
+        if (c == ' ') {
+            ++i;
+        } else if (c == '"') {
+            const std::size_t end = s.find('"', i + 1);
+            if (end == std::string_view::npos) throw std::runtime_error("open string");
+            tokens.push_back({Token::String, std::string(s.substr(i + 1, end - i - 1))});
+            i = end + 1;
+        } else if (c == '{' || c == '}' || c == '(' || c == ')') {
+            tokens.push_back({Token::Punct, std::string(1, c)});
+            ++i;
+        } else if (isDigit(c) || (c == '-' && i + 1 < s.size() && isDigit(s[i + 1]))) {
+            std::size_t j = i + 1;
+            while (j < s.size() && (isDigit(s[j]) || s[j] == '.')) ++j;
+            tokens.push_back({Token::Number, std::string(s.substr(i, j - i))});
+            i = j;
+        } else if (std::isalpha(static_cast<unsigned char>(c))) {
+            std::size_t j = i;
+            while (j < s.size() && std::isalnum(static_cast<unsigned char>(s[j]))) ++j;
+            tokens.push_back({Token::Identifier, std::string(s.substr(i, j - i))});
+            i = j;
+        } else {
+            throw std::runtime_error(std::string("stray character ") + c);
+        }
+    }
+    return tokens;
+}
+
+TEST(FieldRunReadBack, EveryRecordComesBackAsDrawn) {
+    FieldRun run;
+    for (const char* name : {"fir", "", "old oak", "Tree_2"}) run.names.addName(name);
+    run.controls.texts["Text2"] = "300";
+    run.controls.texts["Text5"] = "0.001";  // small numbers: an exponent would show here
+    run.controls.texts["Text6"] = "123456789";
+    run.controls.texts["txtZ"] = "40";
+    run.controls.check("Check1");
+    run.controls.check("Check3");
+    run.controls.check("Check4");
+    const std::string text = run.text();
+
+    RandomSource reference{[] { return kClockReading; }};
+    const std::vector<Token> tokens = tokenize(text);
+    std::size_t t = 0;
+    const auto expect = [&](Token::Kind kind, const std::string& value) {
+        ASSERT_LT(t, tokens.size());
+        EXPECT_EQ(tokens[t].kind, kind) << "token " << t << " " << tokens[t].text;
+        EXPECT_EQ(tokens[t].text, value) << "token " << t;
+        ++t;
+    };
+    const auto expectNumber = [&](double value) {
+        ASSERT_LT(t, tokens.size());
+        ASSERT_EQ(tokens[t].kind, Token::Number) << "token " << t << " " << tokens[t].text;
+        EXPECT_EQ(tokens[t].text, formatNumber(value));
+        EXPECT_NEAR(toDouble(tokens[t].text), value, std::fabs(value) * 1e-14);
+        ++t;
+    };
+    for (int k = 0; k <= 300; ++k) {
+        const FieldRecord r =
+            expectedRecord(reference, run.names, true, 0.001, 123456789, 40, 0.5, 2);
+        expect(Token::Identifier, "objectelement");
+        expect(Token::Punct, "{");
+        expect(Token::String, "eobject" + std::to_string(k));
+        expect(Token::String, std::string(r.name));
+        expect(Token::Identifier, "loc");
+        expect(Token::Punct, "{");
+        expect(Token::Punct, "(");
+        expectNumber(r.x);
+        expectNumber(*r.altitude);
+        expectNumber(r.y);
+        expect(Token::Punct, ")");
+        expect(Token::Punct, "}");
+        expect(Token::Identifier, "scale");
+        expect(Token::Punct, "{");
+        expectNumber(r.scale);
+        expect(Token::Punct, "}");
+        expect(Token::Identifier, "receiveshadows");
+        expect(Token::Punct, "{");
+        expect(Token::Punct, "}");
+        expect(Token::Punct, "}");
+        if (::testing::Test::HasFailure()) return;
+    }
+    EXPECT_EQ(t, tokens.size());
+}
+
+}  // namespace
+}  // namespace quillow

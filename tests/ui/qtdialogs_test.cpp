@@ -1,0 +1,171 @@
+// SPDX-License-Identifier: MIT
+// The real QInputDialog and QMessageBox, driven by real key presses and clicks.
+#include "ui/qtdialogs.h"
+
+#include "core/fieldgenerator.h"
+#include "modaldriver.h"
+#include "ui/form1.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace quillow {
+namespace {
+
+using testing::ModalDriver;
+
+// Real key presses; characters beyond ASCII come as key events carrying their text.
+void typeInto(QWidget& widget, const QString& typed) {
+    for (const QChar c : typed) {
+        if (c.unicode() < 0x80)
+            QTest::keyClicks(&widget, QString(c));
+        else
+            QTest::sendKeyEvent(QTest::Click, &widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+struct Seen {
+    std::string kind, title, label, text;
+};
+
+// Records what a dialog shows, then types into its edit line and presses a button.
+ModalDriver::Action answerPrompt(Seen& seen, const QString& typed, bool ok = true) {
+    return [&seen, typed, ok](QWidget& modal) {
+        auto* dialog = qobject_cast<QInputDialog*>(&modal);
+        seen.kind = modal.metaObject()->className();
+        if (dialog == nullptr) return;
+        seen.title = dialog->windowTitle().toStdString();
+        seen.label = dialog->labelText().toStdString();
+        seen.text = dialog->textValue().toStdString();
+        auto* line = dialog->findChild<QLineEdit*>();
+        line->selectAll();
+        typeInto(*line, typed);
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        QTest::mouseClick(buttons->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel),
+                          Qt::LeftButton);
+    };
+}
+
+ModalDriver::Action pressInBox(Seen& seen, QMessageBox::StandardButton which) {
+    return [&seen, which](QWidget& modal) {
+        auto* box = qobject_cast<QMessageBox*>(&modal);
+        seen.kind = modal.metaObject()->className();
+        if (box == nullptr) return;
+        seen.title = box->windowTitle().toStdString();
+        seen.text = box->text().toStdString();
+        seen.label = box->icon() == QMessageBox::Warning ? "warning" : "plain";
+        QTest::mouseClick(box->button(which), Qt::LeftButton);
+    };
+}
+
+class RealDialogs : public ::testing::Test {
+  protected:
+    ObjectNameList names;
+    RandomSource random;
+    Form1 form{names, random};
+
+    void SetUp() override {
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    }
+    void click(const char* name) {
+        auto* button = form.findChild<QAbstractButton*>(QLatin1String(name));
+        ASSERT_NE(button, nullptr) << name;
+        const QPoint at = qobject_cast<QPushButton*>(button) ? button->rect().center()
+                                                             : QPoint(6, button->height() / 2);
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, at);
+    }
+    QString text1() { return form.findChild<QPlainTextEdit*>("Text1")->toPlainText(); }
+};
+
+TEST_F(RealDialogs, AddObjectTypesIntoTheInputDialog) {
+    Seen prompt;
+    ModalDriver driver({answerPrompt(prompt, QString::fromUtf8("birch \xC3\xA9"))});
+    click("Command2");
+    EXPECT_TRUE(driver.allDone());
+    EXPECT_TRUE(driver.stuck().empty());
+    EXPECT_EQ(prompt.kind, "QInputDialog");
+    EXPECT_EQ(prompt.title, "Quillow");
+    EXPECT_EQ(prompt.label, "What is the EXACT name of the object?");
+    EXPECT_EQ(prompt.text, "");
+    ASSERT_EQ(names.count(), 2);
+    EXPECT_EQ(names.names()[1], "birch \xC3\xA9");
+    auto* list = form.findChild<QListWidget*>("List1");
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(1)->text(), QString::fromUtf8("birch \xC3\xA9"));
+}
+
+TEST_F(RealDialogs, CancelGivesTheEmptyName) {
+    Seen prompt;
+    ModalDriver driver({answerPrompt(prompt, "typed, then cancelled", false)});
+    click("Command3");
+    EXPECT_TRUE(driver.allDone());
+    EXPECT_EQ(prompt.label, "What is the new object?");
+    EXPECT_EQ(names.names()[0], "");
+}
+
+TEST_F(RealDialogs, SinePromptThenQuestionAnsweredNo) {
+    form.findChild<QLineEdit*>("Text2")->setText("0");
+    click("Check4");
+    click("chkAltitude");
+    click("optSine");
+    Seen prompt;
+    Seen question;
+    ModalDriver driver({answerPrompt(prompt, "150"), pressInBox(question, QMessageBox::No)});
+    click("Command1");
+    EXPECT_TRUE(driver.allDone());
+    EXPECT_TRUE(driver.stuck().empty());
+    EXPECT_EQ(prompt.title, "Sine Frequency");
+    EXPECT_EQ(prompt.label, "What frequency would you like the sine wave at?  recommended 100-300");
+    EXPECT_EQ(prompt.text, "200");  // the default, before typing
+    EXPECT_EQ(question.kind, "QMessageBox");
+    EXPECT_EQ(question.text, kOutputQuestion);
+    EXPECT_EQ(question.title, "Quillow");
+    EXPECT_THAT(text1().toStdString(), ::testing::StartsWith(" objectelement { \"eobject0\""));
+}
+
+TEST_F(RealDialogs, YesAsksForThePathAndSaves) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("scene.txt");
+    form.findChild<QLineEdit*>("Text2")->setText("1");
+    Seen question;
+    Seen prompt;
+    ModalDriver driver({pressInBox(question, QMessageBox::Yes), answerPrompt(prompt, path)});
+    click("Command1");
+    EXPECT_TRUE(driver.allDone());
+    EXPECT_EQ(prompt.label, kSavePathPrompt);
+    EXPECT_EQ(prompt.title, "Quillow");
+    EXPECT_EQ(prompt.text, "");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().count("\r\n"), 2);
+    EXPECT_EQ(text1(), "Text1");
+}
+
+TEST_F(RealDialogs, FailureShowsAWarningBox) {
+    form.findChild<QLineEdit*>("Text2")->setText("many");
+    Seen warning;
+    ModalDriver driver({pressInBox(warning, QMessageBox::Ok)});
+    click("Command1");
+    EXPECT_TRUE(driver.allDone());
+    EXPECT_EQ(warning.kind, "QMessageBox");
+    EXPECT_EQ(warning.label, "warning");
+    EXPECT_EQ(warning.text, "\"# of Trees\": \"many\" is not a number.");
+    EXPECT_EQ(text1(), "Text1");
+}
+
+}  // namespace
+}  // namespace quillow

@@ -1,0 +1,276 @@
+// SPDX-License-Identifier: MIT
+#include "ui/form1.h"
+
+#include "core/failure.h"
+#include "core/fieldgenerator.h"
+#include "core/numbers.h"
+#include "ui/qtdialogs.h"
+#include "ui/savefilewriter.h"
+#include "ui/twips.h"
+#include "ui/widgetcontrols.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <algorithm>
+#include <new>
+
+namespace quillow {
+namespace {
+
+struct Twips {
+    int left, top, width, height;
+};
+
+template <class T, class... Args>
+T* makeControl(QWidget* parent, const char* name, Twips at, Args&&... args) {
+    auto* control = new T(std::forward<Args>(args)..., parent);
+    control->setObjectName(QLatin1String(name));
+    placeInTwips(*control, at.left, at.top, at.width, at.height);
+    return control;
+}
+
+// Courier at 9.75 pt where the system has a fixed-pitch match for it, else the system's
+// fixed font at that size.
+QFont sceneTextFont() {
+    QFont font(QStringLiteral("Courier"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    font.setPointSizeF(9.75);
+    font.setWeight(QFont::Normal);
+    if (QFontInfo(font).fixedPitch()) return font;
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPointSizeF(9.75);
+    fixed.setWeight(QFont::Normal);
+    return fixed;
+}
+
+// The largest size, in half points down to 6, at which `caption` fits `control`'s fixed
+// width; the control's own size when it fits already.
+double fittingPoints(const QWidget& control, const QString& caption) {
+    constexpr double kSmallestPoints = 6;
+    const int chrome =
+        control.sizeHint().width() - control.fontMetrics().horizontalAdvance(caption);
+    QFont font = control.font();
+    while (font.pointSizeF() > kSmallestPoints &&
+           chrome + QFontMetrics(font).horizontalAdvance(caption) > control.width())
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    return font.pointSizeF();
+}
+
+QString toQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+Form1::Form1(ObjectNameList& names, RandomSource& random, QWidget* parent)
+    : QWidget(parent),
+      mNames(names),
+      mRandom(random),
+      mQtDialogs(std::make_unique<QtDialogs>(this)),
+      mSaveFileWriter(std::make_unique<SaveFileWriter>()),
+      mDialogs(mQtDialogs.get()),
+      mFiles(mSaveFileWriter.get()) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Quillow"));
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    setAutoFillBackground(true);
+    const QRect client = twipsToRect(*this, 0, 0, 8385, 7365);
+    setFixedSize(client.size());
+
+    buildControls();
+    arrangeTabOrder();
+    // The load step: the list arrives seeded with "object01" and List1 stays empty.
+    mText1->setFocus();
+}
+
+Form1::~Form1() = default;
+
+void Form1::buildControls() {
+    mText1 =
+        makeControl<QPlainTextEdit>(this, "Text1", {0, 0, 5655, 2055}, QStringLiteral("Text1"));
+    mText1->setFont(sceneTextFont());
+    mText1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    mText1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    mText1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    mText1->setTabChangesFocus(true);
+
+    mCommand1 = makeControl<QPushButton>(this, "Command1", {120, 4320, 2655, 375},
+                                         QStringLiteral("Generate Field"));
+    mText2 = makeControl<QLineEdit>(this, "Text2", {120, 2160, 1215, 285}, QStringLiteral("5"));
+    mText3 = makeControl<QLineEdit>(this, "Text3", {120, 2520, 1215, 285}, QStringLiteral("0.5"));
+    mText4 = makeControl<QLineEdit>(this, "Text4", {120, 2880, 1215, 285}, QStringLiteral("2"));
+    mText5 = makeControl<QLineEdit>(this, "Text5", {120, 3600, 1215, 285}, QStringLiteral("500"));
+    mText6 = makeControl<QLineEdit>(this, "Text6", {120, 3960, 1215, 285}, QStringLiteral("500"));
+    mLabel1 =
+        makeControl<QLabel>(this, "Label1", {1440, 2160, 1335, 255}, QStringLiteral("# of Trees"));
+    mLabel2 = makeControl<QLabel>(this, "Label2", {1440, 2520, 1335, 255},
+                                  QStringLiteral("Tree Low Size"));
+    mLabel3 = makeControl<QLabel>(this, "Label3", {1440, 2880, 1335, 255},
+                                  QStringLiteral("Tree High Size"));
+    mLabel4 = makeControl<QLabel>(this, "Label4", {1440, 3600, 1335, 255},
+                                  QStringLiteral("Field X Size"));
+    mLabel5 = makeControl<QLabel>(this, "Label5", {1440, 3960, 1335, 255},
+                                  QStringLiteral("Field Y Size"));
+    mList1 = makeControl<QListWidget>(this, "List1", {2880, 4680, 2655, 1815});
+    mList1->setSortingEnabled(false);
+    mCommand2 = makeControl<QPushButton>(this, "Command2", {2880, 6600, 1575, 375},
+                                         QStringLiteral("Add Object to Field"));
+    mCheck1 = makeControl<QCheckBox>(this, "Check1", {2880, 7080, 1935, 255},
+                                     QStringLiteral("Use Multiple Objects"));
+    mCheck2 = makeControl<QCheckBox>(this, "Check2", {2880, 2520, 2655, 255},
+                                     QStringLiteral("These Objects Cast Shadows"));
+    mCheck3 = makeControl<QCheckBox>(this, "Check3", {2880, 2880, 2655, 375},
+                                     QStringLiteral("These Objects Receive Shadows"));
+    mTxtZ = makeControl<QLineEdit>(this, "txtZ", {120, 3240, 1215, 285}, QStringLiteral("Text7"));
+    mTxtZ->setEnabled(false);
+    mLabel6 = makeControl<QLabel>(this, "Label6", {1440, 3240, 1335, 255},
+                                  QStringLiteral("Field Z Size"));
+    mLabel6->setEnabled(false);
+    mCheck4 = makeControl<QCheckBox>(this, "Check4", {2880, 3600, 1335, 255},
+                                     QStringLiteral("Use Z Plane"));
+    mFrame1 = makeControl<QGroupBox>(this, "Frame1", {120, 4800, 2535, 1935},
+                                     QStringLiteral("Altitudes"));
+    mFrame1->hide();
+    mChkAltitude = makeControl<QCheckBox>(this, "chkAltitude", {2880, 3240, 2535, 255},
+                                          QStringLiteral("Altitude Creation"));
+    mChkAltitude->hide();
+    mOptSine = makeControl<QRadioButton>(mFrame1, "optSine", {120, 240, 2295, 255},
+                                         QStringLiteral("Sine/Cosine (rolling)"));
+    mOptPara = makeControl<QRadioButton>(mFrame1, "OptPara", {120, 600, 2175, 255},
+                                         QStringLiteral("Parabolic Pit"));
+    mOptx3 = makeControl<QRadioButton>(mFrame1, "optx3", {120, 1320, 2055, 255},
+                                       QStringLiteral("x^3 Style"));
+    mOptParaHill = makeControl<QRadioButton>(mFrame1, "optParaHill", {120, 960, 2055, 255},
+                                             QStringLiteral("Parabolic Hill"));
+    // One exclusive group: once one is selected, the user cannot clear all four.
+    mSurfaces = new QButtonGroup(this);
+    mSurfaces->setExclusive(true);
+    for (QRadioButton* option : {mOptSine, mOptPara, mOptx3, mOptParaHill}) {
+        mSurfaces->addButton(option);
+        connect(option, &QRadioButton::clicked, this, &Form1::onOptionClick);
+    }
+    mCommand3 = makeControl<QPushButton>(this, "Command3", {4440, 6600, 1095, 495},
+                                         QStringLiteral("Change Object01"));
+    mCommand4 = makeControl<QPushButton>(this, "Command4", {2880, 3960, 2655, 375},
+                                         QStringLiteral("Map it yourself!"));
+    // The layout's widths were made for a small font. Where a caption does not fit at the
+    // toolkit's default size, the whole window (Text1 keeps its own font) takes the size at
+    // which every caption fits, rather than cutting captions off.
+    if (font().pointSizeF() > 0) {
+        double points = font().pointSizeF();
+        for (QAbstractButton* button : findChildren<QAbstractButton*>())
+            points = std::min(points, fittingPoints(*button, button->text()));
+        for (QLabel* label : findChildren<QLabel*>())
+            points = std::min(points, fittingPoints(*label, label->text()));
+        QFont smaller = font();
+        smaller.setPointSizeF(points);
+        setFont(smaller);
+    }
+
+    connect(mCommand1, &QPushButton::clicked, this, &Form1::onCommand1Click);
+    connect(mCommand2, &QPushButton::clicked, this, &Form1::onCommand2Click);
+    connect(mCommand3, &QPushButton::clicked, this, &Form1::onCommand3Click);
+    connect(mCommand4, &QPushButton::clicked, this, &Form1::mapWindowRequested);
+    // stateChanged and textChanged also come when code changes the state or the text, and
+    // QLineEdit raises no change for the text it already holds.
+    connect(mCheck4, &QCheckBox::stateChanged, this, &Form1::onCheck4Click);
+    connect(mChkAltitude, &QCheckBox::stateChanged, this, &Form1::onChkAltitudeClick);
+    connect(mTxtZ, &QLineEdit::textChanged, this, &Form1::onTxtZChange);
+}
+
+void Form1::arrangeTabOrder() {
+    QWidget* const order[] = {mText1,  mCommand1,    mText2,    mText3,       mText4,   mText5,
+                              mText6,  mLabel1,      mLabel2,   mLabel3,      mLabel4,  mLabel5,
+                              mList1,  mCommand2,    mCheck1,   mCheck2,      mCheck3,  mTxtZ,
+                              mLabel6, mCheck4,      mFrame1,   mChkAltitude, mOptSine, mOptPara,
+                              mOptx3,  mOptParaHill, mCommand3, mCommand4};
+    for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void Form1::setDialogs(Dialogs* dialogs) { mDialogs = dialogs ? dialogs : mQtDialogs.get(); }
+
+Dialogs& Form1::dialogs() const { return *mDialogs; }
+
+void Form1::setFileWriter(FileWriter* files) { mFiles = files ? files : mSaveFileWriter.get(); }
+
+void Form1::showSceneText(std::string_view text, std::span<const std::size_t> recordEnds) {
+    // One block for the whole text for now; recordEnds lets a faster view lay out a block
+    // per record without changing the text.
+    (void)recordEnds;
+    mText1->setPlainText(toQString(text));
+}
+
+void Form1::onCommand1Click() {
+    const WidgetControls controls(*this);
+    FieldGenerator generator(controls, *mDialogs, mNames, mRandom, *mFiles);
+    generator.setProgress(
+        [this](std::int64_t recordNumber) { setWindowTitle(QString::number(recordNumber)); });
+    try {
+        const FieldOutput output = generator.run();
+        if (output.destination == FieldOutput::Destination::TextBox)
+            showSceneText(output.scene.text, output.scene.recordEnds);
+    } catch (const Failure& failure) {
+        mDialogs->showFailure(failure.what());
+    } catch (const std::bad_alloc&) {
+        mDialogs->showFailure(
+            "\"Text1\": the scene text is too long to show here; save it to a file instead.");
+    }
+}
+
+void Form1::onCommand2Click() {
+    // The free slot is tested before the prompt, so a full list never asks for a name.
+    if (mNames.isFull()) {
+        mDialogs->showFailure(
+            "\"Add Object to Field\": the object list already holds 11 names; no more can be "
+            "added.");
+        return;
+    }
+    mNames.addName(mDialogs->promptText("What is the EXACT name of the object?"));
+    mList1->clear();
+    for (const std::string& name : mNames.names()) mList1->addItem(toQString(name));
+    mCheck1->setChecked(true);
+}
+
+void Form1::onCommand3Click() {
+    // List1 is left as it is: it shows the new first name only after the next add.
+    mNames.replaceFirstName(mDialogs->promptText("What is the new object?"));
+}
+
+void Form1::onCheck4Click() {
+    if (mCheck4->isChecked()) {
+        mTxtZ->setEnabled(true);
+        mChkAltitude->show();
+        mChkAltitude->setCheckState(Qt::Unchecked);  // a change hides Frame1 through its click
+    } else {
+        mTxtZ->setEnabled(false);
+        mChkAltitude->hide();
+        mFrame1->hide();
+    }
+}
+
+void Form1::onChkAltitudeClick() { mFrame1->setVisible(mChkAltitude->checkState() == Qt::Checked); }
+
+void Form1::onOptionClick() { mTxtZ->setText(toQString(formatNumber(std::int16_t{1}))); }
+
+void Form1::onTxtZChange() {
+    // The frame's own visibility property: it counts also while the window is not shown.
+    const bool frameVisible = !mFrame1->isHidden();
+    if ((frameVisible && mOptx3->isChecked()) || mOptSine->isChecked() || mOptPara->isChecked())
+        mTxtZ->setText(toQString(formatNumber(std::int16_t{1})));
+}
+
+}  // namespace quillow

@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The windows. Form1 is the main window: it holds the field generator's settings and Text1,
+// the object name list's buttons, and the button that leads to the map window. Handlers
+// read their controls through WidgetControls, call the core, and write the result back;
+// every prompt, question and failure goes through a Dialogs (QtDialogs unless a test sets
+// its own), every save through a FileWriter (SaveFileWriter likewise).
+
+#include "core/dialogs.h"
+#include "core/filewriter.h"
+#include "core/objectnamelist.h"
+#include "core/randomsource.h"
+
+#include <QWidget>
+
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <string_view>
+
+class QButtonGroup;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace quillow {
+
+class Form1 : public QWidget {
+    Q_OBJECT
+
+  public:
+    // `names` and `random` are the program's one list and random source; they outlive the
+    // window.
+    Form1(ObjectNameList& names, RandomSource& random, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // Where prompts, questions and failures go; nullptr returns to the Qt dialogs.
+    void setDialogs(Dialogs* dialogs);
+    Dialogs& dialogs() const;
+    // Where "Generate Field" saves; nullptr returns to QSaveFile.
+    void setFileWriter(FileWriter* files);
+
+    // Replaces Text1's text with a run's records, joined (`recordEnds` marks where each ends).
+    void showSceneText(std::string_view text, std::span<const std::size_t> recordEnds);
+
+  signals:
+    // "Map it yourself!" was clicked.
+    void mapWindowRequested();
+
+  private:
+    void buildControls();
+    void arrangeTabOrder();
+
+    void onCommand1Click();  // "Generate Field"
+    void onCommand2Click();  // "Add Object to Field"
+    void onCommand3Click();  // "Change Object01"
+    void onCheck4Click();
+    void onChkAltitudeClick();
+    void onOptionClick();
+    void onTxtZChange();
+
+    ObjectNameList& mNames;
+    RandomSource& mRandom;
+    std::unique_ptr<Dialogs> mQtDialogs;
+    std::unique_ptr<FileWriter> mSaveFileWriter;
+    Dialogs* mDialogs = nullptr;
+    FileWriter* mFiles = nullptr;
+
+    QPlainTextEdit* mText1 = nullptr;
+    QPushButton* mCommand1 = nullptr;
+    QLineEdit* mText2 = nullptr;
+    QLineEdit* mText3 = nullptr;
+    QLineEdit* mText4 = nullptr;
+    QLineEdit* mText5 = nullptr;
+    QLineEdit* mText6 = nullptr;
+    QLabel* mLabel1 = nullptr;
+    QLabel* mLabel2 = nullptr;
+    QLabel* mLabel3 = nullptr;
+    QLabel* mLabel4 = nullptr;
+    QLabel* mLabel5 = nullptr;
+    QListWidget* mList1 = nullptr;
+    QPushButton* mCommand2 = nullptr;
+    QCheckBox* mCheck1 = nullptr;
+    QCheckBox* mCheck2 = nullptr;
+    QCheckBox* mCheck3 = nullptr;
+    QLineEdit* mTxtZ = nullptr;
+    QLabel* mLabel6 = nullptr;
+    QCheckBox* mCheck4 = nullptr;
+    QGroupBox* mFrame1 = nullptr;
+    QCheckBox* mChkAltitude = nullptr;
+    QRadioButton* mOptSine = nullptr;
+    QRadioButton* mOptPara = nullptr;
+    QRadioButton* mOptx3 = nullptr;
+    QRadioButton* mOptParaHill = nullptr;
+    QButtonGroup* mSurfaces = nullptr;
+    QPushButton* mCommand3 = nullptr;
+    QPushButton* mCommand4 = nullptr;
+};
+
+}  // namespace quillow

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+#include "ui/qtdialogs.h"
+
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace quillow {
+namespace {
+
+QString toQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+const QString kProgramTitle = QStringLiteral("Quillow");
+
+}  // namespace
+
+std::string QtDialogs::promptText(std::string_view prompt, std::optional<std::string_view> title,
+                                  std::optional<std::string_view> defaultText) {
+    QInputDialog dialog(mParent);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setWindowTitle(title ? toQString(*title) : kProgramTitle);
+    dialog.setLabelText(toQString(prompt));
+    dialog.setTextValue(defaultText ? toQString(*defaultText) : QString());
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.textValue().toStdString();
+}
+
+bool QtDialogs::askYesNo(std::string_view message) {
+    QMessageBox box(QMessageBox::NoIcon, kProgramTitle, toQString(message),
+                    QMessageBox::Yes | QMessageBox::No, mParent);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void QtDialogs::showFailure(std::string_view message) {
+    QMessageBox box(QMessageBox::Warning, kProgramTitle, toQString(message), QMessageBox::Ok,
+                    mParent);
+    box.exec();
+}
+
+}  // namespace quillow
