@@ -2,6 +2,7 @@
 #include "ui/form1.h"
 
 #include "core/fieldgenerator.h"
+#include "filesizelimit.h"
 #include "support/fakes.h"
 
 #include <QAbstractButton>
@@ -26,11 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <csignal>
 #include <fstream>
 #include <sstream>
-
-#include <sys/resource.h>
 
 namespace quillow {
 namespace {
@@ -586,20 +584,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Form1SaveTest, SaveThatRunsOutOfRoomKeepsTheOldFileByteForByte) {
     const std::string old = "\" objectelement { \"eobject0\" } \"\r\n";
     writeFile(path, old);
-    // A file size limit stands in for a full disk; it binds root too.
-    rlimit previous{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = previous;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     type("Text2", "500");
-    saveTo(path);
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
+    {
+        const testing::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.active());
+        saveTo(path);
+    }
 
     ASSERT_EQ(dialogs.failures.size(), 1u);
-    EXPECT_THAT(dialogs.failures[0], HasSubstr("could not be saved: "));
+    EXPECT_THAT(dialogs.failures[0], HasSubstr("could not be saved: File too large."));
     EXPECT_THAT(dialogs.failures[0], HasSubstr("scene.txt\""));
     EXPECT_EQ(readFile(path), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
