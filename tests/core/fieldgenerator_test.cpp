@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,8 @@ struct GoldenCase {
     std::function<void(FieldRun&)> setup;
     const char* text;
 };
+
+void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
 
 class GoldenRun : public ::testing::TestWithParam<GoldenCase> {};
 
@@ -242,6 +245,8 @@ struct CountCase {
     std::int64_t records;
 };
 
+void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
+
 class CountTable : public ::testing::TestWithParam<CountCase> {};
 
 TEST_P(CountTable, ReadThreeWays) {
@@ -362,6 +367,8 @@ struct FailureCase {
     const char* message;
     std::size_t prompts;  // surface prompts shown before the failure
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class FailedRun : public ::testing::TestWithParam<FailureCase> {};
 

@@ -28,6 +28,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 
 namespace quillow {
@@ -333,6 +334,8 @@ struct ZRuleCase {
     const char* zAfterTyping;
 };
 
+void PrintTo(const ZRuleCase& c, std::ostream* os) { *os << c.name; }
+
 class ZRule : public Form1Test, public ::testing::WithParamInterface<ZRuleCase> {};
 
 TEST_P(ZRule, TypedZTurnsBackTo1OrStays) {
@@ -554,6 +557,8 @@ struct FailedSaveCase {
     const char* path;  // "%1" stands for the temporary folder
     const char* reason;
 };
+
+void PrintTo(const FailedSaveCase& c, std::ostream* os) { *os << c.name; }
 
 class FailedSave : public Form1SaveTest, public ::testing::WithParamInterface<FailedSaveCase> {};
 
