@@ -436,6 +436,22 @@ TEST(SceneFile, QuotesEveryRecordOnItsOwnLine) {
     EXPECT_EQ(sceneFileBytes(SceneText{}), "");
 }
 
+TEST(FieldRunSave, SavedBytesAreExact) {
+    FieldRun run;
+    run.controls.texts["Text2"] = "1";
+    run.dialogs.yesNo = {true};
+    run.dialogs.answers = {"scene.txt"};
+    run.run();
+    EXPECT_EQ(
+        run.files.files.at("scene.txt"),
+        "\""
+        R"( objectelement { "eobject0" "object01"    loc { ( -127.114295959473 0  125.129610300064 ) }  scale {  1.31898367404938 }  } )"
+        "\"\r\n"
+        "\""
+        R"( objectelement { "eobject1" "object01"    loc { ( 62.2767210006714 0  -136.344820261002 ) }  scale {  1.32052850723267 }  } )"
+        "\"\r\n");
+}
+
 TEST(FieldRunSave, FileHoldsTheSameRecordsAsTheTextBox) {
     FieldRun shown;
     shown.names.replaceFirstName("\xC3\xA9rable");  // "érable", kept as UTF-8 bytes

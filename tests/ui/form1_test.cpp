@@ -327,6 +327,18 @@ TEST_F(Form1Test, EveryOptionClickSetsZTo1) {
     }
 }
 
+TEST_F(Form1Test, ArrowKeysInTheGroupSelectAndSetZTo1) {
+    click("Check4");
+    click("chkAltitude");
+    click("optParaHill");
+    type("txtZ", "8");
+    ASSERT_EQ(text("txtZ"), "8");
+    QTest::keyClick(&control("optParaHill"), Qt::Key_Down);  // x^3 Style lies below it
+    EXPECT_TRUE(checked("optx3"));
+    EXPECT_FALSE(checked("optParaHill"));
+    EXPECT_EQ(text("txtZ"), "1");
+}
+
 struct ZRuleCase {
     const char* name;
     const char* option;
