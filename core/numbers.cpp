@@ -77,7 +77,7 @@ Scan scanNumber(std::string_view t) {
         if (j < t.size() && isDigit(t[j])) {
             long long exponent = 0;
             while (j < t.size() && isDigit(t[j])) {
-                if (exponent < kSaturate) exponent = exponent * 10 + (t[j] - '0');
+                if (exponent < kSaturate / 10) exponent = exponent * 10 + (t[j] - '0');
                 ++j;
             }
             s.numberEnd = j;
