@@ -365,9 +365,15 @@ template <int Significant>
     // floor(b * log10(2)) for |b| < 1100: the decimal exponent or one below it.
     const int estimate = (binaryExponent * 78913) >> 18;
     if (estimate < kFirstDecade || estimate >= kLastDecade) return false;
-    exponent =
-        estimate + (a >= kDecadeStart[static_cast<std::size_t>(estimate + 1 - kFirstDecade)]);
-    if (!scaleByPowerOfFive(m, q, Significant - 1 - exponent, digits)) return false;
+    const bool above = a >= kDecadeStart[static_cast<std::size_t>(estimate + 1 - kFirstDecade)];
+    // Both scalings at once: neither waits for the comparison.
+    std::uint64_t atEstimate = 0;
+    std::uint64_t atNext = 0;
+    const bool okEstimate = scaleByPowerOfFive(m, q, Significant - 1 - estimate, atEstimate);
+    const bool okNext = scaleByPowerOfFive(m, q, Significant - 2 - estimate, atNext);
+    if (!(above ? okNext : okEstimate)) return false;
+    digits = above ? atNext : atEstimate;
+    exponent = estimate + above;
     if (digits == limit) {  // rounded up into the next decade
         digits = limit / 10;
         ++exponent;
