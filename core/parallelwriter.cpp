@@ -34,8 +34,6 @@ class RecordTextBuilder {
                              std::size_t count) {
         RecordText result;
         result.mSingle = std::move(text);
-        result.mData = result.mSingle.data();
-        result.mSize = result.mSingle.size();
         result.setEnds(std::move(ends), count, 1);
         return result;
     }
@@ -45,8 +43,7 @@ class RecordTextBuilder {
                              unsigned threads) {
         RecordText result;
         result.mJoined = std::move(text);
-        result.mData = result.mJoined.get();
-        result.mSize = size;
+        result.mJoinedSize = size;
         result.setEnds(std::move(ends), count, threads);
         return result;
     }
@@ -104,9 +101,10 @@ RecordText writeRuns(std::size_t count, unsigned threads, const RunWriter& write
         std::clamp<std::size_t>(threads, 1, std::min<std::size_t>(count, kMaxRuns)));
 
     std::unique_ptr<std::size_t[]> ends;
-    std::vector<RecordRun> runs(runCount);
+    std::vector<RecordRun> runs;
     try {
         ends = std::make_unique_for_overwrite<std::size_t[]>(count);
+        runs.resize(runCount);
     } catch (const std::bad_alloc&) {
         throwTooLarge(count);
     }

@@ -22,7 +22,9 @@ class RecordText {
   public:
     RecordText() = default;
 
-    std::string_view text() const { return {mData, mSize}; }
+    std::string_view text() const {
+        return mJoined ? std::string_view(mJoined.get(), mJoinedSize) : std::string_view(mSingle);
+    }
     std::size_t recordCount() const { return mEnds.size(); }
     // One past the last character of each record: record i is [end(i - 1), end(i)).
     std::span<const std::size_t> recordEnds() const { return mEnds; }
@@ -37,8 +39,7 @@ class RecordText {
     // One run written alone keeps its own string; several are joined into `mJoined`.
     std::string mSingle;
     std::unique_ptr<char[]> mJoined;
-    const char* mData = nullptr;
-    std::size_t mSize = 0;
+    std::size_t mJoinedSize = 0;
     std::unique_ptr<std::size_t[]> mEndsStorage;
     std::span<const std::size_t> mEnds;
     unsigned mThreads = 1;
@@ -46,7 +47,7 @@ class RecordText {
 
 // The most threads writeRecords uses on its own, and the fewest records it gives a thread:
 // beyond these a thread costs more than it saves.
-inline constexpr unsigned kMaxWriterThreads = 8;
+inline constexpr unsigned kMaxWriterThreads = 16;
 inline constexpr std::size_t kMinRecordsPerThread = 2048;
 // The most threads writeRecords starts when told a number.
 inline constexpr unsigned kMaxRuns = 1024;

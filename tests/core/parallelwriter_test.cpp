@@ -163,6 +163,20 @@ TEST(ParallelWriter, RecordOutsideTheTextIsAnIndexError) {
     EXPECT_TRUE(empty.recordEnds().empty());
 }
 
+TEST(ParallelWriter, MovedTextStaysValid) {
+    // A short text lives inside its string object: moving must not leave a stale view.
+    for (unsigned threads : {1u, 3u}) {
+        RecordText written = writeRecords(
+            3, [](std::string& text, std::size_t i) { text += static_cast<char>('a' + i); },
+            threads);
+        RecordText moved = std::move(written);
+        RecordText assigned;
+        assigned = std::move(moved);
+        EXPECT_EQ(assigned.text(), "abc") << threads;
+        EXPECT_EQ(assigned.record(1), "b") << threads;
+    }
+}
+
 TEST(ParallelWriter, DefaultThreadsFollowTheCount) {
     EXPECT_EQ(writerThreads(0), 1u);
     EXPECT_EQ(writerThreads(kMinRecordsPerThread - 1), 1u);
