@@ -381,15 +381,22 @@ template <int Significant>
     return true;
 }
 
+// Pairs of digits 00..99 as the numbers 0..9 in two bytes, the first digit in the lower.
+constexpr auto kPairLanes = [] {
+    std::array<std::uint16_t, 100> pairs{};
+    for (unsigned i = 0; i < 100; ++i)
+        pairs[i] = static_cast<std::uint16_t>(i / 10 | (i % 10) << 8);
+    return pairs;
+}();
+
 // The eight digits of `value` (below 10^8), leading zeros included, as the numbers 0..9 in
-// the bytes of a word, the first digit in the lowest byte. Each step splits every lane in
-// two with a multiply by a reciprocal, exact for the lane's range.
+// the bytes of a word, the first digit in the lowest byte.
 std::uint64_t digitLanes(std::uint32_t value) {
-    const std::uint64_t fours = (value / 10000) | (std::uint64_t{value % 10000} << 32);
-    const std::uint64_t hundredsHigh = ((fours * 10486) >> 20) & 0x0000007F0000007FULL;
-    const std::uint64_t twos = ((fours - 100 * hundredsHigh) << 16) | hundredsHigh;
-    const std::uint64_t tens = ((twos * 103) >> 10) & 0x000F000F000F000FULL;
-    return ((twos - 10 * tens) << 8) | tens;
+    // Four pairs from two levels of division, so the chain stays short.
+    const std::uint32_t high = value / 10000;
+    const std::uint32_t low = value % 10000;
+    return std::uint64_t{kPairLanes[high / 100]} | std::uint64_t{kPairLanes[high % 100]} << 16 |
+           std::uint64_t{kPairLanes[low / 100]} << 32 | std::uint64_t{kPairLanes[low % 100]} << 48;
 }
 
 int trailingZeroLanes(std::uint64_t lanes) { return std::countl_zero(lanes) / 8; }
