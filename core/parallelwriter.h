@@ -28,6 +28,7 @@ class RecordText {
     std::size_t recordCount() const { return mEnds.size(); }
     // One past the last character of each record: record i is [end(i - 1), end(i)).
     std::span<const std::size_t> recordEnds() const { return mEnds; }
+    // Record i's text; IndexError past the last record.
     std::string_view record(std::size_t i) const;
     // How many threads wrote the records.
     unsigned threads() const { return mThreads; }
@@ -36,7 +37,8 @@ class RecordText {
     friend class RecordTextBuilder;
     void setEnds(std::unique_ptr<std::size_t[]> ends, std::size_t count, unsigned threads);
 
-    // One run written alone keeps its own string; several are joined into `mJoined`.
+    // One run written alone keeps its own string; several are joined into `mJoined`, not a
+    // string, whose resize would first fill the whole size with zeros on one thread.
     std::string mSingle;
     std::unique_ptr<char[]> mJoined;
     std::size_t mJoinedSize = 0;
