@@ -120,15 +120,16 @@ bool isPlainDecimal(std::string_view t) {
     return t != "-0";
 }
 
-// The value of `value` rounded to `significant` digits by the standard library.
+// The value of `value` rounded to `significant` digits by the standard library; empty when
+// that lies beyond the doubles.
 template <class T>
-double referenceRounding(T value, int significant) {
+std::optional<double> referenceRounding(T value, int significant) {
     char buffer[64];
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, value,
                                    std::chars_format::scientific, significant - 1)
                          .ptr;
     double reference = 0;
-    std::from_chars(buffer, end, reference);
+    if (std::from_chars(buffer, end, reference).ec != std::errc()) return std::nullopt;
     return reference;
 }
 
@@ -148,7 +149,11 @@ void checkWriting(T value, int significant) {
 
     const auto back = attempt([&] { return toDouble(text); });
     check(back.kind == Kind::Value, "a written number reads back", text);
-    check(sameDouble(std::fabs(back.value), std::fabs(referenceRounding(value, significant))),
+    // The largest doubles round beyond the doubles; the writer then takes the largest
+    // 15-digit number it can read back.
+    const double expected =
+        referenceRounding(value, significant).value_or(std::copysign(1.79769313486231e308, value));
+    check(sameDouble(std::fabs(back.value), std::fabs(expected)),
           "the written digits are the correctly rounded ones", text);
     const std::string again = formatNumber(static_cast<T>(back.value));
     check(again == text, "the value read back is written the same", text + " / " + again);

@@ -51,7 +51,7 @@ while IFS=$'\t' read -r name exe seeds max_len; do
     # The report from its first line on: the check or sanitizer message and the stack.
     first="$(grep -n -m 1 -e 'Fuzz check failed' -e 'ERROR: ' -e 'runtime error:' "$work/log" |
       cut -d: -f1 || true)"
-    sed -n "${first:-1},+40p" "$work/log"
+    sed -n "${first:-1},/^Base64:/p" "$work/log" | head -n 60
     for artifact in "$work"/artifacts/*; do
       [ -e "$artifact" ] && verdict+=$'\n'"    reproduce: $exe $artifact"
     done
