@@ -25,7 +25,7 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 summary=()
 failed=0
 ran=0
-while IFS=$'\t' read -r name exe seeds max_len; do
+while IFS=$'\t' read -r name exe seeds max_len dict; do
   [ -n "$name" ] || continue
   if [ $# -gt 0 ] && ! printf '%s\n' "$@" | grep -qx "$name"; then continue; fi
   ran=$((ran + 1))
@@ -35,8 +35,10 @@ while IFS=$'\t' read -r name exe seeds max_len; do
   # The grown corpus of earlier runs stays; the seeds are refreshed from the repository.
   cp -f "$seeds"/* "$work/corpus/"
   echo "== $name: ${seconds}s, max_len $max_len"
+  options=()
+  [ -z "$dict" ] || options+=(-dict="$dict")
   status=0
-  "$exe" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
+  "$exe" "${options[@]}" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
     -detect_leaks=1 -print_final_stats=1 -artifact_prefix="$work/artifacts/" \
     "$work/corpus" >"$work/log" 2>&1 || status=$?
   execs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log" | tail -n 1)"
