@@ -146,7 +146,7 @@ void checkWriting(T value, int significant) {
     if (!std::isfinite(value)) {
         const auto written = attempt([&] { return formatNumber(value); });
         check(written.kind == Kind::Overflow, "a value that is not finite is not written",
-              written.value);
+              describeNumber(value));
         return;
     }
     const std::string text = formatNumber(value);
@@ -166,8 +166,8 @@ void checkWriting(T value, int significant) {
     const std::string again = formatNumber(static_cast<T>(back.value));
     if constexpr (std::is_same_v<T, float>) {
         // Just above 1e28 and 1e-38 a float holds fewer than 7 digits: the float nearest
-        // the power of ten lies below it and is written 9.999999e27 (or e-39). An exhaustive
-        // run over all floats found these 16 and no others.
+        // "1e28" lies below it and is written 9.999999e27, and likewise near 1e-38. A run
+        // over all floats found these 16 and no others.
         check(again == text || isPowerOfTen(text), "the float read back is written the same",
               text + " / " + again);
         check(formatNumber(back.value) == text, "read back as a double it is written the same",
@@ -175,6 +175,33 @@ void checkWriting(T value, int significant) {
     } else {
         check(again == text, "the value read back is written the same", text + " / " + again);
     }
+}
+
+// The roundings of a double to integers and to decimals keep their promises.
+void checkRounding(double value, int decimals) {
+    const double rounded = std::nearbyint(value);
+    const auto expectInto = [&](auto got, double low, double high, const char* what) {
+        if (rounded >= low && rounded <= high)
+            check(got.kind == Kind::Value && static_cast<double>(got.value) == rounded, what,
+                  describeNumber(value));
+        else
+            check(got.kind == Kind::Overflow && !got.message.empty(), what, describeNumber(value));
+    };
+    expectInto(attempt([&] { return roundToInt16(value); }), -32768, 32767, "roundToInt16");
+    expectInto(attempt([&] { return roundToInt32(value); }), -2147483648.0, 2147483647.0,
+               "roundToInt32");
+    expectInto(attempt([&] { return roundToByte(value); }), 0, 255, "roundToByte");
+
+    const auto once = attempt([&] { return roundDigits(value, decimals); });
+    if (!std::isfinite(value)) {
+        check(once.kind == Kind::Overflow, "roundDigits refuses what is not finite",
+              describeNumber(value));
+        return;
+    }
+    check(once.kind == Kind::Value && std::isfinite(once.value), "roundDigits stays finite",
+          describeNumber(value));
+    check(sameDouble(roundDigits(once.value, decimals), once.value),
+          "roundDigits leaves a rounded value as it is", describeNumber(value));
 }
 
 }  // namespace
@@ -195,6 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         double bits;
         std::memcpy(&bits, data, sizeof bits);
         checkWriting(bits, 15);
+        checkRounding(bits, data[size - 1] % 23);
     }
     if (size >= sizeof(float)) {
         float bits;
