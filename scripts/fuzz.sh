@@ -20,6 +20,10 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build"
 
 list="$build/fuzz/fuzzers.txt"
+for wanted in "$@"; do
+  cut -f1 "$list" | grep -qx -- "$wanted" ||
+    { echo "No fuzzer named '$wanted'; there are: $(cut -f1 "$list" | xargs)" >&2; exit 2; }
+done
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 summary=()
@@ -38,9 +42,9 @@ while IFS=$'\t' read -r name exe seeds max_len dict; do
   options=()
   [ -z "$dict" ] || options+=(-dict="$dict")
   status=0
-  "$exe" "${options[@]}" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
-    -detect_leaks=1 -print_final_stats=1 -artifact_prefix="$work/artifacts/" \
-    "$work/corpus" >"$work/log" 2>&1 || status=$?
+  "$exe" "${options[@]}" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
+    -rss_limit_mb=2048 -detect_leaks=1 -print_final_stats=1 \
+    -artifact_prefix="$work/artifacts/" "$work/corpus" >"$work/log" 2>&1 || status=$?
   execs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log" | tail -n 1)"
   speed="$(sed -n 's/^stat::average_exec_per_sec: *//p' "$work/log" | tail -n 1)"
   corpus="$(find "$work/corpus" -type f | wc -l)"
@@ -63,7 +67,7 @@ while IFS=$'\t' read -r name exe seeds max_len dict; do
     "$name" "${execs:-?}" "${speed:-?}" "$corpus" "$verdict")")
 done <"$list"
 
-[ $ran -gt 0 ] || { echo "No fuzzer matched: $*" >&2; exit 2; }
+[ $ran -gt 0 ] || { echo "No fuzzer is registered in $list." >&2; exit 2; }
 echo "== Fuzzing summary (${seconds}s each)"
 printf '%s\n' "${summary[@]}"
 exit $failed
