@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,16 @@ inline void check(bool ok, const char* expectation, std::string_view detail) {
 // Whether a failure's message shows the text it was about, as messages quote it.
 inline bool namesText(std::string_view message, std::string_view text) {
     return message.find(quoteForMessage(text)) != std::string_view::npos;
+}
+
+// The value `read` gives, or none when it fails.
+template <class Read>
+auto valueOr(Read read) -> std::optional<decltype(read())> {
+    try {
+        return read();
+    } catch (const Failure&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace quillow::fuzz
