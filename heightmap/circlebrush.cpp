@@ -114,14 +114,22 @@ void UpCircle(float Xp, float Yp, const Controls& controls, PictureSize picture,
     inField(maplabel::kAltitude, [&] { return roundToByte(alt); });
     const double p = peaksFactor;
     const double rr = static_cast<double>(r) * r;
-    // The stamp depends on d alone; each distinct d is worked out once.
+    // The stamp depends on d alone; each distinct d is worked out once. Only the distances
+    // of the visited part occur: a press far beside the grid with a huge radius meets a few
+    // large ones, and a table from 0 would take memory in proportion to the radius.
     const std::int64_t farX = std::max(cx - x0, x1 - cx);
     const std::int64_t farY = std::max(cy - y0, y1 - cy);
+    const std::int64_t nearX = std::max<std::int64_t>({x0 - cx, cx - x1, 0});
+    const std::int64_t nearY = std::max<std::int64_t>({y0 - cy, cy - y1, 0});
     const std::int32_t farthest =
         distance(static_cast<std::int32_t>(farX), static_cast<std::int32_t>(farY), 0, 0);
-    std::vector<std::int16_t> stampAt(static_cast<std::size_t>(std::min(r, farthest + 1)), -1);
+    const std::int32_t nearest =
+        distance(static_cast<std::int32_t>(nearX), static_cast<std::int32_t>(nearY), 0, 0);
+    if (nearest >= r) return;
+    std::vector<std::int16_t> stampAt(static_cast<std::size_t>(std::min(r, farthest + 1) - nearest),
+                                      -1);
     const auto stamp = [&](std::int32_t d) {
-        std::int16_t& h = stampAt[static_cast<std::size_t>(d)];
+        std::int16_t& h = stampAt[static_cast<std::size_t>(d - nearest)];
         if (h < 0) {
             const double rim = r - d / p;
             h = roundToByte(alt * (rim * rim / rr));

@@ -190,6 +190,63 @@ TEST_F(CircleBrush, NearTheEdgesOnlyCellsInsideChange) {
     EXPECT_EQ(map.heightAt(0, 0), 255);
 }
 
+// A centre beside the grid: only the part of the circle that reaches into the grid changes,
+// with the heights of its distances; a huge radius far away needs no more than the cells met.
+TEST_F(CircleBrush, CentreBesideTheGridStampsTheRimThatReachesIn) {
+    struct Probe {
+        std::int32_t x, y;
+        int height;
+    };
+    struct Row {
+        const char* name;
+        float x, y;  // twips
+        const char* altitude;
+        const char* radius;
+        std::uint8_t peaks;
+        int cells;
+        std::vector<Probe> probes;
+    };
+    const Row rows[] = {
+        {"three cells left, r = 5",
+         -35,
+         205,
+         "100",
+         "50",
+         1,
+         12,
+         {{0, 20, 16}, {1, 20, 4}, {0, 23, 4}, {1, 22, 4}, {0, 24, 0}, {2, 20, 0}}},
+        {"three cells below, r = 5",
+         205,
+         435,
+         "100",
+         "50",
+         1,
+         12,
+         {{20, 40, 16}, {20, 39, 4}, {23, 40, 4}, {20, 38, 0}}},
+        {"five cells left is out of reach", -55, 205, "100", "50", 1, 0, {}},
+        {"a corner cell at distance 4", -35, -35, "100", "50", 1, 1, {{0, 0, 4}}},
+        {"2e8 cells left, radius just reaching column 0",
+         -2e9f,
+         205,
+         "255",
+         "2000000010",
+         255,
+         41,
+         {{0, 0, 253}, {0, 20, 253}, {0, 40, 253}, {1, 20, 0}}},
+        {"2e8 cells left, radius one short", -2e9f, 205, "255", "2000000000", 255, 0, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        updateMap("40", "40", map);
+        setBrush(row.altitude, row.radius);
+        peaksFactor = row.peaks;
+        ASSERT_TRUE(press(row.x, row.y));
+        EXPECT_EQ(changedCells(), row.cells);
+        for (const Probe& p : row.probes)
+            EXPECT_EQ(map.heightAt(p.x, p.y), p.height) << "cell " << p.x << ", " << p.y;
+    }
+}
+
 TEST_F(CircleBrush, InvalidPressesAreIgnoredSilently) {
     struct Row {
         const char* name;
