@@ -7,6 +7,7 @@
 #include "heightmap/memory.h"
 #include "heightmap/messages.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -18,6 +19,34 @@ namespace {
 
 // The shortest record there can be: empty name, one-digit numbers, no shadow flags.
 constexpr double kShortestRecord = 69;
+
+// A size whose draws end the drawing (in the grid, or beyond 16 bits) less often than this,
+// of the 2^24 draws there are, would keep a record drawing for a very long time.
+constexpr std::int64_t kLeastEndingDraws = 256;
+
+// How many of the 2^24 draws r end the drawing of an index for a size whose largest draw
+// reaches index 0: those giving an index from 0 to `last`, and those beyond 16 bits, which
+// fail. The index grows with r.
+std::int64_t endingDraws(double size, std::int32_t last) {
+    constexpr std::int64_t kDraws = std::int64_t{1} << 24;
+    constexpr double kHighest = std::numeric_limits<std::int16_t>::max();
+    const double lastInGrid = std::min<double>(last, kHighest);
+    // The first draw whose index exceeds `bound`.
+    const auto firstAbove = [&](double bound) {
+        std::int64_t low = 0;
+        std::int64_t high = kDraws;
+        while (low < high) {
+            const std::int64_t mid = low + (high - low) / 2;
+            if (std::nearbyint(size * (static_cast<double>(mid) * 0x1p-24) - 1) > bound)
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        return low;
+    };
+    const std::int64_t missing = firstAbove(kHighest) - firstAbove(lastInGrid);
+    return kDraws - firstAbove(-1) - missing;
+}
 
 std::string decimal(std::int64_t value) {
     char buffer[24];
@@ -39,11 +68,13 @@ struct MapGenerator::Setting {
     std::string text;
     double value = 0;
     bool known = false;
+    bool landingChecked = false;  // for drawIndex, once per text
 
     double read(const Controls& controls) {
         std::string now = controls.text(control);
         if (!known || now != text) {
             known = false;
+            landingChecked = false;
             value = inField(label, [&] { return parse(now); });
             text = std::move(now);
             known = true;
@@ -64,6 +95,16 @@ std::int16_t MapGenerator::drawIndex(Setting& setting, std::int32_t last, bool a
         throw IndexError(fieldWithText(label, text) + " leaves no " + (alongX ? "column" : "row") +
                          " of the height map (0 to " + std::to_string(last) +
                          ") for an object to land in.");
+    }
+    if (!setting.landingChecked) {
+        if (endingDraws(size, last) < kLeastEndingDraws) {
+            throw IndexError(fieldWithText(label, text) + " lets an object land in a " +
+                             (alongX ? "column" : "row") + " of the height map (0 to " +
+                             std::to_string(last) + ") for fewer than 1 in " +
+                             std::to_string((std::int64_t{1} << 24) / kLeastEndingDraws) +
+                             " random draws.");
+        }
+        setting.landingChecked = true;
     }
     for (;;) {
         const double r = mRandom.nextRandom();

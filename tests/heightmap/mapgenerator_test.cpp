@@ -220,6 +220,48 @@ TEST_F(MapGeneratorRun, SizeTextsThatLeaveNoCellStopTheRun) {
     EXPECT_EQ(records(run()).size(), 5u);
 }
 
+// Just above one half only the very largest draws reach the grid: a run would draw for
+// hours. Fewer than 256 of the 2^24 draws landing stops the run; from there on it runs.
+TEST_F(MapGeneratorRun, SizeTextsThatRarelyLandStopTheRun) {
+    struct Row {
+        const char* name;
+        const char* fieldX;
+        const char* fieldY;
+        Failure::Kind kind;
+        const char* message;  // its beginning; empty: the run builds its records
+    };
+    const Row rows[] = {
+        {"x a float's step above one half", "0.50000003", "500", Failure::Kind::Index,
+         "\"Field X Size\" \"0.50000003\" lets an object land in a column of the height map (0 "
+         "to 0) for fewer than 1 in 65536 random draws."},
+        {"y just below the bound", "500", "0.500007", Failure::Kind::Index,
+         "\"Field Y Size\" \"0.500007\" lets an object land in a row of the height map (0 to "
+         "0) for fewer than 1 in 65536 random draws."},
+        {"x just above the bound", "0.50001", "500", Failure::Kind::Index, ""},
+        {"x far beyond a one-cell grid", "32767", "1", Failure::Kind::Index, ""},
+        // Nearly every draw overflows: that failure, not the rare landing, ends the run.
+        {"x far beyond 16 bits", "1e30", "1", Failure::Kind::Overflow, "\"Field X Size\": "},
+    };
+    updateMap("0", "0", map);
+    setText("txtMax", "3");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        setText("Text5", row.fieldX);
+        setText("Text6", row.fieldY);
+        if (*row.message == '\0') {
+            EXPECT_EQ(records(run()).size(), 3u);
+            continue;
+        }
+        try {
+            run();
+            ADD_FAILURE() << "ran";
+        } catch (const Failure& e) {
+            EXPECT_EQ(e.kind(), row.kind);
+            EXPECT_THAT(e.what(), ::testing::StartsWith(row.message));
+        }
+    }
+}
+
 TEST_F(MapGeneratorRun, WithoutAGridRecordsCannotBeBuilt) {
     HeightMap empty;
     setText("txtMax", "1");
