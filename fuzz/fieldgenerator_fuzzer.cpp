@@ -66,15 +66,18 @@ std::pair<AltitudeSurface, Prompt> surfaceOf(const Controls& c) {
                  "Sine Frequency", "200"}};
     if (c.isSelected("OptPara"))
         return {AltitudeSurface::ParabolicPit,
-                {"How much would you like to reduce the size of the parabola by? recommended 200"}};
+                {"How much would you like to reduce the size of the parabola by? recommended 200",
+                 std::nullopt, std::nullopt}};
     if (c.isSelected("optx3"))
         return {AltitudeSurface::Cubic,
                 {"how much do you want to shrink your x^3 by?  Recomended:  Something in the 300 "
-                 "range"}};
+                 "range",
+                 std::nullopt, std::nullopt}};
     if (c.isSelected("optParaHill"))
         return {AltitudeSurface::ParabolicHill,
-                {"how much do you want to shrink your hill vertically by? Recommended: 100-300"}};
-    return {AltitudeSurface::None, {}};
+                {"how much do you want to shrink your hill vertically by? Recommended: 100-300",
+                 std::nullopt, std::nullopt}};
+    return {AltitudeSurface::None, {"", std::nullopt, std::nullopt}};
 }
 
 // What a run may end in, step by step in the order it meets them (as in the map fuzzer).
