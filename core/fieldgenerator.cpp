@@ -118,8 +118,15 @@ std::vector<FieldRecord> drawFieldRecords(const FieldSettings& s, std::int64_t c
         r.y = static_cast<double>(random.nextRandom()) * s.fieldY - s.fieldY / 2;
         const double randomValue = randomAltitude(random, s.zSize);
         r.altitude = inField(surfaceCaption(s.surface), [&] {
-            return altitudeFor(s.useZPlane, s.altitudeCreation, s.surface, r.x, r.y, s.divisor,
-                               s.zSize, randomValue);
+            try {
+                return altitudeFor(s.useZPlane, s.altitudeCreation, s.surface, r.x, r.y, s.divisor,
+                                   s.zSize, randomValue);
+            } catch (const DivisionByZeroError&) {
+                // "1e-400" and "-0" are 0 too; the user needs to see which answer it was.
+                if (s.divisorAnswer.empty()) throw;
+                throw DivisionByZeroError("the divisor " + quoteForMessage(s.divisorAnswer) +
+                                          " is 0, and the altitude divides by it.");
+            }
         });
         const double r4 = random.nextRandom();
         r.scale = r4 * s.highSize + s.lowSize;
@@ -208,7 +215,9 @@ FieldGenerator::FieldGenerator(const Controls& controls, Dialogs& dialogs,
 
 FieldOutput FieldGenerator::run() {
     const AltitudeSurface surface = selectedSurface(mControls);
-    const double divisor = surface == AltitudeSurface::None ? 0 : askDivisor(surface, mDialogs);
+    const std::string divisorAnswer =
+        surface == AltitudeSurface::None ? std::string() : askDivisorAnswer(surface, mDialogs);
+    const double divisor = divisorAnswer.empty() ? 0 : toDouble(divisorAnswer);
 
     const std::string countText = mControls.text("Text2");
     const FieldCount count = countFieldRecords(countText);
@@ -226,6 +235,7 @@ FieldOutput FieldGenerator::run() {
         FieldSettings settings = readFieldSettings(mControls);
         settings.surface = surface;
         settings.divisor = divisor;
+        settings.divisorAnswer = divisorAnswer;
         try {
             const std::vector<FieldRecord> records =
                 drawFieldRecords(settings, count.records, mNames, mRandom);

@@ -41,6 +41,7 @@ inline constexpr std::string_view kSavePathPrompt =
 struct FieldSettings {
     AltitudeSurface surface = AltitudeSurface::None;
     double divisor = 0;
+    std::string divisorAnswer;        // as typed at the prompt; names it in messages
     bool useMultipleObjects = false;  // Check1
     double fieldX = 0;                // Text5
     double fieldY = 0;                // Text6

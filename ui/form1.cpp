@@ -23,6 +23,7 @@
 #include <QRadioButton>
 
 #include <algorithm>
+#include <limits>
 #include <new>
 
 namespace quillow {
@@ -167,6 +168,10 @@ void Form1::buildControls() {
                                          QStringLiteral("Change Object01"));
     mCommand4 = makeControl<QPushButton>(this, "Command4", {2880, 3960, 2655, 375},
                                          QStringLiteral("Map it yourself!"));
+    // A text box holds whatever the user puts in; QLineEdit would cut a pasted text at 32767
+    // characters, and a number cut short reads as a different number.
+    for (QLineEdit* box : findChildren<QLineEdit*>())
+        box->setMaxLength(std::numeric_limits<int>::max());
     // The layout's widths were made for a small font. Where a caption does not fit at the
     // toolkit's default size, the whole window (Text1 keeps its own font) takes the size at
     // which every caption fits, rather than cutting captions off.

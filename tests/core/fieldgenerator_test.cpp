@@ -394,15 +394,23 @@ INSTANTIATE_TEST_SUITE_P(
                         r.dialogs.answers = {"100"};
                     },
                     R"("# of Trees": "five" is not a number.)", 1},
-        FailureCase{
-            "ZeroDivisorWithTheSurfaceApplied",
-            [](FieldRun& r) {
-                r.controls.check("Check4");
-                r.controls.check("chkAltitude");
-                r.controls.selected = {"OptPara"};
-                r.dialogs.answers = {"0"};
-            },
-            R"("Parabolic Pit": The surface's divisor is 0, and the altitude divides by it.)", 1},
+        FailureCase{"ZeroDivisorWithTheSurfaceApplied",
+                    [](FieldRun& r) {
+                        r.controls.check("Check4");
+                        r.controls.check("chkAltitude");
+                        r.controls.selected = {"OptPara"};
+                        r.dialogs.answers = {"0"};
+                    },
+                    R"("Parabolic Pit": the divisor "0" is 0, and the altitude divides by it.)", 1},
+        FailureCase{"DivisorTooSmallForADoubleIsZero",
+                    [](FieldRun& r) {
+                        r.controls.check("Check4");
+                        r.controls.check("chkAltitude");
+                        r.controls.selected = {"optx3"};
+                        r.dialogs.answers = {"1e-400"};
+                    },
+                    R"("x^3 Style": the divisor "1e-400" is 0, and the altitude divides by it.)",
+                    1},
         FailureCase{"FieldSizeBeyondADouble",
                     [](FieldRun& r) { r.controls.texts["Text6"] = "2e308"; },
                     R"("Field Y Size": "2e308" is too large a number.)", 0},
