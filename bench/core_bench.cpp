@@ -2,11 +2,14 @@
 // The cost of the pieces every record is made of.
 #include "core/numbers.h"
 #include "core/objectelement.h"
+#include "core/parallelwriter.h"
 #include "core/randomsource.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <charconv>
+#include <string>
 #include <vector>
 
 namespace quillow {
@@ -29,6 +32,29 @@ void BM_WriteNumberDouble(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WriteNumberDouble);
+
+// Fractions in [0, 1) and scales from 0.5 to 2.5, the other numbers of a record.
+void BM_WriteNumberDoubleFraction(benchmark::State& state) {
+    const auto values = fieldValues();
+    char buffer[kMaxNumberLength];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(writeNumber(buffer, (values[i++ & 4095] + 250) / 500));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_WriteNumberDoubleFraction);
+
+void BM_WriteNumberDoubleScale(benchmark::State& state) {
+    const auto values = fieldValues();
+    char buffer[kMaxNumberLength];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(writeNumber(buffer, (values[i++ & 4095] + 250) / 250 + 0.5));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_WriteNumberDoubleScale);
 
 // The library's general formatter at the same precision, for comparison.
 void BM_ToCharsDouble15(benchmark::State& state) {
@@ -66,6 +92,82 @@ void BM_AppendObjectElement(benchmark::State& state) {
     benchmark::DoNotOptimize(text.data());
 }
 BENCHMARK(BM_AppendObjectElement);
+
+// A million records of a 500 by 500 field with random altitudes up to 100 and scales from
+// 0.5 to 2.5, as the field generator makes them: the four values of each record drawn in
+// order first, then the records written.
+constexpr std::size_t kMillion = 1'000'000;
+
+struct Draws {
+    float x, y, altitude, scale;
+};
+
+void appendFieldRecord(std::string& text, std::size_t i, const Draws& d) {
+    char x[kMaxNumberLength];
+    char y[kMaxNumberLength];
+    char altitude[kMaxNumberLength];
+    char scale[kMaxNumberLength];
+    const char* xEnd = writeNumber(x, static_cast<double>(d.x) * 500 - 250);
+    const char* yEnd = writeNumber(y, static_cast<double>(d.y) * 500 - 250);
+    const char* altitudeEnd = writeNumber(altitude, static_cast<double>(d.altitude) * 100);
+    const char* scaleEnd = writeNumber(scale, static_cast<double>(d.scale) * 2 + 0.5);
+    appendObjectElement(
+        text, {static_cast<std::int64_t>(i), "object01",
+               std::string_view(x, static_cast<std::size_t>(xEnd - x)),
+               std::string_view(altitude, static_cast<std::size_t>(altitudeEnd - altitude)),
+               std::string_view(y, static_cast<std::size_t>(yEnd - y)),
+               std::string_view(scale, static_cast<std::size_t>(scaleEnd - scale)), true, false});
+}
+
+// Each iteration times the whole run (draws and text), then copying the same bytes into a
+// fresh buffer, so the ratio compares the two on the same machine at the same moment.
+// Argument 0: in order on one thread; otherwise writeRecords' own choice of threads.
+void BM_MillionFieldRecords(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const bool parallel = state.range(0) != 0;
+    double runSeconds = 0;
+    double copySeconds = 0;
+    std::size_t bytes = 0;
+    unsigned threads = 1;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        RandomSource random;
+        std::vector<Draws> draws(kMillion);
+        for (Draws& d : draws)
+            d = {random.nextRandom(), random.nextRandom(), random.nextRandom(),
+                 random.nextRandom()};
+        const auto append = [&draws](std::string& text, std::size_t i) {
+            appendFieldRecord(text, i, draws[i]);
+        };
+        const RecordText written =
+            parallel ? writeRecords(kMillion, append) : writeRecords(kMillion, append, 1);
+        const auto generated = Clock::now();
+        {
+            std::string fresh(written.text());
+            benchmark::DoNotOptimize(fresh.data());
+        }
+        const auto copied = Clock::now();
+
+        const double run = std::chrono::duration<double>(generated - start).count();
+        state.SetIterationTime(run);
+        runSeconds += run;
+        copySeconds += std::chrono::duration<double>(copied - generated).count();
+        bytes = written.text().size();
+        threads = written.threads();
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["threads"] = threads;
+    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+    state.counters["copy_ms"] = copySeconds / iterations * 1e3;
+    state.counters["ratio"] = runSeconds / copySeconds;
+}
+BENCHMARK(BM_MillionFieldRecords)
+    ->ArgName("parallel")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 }  // namespace quillow

@@ -37,6 +37,7 @@ double roundDigits(double value, int decimals);
 inline constexpr std::size_t kMaxNumberLength = 352;
 
 // Writes at `out` (room for kMaxNumberLength characters) and returns the end. No allocation.
+// The whole room may be used as scratch: what lies past the returned end is unspecified.
 char* writeNumber(char* out, double value);
 char* writeNumber(char* out, float value);
 char* writeNumber(char* out, std::int16_t value);

@@ -5,6 +5,10 @@
 
 #include <QSaveFile>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
 namespace quillow {
 namespace {
 
@@ -19,10 +23,24 @@ void SaveFileWriter::writeFile(const std::string& path, std::string_view bytes) 
     // Cancel at the path prompt gives the empty text.
     if (path.empty()) throwNotSaved(path, QStringLiteral("no path was given"));
     QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly)) throwNotSaved(path, file.errorString());
+    // Unbuffered, so that a short write shows in write()'s count: with the buffer, Qt 6.4's
+    // commit() can report success for a file its final flush left short.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throwNotSaved(path, file.errorString());
     const auto size = static_cast<qint64>(bytes.size());
-    if (file.write(bytes.data(), size) != size) {
-        const QString reason = file.errorString();
+    errno = 0;
+    const qint64 written = file.write(bytes.data(), size);
+    if (written != size) {
+        // A full disk or a size limit ends the write short with no error of QFileDevice's
+        // own, and commit() would then keep the shortened file; the reason is in errno.
+        const int cause = errno;
+        QString reason = file.errorString();
+        if (file.error() == QFileDevice::NoError) {
+            reason = cause != 0 ? QString::fromLocal8Bit(std::strerror(cause))
+                                : QStringLiteral("only %1 of %2 bytes could be written")
+                                      .arg(std::max<qint64>(written, 0))
+                                      .arg(size);
+        }
         file.cancelWriting();
         throwNotSaved(path, reason);
     }

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,8 @@ struct GoldenCase {
     std::function<void(FieldRun&)> setup;
     const char* text;
 };
+
+void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
 
 class GoldenRun : public ::testing::TestWithParam<GoldenCase> {};
 
@@ -242,6 +245,8 @@ struct CountCase {
     std::int64_t records;
 };
 
+void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
+
 class CountTable : public ::testing::TestWithParam<CountCase> {};
 
 TEST_P(CountTable, ReadThreeWays) {
@@ -363,6 +368,8 @@ struct FailureCase {
     std::size_t prompts;  // surface prompts shown before the failure
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 class FailedRun : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(FailedRun, LeavesEverythingAndNamesTheField) {
@@ -435,6 +442,22 @@ TEST(SceneFile, QuotesEveryRecordOnItsOwnLine) {
     scene.recordEnds = {2, 2, 5};
     EXPECT_EQ(sceneFileBytes(std::move(scene)), "\"ab\"\r\n\"\"\r\n\"c\"d\"\r\n");
     EXPECT_EQ(sceneFileBytes(SceneText{}), "");
+}
+
+TEST(FieldRunSave, SavedBytesAreExact) {
+    FieldRun run;
+    run.controls.texts["Text2"] = "1";
+    run.dialogs.yesNo = {true};
+    run.dialogs.answers = {"scene.txt"};
+    run.run();
+    EXPECT_EQ(
+        run.files.files.at("scene.txt"),
+        "\""
+        R"( objectelement { "eobject0" "object01"    loc { ( -127.114295959473 0  125.129610300064 ) }  scale {  1.31898367404938 }  } )"
+        "\"\r\n"
+        "\""
+        R"( objectelement { "eobject1" "object01"    loc { ( 62.2767210006714 0  -136.344820261002 ) }  scale {  1.32052850723267 }  } )"
+        "\"\r\n");
 }
 
 TEST(FieldRunSave, FileHoldsTheSameRecordsAsTheTextBox) {

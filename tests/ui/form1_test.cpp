@@ -2,6 +2,7 @@
 #include "ui/form1.h"
 
 #include "core/fieldgenerator.h"
+#include "filesizelimit.h"
 #include "support/fakes.h"
 
 #include <QAbstractButton>
@@ -26,11 +27,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <csignal>
 #include <fstream>
+#include <ostream>
 #include <sstream>
-
-#include <sys/resource.h>
 
 namespace quillow {
 namespace {
@@ -328,12 +327,26 @@ TEST_F(Form1Test, EveryOptionClickSetsZTo1) {
     }
 }
 
+TEST_F(Form1Test, ArrowKeysInTheGroupSelectAndSetZTo1) {
+    click("Check4");
+    click("chkAltitude");
+    click("optParaHill");
+    type("txtZ", "8");
+    ASSERT_EQ(text("txtZ"), "8");
+    QTest::keyClick(&control("optParaHill"), Qt::Key_Down);  // x^3 Style lies below it
+    EXPECT_TRUE(checked("optx3"));
+    EXPECT_FALSE(checked("optParaHill"));
+    EXPECT_EQ(text("txtZ"), "1");
+}
+
 struct ZRuleCase {
     const char* name;
     const char* option;
     bool hideFrameFirst;
     const char* zAfterTyping;
 };
+
+void PrintTo(const ZRuleCase& c, std::ostream* os) { *os << c.name; }
 
 class ZRule : public Form1Test, public ::testing::WithParamInterface<ZRuleCase> {};
 
@@ -557,6 +570,8 @@ struct FailedSaveCase {
     const char* reason;
 };
 
+void PrintTo(const FailedSaveCase& c, std::ostream* os) { *os << c.name; }
+
 class FailedSave : public Form1SaveTest, public ::testing::WithParamInterface<FailedSaveCase> {};
 
 TEST_P(FailedSave, NamesThePathAndTheReason) {
@@ -586,20 +601,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Form1SaveTest, SaveThatRunsOutOfRoomKeepsTheOldFileByteForByte) {
     const std::string old = "\" objectelement { \"eobject0\" } \"\r\n";
     writeFile(path, old);
-    // A file size limit stands in for a full disk; it binds root too.
-    rlimit previous{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = previous;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     type("Text2", "500");
-    saveTo(path);
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
+    {
+        const testing::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.active());
+        saveTo(path);
+    }
 
     ASSERT_EQ(dialogs.failures.size(), 1u);
-    EXPECT_THAT(dialogs.failures[0], HasSubstr("could not be saved: "));
+    EXPECT_THAT(dialogs.failures[0], HasSubstr("could not be saved: File too large."));
     EXPECT_THAT(dialogs.failures[0], HasSubstr("scene.txt\""));
     EXPECT_EQ(readFile(path), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),

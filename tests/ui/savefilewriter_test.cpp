@@ -2,6 +2,7 @@
 #include "ui/savefilewriter.h"
 
 #include "core/failure.h"
+#include "filesizelimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,6 +46,33 @@ TEST(SaveFileWriter, FailureNamesThePathAndLeavesNoTrace) {
                                       " could not be saved: No such file or directory.");
     }
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+TEST(SaveFileWriter, ShortWriteKeepsTheOldFileWhole) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("scene.txt");
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("\"old\"\r\n");
+    }
+    SaveFileWriter writer;
+    // Both below and above the size the toolkit would otherwise buffer.
+    for (const std::size_t size : {std::size_t{1000}, std::size_t{100000}}) {
+        SCOPED_TRACE(size);
+        const testing::FileSizeLimit limit(100);
+        ASSERT_TRUE(limit.active());
+        try {
+            writer.writeFile(path.toStdString(), std::string(size, 'x'));
+            ADD_FAILURE() << "a short file was taken as saved";
+        } catch (const IoError& failure) {
+            EXPECT_EQ(failure.what(), "The file " + quoteForMessage(path.toStdString()) +
+                                          " could not be saved: File too large.");
+        }
+        EXPECT_EQ(contents(path), "\"old\"\r\n");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"scene.txt"});
+    }
 }
 
 }  // namespace

@@ -1,0 +1,173 @@
+// SPDX-License-Identifier: MIT
+#include "core/parallelwriter.h"
+
+#include "core/failure.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace quillow {
+
+std::string_view RecordText::record(std::size_t i) const {
+    if (i >= mEnds.size())
+        throw IndexError("There is no record " + std::to_string(i) + " among " +
+                         std::to_string(mEnds.size()) + ".");
+    const std::size_t begin = i == 0 ? 0 : mEnds[i - 1];
+    return text().substr(begin, mEnds[i] - begin);
+}
+
+unsigned writerThreads(std::size_t count) {
+    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t byCount = std::max<std::size_t>(1, count / kMinRecordsPerThread);
+    return static_cast<unsigned>(std::min<std::size_t>({hardware, kMaxWriterThreads, byCount}));
+}
+
+class RecordTextBuilder {
+  public:
+    static RecordText single(std::string text, std::unique_ptr<std::size_t[]> ends,
+                             std::size_t count) {
+        RecordText result;
+        result.mSingle = std::move(text);
+        result.setEnds(std::move(ends), count, 1);
+        return result;
+    }
+
+    static RecordText joined(std::unique_ptr<char[]> text, std::size_t size,
+                             std::unique_ptr<std::size_t[]> ends, std::size_t count,
+                             unsigned threads) {
+        RecordText result;
+        result.mJoined = std::move(text);
+        result.mJoinedSize = size;
+        result.setEnds(std::move(ends), count, threads);
+        return result;
+    }
+};
+
+void RecordText::setEnds(std::unique_ptr<std::size_t[]> ends, std::size_t count, unsigned threads) {
+    mEndsStorage = std::move(ends);
+    mEnds = {mEndsStorage.get(), count};
+    mThreads = threads;
+}
+
+namespace {
+
+// Runs work(i) for every i below n, i = 0 on the calling thread and each other on a thread
+// of its own, or on the calling thread after its own when no thread can be started. `work`
+// must not throw.
+template <class Work>
+void runEach(unsigned n, const Work& work) {
+    std::vector<std::jthread> threads;
+    std::vector<unsigned> leftOver;
+    threads.reserve(n);
+    leftOver.reserve(n);
+    for (unsigned i = 1; i < n; ++i) {
+        try {
+            threads.emplace_back([&work, i] { work(i); });
+        } catch (const std::system_error&) {
+            leftOver.push_back(i);
+        }
+    }
+    work(0);
+    for (unsigned i : leftOver) work(i);
+}  // the jthreads join here
+
+[[noreturn]] void throwTooLarge(std::size_t count) {
+    throw TooLargeError("The text of " + std::to_string(count) +
+                        " records does not fit in memory.");
+}
+
+}  // namespace
+
+namespace detail {
+
+void RecordRun::reserveAfter(std::size_t written) {
+    const std::size_t records = end - begin;
+    const double mean = static_cast<double>(text.size()) / static_cast<double>(written);
+    // A little over the mean, so that a slightly longer tail does not double the buffer.
+    const double wanted = mean * static_cast<double>(records) * 1.05 + 256;
+    if (wanted < static_cast<double>(text.max_size() / 2))
+        text.reserve(static_cast<std::size_t>(wanted));
+}
+
+RecordText writeRuns(std::size_t count, unsigned threads, const RunWriter& writeRun) {
+    if (count == 0) return RecordTextBuilder::single({}, nullptr, 0);
+    const auto runCount = static_cast<unsigned>(
+        std::clamp<std::size_t>(threads, 1, std::min<std::size_t>(count, kMaxRuns)));
+
+    std::unique_ptr<std::size_t[]> ends;
+    std::vector<RecordRun> runs;
+    try {
+        ends = std::make_unique_for_overwrite<std::size_t[]>(count);
+        runs.resize(runCount);
+    } catch (const std::bad_alloc&) {
+        throwTooLarge(count);
+    }
+    std::atomic<std::size_t> firstFailedRun{std::numeric_limits<std::size_t>::max()};
+    const std::size_t perRun = count / runCount;
+    const std::size_t longerRuns = count % runCount;
+    std::size_t begin = 0;
+    for (unsigned r = 0; r < runCount; ++r) {
+        RecordRun& run = runs[r];
+        run.index = r;
+        run.begin = begin;
+        run.end = begin + perRun + (r < longerRuns ? 1 : 0);
+        run.ends = ends.get();
+        run.firstFailedRun = &firstFailedRun;
+        begin = run.end;
+    }
+
+    std::vector<std::exception_ptr> failures(runCount);
+    runEach(runCount, [&](unsigned r) {
+        try {
+            writeRun(runs[r]);
+        } catch (...) {
+            failures[r] = std::current_exception();
+            std::size_t seen = firstFailedRun.load();
+            while (r < seen && !firstFailedRun.compare_exchange_weak(seen, r)) {
+            }
+        }
+    });
+    // The lowest run that failed holds the lowest record that failed.
+    for (const auto& failure : failures) {
+        if (!failure) continue;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::bad_alloc&) {
+            throwTooLarge(count);
+        }
+    }
+
+    if (runCount == 1)
+        return RecordTextBuilder::single(std::move(runs[0].text), std::move(ends), count);
+
+    std::vector<std::size_t> offsets(runCount);
+    std::size_t total = 0;
+    for (unsigned r = 0; r < runCount; ++r) {
+        offsets[r] = total;
+        total += runs[r].text.size();
+    }
+    // Not zero-filled first: every byte is copied over, and the threads touch the fresh
+    // pages in parallel.
+    std::unique_ptr<char[]> joined;
+    try {
+        joined = std::make_unique_for_overwrite<char[]>(total);
+    } catch (const std::bad_alloc&) {
+        throwTooLarge(count);
+    }
+    runEach(runCount, [&](unsigned r) {
+        RecordRun& run = runs[r];
+        std::memcpy(joined.get() + offsets[r], run.text.data(), run.text.size());
+        for (std::size_t i = run.begin; i < run.end; ++i) ends[i] += offsets[r];
+        std::string().swap(run.text);  // give the memory back as soon as it is copied
+    });
+    return RecordTextBuilder::joined(std::move(joined), total, std::move(ends), count, runCount);
+}
+
+}  // namespace detail
+}  // namespace quillow

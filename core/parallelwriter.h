@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace quillow {
+
+// Writing many records on several threads with the text byte for byte what writing them
+// one after another gives: the records are cut into one run of consecutive records per
+// thread, each run is written into a buffer of its own, and the runs are then copied side
+// by side into one buffer of the exact size.
+
+// The joined text of a number of records and where each of them ends.
+class RecordText {
+  public:
+    RecordText() = default;
+
+    std::string_view text() const {
+        return mJoined ? std::string_view(mJoined.get(), mJoinedSize) : std::string_view(mSingle);
+    }
+    std::size_t recordCount() const { return mEnds.size(); }
+    // One past the last character of each record: record i is [end(i - 1), end(i)).
+    std::span<const std::size_t> recordEnds() const { return mEnds; }
+    // Record i's text; IndexError past the last record.
+    std::string_view record(std::size_t i) const;
+    // How many threads wrote the records.
+    unsigned threads() const { return mThreads; }
+
+  private:
+    friend class RecordTextBuilder;
+    void setEnds(std::unique_ptr<std::size_t[]> ends, std::size_t count, unsigned threads);
+
+    // One run written alone keeps its own string; several are joined into `mJoined`, not a
+    // string, whose resize would first fill the whole size with zeros on one thread.
+    std::string mSingle;
+    std::unique_ptr<char[]> mJoined;
+    std::size_t mJoinedSize = 0;
+    std::unique_ptr<std::size_t[]> mEndsStorage;
+    std::span<const std::size_t> mEnds;
+    unsigned mThreads = 1;
+};
+
+// The most threads writeRecords uses on its own, and the fewest records it gives a thread:
+// beyond these a thread costs more than it saves.
+inline constexpr unsigned kMaxWriterThreads = 16;
+inline constexpr std::size_t kMinRecordsPerThread = 2048;
+// The most threads writeRecords starts when told a number.
+inline constexpr unsigned kMaxRuns = 1024;
+
+// The hardware's concurrency, at least 1, at most kMaxWriterThreads and at most one thread
+// per kMinRecordsPerThread of `count` records.
+unsigned writerThreads(std::size_t count);
+
+namespace detail {
+
+// One thread's run of records [begin, end).
+struct RecordRun {
+    std::size_t index = 0;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::string text;
+    std::size_t* ends = nullptr;  // the ends of all records, as offsets into the run's text
+    const std::atomic<std::size_t>* firstFailedRun = nullptr;
+
+    // Whether a run before this one failed: what this run writes is then never used.
+    bool superseded() const { return firstFailedRun->load(std::memory_order_relaxed) < index; }
+    // Called after the first records: room for the rest at their mean length.
+    void reserveAfter(std::size_t written);
+};
+
+inline constexpr std::size_t kSampleRecords = 64;
+
+using RunWriter = std::function<void(RecordRun&)>;
+RecordText writeRuns(std::size_t count, unsigned threads, const RunWriter& writeRun);
+
+}  // namespace detail
+
+// The text of records 0 .. count - 1: `appendRecord(text, i)` appends record i to `text`.
+// It is called once per record, on one of `threads` threads (at least 1, at most one per
+// record and kMaxRuns), in increasing order within a thread, so it must depend on i alone
+// and be safe to call from several threads at once: draw random values before, in their
+// order. An exception from it ends the writing; the one of the lowest record that threw is
+// passed on, as writing them in order would, and memory running out is a TooLargeError.
+template <class AppendRecord>
+RecordText writeRecords(std::size_t count, AppendRecord&& appendRecord, unsigned threads) {
+    return detail::writeRuns(count, threads, [&appendRecord](detail::RecordRun& run) {
+        for (std::size_t i = run.begin; i < run.end; ++i) {
+            if ((i - run.begin) % 256 == 255 && run.superseded()) return;
+            appendRecord(run.text, i);
+            run.ends[i] = run.text.size();
+            if (i - run.begin + 1 == detail::kSampleRecords)
+                run.reserveAfter(detail::kSampleRecords);
+        }
+    });
+}
+
+template <class AppendRecord>
+RecordText writeRecords(std::size_t count, AppendRecord&& appendRecord) {
+    return writeRecords(count, std::forward<AppendRecord>(appendRecord), writerThreads(count));
+}
+
+}  // namespace quillow
