@@ -15,7 +15,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QFile>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -377,6 +379,52 @@ TEST_P(NameSweep, EveryAnswerIsStoredAndListedUnchanged) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, NameSweep, ::testing::ValuesIn(hostileTexts()),
                          [](const auto& info) { return rowName(info.param); });
+
+// ---- Names in the saved file ----
+
+struct NameRow {
+    const char* name;
+    std::string objectName;
+};
+
+void PrintTo(const NameRow& row, std::ostream* out) { *out << row.name; }
+
+class SavedName : public Form1Fixture, public ::testing::WithParamInterface<NameRow> {};
+
+// The record rules write a name as it is: nothing is escaped, so such a name makes the block
+// ill-formed, and that is the user's to see.
+TEST_P(SavedName, IsWrittenUnchangedInUtf8) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = dir.filePath(QStringLiteral("scene.txt")).toStdString();
+    form->setFileWriter(nullptr);  // the real file
+    const std::string& name = GetParam().objectName;
+    dialogs.answers = {name, path};
+    click("Command3");  // the only name, so every pick gives it
+    click("Check1");
+    control<QLineEdit>("Text2").setText("0");
+    dialogs.yesNo = {true};
+    click("Command1");
+    ASSERT_TRUE(dialogs.failures.empty()) << dialogs.failures[0];
+
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::string saved = file.readAll().toStdString();
+    const std::string head = "\" objectelement { \"eobject0\" \"" + name + "\"    loc { ( ";
+    EXPECT_TRUE(saved.starts_with(head)) << quoteForMessage(saved, 200);
+    EXPECT_TRUE(saved.ends_with(" } \"\r\n")) << quoteForMessage(saved, 200);
+    EXPECT_EQ(saved.find(head, 1), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SavedName,
+                         ::testing::Values(NameRow{"DoubleQuotes", "say \"hi\" \"\""},
+                                           NameRow{"Braces", "} { objectelement { }"},
+                                           NameRow{"LineBreak", "first\nsecond"},
+                                           NameRow{"CarriageReturnLineFeed", "first\r\nsecond"},
+                                           NameRow{"NonAsciiLetters",
+                                                   "\xC3\xA9rable \xE6\xA8\xB9 \xF0\x9F\x8C\xB2"},
+                                           NameRow{"Empty", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quillow
