@@ -5,8 +5,11 @@
 #include "core/numbers.h"
 #include "core/objectelement.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include <unistd.h>
@@ -190,11 +193,17 @@ std::string sceneFileBytes(SceneText&& scene) {
     return bytes;
 }
 
-std::uint64_t minimumRunBytes(std::int64_t records) {
+std::uint64_t runBytes(std::int64_t records, std::size_t longestName) {
     if (records <= 0) return 0;
-    const std::uint64_t perRecord =
-        minimumRecordLength() + sizeof(FieldRecord) + sizeof(std::size_t);
-    return static_cast<std::uint64_t>(records) * perRecord;
+    constexpr std::size_t kBothFlags = 14 + 18;
+    const std::size_t perRecord = sizeof(FieldRecord) + sizeof(std::size_t) +
+                                  minimumRecordLength() + kBothFlags + 4 * (kRoomPerNumber - 1) +
+                                  digitsOf(static_cast<std::size_t>(records - 1)) - 1;
+    // In doubles: a long name times a large count would overflow.
+    const double bytes =
+        static_cast<double>(records) * (static_cast<double>(perRecord) + longestName);
+    if (bytes >= 0x1p64) return std::numeric_limits<std::uint64_t>::max();
+    return static_cast<std::uint64_t>(bytes);
 }
 
 std::uint64_t physicalMemoryBytes() {
@@ -204,6 +213,25 @@ std::uint64_t physicalMemoryBytes() {
     return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
 }
 
+std::uint64_t availableMemoryBytes() {
+    // Free pages alone leave out the cache the system gives back on demand.
+    std::uint64_t available = 0;
+    if (std::FILE* meminfo = std::fopen("/proc/meminfo", "r")) {
+        char line[256];
+        unsigned long long kilobytes = 0;
+        while (std::fgets(line, sizeof line, meminfo)) {
+            if (std::sscanf(line, "MemAvailable: %llu kB", &kilobytes) == 1) {
+                available = static_cast<std::uint64_t>(kilobytes) * 1024;
+                break;
+            }
+        }
+        std::fclose(meminfo);
+    }
+    const std::uint64_t physical = physicalMemoryBytes();
+    if (available == 0 || (physical != 0 && available > physical)) return physical;
+    return available;
+}
+
 FieldGenerator::FieldGenerator(const Controls& controls, Dialogs& dialogs,
                                const ObjectNameList& names, RandomSource& random, FileWriter& files)
     : mControls(controls),
@@ -211,7 +239,7 @@ FieldGenerator::FieldGenerator(const Controls& controls, Dialogs& dialogs,
       mNames(names),
       mRandom(random),
       mFiles(files),
-      mMemoryLimit(physicalMemoryBytes()) {}
+      mMemoryLimit(availableMemoryBytes()) {}
 
 FieldOutput FieldGenerator::run() {
     const AltitudeSurface surface = selectedSurface(mControls);
@@ -221,13 +249,17 @@ FieldOutput FieldGenerator::run() {
 
     const std::string countText = mControls.text("Text2");
     const FieldCount count = countFieldRecords(countText);
-    const std::uint64_t needed = minimumRunBytes(count.records);
+    std::size_t longestName = std::string_view("object01").size();
+    if (mControls.isChecked("Check1"))
+        for (const std::string& name : mNames.names())
+            longestName = std::max(longestName, name.size());
+    const std::uint64_t needed = runBytes(count.records, longestName);
     if (mMemoryLimit != 0 && needed > mMemoryLimit) {
         throw TooLargeError(
             "\"" + std::string(kCountField) + "\": " + quoteForMessage(countText) + " asks for " +
             std::to_string(count.records) + " records, which need at least " +
             describeBytes(static_cast<double>(needed)) + " of memory; this computer has " +
-            describeBytes(static_cast<double>(mMemoryLimit)) + ".");
+            describeBytes(static_cast<double>(mMemoryLimit)) + " free.");
     }
 
     SceneText scene;

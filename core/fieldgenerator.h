@@ -104,11 +104,15 @@ SceneText writeFieldText(std::span<const FieldRecord> records, bool castShadow,
 // Reuses the scene's buffer.
 std::string sceneFileBytes(SceneText&& scene);
 
-// The least memory a run of `records` records takes; a run needing more than the machine has
-// is refused before it starts.
-std::uint64_t minimumRunBytes(std::int64_t records);
+// The memory a run of `records` records takes at once: the records as drawn, their text as
+// reserved and where each one ends; `longestName` is the longest name a record can get. A run
+// needing more than is free is refused before it starts.
+std::uint64_t runBytes(std::int64_t records, std::size_t longestName);
 // The machine's physical memory in bytes; 0 when unknown.
 std::uint64_t physicalMemoryBytes();
+// The memory that can be had now without swapping, as the system estimates it; the physical
+// memory where it gives no estimate.
+std::uint64_t availableMemoryBytes();
 
 // What a run gave: the text for Text1, or the path it saved to.
 struct FieldOutput {
@@ -129,7 +133,7 @@ class FieldGenerator {
 
     // Called with 0, 100, 200, ... for the records of a run that succeeded, before the question.
     void setProgress(Progress progress) { mProgress = std::move(progress); }
-    // Bytes a run may take; the default is the machine's physical memory.
+    // Bytes a run may take; the default is the memory free when the generator is made.
     void setMemoryLimit(std::uint64_t bytes) { mMemoryLimit = bytes; }
 
     // Failures (typed, from core/failure.h) leave the caption, Text1 and the files as they

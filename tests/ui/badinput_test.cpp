@@ -315,6 +315,29 @@ INSTANTIATE_TEST_SUITE_P(Boxes, Form1Sweep,
                                     rowName(std::get<1>(info.param));
                          });
 
+// ---- Counts whose records could not be held ----
+
+class CountBeyondMemory : public Form1Fixture, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CountBeyondMemory, IsRefusedBeforeAnyRecordWithTheMemoryItNeeds) {
+    control<QLineEdit>("Text2").setText(GetParam());
+    const WindowState before = state();
+    click("Command1");
+    ASSERT_EQ(dialogs.failures.size(), 1u);
+    EXPECT_THAT(
+        dialogs.failures[0],
+        ::testing::StartsWith("\"# of Trees\": " + quoteForMessage(GetParam()) + " asks for "));
+    EXPECT_THAT(dialogs.failures[0],
+                ::testing::MatchesRegex(".* records, which need at least "
+                                        "[0-9.]+ [GT]B of memory; this "
+                                        "computer has [0-9.]+ [KMGT]?B free\\."));
+    EXPECT_TRUE(dialogs.questions.empty());
+    EXPECT_EQ(state(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, CountBeyondMemory,
+                         ::testing::Values("2147483647", "2e9", "2147483647.4"));
+
 // ---- The surface's divisor, typed at its prompt ----
 
 constexpr const char* kHillPrompt =
