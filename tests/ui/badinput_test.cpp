@@ -338,6 +338,33 @@ TEST_P(CountBeyondMemory, IsRefusedBeforeAnyRecordWithTheMemoryItNeeds) {
 INSTANTIATE_TEST_SUITE_P(Counts, CountBeyondMemory,
                          ::testing::Values("2147483647", "2e9", "2147483647.4"));
 
+// A run that fits, whose text would not fit once shown: Text1 keeps its text and the message
+// says how to get the records.
+TEST_F(Form1Fixture, TextTooLargeToShowIsRefusedBeforeItIsCopied) {
+    control<QLineEdit>("Text2").setText("9999");
+    const std::uint64_t limit = runBytes(10000, 8) + 1000000;
+    form->setMemoryLimit(limit);
+    const WindowState before = state();
+    dialogs.yesNo = {false};
+    click("Command1");
+    ASSERT_EQ(dialogs.failures.size(), 1u);
+    EXPECT_THAT(dialogs.failures[0],
+                ::testing::MatchesRegex("\"Text1\": the scene text of [0-9]+ characters would "
+                                        "need about [0-9.]+ MB of memory to show, and " +
+                                        describeBytes(static_cast<double>(limit)) +
+                                        " is free; answer Yes to save it to a file instead\\."));
+    WindowState after = before;
+    after.caption = "9900";
+    EXPECT_EQ(state(), after);
+
+    // The same run saved needs no more than the run.
+    dialogs.yesNo = {true};
+    dialogs.answers = {"scene.txt"};
+    click("Command1");
+    EXPECT_EQ(dialogs.failures.size(), 1u);
+    EXPECT_EQ(files.writes, 1);
+}
+
 // ---- The surface's divisor, typed at its prompt ----
 
 constexpr const char* kHillPrompt =
