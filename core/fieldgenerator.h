@@ -18,6 +18,7 @@
 #include "core/filewriter.h"
 #include "core/objectnamelist.h"
 #include "core/randomsource.h"
+#include "core/systemmemory.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -108,11 +109,6 @@ std::string sceneFileBytes(SceneText&& scene);
 // reserved and where each one ends; `longestName` is the longest name a record can get. A run
 // needing more than is free is refused before it starts.
 std::uint64_t runBytes(std::int64_t records, std::size_t longestName);
-// The machine's physical memory in bytes; 0 when unknown.
-std::uint64_t physicalMemoryBytes();
-// The memory that can be had now without swapping, as the system estimates it; the physical
-// memory where it gives no estimate.
-std::uint64_t availableMemoryBytes();
 
 // What a run gave: the text for Text1, or the path it saved to.
 struct FieldOutput {

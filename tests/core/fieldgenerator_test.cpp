@@ -346,6 +346,14 @@ TEST(FieldRunCount, MemoryLimitGivesTheSizeNeeded) {
     EXPECT_EQ(generator.run().scene.recordEnds.size(), 100000u);
 }
 
+TEST(FieldRunCount, FreeMemoryIsKnownAndWithinThePhysical) {
+    const std::uint64_t physical = physicalMemoryBytes();
+    const std::uint64_t available = availableMemoryBytes();
+    ASSERT_GT(physical, 0u);
+    EXPECT_GT(available, 0u);
+    EXPECT_LE(available, physical);
+}
+
 // What a run holds at once must not exceed what it was let through for: a check on less lets
 // a count through whose reservations the system then cannot back.
 struct RunMemoryCase {
