@@ -7,6 +7,7 @@
 #include "heightmap/mapgenerator.h"
 #include "heightmap/pointdump.h"
 #include "ui/controlfactory.h"
+#include "ui/longlineedit.h"
 #include "ui/picturebox.h"
 #include "ui/qtdialogs.h"
 #include "ui/richtextbox.h"
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <limits>
 #include <new>
 
 namespace quillow {
@@ -111,11 +111,10 @@ void Form2::buildControls() {
     mRichTextBox1->setFont(richTextFont());
     mRichTextBox1->setText(QStringLiteral("RichTextBox1"));
     mRichTextBox1->setTabChangesFocus(true);
-    mText1 =
-        makeControl<QLineEdit>(this, "Text1", {120, 5520, 3735, 3735}, QStringLiteral("Text1"));
-    // A run's text is far longer than a line edit takes by default.
-    mText1->setMaxLength(std::numeric_limits<int>::max());
-    mText1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // A line edit that lays out only what it shows: a run's records make one line of many
+    // megabytes, which a QLineEdit takes seconds to lay out for every change and paint.
+    mText1 = makeControl<LongLineEdit>(this, "Text1", {120, 5520, 3735, 3735},
+                                       QStringLiteral("Text1"));
 
     // Picture1 lies beneath the other controls where a large map reaches them (Command5 sits
     // inside the default 500 x 500 picture), so every button stays within reach.

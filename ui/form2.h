@@ -26,6 +26,7 @@ class QPushButton;
 
 namespace quillow {
 
+class LongLineEdit;
 class PictureBox;
 class RichTextBox;
 
@@ -110,7 +111,7 @@ class Form2 : public QWidget {
     QLineEdit* mTxtSmallinator = nullptr;
     QPushButton* mCommand5 = nullptr;
     RichTextBox* mRichTextBox1 = nullptr;
-    QLineEdit* mText1 = nullptr;
+    LongLineEdit* mText1 = nullptr;
 };
 
 }  // namespace quillow

@@ -7,6 +7,7 @@
 #include "heightmap/picture.h"
 #include "support/fakes.h"
 #include "ui/form1.h"
+#include "ui/longlineedit.h"
 #include "ui/picturebox.h"
 #include "ui/quillowapp.h"
 #include "ui/richtextbox.h"
@@ -67,6 +68,8 @@ class Form2Test : public ::testing::Test {
     }
     std::string text(const char* name) {
         if (auto* line = form->findChild<QLineEdit*>(QLatin1String(name)))
+            return line->text().toStdString();
+        if (auto* line = form->findChild<LongLineEdit*>(QLatin1String(name)))
             return line->text().toStdString();
         return control<RichTextBox>(name).text().toStdString();
     }
@@ -153,12 +156,13 @@ const ControlRow kControls[] = {
     {"txtSmallinator", "QLineEdit", "1", 1560, 1560, 975, 285, false},
     {"Command5", "QPushButton", "Command5", 5520, 4320, 615, 375, false},
     {"RichTextBox1", "quillow::RichTextBox", "RichTextBox1", 3960, 5520, 3375, 3735, false},
-    {"Text1", "QLineEdit", "Text1", 120, 5520, 3735, 3735, false},
+    {"Text1", "quillow::LongLineEdit", "Text1", 120, 5520, 3735, 3735, false},
 };
 
 QString captionOf(QWidget& w) {
     if (auto* t = qobject_cast<RichTextBox*>(&w)) return t->text();
     if (auto* t = qobject_cast<QLineEdit*>(&w)) return t->text();
+    if (auto* t = qobject_cast<LongLineEdit*>(&w)) return t->text();
     if (auto* t = qobject_cast<QLabel*>(&w)) return t->text();
     if (auto* t = qobject_cast<QAbstractButton*>(&w)) return t->text();
     return {};
@@ -209,8 +213,7 @@ TEST_F(Form2Test, FirstShowingMatchesTheLayoutTable) {
                   .boundingRect(QRect(0, 0, label6.width(), 1000), Qt::TextWordWrap, label6.text())
                   .height(),
               label6.height());
-    auto& text1 = control<QLineEdit>("Text1");
-    EXPECT_GE(text1.maxLength(), 100'000'000);
+    EXPECT_EQ(control<LongLineEdit>("Text1").height(), px(3735, dpiY));  // one line, no scroll bar
     auto& rich = control<RichTextBox>("RichTextBox1");
     EXPECT_EQ(rich.document()->blockCount(), 1);
     EXPECT_DOUBLE_EQ(rich.font().pointSizeF(), 8.5);
@@ -608,6 +611,7 @@ TEST_P(Failures, LeaveEverythingAsItWasWithOneMessage) {
     std::map<std::string, std::string> texts;
     for (QLineEdit* box : form->findChildren<QLineEdit*>())
         texts[box->objectName().toStdString()] = box->text().toStdString();
+    const std::string run = text("Text1");
     const std::string dump = text("RichTextBox1");
     const std::vector<std::uint8_t> grid = cells(form->heightMap());
     const PictureSize size = form->pictureSize();
@@ -620,6 +624,7 @@ TEST_P(Failures, LeaveEverythingAsItWasWithOneMessage) {
     for (const auto& [name, held] : texts)
         EXPECT_EQ(control<QLineEdit>(name.c_str()).text().toStdString(), held) << name;
     EXPECT_EQ(text("RichTextBox1"), dump);
+    EXPECT_EQ(text("Text1"), run);
     EXPECT_EQ(cells(form->heightMap()), grid);
     EXPECT_EQ(form->heightMap().maxX(), 30);
     EXPECT_EQ(form->pictureSize().width, size.width);
