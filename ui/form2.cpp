@@ -113,8 +113,8 @@ void Form2::buildControls() {
     mRichTextBox1->setTabChangesFocus(true);
     // A line edit that lays out only what it shows: a run's records make one line of many
     // megabytes, which a QLineEdit takes seconds to lay out for every change and paint.
-    mText1 = makeControl<LongLineEdit>(this, "Text1", {120, 5520, 3735, 3735},
-                                       QStringLiteral("Text1"));
+    mText1 =
+        makeControl<LongLineEdit>(this, "Text1", {120, 5520, 3735, 3735}, QStringLiteral("Text1"));
 
     // Picture1 lies beneath the other controls where a large map reaches them (Command5 sits
     // inside the default 500 x 500 picture), so every button stays within reach.

@@ -61,19 +61,19 @@ void RichTextBox::setText(std::string_view utf8) {
 }
 
 void RichTextBox::setText(const QString& text) {
-    QTextDocument* doc = document();
-    // Like setPlainText: the new text starts a fresh undo history.
+    // The text goes into a fresh document that no layout watches yet: filled in place, the
+    // box's own document would lay out every block as it arrives, ten times slower. Like
+    // setPlainText, the new text starts a fresh undo history; the old document, a child of
+    // the box, is deleted by setDocument.
+    auto* doc = new QTextDocument(this);
+    doc->setDefaultFont(font());
     doc->setUndoRedoEnabled(false);
     QTextCursor cursor(doc);
     cursor.beginEditBlock();
-    cursor.select(QTextCursor::Document);
-    cursor.removeSelectedText();
-    cursor.setBlockFormat(withJoin(cursor.blockFormat(), false));
     insertLines(cursor, text);
     cursor.endEditBlock();
     doc->setUndoRedoEnabled(true);
-    QTextCursor start(doc);
-    setTextCursor(start);
+    setDocument(doc);
 }
 
 void RichTextBox::insertLines(QTextCursor& cursor, const QString& text) {
