@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <limits>
 #include <new>
 
 namespace quillow {
@@ -115,6 +116,11 @@ void Form2::buildControls() {
     // megabytes, which a QLineEdit takes seconds to lay out for every change and paint.
     mText1 =
         makeControl<LongLineEdit>(this, "Text1", {120, 5520, 3735, 3735}, QStringLiteral("Text1"));
+
+    // A text box holds whatever the user puts in; QLineEdit would cut a pasted text at 32767
+    // characters, and a number cut short reads as a different number.
+    for (QLineEdit* box : findChildren<QLineEdit*>())
+        box->setMaxLength(std::numeric_limits<int>::max());
 
     // Picture1 lies beneath the other controls where a large map reaches them (Command5 sits
     // inside the default 500 x 500 picture), so every button stays within reach.
