@@ -2,6 +2,7 @@
 #include "ui/form2.h"
 
 #include "core/failure.h"
+#include "core/systemmemory.h"
 #include "heightmap/circlebrush.h"
 #include "heightmap/mapcontrols.h"
 #include "heightmap/mapgenerator.h"
@@ -24,6 +25,11 @@
 
 namespace quillow {
 namespace {
+
+// Measured with Qt 6.4, with what a run or a dump holds itself: Text1 takes about 3 bytes
+// per character of a run's text, RichTextBox1 about 5 per character of a dump.
+constexpr double kText1BytesPerCharacter = 4;
+constexpr double kDumpBytesPerCharacter = 6;
 
 // Picture1's size in the window's table, which it keeps until the first "Update Map".
 constexpr PictureSize kTablePictureSize{3495, 3135};
@@ -203,22 +209,39 @@ void Form2::onTxtSmallinatorChange() {
     });
 }
 
+void Form2::requireRoomToShow(const char* box, const char* what, std::size_t characters,
+                              double bytesPerCharacter) const {
+    // Past the memory free the system ends the program instead of failing an allocation, so
+    // a text too large to show is refused before the box copies it.
+    const double needed = static_cast<double>(characters) * bytesPerCharacter;
+    const std::uint64_t free = mMemoryLimit != 0 ? mMemoryLimit : availableMemoryBytes();
+    if (free == 0 || needed <= static_cast<double>(free)) return;
+    throw TooLargeError(std::string("\"") + box + "\": " + what + " of " +
+                        std::to_string(characters) + " characters would need about " +
+                        describeBytes(needed) + " of memory to show, and " +
+                        describeBytes(static_cast<double>(free)) + " is free.");
+}
+
 void Form2::onCommand2Click() {
     guarded("Generate Code!", [this] {
         const WidgetControls controls(*this);
         MapGenerator generator(controls, *mDialogs, mMap, mNames, mRandom);
         const MapRun run =
             generator.run([this](std::string_view caption) { setWindowTitle(toQString(caption)); });
+        requireRoomToShow("Text1", "the scene text", run.text.size(), kText1BytesPerCharacter);
         showSceneText(run.text);
     });
 }
 
 void Form2::onCommand5Click() {
     guarded("Command5", [this] {
-        const DumpText dump =
-            pointDump(mMap, mText5->text().toStdString(), mText6->text().toStdString(),
-                      [this](std::string_view caption) { setWindowTitle(toQString(caption)); });
-        showDump(dump.view());
+        const auto caption = [this](std::string_view text) { setWindowTitle(toQString(text)); };
+        // The first phase measures the text, so the room to show it is known before the
+        // second writes it.
+        const PointDump cells(mMap, mText5->text().toStdString(), mText6->text().toStdString(),
+                              caption);
+        requireRoomToShow("RichTextBox1", "the point dump", cells.size(), kDumpBytesPerCharacter);
+        showDump(output(cells, caption).view());
     });
 }
 

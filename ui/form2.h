@@ -15,6 +15,7 @@
 
 #include <QWidget>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -42,6 +43,9 @@ class Form2 : public QWidget {
     // Where prompts and failures go; nullptr returns to the Qt dialogs.
     void setDialogs(Dialogs* dialogs);
     Dialogs& dialogs() const;
+    // Bytes the showing of a run's text or a dump may take; 0, the default, is the memory
+    // free at each one.
+    void setMemoryLimit(std::uint64_t bytes) { mMemoryLimit = bytes; }
 
     const HeightMap& heightMap() const { return mMap; }
     std::uint8_t peaksFactor() const { return mPeaksFactor; }
@@ -66,6 +70,9 @@ class Form2 : public QWidget {
     // Runs one handler's action; a failure is shown and ends it.
     template <class Action>
     void guarded(const char* control, Action&& action);
+    // TooLargeError naming `box` when `characters` would not fit in memory once shown.
+    void requireRoomToShow(const char* box, const char* what, std::size_t characters,
+                           double bytesPerCharacter) const;
 
     void onCommand3Click();  // "Update Map"
     void onCommand1Click();  // "Show Heights"
@@ -83,6 +90,7 @@ class Form2 : public QWidget {
     HeightMap mMap;
     std::uint8_t mPeaksFactor = 0;
     PictureSize mPictureSize;
+    std::uint64_t mMemoryLimit = 0;
 
     PictureBox* mPicture1 = nullptr;
     QLabel* mLabel1 = nullptr;

@@ -418,6 +418,42 @@ TEST_F(MapWindowFixture, PeaksTypedKeyByKeyActOnEveryChange) {
     EXPECT_EQ(form->peaksFactor(), 30);
 }
 
+// ---- Texts that would not fit in memory once shown ----
+
+struct ShowingRow {
+    const char* name;
+    const char* button;
+    const char* message;  // up to the number of characters
+};
+
+void PrintTo(const ShowingRow& row, std::ostream* out) { *out << row.name; }
+
+class TooLargeToShow : public MapWindowFixture, public ::testing::WithParamInterface<ShowingRow> {};
+
+TEST_P(TooLargeToShow, IsRefusedBeforeTheBoxCopiesIt) {
+    line("txtMax").setText("1000");
+    form->setMemoryLimit(100000);  // well below what 1000 records or 251001 cells take
+    const MapWindowState before = state();
+    dialogs.answers = {kMultiplier};
+    click(GetParam().button);
+    ASSERT_EQ(dialogs.failures.size(), 1u);
+    EXPECT_THAT(dialogs.failures[0],
+                ::testing::MatchesRegex(std::string(GetParam().message) +
+                                        " of [0-9]+ characters would need about [0-9.]+ [KM]B "
+                                        "of memory to show, and 100.0 KB is free\\."));
+    // Text1 and RichTextBox1 among the rest; the caption keeps the progress, as after any
+    // run or dump.
+    MapWindowState after = before;
+    after.caption = state().caption;
+    EXPECT_EQ(state(), after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, TooLargeToShow,
+    ::testing::Values(ShowingRow{"SceneText", "Command2", "\"Text1\": the scene text"},
+                      ShowingRow{"PointDump", "Command5", "\"RichTextBox1\": the point dump"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- The multiplier, typed at the prompt of "Generate Code!" ----
 
 class MultiplierSweep : public MapWindowFixture,
