@@ -275,6 +275,9 @@ TEST_P(MapSweep, DoesItsActionOrNamesTheFieldAndText) {
             after.cells.assign(static_cast<std::size_t>(after.maxX + 1) * (after.maxY + 1), 0);
             const auto twips = static_cast<float>(row().strictValue * 10) + 0.0f;
             (alongX ? after.pictureWidth : after.pictureHeight) = twips;
+            // "Show Heights" reads the picture's new size; a fresh map shows black.
+            click("Command1");
+            ASSERT_TRUE(dialogs.failures.empty()) << dialogs.failures[0];
             break;
         }
         case Button::GenerateCode: {
