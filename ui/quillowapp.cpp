@@ -23,8 +23,9 @@ bool QuillowApp::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-// The map window goes first: it reads the list and random source that outlive it.
-QuillowApp::~QuillowApp() { mForm2.reset(); }
+// Members go in reverse order: the map window first, then the main window, then the list and
+// random source that both read.
+QuillowApp::~QuillowApp() = default;
 
 void QuillowApp::start() { mForm1->show(); }
 

@@ -11,6 +11,7 @@
 #include "ui/picturebox.h"
 #include "ui/quillowapp.h"
 #include "ui/richtextbox.h"
+#include "ui/widgetcontrols.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -303,6 +304,18 @@ TEST_F(Form2Test, UpdateMapAgainClearsThePaintedHeights) {
     for (std::uint8_t h : cells(form->heightMap())) ASSERT_EQ(h, 0);
 }
 
+TEST_F(Form2Test, EveryButtonStaysWithinReachOfALargePicture) {
+    updateMapTo("2000", "2000");  // the picture reaches the window's edges
+    ASSERT_TRUE(dialogs.failures.empty());
+    for (QPushButton* button : form->findChildren<QPushButton*>()) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        const QPoint centre = button->geometry().center();
+        EXPECT_EQ(form->childAt(centre), button);
+    }
+    // A press beside the buttons still reaches the picture.
+    EXPECT_EQ(form->childAt(picture().geometry().topLeft() + QPoint(5, 5)), &picture());
+}
+
 // ---- The brush ----
 
 TEST_F(Form2Test, PressesStampHillsAsTheLibraryDoes) {
@@ -557,6 +570,9 @@ TEST_F(Form2Test, Command5DumpsEveryCellIntoRichTextBox1) {
     ASSERT_TRUE(dialogs.failures.empty());
     EXPECT_EQ(text("RichTextBox1"), "(0 0 0) (0 0 1) (1 0 0) (1 0 1) (2 0 0) (2 0 1) ");
     EXPECT_EQ(form->windowTitle(), "2");
+    // The library reads the boxes as the user sees them.
+    EXPECT_EQ(WidgetControls(*form).text("RichTextBox1"), text("RichTextBox1"));
+    EXPECT_EQ(WidgetControls(*form).text("Text1"), "Text1");
 
     // A second dump replaces the text, typed text included.
     auto& rich = control<RichTextBox>("RichTextBox1");
