@@ -108,15 +108,32 @@ std::int16_t MapGenerator::drawIndex(Setting& setting, std::int32_t last, bool a
     }
     for (;;) {
         const double r = mRandom.nextRandom();
-        const std::int16_t index = inField(label, [&] { return roundToInt16(size * r - 1); });
+        const double drawn = std::nearbyint(size * r - 1);
+        if (!(drawn >= std::numeric_limits<std::int16_t>::min() &&
+              drawn <= std::numeric_limits<std::int16_t>::max())) {
+            // The product alone would not tell the user which text to change.
+            throw OverflowError(fieldWithText(label, text) + " gives the cell index " +
+                                describeNumber(drawn) +
+                                ", which does not fit in a 16-bit integer (-32768 to 32767).");
+        }
+        const auto index = static_cast<std::int16_t>(drawn);
         if (index >= 0 && index <= last) return index;
     }
 }
 
 MapRun MapGenerator::run(const CaptionProgress& progress) {
     const std::string answer = mDialogs.promptText(kMultiplierPrompt);
-    const std::int16_t m =
-        inField(maplabel::kMultiplier, [&] { return roundToInt16(parseNumber(answer)); });
+    const std::int16_t m = inField(maplabel::kMultiplier, [&] {
+        const double value = parseNumber(answer);
+        if (!(std::nearbyint(value) >= std::numeric_limits<std::int16_t>::min() &&
+              std::nearbyint(value) <= std::numeric_limits<std::int16_t>::max())) {
+            throw OverflowError(quoteForMessage(answer) +
+                                " does not fit in a 16-bit integer (-32768 to 32767).");
+        }
+        return roundToInt16(value);
+    });
+    // Asked once: the text's size is checked against it after every record.
+    const double limit = static_cast<double>(memoryLimit());
 
     Setting countSetting{mapcontrol::kObjectCount, maplabel::kObjectCount, parseNumber};
     Setting fieldX{mapcontrol::kFieldX, maplabel::kFieldX, toDouble};
@@ -180,12 +197,12 @@ MapRun MapGenerator::run(const CaptionProgress& progress) {
             if (n == 0) {
                 // The first record tells how long the others will be, give or take.
                 const double hint = std::ceil(count) * (static_cast<double>(text.size()) + 8);
-                if (hint < static_cast<double>(memoryLimit()) / 2) {
+                if (hint < limit / 2) {
                     text.reserve(static_cast<std::size_t>(hint));
                     result.recordEnds.reserve(static_cast<std::size_t>(std::ceil(count)));
                 }
             }
-            if (static_cast<double>(text.size()) > static_cast<double>(memoryLimit()) / 2)
+            if (static_cast<double>(text.size()) > limit / 2)
                 requireMemory(static_cast<double>(text.size()) * 2, "The scene text of this run");
 
             if (n % 100 == 0 && progress) progress(decimal(n));

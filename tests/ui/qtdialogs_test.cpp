@@ -107,6 +107,21 @@ TEST_F(RealDialogs, AddObjectTypesIntoTheInputDialog) {
     EXPECT_EQ(list->item(1)->text(), QString::fromUtf8("birch \xC3\xA9"));
 }
 
+TEST_F(RealDialogs, APastedAnswerIsKeptWhole) {
+    // Longer than the 32767 characters an edit line holds by default.
+    const QString pasted = QString(40000, QLatin1Char('n')) + QStringLiteral("end");
+    ModalDriver driver({[&pasted](QWidget& modal) {
+        auto* dialog = qobject_cast<QInputDialog*>(&modal);
+        if (dialog == nullptr) return;
+        dialog->findChild<QLineEdit*>()->setText(pasted);
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
+                          Qt::LeftButton);
+    }});
+    click("Command3");
+    EXPECT_TRUE(driver.allDone());
+    EXPECT_TRUE(names.names()[0] == pasted.toStdString()) << names.names()[0].size();
+}
+
 TEST_F(RealDialogs, CancelGivesTheEmptyName) {
     Seen prompt;
     ModalDriver driver({answerPrompt(prompt, "typed, then cancelled", false)});
