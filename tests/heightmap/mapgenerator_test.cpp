@@ -240,7 +240,8 @@ TEST_F(MapGeneratorRun, SizeTextsThatRarelyLandStopTheRun) {
         {"x just above the bound", "0.50001", "500", Failure::Kind::Index, ""},
         {"x far beyond a one-cell grid", "32767", "1", Failure::Kind::Index, ""},
         // Nearly every draw overflows: that failure, not the rare landing, ends the run.
-        {"x far beyond 16 bits", "1e30", "1", Failure::Kind::Overflow, "\"Field X Size\": "},
+        {"x far beyond 16 bits", "1e30", "1", Failure::Kind::Overflow,
+         "\"Field X Size\" \"1e30\" gives the cell index "},
     };
     updateMap("0", "0", map);
     setText("txtMax", "3");
