@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/failure.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace quillow {
@@ -58,7 +59,11 @@ std::string quoteForMessage(std::string_view text, std::size_t shownCharacters) 
         }
     }
     if (i < text.size()) {
-        out += "\xE2\x80\xA6\" (" + std::to_string(text.size()) + " characters)";  // …
+        // Count characters as the user sees them, not the bytes of their UTF-8.
+        const auto characters = std::count_if(text.begin(), text.end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        });
+        out += "\xE2\x80\xA6\" (" + std::to_string(characters) + " characters)";  // …
         return out;
     }
     out += '"';
