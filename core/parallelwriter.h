@@ -9,22 +9,21 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace quillow {
 
 // Writing many records on several threads with the text byte for byte what writing them
 // one after another gives: the records are cut into one run of consecutive records per
-// thread, each run is written into a buffer of its own, and the runs are then copied side
-// by side into one buffer of the exact size.
+// thread, each run is written into a buffer of its own, and the runs are then appended one
+// after another to one string, each run's buffer freed as soon as it is copied.
 
 // The joined text of a number of records and where each of them ends.
 class RecordText {
   public:
     RecordText() = default;
 
-    std::string_view text() const {
-        return mJoined ? std::string_view(mJoined.get(), mJoinedSize) : std::string_view(mSingle);
-    }
+    std::string_view text() const { return mText; }
     std::size_t recordCount() const { return mEnds.size(); }
     // One past the last character of each record: record i is [end(i - 1), end(i)).
     std::span<const std::size_t> recordEnds() const { return mEnds; }
@@ -33,17 +32,18 @@ class RecordText {
     // How many threads wrote the records.
     unsigned threads() const { return mThreads; }
 
+    struct Released {
+        std::string text;
+        std::vector<std::size_t> ends;
+    };
+    // The text and the ends, moved out without a copy; this keeps no records.
+    Released release();
+
   private:
     friend class RecordTextBuilder;
-    void setEnds(std::unique_ptr<std::size_t[]> ends, std::size_t count, unsigned threads);
 
-    // One run written alone keeps its own string; several are joined into `mJoined`, not a
-    // string, whose resize would first fill the whole size with zeros on one thread.
-    std::string mSingle;
-    std::unique_ptr<char[]> mJoined;
-    std::size_t mJoinedSize = 0;
-    std::unique_ptr<std::size_t[]> mEndsStorage;
-    std::span<const std::size_t> mEnds;
+    std::string mText;
+    std::vector<std::size_t> mEnds;
     unsigned mThreads = 1;
 };
 
@@ -78,7 +78,8 @@ struct RecordRun {
 inline constexpr std::size_t kSampleRecords = 64;
 
 using RunWriter = std::function<void(RecordRun&)>;
-RecordText writeRuns(std::size_t count, unsigned threads, const RunWriter& writeRun);
+RecordText writeRuns(std::size_t count, unsigned threads, std::size_t sparePerRecord,
+                     const RunWriter& writeRun);
 
 }  // namespace detail
 
@@ -88,17 +89,21 @@ RecordText writeRuns(std::size_t count, unsigned threads, const RunWriter& write
 // and be safe to call from several threads at once: draw random values before, in their
 // order. An exception from it ends the writing; the one of the lowest record that threw is
 // passed on, as writing them in order would, and memory running out is a TooLargeError.
+// The text of several runs keeps room for `sparePerRecord` more characters per record, for
+// a caller that adds to every record in place.
 template <class AppendRecord>
-RecordText writeRecords(std::size_t count, AppendRecord&& appendRecord, unsigned threads) {
-    return detail::writeRuns(count, threads, [&appendRecord](detail::RecordRun& run) {
-        for (std::size_t i = run.begin; i < run.end; ++i) {
-            if ((i - run.begin) % 256 == 255 && run.superseded()) return;
-            appendRecord(run.text, i);
-            run.ends[i] = run.text.size();
-            if (i - run.begin + 1 == detail::kSampleRecords)
-                run.reserveAfter(detail::kSampleRecords);
-        }
-    });
+RecordText writeRecords(std::size_t count, AppendRecord&& appendRecord, unsigned threads,
+                        std::size_t sparePerRecord = 0) {
+    return detail::writeRuns(count, threads, sparePerRecord,
+                             [&appendRecord](detail::RecordRun& run) {
+                                 for (std::size_t i = run.begin; i < run.end; ++i) {
+                                     if ((i - run.begin) % 256 == 255 && run.superseded()) return;
+                                     appendRecord(run.text, i);
+                                     run.ends[i] = run.text.size();
+                                     if (i - run.begin + 1 == detail::kSampleRecords)
+                                         run.reserveAfter(detail::kSampleRecords);
+                                 }
+                             });
 }
 
 template <class AppendRecord>
