@@ -9,6 +9,7 @@
 #include <exception>
 #include <limits>
 #include <new>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -85,6 +86,16 @@ void RecordRun::reserveAfter(std::size_t written) {
         text.reserve(static_cast<std::size_t>(wanted));
 }
 
+void RecordRun::place(std::size_t i) {
+    if (text.size() != ends[i])
+        throw std::logic_error("Record " + std::to_string(i) +
+                               " came out differently when written again.");
+    std::memcpy(out, text.data(), text.size());
+    out += text.size();
+    offset += text.size();
+    ends[i] = offset;
+}
+
 RecordText writeRuns(std::size_t count, unsigned threads, std::size_t sparePerRecord,
                      const RunWriter& writeRun) {
     if (count == 0) return RecordTextBuilder::make({}, {}, 1);
@@ -117,49 +128,58 @@ RecordText writeRuns(std::size_t count, unsigned threads, std::size_t sparePerRe
         begin = run.end;
     }
 
-    std::vector<std::exception_ptr> failures(runCount);
-    runEach(runCount, [&](unsigned r) {
-        try {
-            writeRun(runs[r]);
-        } catch (...) {
-            failures[r] = std::current_exception();
-            std::size_t seen = firstFailedRun.load();
-            while (r < seen && !firstFailedRun.compare_exchange_weak(seen, r)) {
+    // Runs `pass` on every run; the lowest run that failed holds the lowest record that
+    // failed, and its exception is passed on.
+    const auto runAll = [&](Pass pass) {
+        std::vector<std::exception_ptr> failures(runCount);
+        runEach(runCount, [&](unsigned r) {
+            RecordRun& run = runs[r];
+            try {
+                writeRun(run, pass);
+                if (pass == Pass::Measure)
+                    for (std::size_t i = run.begin; i < run.end; ++i) run.length += ends[i];
+            } catch (...) {
+                failures[r] = std::current_exception();
+                std::size_t seen = firstFailedRun.load();
+                while (r < seen && !firstFailedRun.compare_exchange_weak(seen, r)) {
+                }
+            }
+        });
+        for (const auto& failure : failures) {
+            if (!failure) continue;
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::bad_alloc&) {
+                throwTooLarge(count);
+            } catch (const std::length_error&) {
+                throwTooLarge(count);
             }
         }
-    });
-    // The lowest run that failed holds the lowest record that failed.
-    for (const auto& failure : failures) {
-        if (!failure) continue;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::bad_alloc&) {
-            throwTooLarge(count);
-        } catch (const std::length_error&) {
-            throwTooLarge(count);
-        }
+    };
+
+    if (runCount == 1) {
+        runAll(Pass::Whole);
+        return RecordTextBuilder::make(std::move(runs[0].text), std::move(ends), 1);
     }
 
-    if (runCount == 1) return RecordTextBuilder::make(std::move(runs[0].text), std::move(ends), 1);
-
+    runAll(Pass::Measure);
     std::size_t total = 0;
-    for (const RecordRun& run : runs) total += run.text.size();
+    for (RecordRun& run : runs) {
+        run.offset = total;
+        total += run.length;
+    }
     std::string joined;
     try {
         joined.reserve(total + sparePerRecord * count);
+        prefaultPages(joined.data(), total);
+        joined.resize(total);
     } catch (const std::bad_alloc&) {
         throwTooLarge(count);
     } catch (const std::length_error&) {
         throwTooLarge(count);
     }
-    // One run at a time, each freed once copied: the text is held about once, not twice.
-    for (RecordRun& run : runs) {
-        const std::size_t offset = joined.size();
-        prefaultPages(joined.data() + offset, run.text.size());
-        joined.append(run.text);
-        std::string().swap(run.text);
-        for (std::size_t i = run.begin; i < run.end; ++i) ends[i] += offset;
-    }
+    for (RecordRun& run : runs) run.out = joined.data() + run.offset;
+    runAll(Pass::Place);
     return RecordTextBuilder::make(std::move(joined), std::move(ends), runCount);
 }
 
