@@ -4,13 +4,18 @@
 #include "core/failure.h"
 #include "core/numbers.h"
 #include "core/objectelement.h"
+#include "core/parallelwriter.h"
+#include "core/prefault.h"
 #include "heightmap/memory.h"
 #include "heightmap/messages.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 namespace quillow {
@@ -26,8 +31,9 @@ std::string decimal(std::int64_t value) {
 
 }  // namespace
 
-// A control's number, read afresh for every record; a text the same as the last one read
-// keeps its value instead of being parsed again.
+// A control's number, read the first time a record needs it. A run holds the window until
+// it ends, so no text can change during a run: one read gives what reading it for every
+// record would, without a lookup and a parse per record.
 struct MapGenerator::Setting {
     Setting(std::string_view controlName, std::string_view labelText,
             double (*parser)(std::string_view))
@@ -39,18 +45,48 @@ struct MapGenerator::Setting {
     std::string text;
     double value = 0;
     bool known = false;
+    bool leavesACell = false;  // checked once, as the value cannot change
 
     double read(const Controls& controls) {
-        std::string now = controls.text(control);
-        if (!known || now != text) {
-            known = false;
-            value = inField(label, [&] { return parse(now); });
-            text = std::move(now);
+        if (!known) {
+            text = controls.text(control);
+            value = inField(label, [&] { return parse(text); });
             known = true;
         }
         return value;
     }
 };
+
+namespace {
+
+// One record's values as drawn, kept small until the records are written.
+struct MapDraw {
+    std::string_view name;
+    double scale = 0;
+    float x = 0;
+    float y = 0;
+    std::int16_t X = 0;
+    std::int16_t Y = 0;
+    std::int16_t altitude = 0;  // when looked up while drawing
+};
+
+// Whether the height of every cell times `m` fits in 16 bits: then no record can fail on its
+// altitude, and the altitudes may be looked up while the text is written, on its threads,
+// instead of one random read of the grid after another while drawing.
+bool everyAltitudeFits(const HeightMap& map, std::int16_t m) {
+    constexpr std::int32_t kHighest = std::numeric_limits<std::uint8_t>::max();
+    constexpr std::int32_t kLimit = std::numeric_limits<std::int16_t>::max();
+    if (kHighest * std::abs(std::int32_t{m}) <= kLimit) return true;
+    std::uint8_t highest = 0;
+    for (std::int32_t x = 0; x <= map.maxX(); ++x) {
+        const auto column = map.column(x);
+        highest = std::max(highest, *std::max_element(column.begin(), column.end()));
+    }
+    const std::int32_t product = std::int32_t{highest} * m;
+    return product >= std::numeric_limits<std::int16_t>::min() && product <= kLimit;
+}
+
+}  // namespace
 
 std::int16_t MapGenerator::drawIndex(Setting& setting, std::int32_t last, bool alongX) {
     const double size = setting.read(mControls);
@@ -60,11 +96,12 @@ std::int16_t MapGenerator::drawIndex(Setting& setting, std::int32_t last, bool a
     // The index grows with the draw and passes every whole number from -1 up, so a cell of
     // the grid can be drawn exactly when the largest draw reaches index 0.
     constexpr double kLargestDraw = 1.0 - 0x1p-24;
-    if (!(std::nearbyint(size * kLargestDraw - 1) >= 0)) {
+    if (!setting.leavesACell && !(std::nearbyint(size * kLargestDraw - 1) >= 0)) {
         throw IndexError(fieldWithText(label, text) + " leaves no " + (alongX ? "column" : "row") +
                          " of the height map (0 to " + std::to_string(last) +
                          ") for an object to land in.");
     }
+    setting.leavesACell = true;
     for (;;) {
         const double r = mRandom.nextRandom();
         const std::int16_t index = inField(label, [&] { return roundToInt16(size * r - 1); });
@@ -82,8 +119,12 @@ MapRun MapGenerator::run(const CaptionProgress& progress) {
     Setting fieldY{mapcontrol::kFieldY, maplabel::kFieldY, toDouble};
     Setting highSize{mapcontrol::kHighSize, maplabel::kHighSize, parseNumber};
     Setting lowSize{mapcontrol::kLowSize, maplabel::kLowSize, parseNumber};
-    MapRun result;
-    std::string& text = result.text;
+    std::optional<bool> multipleObjects;
+    bool altitudesLater = false;
+
+    // Every draw, in the order of the records, before any text is written: the writing may
+    // then spread over threads without changing a value.
+    std::vector<MapDraw> draws;
     std::int64_t n = 0;
     try {
         for (;;) {
@@ -94,14 +135,22 @@ MapRun MapGenerator::run(const CaptionProgress& progress) {
                               fieldWithText(maplabel::kObjectCount, countSetting.text) +
                                   " asks for " + describeNumber(std::ceil(count)) +
                                   " records, which");
+                const auto records = static_cast<std::size_t>(std::ceil(count));
+                draws.reserve(records);
+                prefaultPages(draws.data(), records * sizeof(MapDraw));
+                altitudesLater = mMap.hasGrid() && everyAltitudeFits(mMap, m);
             }
 
+            MapDraw draw;
             const std::int16_t X = drawIndex(fieldX, mMap.maxX(), true);
             const std::int16_t Y = drawIndex(fieldY, mMap.maxY(), false);
-            const std::string_view name =
-                recordName(mControls.isChecked(mapcontrol::kMultipleObjects), mNames, mRandom);
-            const auto x = static_cast<float>(X + static_cast<double>(mRandom.nextRandom()));
-            const std::uint8_t height = mMap.heightAt(X, Y);
+            if (!multipleObjects)
+                multipleObjects = mControls.isChecked(mapcontrol::kMultipleObjects);
+            draw.name = recordName(*multipleObjects, mNames, mRandom);
+            draw.x = static_cast<float>(X + static_cast<double>(mRandom.nextRandom()));
+            draw.X = X;
+            draw.Y = Y;
+            const std::uint8_t height = altitudesLater ? 0 : mMap.heightAt(X, Y);
             const std::int32_t product = std::int32_t{height} * m;
             if (product < std::numeric_limits<std::int16_t>::min() ||
                 product > std::numeric_limits<std::int16_t>::max()) {
@@ -112,40 +161,14 @@ MapRun MapGenerator::run(const CaptionProgress& progress) {
                                     " is " + std::to_string(product) +
                                     ", which does not fit in a 16-bit integer (-32768 to 32767).");
             }
-            const auto altitude = static_cast<std::int16_t>(product);
-            const auto y = static_cast<float>(Y + static_cast<double>(mRandom.nextRandom()));
+            draw.altitude = static_cast<std::int16_t>(product);
+            draw.y = static_cast<float>(Y + static_cast<double>(mRandom.nextRandom()));
             const double r = mRandom.nextRandom();
             const double high = highSize.read(mControls);
             const double low = lowSize.read(mControls);
-            const double scale =
+            draw.scale =
                 inField(maplabel::kHighSize, [&] { return roundDigits(r * high + low, 13); });
-
-            char xText[kMaxNumberLength];
-            char altitudeText[kMaxNumberLength];
-            char yText[kMaxNumberLength];
-            char scaleText[kMaxNumberLength];
-            ObjectElement element;
-            element.elementNumber = n;
-            element.objectName = name;
-            element.xText = {xText, writeNumber(xText, x)};
-            element.altitudeText =
-                std::string_view{altitudeText, writeNumber(altitudeText, altitude)};
-            element.yText = {yText, writeNumber(yText, y)};
-            element.scaleText = {scaleText, writeNumber(scaleText, scale)};
-            element.castShadow = mControls.isChecked(mapcontrol::kCastShadows);
-            element.receiveShadows = mControls.isChecked(mapcontrol::kReceiveShadows);
-            appendObjectElement(text, element);
-            result.recordEnds.push_back(text.size());
-            if (n == 0) {
-                // The first record tells how long the others will be, give or take.
-                const double hint = std::ceil(count) * (static_cast<double>(text.size()) + 8);
-                if (hint < static_cast<double>(memoryLimit()) / 2) {
-                    text.reserve(static_cast<std::size_t>(hint));
-                    result.recordEnds.reserve(static_cast<std::size_t>(std::ceil(count)));
-                }
-            }
-            if (static_cast<double>(text.size()) > static_cast<double>(memoryLimit()) / 2)
-                requireMemory(static_cast<double>(text.size()) * 2, "The scene text of this run");
+            draws.push_back(draw);
 
             if (n % 100 == 0 && progress) progress(decimal(n));
             ++n;
@@ -157,7 +180,30 @@ MapRun MapGenerator::run(const CaptionProgress& progress) {
         throw TooLargeError("The scene text outgrew the memory available after " + decimal(n) +
                             " records.");
     }
-    return result;
+    if (draws.empty()) return {};
+
+    const bool castShadows = mControls.isChecked(mapcontrol::kCastShadows);
+    const bool receiveShadows = mControls.isChecked(mapcontrol::kReceiveShadows);
+    const auto append = [&](std::string& text, std::size_t k) {
+        const MapDraw& d = draws[k];
+        const auto altitude =
+            altitudesLater ? static_cast<std::int16_t>(mMap.heightAt(d.X, d.Y) * m) : d.altitude;
+        appendObjectElement(
+            text, MapElementValues{static_cast<std::int64_t>(k), d.name, d.x, altitude, d.y,
+                                   d.scale, castShadows, receiveShadows});
+    };
+    // The first record tells how long the others will be, give or take; a text beyond half
+    // the memory would leave too little for the window to show it.
+    std::string first;
+    append(first, 0);
+    const double expected =
+        static_cast<double>(draws.size()) * (static_cast<double>(first.size()) + 8);
+    if (expected > static_cast<double>(memoryLimit()) / 2)
+        requireMemory(expected * 2, "The scene text of this run");
+
+    RecordText written = writeRecords(draws.size(), append, writerThreads(draws.size()));
+    RecordText::Released released = written.release();
+    return MapRun{std::move(released.text), std::move(released.ends)};
 }
 
 }  // namespace quillow
