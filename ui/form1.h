@@ -25,11 +25,12 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 
 namespace quillow {
+
+class SceneTextEdit;
 
 class Form1 : public QWidget {
     Q_OBJECT
@@ -72,7 +73,7 @@ class Form1 : public QWidget {
     Dialogs* mDialogs = nullptr;
     FileWriter* mFiles = nullptr;
 
-    QPlainTextEdit* mText1 = nullptr;
+    SceneTextEdit* mText1 = nullptr;
     QPushButton* mCommand1 = nullptr;
     QLineEdit* mText2 = nullptr;
     QLineEdit* mText3 = nullptr;

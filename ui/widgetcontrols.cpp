@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/widgetcontrols.h"
 
+#include "ui/scenetextedit.h"
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -24,7 +26,10 @@ T& WidgetControls::find(std::string_view control) const {
 std::string WidgetControls::text(std::string_view control) const {
     const QString name = QString::fromUtf8(control.data(), static_cast<qsizetype>(control.size()));
     if (const auto* line = mWindow.findChild<QLineEdit*>(name)) return line->text().toStdString();
-    return find<QPlainTextEdit>(control).toPlainText().toStdString();
+    const auto& box = find<QPlainTextEdit>(control);
+    if (const auto* scene = dynamic_cast<const SceneTextEdit*>(&box))
+        return scene->sceneText().toStdString();
+    return box.toPlainText().toStdString();
 }
 
 Controls::CheckState WidgetControls::checkState(std::string_view control) const {
