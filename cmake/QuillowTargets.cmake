@@ -10,4 +10,12 @@ function(quillow_target_settings target)
       -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all)
   endif()
+  if(QUILLOW_FUZZ)
+    # Everything a fuzzer links carries the coverage hooks and the sanitizers; the fuzzer
+    # executables add -fsanitize=fuzzer themselves (fuzz/CMakeLists.txt).
+    target_compile_options(${target} PRIVATE
+      -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+      -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all)
+  endif()
 endfunction()

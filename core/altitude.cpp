@@ -48,10 +48,14 @@ AltitudeSurface selectedSurface(const Controls& controls) {
 }
 
 double askDivisor(AltitudeSurface surface, Dialogs& dialogs) {
+    return toDouble(askDivisorAnswer(surface, dialogs));
+}
+
+std::string askDivisorAnswer(AltitudeSurface surface, Dialogs& dialogs) {
     const DivisorPrompt p = divisorPrompt(surface);
     for (;;) {
-        const std::string answer = dialogs.promptText(p.prompt, p.title, p.defaultText);
-        if (isNumeric(answer)) return toDouble(answer);
+        std::string answer = dialogs.promptText(p.prompt, p.title, p.defaultText);
+        if (isNumeric(answer)) return answer;
     }
 }
 

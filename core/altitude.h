@@ -6,6 +6,7 @@
 #include "core/randomsource.h"
 
 #include <optional>
+#include <string>
 
 namespace quillow {
 
@@ -16,6 +17,8 @@ AltitudeSurface selectedSurface(const Controls& controls);
 
 // Asks for the surface's divisor until the answer is a number. Not for None.
 double askDivisor(AltitudeSurface surface, Dialogs& dialogs);
+// The same, giving the accepted answer as it was typed, for messages about it.
+std::string askDivisorAnswer(AltitudeSurface surface, Dialogs& dialogs);
 
 // One draw r, giving r * zSize.
 double randomAltitude(RandomSource& random, double zSize);

@@ -34,15 +34,14 @@ void Failure::rethrowInField(std::string_view field) const {
     throwFailure(mKind, message);
 }
 
-std::string quoteForMessage(std::string_view text) {
-    constexpr std::size_t kShownCharacters = 40;
+std::string quoteForMessage(std::string_view text, std::size_t shownCharacters) {
     std::string out = "\"";
     std::size_t shown = 0;
     std::size_t i = 0;
     for (; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         const bool continuation = (c & 0xC0) == 0x80;
-        if (!continuation && shown == kShownCharacters) break;
+        if (!continuation && shown == shownCharacters) break;
         if (!continuation) ++shown;
         if (c == '\n') {
             out += "\\n";

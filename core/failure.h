@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -41,7 +42,9 @@ using IoError = FailureOf<Failure::Kind::Io>;
 
 // A user's text in double quotes, shortened and with control characters made visible, fit
 // for a message box.
-std::string quoteForMessage(std::string_view text);
+std::string quoteForMessage(std::string_view text, std::size_t shownCharacters = 40);
+// Paths are shown longer: their end, the file's name, is what the user looks for.
+inline constexpr std::size_t kShownPathCharacters = 260;
 
 // Runs `action`; a failure inside it is thrown again naming `field`.
 template <class Action>

@@ -6,12 +6,13 @@
 #include "core/objectelement.h"
 #include "core/parallelwriter.h"
 #include "core/prefault.h"
+#include "core/systemmemory.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
-
-#include <unistd.h>
 
 namespace quillow {
 namespace {
@@ -43,6 +44,19 @@ std::size_t minimumRecordLength() {
     static const std::size_t length =
         buildObjectElement({0, "", "0", std::string_view("0"), "0", "0", false, false}).size();
     return length;
+}
+
+// Room for a number of 15 significant digits with its sign, point and a few zeros after the
+// point: enough for the field's usual magnitudes.
+constexpr std::size_t kRoomPerNumber = 18;
+
+std::size_t digitsOf(std::size_t k) {
+    std::size_t digits = 1;
+    while (k >= 10) {
+        k /= 10;
+        ++digits;
+    }
+    return digits;
 }
 
 // The saved file adds two quotes, CR and LF to every record, in place.
@@ -97,8 +111,15 @@ std::vector<FieldRecord> drawFieldRecords(const FieldSettings& s, std::int64_t c
         r.y = static_cast<double>(random.nextRandom()) * s.fieldY - s.fieldY / 2;
         const double randomValue = randomAltitude(random, s.zSize);
         r.altitude = inField(surfaceCaption(s.surface), [&] {
-            return altitudeFor(s.useZPlane, s.altitudeCreation, s.surface, r.x, r.y, s.divisor,
-                               s.zSize, randomValue);
+            try {
+                return altitudeFor(s.useZPlane, s.altitudeCreation, s.surface, r.x, r.y, s.divisor,
+                                   s.zSize, randomValue);
+            } catch (const DivisionByZeroError&) {
+                // "1e-400" and "-0" are 0 too; the user needs to see which answer it was.
+                if (s.divisorAnswer.empty()) throw;
+                throw DivisionByZeroError("the divisor " + quoteForMessage(s.divisorAnswer) +
+                                          " is 0, and the altitude divides by it.");
+            }
         });
         const double r4 = random.nextRandom();
         r.scale = r4 * s.highSize + s.lowSize;
@@ -150,18 +171,18 @@ std::string sceneFileBytes(SceneText&& scene) {
     return bytes;
 }
 
-std::uint64_t minimumRunBytes(std::int64_t records) {
+std::uint64_t runBytes(std::int64_t records, std::size_t longestName) {
     if (records <= 0) return 0;
-    const std::uint64_t perRecord =
-        minimumRecordLength() + sizeof(FieldRecord) + sizeof(std::size_t);
-    return static_cast<std::uint64_t>(records) * perRecord;
-}
-
-std::uint64_t physicalMemoryBytes() {
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long pageSize = ::sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0) return 0;
-    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+    constexpr std::size_t kBothFlags = 14 + 18;
+    const std::size_t perRecord = sizeof(FieldRecord) + sizeof(std::size_t) +
+                                  minimumRecordLength() + kBothFlags + 4 * (kRoomPerNumber - 1) +
+                                  digitsOf(static_cast<std::size_t>(records - 1)) - 1 +
+                                  kFileCharactersPerRecord;
+    // In doubles: a long name times a large count would overflow.
+    const double bytes =
+        static_cast<double>(records) * (static_cast<double>(perRecord) + longestName);
+    if (bytes >= 0x1p64) return std::numeric_limits<std::uint64_t>::max();
+    return static_cast<std::uint64_t>(bytes);
 }
 
 FieldGenerator::FieldGenerator(const Controls& controls, Dialogs& dialogs,
@@ -171,21 +192,27 @@ FieldGenerator::FieldGenerator(const Controls& controls, Dialogs& dialogs,
       mNames(names),
       mRandom(random),
       mFiles(files),
-      mMemoryLimit(physicalMemoryBytes()) {}
+      mMemoryLimit(availableMemoryBytes()) {}
 
 FieldOutput FieldGenerator::run() {
     const AltitudeSurface surface = selectedSurface(mControls);
-    const double divisor = surface == AltitudeSurface::None ? 0 : askDivisor(surface, mDialogs);
+    const std::string divisorAnswer =
+        surface == AltitudeSurface::None ? std::string() : askDivisorAnswer(surface, mDialogs);
+    const double divisor = divisorAnswer.empty() ? 0 : toDouble(divisorAnswer);
 
     const std::string countText = mControls.text("Text2");
     const FieldCount count = countFieldRecords(countText);
-    const std::uint64_t needed = minimumRunBytes(count.records);
+    std::size_t longestName = std::string_view("object01").size();
+    if (mControls.isChecked("Check1"))
+        for (const std::string& name : mNames.names())
+            longestName = std::max(longestName, name.size());
+    const std::uint64_t needed = runBytes(count.records, longestName);
     if (mMemoryLimit != 0 && needed > mMemoryLimit) {
         throw TooLargeError(
             "\"" + std::string(kCountField) + "\": " + quoteForMessage(countText) + " asks for " +
             std::to_string(count.records) + " records, which need at least " +
             describeBytes(static_cast<double>(needed)) + " of memory; this computer has " +
-            describeBytes(static_cast<double>(mMemoryLimit)) + ".");
+            describeBytes(static_cast<double>(mMemoryLimit)) + " free.");
     }
 
     SceneText scene;
@@ -193,6 +220,7 @@ FieldOutput FieldGenerator::run() {
         FieldSettings settings = readFieldSettings(mControls);
         settings.surface = surface;
         settings.divisor = divisor;
+        settings.divisorAnswer = divisorAnswer;
         try {
             const std::vector<FieldRecord> records =
                 drawFieldRecords(settings, count.records, mNames, mRandom);

@@ -18,6 +18,7 @@
 #include "core/filewriter.h"
 #include "core/objectnamelist.h"
 #include "core/randomsource.h"
+#include "core/systemmemory.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +42,7 @@ inline constexpr std::string_view kSavePathPrompt =
 struct FieldSettings {
     AltitudeSurface surface = AltitudeSurface::None;
     double divisor = 0;
+    std::string divisorAnswer;        // as typed at the prompt; names it in messages
     bool useMultipleObjects = false;  // Check1
     double fieldX = 0;                // Text5
     double fieldY = 0;                // Text6
@@ -103,11 +105,10 @@ SceneText writeFieldText(std::span<const FieldRecord> records, bool castShadow,
 // Reuses the scene's buffer.
 std::string sceneFileBytes(SceneText&& scene);
 
-// The least memory a run of `records` records takes; a run needing more than the machine has
-// is refused before it starts.
-std::uint64_t minimumRunBytes(std::int64_t records);
-// The machine's physical memory in bytes; 0 when unknown.
-std::uint64_t physicalMemoryBytes();
+// The memory a run of `records` records takes at once: the records as drawn, their text as
+// reserved (with the room the saved file adds) and where each one ends; `longestName` is the
+// longest name a record can get. A run needing more than is free is refused before it starts.
+std::uint64_t runBytes(std::int64_t records, std::size_t longestName);
 
 // What a run gave: the text for Text1, or the path it saved to.
 struct FieldOutput {
@@ -128,7 +129,7 @@ class FieldGenerator {
 
     // Called with 0, 100, 200, ... for the records of a run that succeeded, before the question.
     void setProgress(Progress progress) { mProgress = std::move(progress); }
-    // Bytes a run may take; the default is the machine's physical memory.
+    // Bytes a run may take; the default is the memory free when the generator is made.
     void setMemoryLimit(std::uint64_t bytes) { mMemoryLimit = bytes; }
 
     // Failures (typed, from core/failure.h) leave the caption, Text1 and the files as they

@@ -77,7 +77,9 @@ Scan scanNumber(std::string_view t) {
         if (j < t.size() && isDigit(t[j])) {
             long long exponent = 0;
             while (j < t.size() && isDigit(t[j])) {
-                if (exponent < kSaturate / 10) exponent = exponent * 10 + (t[j] - '0');
+                // Saturate before multiplying: a 19-digit exponent would overflow, and the
+                // wrapped sign read 1e9999999999999999999 as 0.
+                exponent = exponent < kSaturate / 10 ? exponent * 10 + (t[j] - '0') : kSaturate;
                 ++j;
             }
             s.numberEnd = j;
@@ -557,7 +559,14 @@ double roundDigits(double value, int decimals) {
     return rounded / scale;
 }
 
-char* writeNumber(char* out, double value) { return writeFloating<15>(out, value); }
+char* writeNumber(char* out, double value) {
+    // The few largest doubles round to 15 digits above the largest double, a text that no
+    // reader could take back; they are written as the largest 15-digit number below it.
+    constexpr double kLargestWritable = 1.79769313486231e308;
+    if (std::isfinite(value) && std::fabs(value) > kLargestWritable)
+        value = std::copysign(kLargestWritable, value);
+    return writeFloating<15>(out, value);
+}
 char* writeNumber(char* out, float value) { return writeFloating<7>(out, value); }
 
 char* writeNumber(char* out, std::int16_t value) { return std::to_chars(out, out + 8, value).ptr; }

@@ -159,7 +159,10 @@ RecordText writeRuns(std::size_t count, unsigned threads, std::size_t sparePerRe
 
     if (runCount == 1) {
         runAll(Pass::Whole);
-        return RecordTextBuilder::make(std::move(runs[0].text), std::move(ends), 1);
+        // Its room was judged from the first records; no more is kept than was promised.
+        std::string& text = runs[0].text;
+        if (text.capacity() > text.size() + sparePerRecord * count) text.shrink_to_fit();
+        return RecordTextBuilder::make(std::move(text), std::move(ends), 1);
     }
 
     runAll(Pass::Measure);

@@ -104,15 +104,32 @@ std::int16_t MapGenerator::drawIndex(Setting& setting, std::int32_t last, bool a
     setting.leavesACell = true;
     for (;;) {
         const double r = mRandom.nextRandom();
-        const std::int16_t index = inField(label, [&] { return roundToInt16(size * r - 1); });
+        const double drawn = std::nearbyint(size * r - 1);
+        if (!(drawn >= std::numeric_limits<std::int16_t>::min() &&
+              drawn <= std::numeric_limits<std::int16_t>::max())) {
+            // The product alone would not tell the user which text to change.
+            throw OverflowError(fieldWithText(label, text) + " gives the cell index " +
+                                describeNumber(drawn) +
+                                ", which does not fit in a 16-bit integer (-32768 to 32767).");
+        }
+        const auto index = static_cast<std::int16_t>(drawn);
         if (index >= 0 && index <= last) return index;
     }
 }
 
 MapRun MapGenerator::run(const CaptionProgress& progress) {
     const std::string answer = mDialogs.promptText(kMultiplierPrompt);
-    const std::int16_t m =
-        inField(maplabel::kMultiplier, [&] { return roundToInt16(parseNumber(answer)); });
+    const std::int16_t m = inField(maplabel::kMultiplier, [&] {
+        const double value = parseNumber(answer);
+        if (!(std::nearbyint(value) >= std::numeric_limits<std::int16_t>::min() &&
+              std::nearbyint(value) <= std::numeric_limits<std::int16_t>::max())) {
+            throw OverflowError(quoteForMessage(answer) +
+                                " does not fit in a 16-bit integer (-32768 to 32767).");
+        }
+        return roundToInt16(value);
+    });
+    // Asked once: the text's expected size is checked against it before it is written.
+    const double limit = static_cast<double>(memoryLimit());
 
     Setting countSetting{mapcontrol::kObjectCount, maplabel::kObjectCount, parseNumber};
     Setting fieldX{mapcontrol::kFieldX, maplabel::kFieldX, toDouble};
@@ -198,8 +215,7 @@ MapRun MapGenerator::run(const CaptionProgress& progress) {
     append(first, 0);
     const double expected =
         static_cast<double>(draws.size()) * (static_cast<double>(first.size()) + 8);
-    if (expected > static_cast<double>(memoryLimit()) / 2)
-        requireMemory(expected * 2, "The scene text of this run");
+    if (expected > limit / 2) requireMemory(expected * 2, "The scene text of this run");
 
     RecordText written = writeRecords(draws.size(), append, writerThreads(draws.size()));
     RecordText::Released released = written.release();

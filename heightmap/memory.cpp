@@ -2,8 +2,7 @@
 #include "heightmap/memory.h"
 
 #include "core/failure.h"
-
-#include <unistd.h>
+#include "core/systemmemory.h"
 
 #include <cstddef>
 #include <limits>
@@ -15,22 +14,16 @@ namespace {
 
 std::uint64_t findMemoryLimit() {
     std::uint64_t limit = static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max());
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long pageSize = ::sysconf(_SC_PAGESIZE);
-    if (pages > 0 && pageSize > 0) {
-        const auto physical =
-            static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
-        if (physical < limit) limit = physical;
-    }
+    const std::uint64_t available = availableMemoryBytes();
+    if (available != 0 && available < limit) limit = available;
     return limit;
 }
 
 }  // namespace
 
 std::uint64_t memoryLimit() {
-    // Asked once: the generators check it for every record.
-    static const std::uint64_t limit = findMemoryLimit();
-    return limit;
+    // Asked afresh: what is free changes between one action and the next.
+    return findMemoryLimit();
 }
 
 void requireMemory(double bytes, std::string_view what) {
@@ -39,7 +32,7 @@ void requireMemory(double bytes, std::string_view what) {
     std::string message(what);
     message += " would need ";
     message += describeBytes(bytes);
-    message += " of memory, more than this computer has (";
+    message += " of memory, more than this computer has free (";
     message += describeBytes(static_cast<double>(limit));
     message += ").";
     throw TooLargeError(message);

@@ -24,6 +24,7 @@
 #include <QRadioButton>
 
 #include <algorithm>
+#include <limits>
 #include <new>
 
 namespace quillow {
@@ -68,6 +69,10 @@ double fittingPoints(const QWidget& control, const QString& caption) {
         font.setPointSizeF(font.pointSizeF() - 0.5);
     return font.pointSizeF();
 }
+
+// Measured with Qt 6.4: a run of three million records peaks at about 11 bytes per
+// character of its text once Text1 shows it.
+constexpr double kShowingBytesPerCharacter = 12;
 
 QString toQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -167,6 +172,10 @@ void Form1::buildControls() {
                                          QStringLiteral("Change Object01"));
     mCommand4 = makeControl<QPushButton>(this, "Command4", {2880, 3960, 2655, 375},
                                          QStringLiteral("Map it yourself!"));
+    // A text box holds whatever the user puts in; QLineEdit would cut a pasted text at 32767
+    // characters, and a number cut short reads as a different number.
+    for (QLineEdit* box : findChildren<QLineEdit*>())
+        box->setMaxLength(std::numeric_limits<int>::max());
     // The layout's widths were made for a small font. Where a caption does not fit at the
     // toolkit's default size, the whole window (Text1 keeps its own font) takes the size at
     // which every caption fits, rather than cutting captions off.
@@ -216,10 +225,25 @@ void Form1::onCommand1Click() {
     FieldGenerator generator(controls, *mDialogs, mNames, mRandom, *mFiles);
     generator.setProgress(
         [this](std::int64_t recordNumber) { setWindowTitle(QString::number(recordNumber)); });
+    if (mMemoryLimit != 0) generator.setMemoryLimit(mMemoryLimit);
     try {
         const FieldOutput output = generator.run();
-        if (output.destination == FieldOutput::Destination::TextBox)
-            showSceneText(output.scene.text, output.scene.recordEnds);
+        if (output.destination != FieldOutput::Destination::TextBox) return;
+        // Showing takes far more than the text: a copy in UTF-16, the document's own and the
+        // layout of its one paragraph. Past the memory free the system ends the program
+        // instead of failing an allocation, so the size is checked first.
+        const double showing =
+            static_cast<double>(output.scene.text.size()) * kShowingBytesPerCharacter;
+        const std::uint64_t free = mMemoryLimit != 0 ? mMemoryLimit : availableMemoryBytes();
+        if (free != 0 && showing > static_cast<double>(free)) {
+            mDialogs->showFailure(
+                "\"Text1\": the scene text of " + std::to_string(output.scene.text.size()) +
+                " characters would need about " + describeBytes(showing) +
+                " of memory to show, and " + describeBytes(static_cast<double>(free)) +
+                " is free; answer Yes to save it to a file instead.");
+            return;
+        }
+        showSceneText(output.scene.text, output.scene.recordEnds);
     } catch (const Failure& failure) {
         mDialogs->showFailure(failure.what());
     } catch (const std::bad_alloc&) {

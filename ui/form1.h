@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -46,6 +47,9 @@ class Form1 : public QWidget {
     Dialogs& dialogs() const;
     // Where "Generate Field" saves; nullptr returns to QSaveFile.
     void setFileWriter(FileWriter* files);
+    // Bytes a run and the showing of its text may take; 0, the default, is the memory free
+    // at each run.
+    void setMemoryLimit(std::uint64_t bytes) { mMemoryLimit = bytes; }
 
     // Replaces Text1's text with a run's records, joined (`recordEnds` marks where each ends).
     void showSceneText(std::string_view text, std::span<const std::size_t> recordEnds);
@@ -72,6 +76,7 @@ class Form1 : public QWidget {
     std::unique_ptr<FileWriter> mSaveFileWriter;
     Dialogs* mDialogs = nullptr;
     FileWriter* mFiles = nullptr;
+    std::uint64_t mMemoryLimit = 0;
 
     SceneTextEdit* mText1 = nullptr;
     QPushButton* mCommand1 = nullptr;

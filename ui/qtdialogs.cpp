@@ -2,7 +2,10 @@
 #include "ui/qtdialogs.h"
 
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+
+#include <limits>
 
 namespace quillow {
 namespace {
@@ -12,6 +15,7 @@ QString toQString(std::string_view text) {
 }
 
 const QString kProgramTitle = QStringLiteral("Quillow");
+constexpr int kLongestText = std::numeric_limits<int>::max();
 
 }  // namespace
 
@@ -22,6 +26,8 @@ std::string QtDialogs::promptText(std::string_view prompt, std::optional<std::st
     dialog.setWindowTitle(title ? toQString(*title) : kProgramTitle);
     dialog.setLabelText(toQString(prompt));
     dialog.setTextValue(defaultText ? toQString(*defaultText) : QString());
+    // An answer is any text; the edit line would cut a pasted one at 32767 characters.
+    if (auto* line = dialog.findChild<QLineEdit*>()) line->setMaxLength(kLongestText);
     if (dialog.exec() != QDialog::Accepted) return {};
     return dialog.textValue().toStdString();
 }

@@ -13,8 +13,22 @@ namespace quillow {
 namespace {
 
 [[noreturn]] void throwNotSaved(const std::string& path, const QString& reason) {
-    throw IoError("The file " + quoteForMessage(path) +
+    throw IoError("The file " + quoteForMessage(path, kShownPathCharacters) +
                   " could not be saved: " + reason.toStdString() + ".");
+}
+
+// A line break in a path is a pasted line's end, not part of a name the user meant, and the
+// system would cut a path at a NUL and write to another file.
+void requireNoControlCharacters(const std::string& path) {
+    for (const char c : path) {
+        if (c == '\n' || c == '\r')
+            throwNotSaved(path, QStringLiteral("the path holds a line break"));
+    }
+    for (const char c : path) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code < 0x20 || code == 0x7f)
+            throwNotSaved(path, QStringLiteral("the path holds a control character"));
+    }
 }
 
 }  // namespace
@@ -22,6 +36,7 @@ namespace {
 void SaveFileWriter::writeFile(const std::string& path, std::string_view bytes) {
     // Cancel at the path prompt gives the empty text.
     if (path.empty()) throwNotSaved(path, QStringLiteral("no path was given"));
+    requireNoControlCharacters(path);
     QSaveFile file(QString::fromStdString(path));
     // Unbuffered, so that a short write shows in write()'s count: with the buffer, Qt 6.4's
     // commit() can report success for a file its final flush left short.

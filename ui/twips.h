@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "heightmap/picture.h"
+
 #include <QRect>
 
 class QWidget;
 
 namespace quillow {
 
-// Layouts are given in twips, 1440 to the inch, and turned into pixels at the screen's
-// logical DPI.
-inline constexpr int kTwipsPerInch = 1440;
+// Layouts are given in twips, 1440 to the inch (kTwipsPerInch, shared with the height map's
+// picture), and turned into pixels at the screen's logical DPI.
 
 int twipsToPixels(int twips, double dpi);
 // A rectangle in twips as pixels at `widget`'s logical DPI (x by the horizontal DPI, y by

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/widgetcontrols.h"
 
+#include "ui/longlineedit.h"
+#include "ui/richtextbox.h"
 #include "ui/scenetextedit.h"
 
 #include <QAbstractButton>
@@ -26,6 +28,9 @@ T& WidgetControls::find(std::string_view control) const {
 std::string WidgetControls::text(std::string_view control) const {
     const QString name = QString::fromUtf8(control.data(), static_cast<qsizetype>(control.size()));
     if (const auto* line = mWindow.findChild<QLineEdit*>(name)) return line->text().toStdString();
+    if (const auto* line = mWindow.findChild<LongLineEdit*>(name))
+        return line->text().toStdString();
+    if (const auto* rich = mWindow.findChild<RichTextBox*>(name)) return rich->text().toStdString();
     const auto& box = find<QPlainTextEdit>(control);
     if (const auto* scene = dynamic_cast<const SceneTextEdit*>(&box))
         return scene->sceneText().toStdString();

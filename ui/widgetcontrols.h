@@ -8,8 +8,8 @@ class QWidget;
 namespace quillow {
 
 // A window's controls for the core, found by objectName among `window`'s children: text
-// boxes (QLineEdit, QPlainTextEdit), check boxes and option buttons. Asking for a control
-// the window does not have is a programming error (std::logic_error).
+// boxes (QLineEdit, QPlainTextEdit, LongLineEdit, RichTextBox), check boxes and option buttons.
+// Asking for a control the window does not have is a programming error (std::logic_error).
 class WidgetControls : public Controls {
   public:
     explicit WidgetControls(const QWidget& window) : mWindow(window) {}

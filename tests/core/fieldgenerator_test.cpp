@@ -328,7 +328,7 @@ TEST(FieldRunCount, MemoryLimitGivesTheSizeNeeded) {
     FieldRun run;
     run.controls.texts["Text2"] = "99999";
     FieldGenerator generator(run.controls, run.dialogs, run.names, run.random, run.files);
-    const std::uint64_t needed = minimumRunBytes(100000);
+    const std::uint64_t needed = runBytes(100000, 8);
     EXPECT_GT(needed, 100000u * 100u);  // at least the text and the record table
     generator.setMemoryLimit(needed - 1);
     try {
@@ -339,12 +339,71 @@ TEST(FieldRunCount, MemoryLimitGivesTheSizeNeeded) {
                   R"("# of Trees": "99999" asks for 100000 records, which need at least )" +
                       describeBytes(static_cast<double>(needed)) +
                       " of memory; this computer has " +
-                      describeBytes(static_cast<double>(needed - 1)) + ".");
+                      describeBytes(static_cast<double>(needed - 1)) + " free.");
     }
     generator.setMemoryLimit(needed);
     run.dialogs.yesNo = {false};
     EXPECT_EQ(generator.run().scene.recordEnds.size(), 100000u);
 }
+
+TEST(FieldRunCount, FreeMemoryIsKnownAndWithinThePhysical) {
+    const std::uint64_t physical = physicalMemoryBytes();
+    const std::uint64_t available = availableMemoryBytes();
+    ASSERT_GT(physical, 0u);
+    EXPECT_GT(available, 0u);
+    EXPECT_LE(available, physical);
+}
+
+// What a run holds at once must not exceed what it was let through for: a check on less lets
+// a count through whose reservations the system then cannot back.
+struct RunMemoryCase {
+    const char* name;
+    const char* count;
+    std::string addedName;  // with "Use Multiple Objects"; empty: the literal name
+    bool flags;
+};
+
+void PrintTo(const RunMemoryCase& c, std::ostream* out) { *out << c.name; }
+
+class RunMemory : public ::testing::TestWithParam<RunMemoryCase> {};
+
+TEST_P(RunMemory, TheCheckCoversEveryReservation) {
+    FieldRun run;
+    run.controls.texts["Text2"] = GetParam().count;
+    std::size_t longestName = 8;
+    if (!GetParam().addedName.empty()) {
+        run.names.replaceFirstName(GetParam().addedName);
+        run.controls.check("Check1");
+        longestName = GetParam().addedName.size();
+    }
+    run.controls.check("Check2", GetParam().flags);
+    run.controls.check("Check3", GetParam().flags);
+    const std::int64_t records = std::stoll(GetParam().count) + 1;
+    const std::uint64_t needed = runBytes(records, longestName);
+
+    FieldGenerator generator(run.controls, run.dialogs, run.names, run.random, run.files);
+    generator.setMemoryLimit(needed);
+    run.dialogs.yesNo = {false};
+    const FieldOutput output = generator.run();
+    ASSERT_EQ(output.scene.recordEnds.size(), static_cast<std::size_t>(records));
+    const std::uint64_t held = records * sizeof(FieldRecord) + output.scene.text.capacity() +
+                               output.scene.recordEnds.capacity() * sizeof(std::size_t);
+    EXPECT_LE(held, needed);
+
+    // One byte less is refused before any record is drawn.
+    generator.setMemoryLimit(needed - 1);
+    run.dialogs.yesNo = {false};
+    const float nextBefore = RandomSource(run.random).nextRandom();
+    EXPECT_THROW(generator.run(), TooLargeError);
+    EXPECT_EQ(run.random.nextRandom(), nextBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, RunMemory,
+                         ::testing::Values(RunMemoryCase{"LiteralName", "9999", "", false},
+                                           RunMemoryCase{"BothFlags", "9999", "", true},
+                                           RunMemoryCase{"LongNamePicked", "999",
+                                                         std::string(5000, 'n'), true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Progress ----
 
@@ -401,15 +460,23 @@ INSTANTIATE_TEST_SUITE_P(
                         r.dialogs.answers = {"100"};
                     },
                     R"("# of Trees": "five" is not a number.)", 1},
-        FailureCase{
-            "ZeroDivisorWithTheSurfaceApplied",
-            [](FieldRun& r) {
-                r.controls.check("Check4");
-                r.controls.check("chkAltitude");
-                r.controls.selected = {"OptPara"};
-                r.dialogs.answers = {"0"};
-            },
-            R"("Parabolic Pit": The surface's divisor is 0, and the altitude divides by it.)", 1},
+        FailureCase{"ZeroDivisorWithTheSurfaceApplied",
+                    [](FieldRun& r) {
+                        r.controls.check("Check4");
+                        r.controls.check("chkAltitude");
+                        r.controls.selected = {"OptPara"};
+                        r.dialogs.answers = {"0"};
+                    },
+                    R"("Parabolic Pit": the divisor "0" is 0, and the altitude divides by it.)", 1},
+        FailureCase{"DivisorTooSmallForADoubleIsZero",
+                    [](FieldRun& r) {
+                        r.controls.check("Check4");
+                        r.controls.check("chkAltitude");
+                        r.controls.selected = {"optx3"};
+                        r.dialogs.answers = {"1e-400"};
+                    },
+                    R"("x^3 Style": the divisor "1e-400" is 0, and the altitude divides by it.)",
+                    1},
         FailureCase{"FieldSizeBeyondADouble",
                     [](FieldRun& r) { r.controls.texts["Text6"] = "2e308"; },
                     R"("Field Y Size": "2e308" is too large a number.)", 0},

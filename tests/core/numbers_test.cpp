@@ -78,6 +78,40 @@ TEST(Parse, BeyondDoubleRangeIsOverflowEverywhere) {
     EXPECT_EQ(parseNumber("0." + huge), 1.0);
 }
 
+struct ExponentCase {
+    const char* name;
+    const char* text;
+    bool overflows;
+    double value;  // when it does not
+};
+
+class LongExponentTable : public ::testing::TestWithParam<ExponentCase> {};
+
+// Exponents of 19 digits and more are beyond any counter; their sign alone decides.
+TEST_P(LongExponentTable, SignDecidesBetweenOverflowAndZero) {
+    const ExponentCase& c = GetParam();
+    if (c.overflows) {
+        EXPECT_THROW(parseNumber(c.text), OverflowError);
+        EXPECT_THROW(toDouble(c.text), OverflowError);
+        EXPECT_FALSE(isNumeric(c.text));
+    } else {
+        EXPECT_EQ(parseNumber(c.text), c.value);
+        EXPECT_EQ(toDouble(c.text), c.value);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, LongExponentTable,
+    ::testing::Values(ExponentCase{"nineteen_digits", "1e9999999999999999999", true, 0},
+                      ExponentCase{"twenty_digits", "1e10000000000000000000", true, 0},
+                      ExponentCase{"negative_number", "-1e9999999999999999999", true, 0},
+                      ExponentCase{"small_mantissa", "0.0000000001e9999999999999999999", true, 0},
+                      ExponentCase{"negative_exponent", "1e-9999999999999999999", false, 0},
+                      ExponentCase{"many_digits_negative_exponent",
+                                   "123456789e-10000000000000000000", false, 0},
+                      ExponentCase{"leading_zeros", "5e+0000000000000000000000001", false, 50}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Parse, MessagesQuoteTheText) {
     try {
         toDouble("abc");
@@ -197,10 +231,41 @@ TEST(Format, SingleIntegerAndByte) {
 
 TEST(Format, ExtremesArePositional) {
     EXPECT_EQ(formatNumber(std::numeric_limits<double>::max()),
-              "179769313486232" + std::string(294, '0'));
+              "179769313486231" + std::string(294, '0'));
     EXPECT_EQ(formatNumber(-std::numeric_limits<double>::denorm_min()),
               "-0." + std::string(323, '0') + "494065645841247");
 }
+
+struct LargestCase {
+    const char* name;
+    double value;
+    const char* digits;  // followed by 294 zeros
+};
+
+class LargestDoubleTable : public ::testing::TestWithParam<LargestCase> {};
+
+// Rounded to 15 digits, the largest doubles would exceed the largest double and could not be
+// read back; they are written as the largest 15-digit number that reads back.
+TEST_P(LargestDoubleTable, IsWrittenSoThatItReadsBack) {
+    const LargestCase& c = GetParam();
+    const std::string text = formatNumber(c.value);
+    EXPECT_EQ(text, c.digits + std::string(294, '0'));
+    ASSERT_TRUE(isNumeric(text));
+    EXPECT_EQ(formatNumber(toDouble(text)), text);
+}
+
+constexpr double kMax = std::numeric_limits<double>::max();
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, LargestDoubleTable,
+    ::testing::Values(
+        LargestCase{"largest", kMax, "179769313486231"},
+        LargestCase{"minus_largest", -kMax, "-179769313486231"},
+        LargestCase{"three_below_largest", 0x1.ffffffffffffcp+1023, "179769313486231"},
+        LargestCase{"four_below_largest_rounds_down", 0x1.ffffffffffffbp+1023, "179769313486231"},
+        LargestCase{"largest_writable", 1.79769313486231e308, "179769313486231"},
+        LargestCase{"just_below_it", 1.7976931348623e308, "179769313486230"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Format, NonFiniteIsOverflow) {
     EXPECT_THROW(formatNumber(std::numeric_limits<double>::infinity()), OverflowError);

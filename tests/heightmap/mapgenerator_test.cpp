@@ -153,15 +153,15 @@ TEST_F(MapGeneratorRun, OverflowsStopTheRunWithoutResult) {
     };
     const Row rows[] = {
         {"multiplier beyond 16 bits", "40000", "1",
-         "\"Altitude Multiplier\": 40000 does not fit in a 16-bit integer (-32768 to 32767).",
+         "\"Altitude Multiplier\": \"40000\" does not fit in a 16-bit integer (-32768 to "
+         "32767).",
          false},
         {"altitude product", "200", "1",
          "has the height 200, and 200 times the \"Altitude Multiplier\" 200 is 40000, which "
          "does not fit in a 16-bit integer (-32768 to 32767).",
          false},
         {"cell index beyond 16 bits", "1", "40000",
-         "\"Field X Size\": ",  // the drawn index does not fit in a 16-bit integer
-         false},
+         "\"Field X Size\" \"40000\" gives the cell index ", false},
     };
     updateMap("1", "1", map);
     setText("Text6", "1");

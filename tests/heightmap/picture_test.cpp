@@ -83,7 +83,7 @@ TEST(UpdateMap, RefusesBadTextsInOrderAndChangesNothing) {
         {"too large for memory", "2147483647", "2147483647", Failure::Kind::TooLarge,
          "\"Field X Size\" \"2147483647\" by \"Field Y Size\" \"2147483647\" give a height map "
          "of 2147483648 \xC3\x97 2147483648 cells, which would need 4.6 EB of memory, more "
-         "than this computer has ("},
+         "than this computer has free ("},
     };
     for (const FailureRow& row : rows) {
         SCOPED_TRACE(row.name);

@@ -5,6 +5,7 @@
 #include "core/fieldgenerator.h"
 #include "modaldriver.h"
 #include "ui/form1.h"
+#include "ui/scenetextedit.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -87,7 +88,7 @@ class RealDialogs : public ::testing::Test {
                                                              : QPoint(6, button->height() / 2);
         QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, at);
     }
-    QString text1() { return form.findChild<QPlainTextEdit*>("Text1")->toPlainText(); }
+    QString text1() { return form.findChild<SceneTextEdit*>("Text1")->sceneText(); }
 };
 
 TEST_F(RealDialogs, AddObjectTypesIntoTheInputDialog) {
@@ -105,6 +106,21 @@ TEST_F(RealDialogs, AddObjectTypesIntoTheInputDialog) {
     auto* list = form.findChild<QListWidget*>("List1");
     ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->item(1)->text(), QString::fromUtf8("birch \xC3\xA9"));
+}
+
+TEST_F(RealDialogs, APastedAnswerIsKeptWhole) {
+    // Longer than the 32767 characters an edit line holds by default.
+    const QString pasted = QString(40000, QLatin1Char('n')) + QStringLiteral("end");
+    ModalDriver driver({[&pasted](QWidget& modal) {
+        auto* dialog = qobject_cast<QInputDialog*>(&modal);
+        if (dialog == nullptr) return;
+        dialog->findChild<QLineEdit*>()->setText(pasted);
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
+                          Qt::LeftButton);
+    }});
+    click("Command3");
+    EXPECT_TRUE(driver.allDone());
+    EXPECT_TRUE(names.names()[0] == pasted.toStdString()) << names.names()[0].size();
 }
 
 TEST_F(RealDialogs, CancelGivesTheEmptyName) {

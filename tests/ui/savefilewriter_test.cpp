@@ -11,6 +11,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace quillow {
 namespace {
 
@@ -74,6 +81,173 @@ TEST(SaveFileWriter, ShortWriteKeepsTheOldFileWhole) {
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"scene.txt"});
     }
 }
+
+// ---- Saves that cannot succeed ----
+
+// A file system mounted for one test, as root only; unmounted when the test ends.
+class ScopedMount {
+  public:
+    // A tmpfs of `size` ("64k") at `target`.
+    static std::unique_ptr<ScopedMount> tmpfs(const QString& target, const char* size) {
+        const std::string options = std::string("size=") + size;
+        if (::mount("tmpfs", target.toLocal8Bit().constData(), "tmpfs", 0, options.c_str()) != 0)
+            return nullptr;
+        return std::unique_ptr<ScopedMount>(new ScopedMount(target));
+    }
+    // `source` again at `target`, read-only.
+    static std::unique_ptr<ScopedMount> readOnlyBind(const QString& source, const QString& target) {
+        const QByteArray to = target.toLocal8Bit();
+        if (::mount(source.toLocal8Bit().constData(), to.constData(), nullptr, MS_BIND, nullptr) !=
+            0)
+            return nullptr;
+        auto mounted = std::unique_ptr<ScopedMount>(new ScopedMount(target));
+        if (::mount(nullptr, to.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) !=
+            0)
+            return nullptr;
+        return mounted;
+    }
+    ~ScopedMount() { ::umount2(mTarget.constData(), MNT_DETACH); }
+    ScopedMount(const ScopedMount&) = delete;
+    ScopedMount& operator=(const ScopedMount&) = delete;
+
+  private:
+    explicit ScopedMount(const QString& target) : mTarget(target.toLocal8Bit()) {}
+    QByteArray mTarget;
+};
+
+void writeOld(const QString& path, const std::string& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+// One folder with a file in it that no failed save may touch.
+struct SaveScene {
+    QTemporaryDir dir;
+    QString folder;                                   // where the old file lies
+    std::string old = "\" objectelement { } \"\r\n";  // its bytes
+    std::string reason;                               // when not the row's own
+    std::vector<std::unique_ptr<ScopedMount>> mounts;
+    std::unique_ptr<testing::FileSizeLimit> sizeLimit;
+    std::string skipped;  // why the row cannot be set up here
+
+    QString oldFile() const { return folder + "/scene.txt"; }
+    void placeOld(const QString& in) {
+        folder = in;
+        QDir().mkpath(in);
+        writeOld(oldFile(), old);
+    }
+    QStringList entries() const {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+};
+
+struct FailedSaveRow {
+    const char* name;
+    // Prepares `scene` and gives the path to save at.
+    std::function<std::string(SaveScene& scene)> setUp;
+    const char* reason;
+    std::size_t bytes = 100;
+};
+
+void PrintTo(const FailedSaveRow& row, std::ostream* out) { *out << row.name; }
+
+class FailedSaveRows : public ::testing::TestWithParam<FailedSaveRow> {};
+
+TEST_P(FailedSaveRows, NameThePathAndReasonAndLeaveTheOldFile) {
+    SaveScene scene;
+    ASSERT_TRUE(scene.dir.isValid());
+    scene.placeOld(scene.dir.path());
+    const std::string path = GetParam().setUp(scene);
+    if (!scene.skipped.empty()) GTEST_SKIP() << scene.skipped;
+    ASSERT_EQ(contents(scene.oldFile()), scene.old);
+    const QStringList entriesBefore = scene.entries();
+    const std::string reason = scene.reason.empty() ? GetParam().reason : scene.reason;
+
+    SaveFileWriter writer;
+    try {
+        writer.writeFile(path, std::string(GetParam().bytes, 'x'));
+        ADD_FAILURE() << "saved at " << quoteForMessage(path);
+    } catch (const IoError& failure) {
+        EXPECT_EQ(failure.what(), "The file " + quoteForMessage(path, kShownPathCharacters) +
+                                      " could not be saved: " + reason + ".");
+    }
+    scene.sizeLimit.reset();
+    EXPECT_EQ(contents(scene.oldFile()), scene.old);
+    EXPECT_EQ(scene.entries(), entriesBefore);
+}
+
+const bool kRoot = ::geteuid() == 0;
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, FailedSaveRows,
+    ::testing::Values(
+        FailedSaveRow{"IsAFolder", [](SaveScene& s) { return s.folder.toStdString(); },
+                      "Filename refers to a directory"},
+        FailedSaveRow{"InAMissingFolder",
+                      [](SaveScene& s) { return (s.folder + "/missing/scene.txt").toStdString(); },
+                      "No such file or directory"},
+        // Root passes every permission check; a read-only mount refuses root too.
+        FailedSaveRow{"WithoutPermission",
+                      [](SaveScene& s) {
+                          const QString locked = s.folder + "/locked";
+                          if (!kRoot) {
+                              s.placeOld(locked);
+                              ::chmod(locked.toLocal8Bit().constData(), 0555);
+                              return (locked + "/scene.txt").toStdString();
+                          }
+                          QDir().mkdir(locked);
+                          auto mount = ScopedMount::readOnlyBind(s.folder, locked);
+                          if (!mount) s.skipped = "no read-only bind mount, though root";
+                          s.mounts.push_back(std::move(mount));
+                          s.folder = locked;  // the same old file, seen through the mount
+                          s.reason = "Existing file " + (locked + "/scene.txt").toStdString() +
+                                     " is not writable";
+                          return (locked + "/scene.txt").toStdString();
+                      },
+                      "Permission denied"},
+        FailedSaveRow{
+            "WithALineBreak",
+            [](SaveScene& s) { return (s.folder + "/scene.txt\nother.txt").toStdString(); },
+            "the path holds a line break"},
+        FailedSaveRow{"WithACarriageReturn",
+                      [](SaveScene& s) { return (s.folder + "/scene.txt\r").toStdString(); },
+                      "the path holds a line break"},
+        FailedSaveRow{"WithANul",
+                      [](SaveScene& s) {
+                          return (s.folder + "/scene.txt").toStdString() + std::string(1, '\0') +
+                                 "x";
+                      },
+                      "the path holds a control character"},
+        FailedSaveRow{"VeryLongName",
+                      [](SaveScene& s) {
+                          return (s.folder + "/" + QString(5000, QLatin1Char('a'))).toStdString();
+                      },
+                      "File name too long"},
+        FailedSaveRow{"VeryLongPath",
+                      [](SaveScene& s) {
+                          QString path = s.folder;
+                          while (path.size() < 5000) path += "/" + QString(99, QLatin1Char('d'));
+                          return (path + "/scene.txt").toStdString();
+                      },
+                      "File name too long"},
+        // A 64 KB file system as root; elsewhere a file size limit does the same to the write.
+        FailedSaveRow{"OnAFullDisk",
+                      [](SaveScene& s) {
+                          const QString small = s.folder + "/small";
+                          QDir().mkdir(small);
+                          auto mount = kRoot ? ScopedMount::tmpfs(small, "64k") : nullptr;
+                          s.placeOld(small);
+                          if (mount) {
+                              s.mounts.push_back(std::move(mount));
+                          } else {
+                              s.sizeLimit = std::make_unique<testing::FileSizeLimit>(64 * 1024);
+                              s.reason = "File too large";
+                          }
+                          return (small + "/scene.txt").toStdString();
+                      },
+                      "No space left on device", 200 * 1024}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quillow

@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: MIT
+// Makes the README's pictures from the real windows: both windows with sample content,
+// saved as PNG files into the folder given (docs/ by default). Runs on any platform
+// plugin; scripts/screenshots.sh runs it offscreen.
+#include "core/dialogs.h"
+#include "ui/form1.h"
+#include "ui/form2.h"
+#include "ui/picturebox.h"
+#include "ui/quillowapp.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+#include <cstdio>
+#include <deque>
+#include <string>
+
+namespace {
+
+// Answers every prompt from a list and every question with No.
+class SampleAnswers : public quillow::Dialogs {
+  public:
+    std::deque<std::string> answers;
+    std::string promptText(std::string_view, std::optional<std::string_view>,
+                           std::optional<std::string_view>) override {
+        if (answers.empty()) return {};
+        std::string answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    bool askYesNo(std::string_view) override { return false; }
+    void showFailure(std::string_view message) override {
+        std::fprintf(stderr, "screenshots: %.*s\n", static_cast<int>(message.size()),
+                     message.data());
+        failed = true;
+    }
+    bool failed = false;
+};
+
+template <class T>
+T& control(QWidget& window, const char* name) {
+    return *window.findChild<T*>(QLatin1String(name));
+}
+
+void type(QWidget& window, const char* name, const char* text) {
+    control<QLineEdit>(window, name).setText(QString::fromUtf8(text));
+}
+
+void click(QWidget& window, const char* name) { control<QAbstractButton>(window, name).click(); }
+
+// A real press on the picture at a point in twips.
+void press(quillow::PictureBox& picture, double xTwips, double yTwips) {
+    const QPointF at(xTwips / picture.twipsPerPixelX(), yTwips / picture.twipsPerPixelY());
+    QMouseEvent event(QEvent::MouseButtonPress, at, picture.mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&picture, &event);
+}
+
+bool save(QWidget& window, const QDir& folder, const char* file) {
+    const QString path = folder.filePath(QLatin1String(file));
+    if (window.grab().save(path, "PNG")) return true;
+    std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(path));
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    const QDir folder(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs"));
+    if (!folder.exists() && !QDir().mkpath(folder.path())) {
+        std::fprintf(stderr, "screenshots: cannot create %s\n", qPrintable(folder.path()));
+        return 1;
+    }
+
+    quillow::QuillowApp quillow([] { return std::uint64_t{2024}; });
+    SampleAnswers answers;
+    quillow.setDialogs(&answers);
+    quillow.start();
+
+    // The main window: a second tree name, shadows, and a run of twelve trees on a hill.
+    quillow::Form1& main = quillow.mainWindow();
+    answers.answers = {"pine", "250"};
+    click(main, "Command2");
+    type(main, "Text2", "11");
+    click(main, "Check2");
+    click(main, "Check4");
+    control<QCheckBox>(main, "chkAltitude").setChecked(true);
+    click(main, "optParaHill");
+    click(main, "Command1");
+
+    // The map window: a few hills painted and shown in red, then forty objects over them.
+    click(main, "Command4");
+    quillow::Form2& map = *quillow.mapWindow();
+    click(map, "Command3");
+    auto& picture = control<quillow::PictureBox>(map, "Picture1");
+    struct Hill {
+        const char* altitude;
+        const char* radius;
+        double x, y;
+    };
+    const Hill hills[] = {{"255", "1500", 1500, 1600},
+                          {"180", "1100", 3400, 1200},
+                          {"220", "900", 3600, 3600},
+                          {"120", "1300", 1400, 3900},
+                          {"90", "700", 2500, 2600}};
+    type(map, "txtSmallinator", "3");
+    for (const Hill& hill : hills) {
+        type(map, "txtAlt", hill.altitude);
+        type(map, "txtRad", hill.radius);
+        press(picture, hill.x, hill.y);
+    }
+    click(map, "Command1");
+    type(map, "txtMax", "40");
+    answers.answers = {"5"};
+    click(map, "Command2");
+    type(map, "Text5", "20");
+    type(map, "Text6", "20");
+    click(map, "Command5");
+    type(map, "Text5", "500");
+    type(map, "Text6", "500");
+    map.setWindowTitle(QStringLiteral("Form2"));
+    main.setWindowTitle(QStringLiteral("Quillow"));
+
+    const bool saved = save(main, folder, "main-window.png") && save(map, folder, "map-window.png");
+    return saved && !answers.failed ? 0 : 1;
+}

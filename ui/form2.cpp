@@ -1,0 +1,259 @@
+// SPDX-License-Identifier: MIT
+#include "ui/form2.h"
+
+#include "core/failure.h"
+#include "core/systemmemory.h"
+#include "heightmap/circlebrush.h"
+#include "heightmap/mapcontrols.h"
+#include "heightmap/mapgenerator.h"
+#include "heightmap/pointdump.h"
+#include "ui/controlfactory.h"
+#include "ui/longlineedit.h"
+#include "ui/picturebox.h"
+#include "ui/qtdialogs.h"
+#include "ui/richtextbox.h"
+#include "ui/widgetcontrols.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <limits>
+#include <new>
+
+namespace quillow {
+namespace {
+
+// Measured with Qt 6.4, with what a run or a dump holds itself: Text1 takes about 3 bytes
+// per character of a run's text, RichTextBox1 about 5 per character of a dump.
+constexpr double kText1BytesPerCharacter = 4;
+constexpr double kDumpBytesPerCharacter = 6;
+
+// Picture1's size in the window's table, which it keeps until the first "Update Map".
+constexpr PictureSize kTablePictureSize{3495, 3135};
+
+QFont richTextFont() {
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(8.5);
+    return font;
+}
+
+}  // namespace
+
+Form2::Form2(const ObjectNameList& names, RandomSource& random, QWidget* parent)
+    : QWidget(parent),
+      mNames(names),
+      mRandom(random),
+      mQtDialogs(std::make_unique<QtDialogs>(this)),
+      mDialogs(mQtDialogs.get()) {
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("Form2"));
+    const QRect client = twipsToRect(*this, 0, 0, 10290, 9570);
+    setFixedSize(client.size());
+    // Hidden, the window still belongs to the program; only the main window's closing ends it.
+    setAttribute(Qt::WA_QuitOnClose, false);
+
+    buildControls();
+    arrangeTabOrder();
+    // The load step.
+    mPeaksFactor = kStartPeaksFactor;
+    mTxtAlt->setFocus();
+}
+
+Form2::~Form2() = default;
+
+void Form2::buildControls() {
+    mPicture1 = makeControl<PictureBox>(this, "Picture1", {4080, 0, 3495, 3135});
+    mPictureSize = kTablePictureSize;
+    mPicture1->setTwipsSize(mPictureSize);
+    mPicture1->hide();
+    mLabel1 = makeControl<QLabel>(this, "Label1", {480, 1200, 1095, 255},
+                                  QStringLiteral("Set to Altitude"));
+    mLabel2 = makeControl<QLabel>(this, "Label2", {480, 960, 1095, 255}, QStringLiteral("Radius"));
+    mTxtAlt = makeControl<QLineEdit>(this, "txtAlt", {1560, 1200, 975, 285});
+    mTxtRad = makeControl<QLineEdit>(this, "txtRad", {1560, 960, 975, 285});
+    mCommand1 = makeControl<QPushButton>(this, "Command1", {2160, 4560, 1815, 375},
+                                         QStringLiteral("Show Heights"));
+    mCommand2 = makeControl<QPushButton>(this, "Command2", {0, 4200, 2175, 375},
+                                         QStringLiteral("Generate Code!"));
+    mCheck3 = makeControl<QCheckBox>(this, "Check3", {120, 3360, 2655, 375},
+                                     QStringLiteral("These Objects Receive Shadows"));
+    mCheck2 = makeControl<QCheckBox>(this, "Check2", {120, 3120, 2655, 255},
+                                     QStringLiteral("These Objects Cast Shadows"));
+    mText6 = makeControl<QLineEdit>(this, "Text6", {120, 480, 1215, 285}, QStringLiteral("500"));
+    mText5 = makeControl<QLineEdit>(this, "Text5", {120, 120, 1215, 285}, QStringLiteral("500"));
+    mLabel5 =
+        makeControl<QLabel>(this, "Label5", {1440, 480, 1335, 255}, QStringLiteral("Field Y Size"));
+    mLabel4 =
+        makeControl<QLabel>(this, "Label4", {1440, 120, 1335, 255}, QStringLiteral("Field X Size"));
+    mCommand3 = makeControl<QPushButton>(this, "Command3", {2160, 4200, 1815, 375},
+                                         QStringLiteral("Update Map"));
+    mLabel3 = makeControl<QLabel>(this, "Label3", {120, 5160, 3135, 255},
+                                  QStringLiteral("Scene Mode Code"));
+    mCommand4 = makeControl<QPushButton>(this, "Command4", {0, 4560, 2175, 375},
+                                         QStringLiteral("Back to other Screen"));
+    mCheck1 = makeControl<QCheckBox>(this, "Check1", {120, 3840, 1935, 255},
+                                     QStringLiteral("Use Multiple Objects"));
+    mTxtMax = makeControl<QLineEdit>(this, "txtMax", {0, 2760, 1215, 285});
+    mLabel7 = makeControl<QLabel>(this, "Label7", {1200, 2760, 1095, 255},
+                                  QStringLiteral("# of Objects"));
+    mText4 = makeControl<QLineEdit>(this, "Text4", {0, 2400, 1215, 285}, QStringLiteral("2"));
+    mText3 = makeControl<QLineEdit>(this, "Text3", {0, 2040, 1215, 285}, QStringLiteral("0.5"));
+    mLabel8 = makeControl<QLabel>(this, "Label8", {1320, 2400, 1335, 255},
+                                  QStringLiteral("Tree High Size"));
+    mLabel9 = makeControl<QLabel>(this, "Label9", {1320, 2040, 1335, 255},
+                                  QStringLiteral("Tree Low Size"));
+    mLabel6 = makeControl<QLabel>(this, "Label6", {480, 1440, 975, 615},
+                                  QStringLiteral("Peaks (1=Sharp, 10 = Flat)"));
+    mLabel6->setWordWrap(true);
+    mLabel6->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    mTxtSmallinator =
+        makeControl<QLineEdit>(this, "txtSmallinator", {1560, 1560, 975, 285}, QStringLiteral("1"));
+    mCommand5 = makeControl<QPushButton>(this, "Command5", {5520, 4320, 615, 375},
+                                         QStringLiteral("Command5"));
+    mRichTextBox1 = makeControl<RichTextBox>(this, "RichTextBox1", {3960, 5520, 3375, 3735});
+    mRichTextBox1->setFont(richTextFont());
+    mRichTextBox1->setText(QStringLiteral("RichTextBox1"));
+    mRichTextBox1->setTabChangesFocus(true);
+    // A line edit that lays out only what it shows: a run's records make one line of many
+    // megabytes, which a QLineEdit takes seconds to lay out for every change and paint.
+    mText1 =
+        makeControl<LongLineEdit>(this, "Text1", {120, 5520, 3735, 3735}, QStringLiteral("Text1"));
+
+    // A text box holds whatever the user puts in; QLineEdit would cut a pasted text at 32767
+    // characters, and a number cut short reads as a different number.
+    for (QLineEdit* box : findChildren<QLineEdit*>())
+        box->setMaxLength(std::numeric_limits<int>::max());
+
+    // Picture1 lies beneath the other controls where a large map reaches them (Command5 sits
+    // inside the default 500 x 500 picture), so every button stays within reach.
+    mPicture1->lower();
+    // "Command5" is wider than its button at any readable size; it alone gets the smallest.
+    fitOwnCaption(*mCommand5, mCommand5->text());
+    fitCaptionsFont(*this);
+
+    connect(mCommand3, &QPushButton::clicked, this, &Form2::onCommand3Click);
+    connect(mCommand1, &QPushButton::clicked, this, &Form2::onCommand1Click);
+    connect(mPicture1, &PictureBox::pressed, this, &Form2::onPicture1Press);
+    // textChanged also comes when code changes the text, and not for the text already held.
+    connect(mTxtSmallinator, &QLineEdit::textChanged, this, &Form2::onTxtSmallinatorChange);
+    connect(mCommand2, &QPushButton::clicked, this, &Form2::onCommand2Click);
+    connect(mCommand5, &QPushButton::clicked, this, &Form2::onCommand5Click);
+    connect(mCommand4, &QPushButton::clicked, this, &Form2::onCommand4Click);
+}
+
+void Form2::arrangeTabOrder() {
+    QWidget* const order[] = {
+        mPicture1, mLabel1,   mLabel2, mTxtAlt,         mTxtRad,   mCommand1,     mCommand2,
+        mCheck3,   mCheck2,   mText6,  mText5,          mLabel5,   mLabel4,       mCommand3,
+        mLabel3,   mCommand4, mCheck1, mTxtMax,         mLabel7,   mText4,        mText3,
+        mLabel8,   mLabel9,   mLabel6, mTxtSmallinator, mCommand5, mRichTextBox1, mText1};
+    for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void Form2::setDialogs(Dialogs* dialogs) { mDialogs = dialogs ? dialogs : mQtDialogs.get(); }
+
+Dialogs& Form2::dialogs() const { return *mDialogs; }
+
+void Form2::showSceneText(std::string_view text) { mText1->setText(toQString(text)); }
+
+void Form2::showDump(std::string_view text) { mRichTextBox1->setText(text); }
+
+template <class Action>
+void Form2::guarded(const char* control, Action&& action) {
+    try {
+        action();
+    } catch (const Failure& failure) {
+        mDialogs->showFailure(failure.what());
+    } catch (const std::bad_alloc&) {
+        mDialogs->showFailure(std::string("\"") + control +
+                              "\": there is not enough memory for this; nothing was changed.");
+    }
+}
+
+void Form2::onCommand3Click() {
+    guarded("Update Map", [this] {
+        // The library checks both texts before it touches the grid, so a failure leaves the
+        // picture and the grid as they were.
+        const PictureSize size =
+            updateMap(mText5->text().toStdString(), mText6->text().toStdString(), mMap);
+        mPictureSize = size;
+        mPicture1->setTwipsSize(size);
+        mPicture1->show();
+    });
+}
+
+void Form2::onCommand1Click() {
+    guarded("Show Heights", [this] {
+        // Only the part of the picture that the window shows is drawn; the rest could never
+        // be seen, and a large map would otherwise need an image of gigabytes.
+        const PictureSize shown = mPicture1->visibleTwips();
+        mPicture1->drawHeights(showHeights(mMap, shown, mPicture1->twipsPerPixelX()));
+    });
+}
+
+void Form2::onPicture1Press(float x, float y) {
+    guarded("Picture1", [&] {
+        const WidgetControls controls(*this);
+        pressPicture(controls, x, y, mPictureSize, mPeaksFactor, mMap,
+                     [this](const BrushDisc& disc) { mPicture1->drawDisc(disc); });
+    });
+}
+
+void Form2::onTxtSmallinatorChange() {
+    guarded("txtSmallinator", [this] {
+        mPeaksFactor = peaksFactorFor(mTxtSmallinator->text().toStdString(), mPeaksFactor);
+    });
+}
+
+void Form2::requireRoomToShow(const char* box, const char* what, std::size_t characters,
+                              double bytesPerCharacter) const {
+    // Past the memory free the system ends the program instead of failing an allocation, so
+    // a text too large to show is refused before the box copies it.
+    const double needed = static_cast<double>(characters) * bytesPerCharacter;
+    const std::uint64_t free = mMemoryLimit != 0 ? mMemoryLimit : availableMemoryBytes();
+    if (free == 0 || needed <= static_cast<double>(free)) return;
+    throw TooLargeError(std::string("\"") + box + "\": " + what + " of " +
+                        std::to_string(characters) + " characters would need about " +
+                        describeBytes(needed) + " of memory to show, and " +
+                        describeBytes(static_cast<double>(free)) + " is free.");
+}
+
+void Form2::onCommand2Click() {
+    guarded("Generate Code!", [this] {
+        const WidgetControls controls(*this);
+        MapGenerator generator(controls, *mDialogs, mMap, mNames, mRandom);
+        const MapRun run =
+            generator.run([this](std::string_view caption) { setWindowTitle(toQString(caption)); });
+        requireRoomToShow("Text1", "the scene text", run.text.size(), kText1BytesPerCharacter);
+        showSceneText(run.text);
+    });
+}
+
+void Form2::onCommand5Click() {
+    guarded("Command5", [this] {
+        const auto caption = [this](std::string_view text) { setWindowTitle(toQString(text)); };
+        // The first phase measures the text, so the room to show it is known before the
+        // second writes it.
+        const PointDump cells(mMap, mText5->text().toStdString(), mText6->text().toStdString(),
+                              caption);
+        requireRoomToShow("RichTextBox1", "the point dump", cells.size(), kDumpBytesPerCharacter);
+        showDump(output(cells, caption).view());
+    });
+}
+
+void Form2::onCommand4Click() {
+    hide();
+    emit mainWindowRequested();
+}
+
+void Form2::closeEvent(QCloseEvent* event) {
+    // Closing keeps the window and all its state, as "Back to other Screen" does.
+    event->ignore();
+    onCommand4Click();
+}
+
+}  // namespace quillow

@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// Form2 is the map window: the height map's size fields and Picture1, on which the user
+// paints the map with the circle brush, the settings and Text1 of "Generate Code!", and
+// Command5 with RichTextBox1, which receives the point dump. Every handler reads the
+// controls, calls the height map library and shows what it gives back; the window keeps
+// only the HeightMap, peaksFactor and the picture's size in twips.
+
+#include "core/dialogs.h"
+#include "core/objectnamelist.h"
+#include "core/randomsource.h"
+#include "heightmap/heightmap.h"
+#include "heightmap/picture.h"
+
+#include <QWidget>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace quillow {
+
+class LongLineEdit;
+class PictureBox;
+class RichTextBox;
+
+class Form2 : public QWidget {
+    Q_OBJECT
+
+  public:
+    // `names` and `random` are the program's one list and random source; they outlive the
+    // window. Constructing the window is its load step.
+    Form2(const ObjectNameList& names, RandomSource& random, QWidget* parent = nullptr);
+    ~Form2() override;
+
+    // Where prompts and failures go; nullptr returns to the Qt dialogs.
+    void setDialogs(Dialogs* dialogs);
+    Dialogs& dialogs() const;
+    // Bytes the showing of a run's text or a dump may take; 0, the default, is the memory
+    // free at each one.
+    void setMemoryLimit(std::uint64_t bytes) { mMemoryLimit = bytes; }
+
+    const HeightMap& heightMap() const { return mMap; }
+    std::uint8_t peaksFactor() const { return mPeaksFactor; }
+    // Picture1's size in twips as "Update Map" set it (its table size before that).
+    PictureSize pictureSize() const { return mPictureSize; }
+
+    // Replaces Text1's text with a run's records.
+    void showSceneText(std::string_view text);
+    // Replaces RichTextBox1's text.
+    void showDump(std::string_view text);
+
+  signals:
+    // "Back to other Screen" was clicked, or the window was closed; it has hidden itself.
+    void mainWindowRequested();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void buildControls();
+    void arrangeTabOrder();
+    // Runs one handler's action; a failure is shown and ends it.
+    template <class Action>
+    void guarded(const char* control, Action&& action);
+    // TooLargeError naming `box` when `characters` would not fit in memory once shown.
+    void requireRoomToShow(const char* box, const char* what, std::size_t characters,
+                           double bytesPerCharacter) const;
+
+    void onCommand3Click();  // "Update Map"
+    void onCommand1Click();  // "Show Heights"
+    void onPicture1Press(float x, float y);
+    void onTxtSmallinatorChange();
+    void onCommand2Click();  // "Generate Code!"
+    void onCommand5Click();  // the point dump
+    void onCommand4Click();  // "Back to other Screen"
+
+    const ObjectNameList& mNames;
+    RandomSource& mRandom;
+    std::unique_ptr<Dialogs> mQtDialogs;
+    Dialogs* mDialogs = nullptr;
+
+    HeightMap mMap;
+    std::uint8_t mPeaksFactor = 0;
+    PictureSize mPictureSize;
+    std::uint64_t mMemoryLimit = 0;
+
+    PictureBox* mPicture1 = nullptr;
+    QLabel* mLabel1 = nullptr;
+    QLabel* mLabel2 = nullptr;
+    QLineEdit* mTxtAlt = nullptr;
+    QLineEdit* mTxtRad = nullptr;
+    QPushButton* mCommand1 = nullptr;
+    QPushButton* mCommand2 = nullptr;
+    QCheckBox* mCheck3 = nullptr;
+    QCheckBox* mCheck2 = nullptr;
+    QLineEdit* mText6 = nullptr;
+    QLineEdit* mText5 = nullptr;
+    QLabel* mLabel5 = nullptr;
+    QLabel* mLabel4 = nullptr;
+    QPushButton* mCommand3 = nullptr;
+    QLabel* mLabel3 = nullptr;
+    QPushButton* mCommand4 = nullptr;
+    QCheckBox* mCheck1 = nullptr;
+    QLineEdit* mTxtMax = nullptr;
+    QLabel* mLabel7 = nullptr;
+    QLineEdit* mText4 = nullptr;
+    QLineEdit* mText3 = nullptr;
+    QLabel* mLabel8 = nullptr;
+    QLabel* mLabel9 = nullptr;
+    QLabel* mLabel6 = nullptr;
+    QLineEdit* mTxtSmallinator = nullptr;
+    QPushButton* mCommand5 = nullptr;
+    RichTextBox* mRichTextBox1 = nullptr;
+    LongLineEdit* mText1 = nullptr;
+};
+
+}  // namespace quillow

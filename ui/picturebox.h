@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "heightmap/circlebrush.h"
+#include "heightmap/picture.h"
+
+#include <QImage>
+#include <QWidget>
+
+namespace quillow {
+
+// The map window's Picture1: a picture box measured in twips. Its size is the one "Update
+// Map" gave it, kept as twips in single precision, so the cells it shows do not depend on
+// how many whole pixels the screen gives it. What is drawn on it (the brush's discs, the
+// heights in red) is kept in a backing image, so it survives covering, hiding and repaint.
+class PictureBox : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit PictureBox(QWidget* parent = nullptr);
+
+    // The overall size in twips; the widget covers every twip of it, far edges included, as
+    // far as its window can show.
+    void setTwipsSize(PictureSize size);
+    PictureSize twipsSize() const { return mTwips; }
+    // The part of the picture that lies inside its window, in twips: nothing drawn beyond
+    // it can ever be seen.
+    PictureSize visibleTwips() const;
+
+    double twipsPerPixelX() const;
+    double twipsPerPixelY() const;
+
+    // A solid disc with the same colour as outline; a radius that is negative, zero or not
+    // finite draws nothing.
+    void drawDisc(const BrushDisc& disc);
+    // Lays the image over the drawing from the top-left corner; pixels of alpha 0 leave what
+    // is beneath them.
+    void drawHeights(const HeightImage& image);
+
+    // The drawing as it stands, without the background (transparent where nothing is drawn).
+    const QImage& drawing() const { return mDrawing; }
+    // What the widget shows: the background with the drawing on it.
+    QImage rendered() const;
+
+  signals:
+    // A press of any mouse button, at its position in twips.
+    void pressed(float xTwips, float yTwips);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void fitDrawing();
+
+    PictureSize mTwips;
+    QImage mDrawing;
+};
+
+// The system's colour for menu text, the picture's background.
+QColor menuTextColour();
+
+}  // namespace quillow

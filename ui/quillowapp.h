@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "core/dialogs.h"
+#include "core/objectnamelist.h"
+#include "core/randomsource.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace quillow {
+
+class Form1;
+class Form2;
+
+// The program: its one object name list and random source, the main window, and the map
+// window, which the first "Map it yourself!" creates and which then lives until the end.
+// Closing the main window ends the program; closing the map window only hides it.
+class QuillowApp : public QObject {
+    Q_OBJECT
+
+  public:
+    explicit QuillowApp(RandomSource::Clock clock = {});
+    ~QuillowApp() override;
+
+    // Shows the main window alone.
+    void start();
+
+    Form1& mainWindow() { return *mForm1; }
+    // nullptr until the first "Map it yourself!".
+    Form2* mapWindow() { return mForm2.get(); }
+    ObjectNameList& names() { return mNames; }
+    RandomSource& random() { return mRandom; }
+
+    // Where both windows' prompts and failures go, the map window's too once it exists;
+    // nullptr returns to the Qt dialogs.
+    void setDialogs(Dialogs* dialogs);
+
+    // "Map it yourself!": creates the map window on the first call, then shows it beside the
+    // main window and activates it.
+    void showMapWindow();
+    // "Back to other Screen": shows and activates the main window.
+    void showMainWindow();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    ObjectNameList mNames;
+    RandomSource mRandom;
+    Dialogs* mDialogs = nullptr;
+    std::unique_ptr<Form1> mForm1;
+    std::unique_ptr<Form2> mForm2;
+};
+
+}  // namespace quillow
