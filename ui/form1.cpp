@@ -229,8 +229,8 @@ void Form1::onCommand1Click() {
     try {
         const FieldOutput output = generator.run();
         if (output.destination != FieldOutput::Destination::TextBox) return;
-        // Showing takes far more than the text: a copy in UTF-16, the document's own and the
-        // layout of its one paragraph. Past the memory free the system ends the program
+        // Showing takes far more than the text: a copy in UTF-16, the document's own and a
+        // block for every record. Past the memory free the system ends the program
         // instead of failing an allocation, so the size is checked first.
         const double showing =
             static_cast<double>(output.scene.text.size()) * kShowingBytesPerCharacter;
