@@ -79,7 +79,7 @@ void BM_FieldRunIntoText(benchmark::State& state) {
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;
     state.counters["copy_ms"] = copy * 1e3;
     state.counters["vs_copy"] = perRun / copy;
-    state.counters["threads"] = writerThreads(static_cast<std::size_t>(records));
+    state.counters["writer_threads"] = writerThreads(static_cast<std::size_t>(records));
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
 }
 BENCHMARK(BM_FieldRunIntoText)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
