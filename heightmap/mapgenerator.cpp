@@ -61,14 +61,17 @@ namespace {
 
 // One record's values as drawn, kept small until the records are written.
 struct MapDraw {
-    std::string_view name;
-    double scale = 0;
+    double scale = 0;  // before its rounding to 13 decimals, which the writing does
     float x = 0;
     float y = 0;
     std::int16_t X = 0;
     std::int16_t Y = 0;
     std::int16_t altitude = 0;  // when looked up while drawing
+    std::uint8_t name = kLiteralName;
+
+    static constexpr std::uint8_t kLiteralName = 0xFF;  // "object01", not a slot of the list
 };
+static_assert(ObjectNameList::kCapacity < MapDraw::kLiteralName);
 
 // Whether the height of every cell times `m` fits in 16 bits: then no record can fail on its
 // altitude, and the altitudes may be looked up while the text is written, on its threads,
@@ -163,7 +166,9 @@ MapRun MapGenerator::run(const CaptionProgress& progress) {
             const std::int16_t Y = drawIndex(fieldY, mMap.maxY(), false);
             if (!multipleObjects)
                 multipleObjects = mControls.isChecked(mapcontrol::kMultipleObjects);
-            draw.name = recordName(*multipleObjects, mNames, mRandom);
+            if (*multipleObjects)
+                draw.name =
+                    static_cast<std::uint8_t>(&mNames.pickName(mRandom) - mNames.names().data());
             draw.x = static_cast<float>(X + static_cast<double>(mRandom.nextRandom()));
             draw.X = X;
             draw.Y = Y;
@@ -183,8 +188,11 @@ MapRun MapGenerator::run(const CaptionProgress& progress) {
             const double r = mRandom.nextRandom();
             const double high = highSize.read(mControls);
             const double low = lowSize.read(mControls);
-            draw.scale =
-                inField(maplabel::kHighSize, [&] { return roundDigits(r * high + low, 13); });
+            // Rounding is left to the writing, on its threads; only a sum beyond a double
+            // fails, and it fails here, in the order of the records.
+            draw.scale = r * high + low;
+            if (!std::isfinite(draw.scale))
+                inField(maplabel::kHighSize, [&] { return roundDigits(draw.scale, 13); });
             draws.push_back(draw);
 
             if (n % 100 == 0 && progress) progress(decimal(n));
@@ -201,13 +209,17 @@ MapRun MapGenerator::run(const CaptionProgress& progress) {
 
     const bool castShadows = mControls.isChecked(mapcontrol::kCastShadows);
     const bool receiveShadows = mControls.isChecked(mapcontrol::kReceiveShadows);
+    const std::string_view literalName = recordName(false, mNames, mRandom);
     const auto append = [&](std::string& text, std::size_t k) {
         const MapDraw& d = draws[k];
         const auto altitude =
             altitudesLater ? static_cast<std::int16_t>(mMap.heightAt(d.X, d.Y) * m) : d.altitude;
+        const std::string_view name = d.name == MapDraw::kLiteralName
+                                          ? literalName
+                                          : std::string_view(mNames.names()[d.name]);
         appendObjectElement(
-            text, MapElementValues{static_cast<std::int64_t>(k), d.name, d.x, altitude, d.y,
-                                   d.scale, castShadows, receiveShadows});
+            text, MapElementValues{static_cast<std::int64_t>(k), name, d.x, altitude, d.y,
+                                   roundDigits(d.scale, 13), castShadows, receiveShadows});
     };
     // The first record tells how long the others will be, give or take; a text beyond half
     // the memory would leave too little for the window to show it.
