@@ -140,7 +140,8 @@ TEST(MapGeneratorPhases, ScaleBeyondADoubleStopsAtItsRecordAfterTheCaptionsBefor
         index();
         reference.nextRandom();  // x
         reference.nextRandom();  // y
-        if (!std::isfinite(static_cast<double>(reference.nextRandom()) * 1e306 + 1.7877031e308)) break;
+        if (!std::isfinite(static_cast<double>(reference.nextRandom()) * 1e306 + 1.7877031e308))
+            break;
     }
     ASSERT_GT(failing, 100) << "the seed gives too short a run to show the captions";
     EXPECT_EQ(captions.size(), static_cast<std::size_t>((failing + 99) / 100));
