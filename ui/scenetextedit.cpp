@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "ui/scenetextedit.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+
+#include <memory>
 
 namespace quillow {
 namespace {
@@ -208,15 +212,17 @@ void SceneTextEdit::insertFromMimeData(const QMimeData* source) {
 }
 
 void SceneTextEdit::contextMenuEvent(QContextMenuEvent* event) {
-    // The menu's Cut and Delete remove the selection themselves: the mark is put right
-    // within the same undo step.
+    // The menu's Cut and Delete remove the selection themselves. The menu is run here, to
+    // its end, so that the mark is put right within the same undo step.
+    const std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
+    if (!menu) return;
     QTextCursor cursor = textCursor();
     const int from = cursor.selectionStart();
     const bool marked = startsRecord(document()->findBlock(from));
     const int revision = document()->revision();
     cursor.beginEditBlock();
-    QPlainTextEdit::contextMenuEvent(event);
-    if (document()->revision() != revision && from <= document()->characterCount() - 1)
+    menu->exec(event->globalPos());
+    if (document()->revision() != revision && from < document()->characterCount())
         restoreMark(from, marked);
     cursor.endEditBlock();
 }

@@ -9,11 +9,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -291,6 +294,43 @@ TEST_F(SceneTextEditTest, KeysEditTheJoinedText) {
         }
         EXPECT_EQ(box->sceneText().toStdString(), whole.toPlainText().toStdString());
     }
+}
+
+TEST_F(SceneTextEditTest, MenuDeleteKeepsTheBreakBeforeWhatItRemoves) {
+    show(Records{" one ", " two ", " six "});
+    box->setFocus();
+    placeCursorAt(8);
+    QTest::keyClick(box, Qt::Key_Return);
+    ASSERT_EQ(box->sceneText(), " one  tw\no  six ");
+    // From the start of the typed line into the next record: the document would give what
+    // is left the next record's format, and lose the typed break.
+    QTextCursor cursor = box->textCursor();
+    const int lineStart = cursor.block().position();
+    cursor.setPosition(lineStart);
+    cursor.setPosition(cursor.block().next().position() + 2, QTextCursor::KeepAnchor);
+    box->setTextCursor(cursor);
+
+    bool deleted = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) return;
+        for (QAction* action : menu->actions())
+            if (action->text().remove(u'&') == QStringLiteral("Delete")) {
+                action->trigger();
+                deleted = true;
+            }
+        menu->close();
+    });
+    poll.start(5);
+    const QPoint at = box->cursorRect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, box->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(box->viewport(), &event);
+    poll.stop();
+    ASSERT_TRUE(deleted);
+    EXPECT_EQ(box->sceneText(), " one  tw\nix ");
+    box->undo();
+    EXPECT_EQ(box->sceneText(), " one  tw\no  six ");
 }
 
 // ---- Text1 of the main window after a run ----
