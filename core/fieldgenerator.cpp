@@ -105,7 +105,8 @@ std::vector<FieldRecord> drawFieldRecords(const FieldSettings& s, std::int64_t c
     records.reserve(wanted);
     prefaultPages(records.data(), wanted * sizeof(FieldRecord));
     for (std::int64_t k = 0; k < count; ++k) {
-        FieldRecord r;
+        // Filled where it stays: a record built aside and copied in costs more than its draws.
+        FieldRecord& r = records.emplace_back();
         r.name = recordName(s.useMultipleObjects, names, random);
         r.x = static_cast<double>(random.nextRandom()) * s.fieldX - s.fieldX / 2;
         r.y = static_cast<double>(random.nextRandom()) * s.fieldY - s.fieldY / 2;
@@ -131,7 +132,6 @@ std::vector<FieldRecord> drawFieldRecords(const FieldSettings& s, std::int64_t c
                                 describeNumber(s.lowSize) + " and " + describeNumber(s.highSize) +
                                 ").");
         }
-        records.push_back(r);
     }
     return records;
 }

@@ -161,7 +161,8 @@ MapRun MapGenerator::run(const CaptionProgress& progress) {
                 altitudesLater = mMap.hasGrid() && everyAltitudeFits(mMap, m);
             }
 
-            MapDraw draw;
+            // Filled where it stays, rather than built aside and copied in.
+            MapDraw& draw = draws.emplace_back();
             const std::int16_t X = drawIndex(fieldX, mMap.maxX(), true);
             const std::int16_t Y = drawIndex(fieldY, mMap.maxY(), false);
             if (!multipleObjects)
@@ -193,7 +194,6 @@ MapRun MapGenerator::run(const CaptionProgress& progress) {
             draw.scale = r * high + low;
             if (!std::isfinite(draw.scale))
                 inField(maplabel::kHighSize, [&] { return roundDigits(draw.scale, 13); });
-            draws.push_back(draw);
 
             if (n % 100 == 0 && progress) progress(decimal(n));
             ++n;
