@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A whole "Generate Field" run into text, beside the cost of only copying its bytes.
 #include "core/fieldgenerator.h"
+#include "core/parallelwriter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -74,9 +75,11 @@ void BM_FieldRunIntoText(benchmark::State& state) {
     state.counters["records/s"] =
         benchmark::Counter(static_cast<double>(records) * static_cast<double>(state.iterations()),
                            benchmark::Counter::kIsRate);
+    const double copy = copySeconds(bytes);
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;
-    state.counters["copy_ms"] = copySeconds(bytes) * 1e3;
-    state.counters["x_copy"] = perRun / copySeconds(bytes);
+    state.counters["copy_ms"] = copy * 1e3;
+    state.counters["vs_copy"] = perRun / copy;
+    state.counters["writer_threads"] = writerThreads(static_cast<std::size_t>(records));
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
 }
 BENCHMARK(BM_FieldRunIntoText)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -5,6 +5,7 @@
 #include "core/controls.h"
 #include "core/dialogs.h"
 #include "core/objectnamelist.h"
+#include "core/parallelwriter.h"
 #include "core/randomsource.h"
 #include "heightmap/circlebrush.h"
 #include "heightmap/heightmap.h"
@@ -141,6 +142,7 @@ void BM_MapGenerator1M(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
     state.counters["vs_copy"] = runTotal / copyTotal;
     state.counters["ns/record"] = runTotal / static_cast<double>(state.iterations()) / 1e6 * 1e9;
+    state.counters["writer_threads"] = writerThreads(1'000'000);
 }
 BENCHMARK(BM_MapGenerator1M)->UseManualTime()->Unit(benchmark::kMillisecond);
 

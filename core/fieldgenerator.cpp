@@ -4,6 +4,8 @@
 #include "core/failure.h"
 #include "core/numbers.h"
 #include "core/objectelement.h"
+#include "core/parallelwriter.h"
+#include "core/prefault.h"
 #include "core/systemmemory.h"
 
 #include <algorithm>
@@ -45,7 +47,7 @@ std::size_t minimumRecordLength() {
 }
 
 // Room for a number of 15 significant digits with its sign, point and a few zeros after the
-// point: enough for the field's usual magnitudes, so the text is allocated once.
+// point: enough for the field's usual magnitudes.
 constexpr std::size_t kRoomPerNumber = 18;
 
 std::size_t digitsOf(std::size_t k) {
@@ -57,20 +59,8 @@ std::size_t digitsOf(std::size_t k) {
     return digits;
 }
 
-std::size_t expectedTextLength(std::span<const FieldRecord> records, bool castShadow,
-                               bool receiveShadows) {
-    const std::size_t flags = (castShadow ? 14 : 0) + (receiveShadows ? 18 : 0);
-    std::size_t length = 0;
-    for (std::size_t k = 0; k < records.size(); ++k) {
-        length += minimumRecordLength() + flags + records[k].name.size() + digitsOf(k) - 1 +
-                  4 * (kRoomPerNumber - 1);
-    }
-    return length;
-}
-
-std::string_view written(char* buffer, double value) {
-    return {buffer, static_cast<std::size_t>(writeNumber(buffer, value) - buffer)};
-}
+// The saved file adds two quotes, CR and LF to every record, in place.
+constexpr std::size_t kFileCharactersPerRecord = 4;
 
 }  // namespace
 
@@ -111,9 +101,12 @@ FieldCount countFieldRecords(std::string_view countText) {
 std::vector<FieldRecord> drawFieldRecords(const FieldSettings& s, std::int64_t count,
                                           const ObjectNameList& names, RandomSource& random) {
     std::vector<FieldRecord> records;
-    records.reserve(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
+    const auto wanted = static_cast<std::size_t>(std::max<std::int64_t>(count, 0));
+    records.reserve(wanted);
+    prefaultPages(records.data(), wanted * sizeof(FieldRecord));
     for (std::int64_t k = 0; k < count; ++k) {
-        FieldRecord r;
+        // Filled where it stays: a record built aside and copied in costs more than its draws.
+        FieldRecord& r = records.emplace_back();
         r.name = recordName(s.useMultipleObjects, names, random);
         r.x = static_cast<double>(random.nextRandom()) * s.fieldX - s.fieldX / 2;
         r.y = static_cast<double>(random.nextRandom()) * s.fieldY - s.fieldY / 2;
@@ -139,35 +132,22 @@ std::vector<FieldRecord> drawFieldRecords(const FieldSettings& s, std::int64_t c
                                 describeNumber(s.lowSize) + " and " + describeNumber(s.highSize) +
                                 ").");
         }
-        records.push_back(r);
     }
     return records;
 }
 
 SceneText writeFieldText(std::span<const FieldRecord> records, bool castShadow,
                          bool receiveShadows) {
-    SceneText scene;
-    scene.recordEnds.reserve(records.size());
-    scene.text.reserve(expectedTextLength(records, castShadow, receiveShadows));
-    char x[kMaxNumberLength];
-    char altitude[kMaxNumberLength];
-    char y[kMaxNumberLength];
-    char scale[kMaxNumberLength];
-    for (std::size_t k = 0; k < records.size(); ++k) {
+    const auto append = [&](std::string& text, std::size_t k) {
         const FieldRecord& r = records[k];
-        ObjectElement element;
-        element.elementNumber = static_cast<std::int64_t>(k);
-        element.objectName = r.name;
-        element.xText = written(x, r.x);
-        if (r.altitude) element.altitudeText = written(altitude, *r.altitude);
-        element.yText = written(y, r.y);
-        element.scaleText = written(scale, r.scale);
-        element.castShadow = castShadow;
-        element.receiveShadows = receiveShadows;
-        appendObjectElement(scene.text, element);
-        scene.recordEnds.push_back(scene.text.size());
-    }
-    return scene;
+        appendObjectElement(
+            text, FieldElementValues{static_cast<std::int64_t>(k), r.name, r.x, r.altitude, r.y,
+                                     r.scale, castShadow, receiveShadows});
+    };
+    RecordText written = writeRecords(records.size(), append, writerThreads(records.size()),
+                                      kFileCharactersPerRecord);
+    RecordText::Released released = written.release();
+    return SceneText{std::move(released.text), std::move(released.ends)};
 }
 
 std::string sceneFileBytes(SceneText&& scene) {
@@ -196,7 +176,8 @@ std::uint64_t runBytes(std::int64_t records, std::size_t longestName) {
     constexpr std::size_t kBothFlags = 14 + 18;
     const std::size_t perRecord = sizeof(FieldRecord) + sizeof(std::size_t) +
                                   minimumRecordLength() + kBothFlags + 4 * (kRoomPerNumber - 1) +
-                                  digitsOf(static_cast<std::size_t>(records - 1)) - 1;
+                                  digitsOf(static_cast<std::size_t>(records - 1)) - 1 +
+                                  kFileCharactersPerRecord;
     // In doubles: a long name times a large count would overflow.
     const double bytes =
         static_cast<double>(records) * (static_cast<double>(perRecord) + longestName);

@@ -106,8 +106,8 @@ SceneText writeFieldText(std::span<const FieldRecord> records, bool castShadow,
 std::string sceneFileBytes(SceneText&& scene);
 
 // The memory a run of `records` records takes at once: the records as drawn, their text as
-// reserved and where each one ends; `longestName` is the longest name a record can get. A run
-// needing more than is free is refused before it starts.
+// reserved (with the room the saved file adds) and where each one ends; `longestName` is the
+// longest name a record can get. A run needing more than is free is refused before it starts.
 std::uint64_t runBytes(std::int64_t records, std::size_t longestName);
 
 // What a run gave: the text for Text1, or the path it saved to.

@@ -539,7 +539,14 @@ double roundDigits(double value, int decimals) {
     if (!std::isfinite(value))
         throw OverflowError(describeNumber(value) + " is too large a number.");
     if (decimals < 0 || decimals > 22) return value;
-    const double scale = static_cast<double>(kPow10[static_cast<std::size_t>(decimals)]);
+    // Every power up to 10^22 is exact as a double; a table of them spares converting a
+    // 128-bit integer on every call.
+    static constexpr auto kScales = [] {
+        std::array<double, 23> p{};
+        for (std::size_t i = 0; i < p.size(); ++i) p[i] = static_cast<double>(kPow10[i]);
+        return p;
+    }();
+    const double scale = kScales[static_cast<std::size_t>(decimals)];
     const double scaled = value * scale;
     if (!std::isfinite(scaled)) return value;
     if (std::fabs(scaled) >= 0x1p52) return value;  // no digits beyond `decimals` to drop

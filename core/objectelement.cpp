@@ -1,42 +1,113 @@
 // SPDX-License-Identifier: MIT
 #include "core/objectelement.h"
 
+#include "core/numbers.h"
+
 #include <charconv>
+#include <cstring>
 
 namespace quillow {
+namespace {
+
+// A record is built from a handful of pieces copied into a buffer and appended at once:
+// appending each piece on its own costs more than writing the numbers.
+template <std::size_t N>
+char* put(char* out, const char (&literal)[N]) {
+    std::memcpy(out, literal, N - 1);
+    return out + N - 1;
+}
+
+char* put(char* out, std::string_view piece) {
+    std::memcpy(out, piece.data(), piece.size());
+    return out + piece.size();
+}
+
+constexpr std::size_t kMaxDecimal = 20;  // an int64 with its sign
+constexpr std::size_t kHeaderRoom = 32 + kMaxDecimal;
+// Everything after the name but the four numbers.
+constexpr std::size_t kBodyRoom = 80;
+
+// ` objectelement { "eobjectN" "`
+char* writeHeadBeforeName(char* out, std::int64_t elementNumber) {
+    out = put(out, " objectelement { \"eobject");
+    out = std::to_chars(out, out + kMaxDecimal, elementNumber).ptr;
+    return put(out, "\" \"");
+}
+
+char* writeLocationStart(char* out) { return put(out, "\"    loc { ( "); }
+
+char* writeFlagsAndEnd(char* out, bool castShadow, bool receiveShadows) {
+    out = put(out, " } ");
+    if (castShadow) out = put(out, "castshadow { }");
+    if (receiveShadows) out = put(out, "receiveshadows { }");
+    return put(out, " } ");
+}
+
+template <class Position, class Altitude>
+void appendValues(std::string& text, const ElementValues<Position, Altitude>& e) {
+    char head[kHeaderRoom];
+    text.append(head, writeHeadBeforeName(head, e.elementNumber));
+    text.append(e.objectName);
+    char body[kBodyRoom + 4 * kMaxNumberLength];
+    char* out = writeLocationStart(body);
+    out = writeNumber(out, e.x);
+    if (e.altitude) {
+        *out++ = ' ';
+        out = writeNumber(out, *e.altitude);
+    } else {
+        out = put(out, " 0 ");
+    }
+    *out++ = ' ';
+    out = writeNumber(out, e.y);
+    out = put(out, " ) }  scale {  ");
+    out = writeNumber(out, e.scale);
+    out = writeFlagsAndEnd(out, e.castShadow, e.receiveShadows);
+    text.append(body, out);
+}
+
+}  // namespace
 
 void appendElementHeader(std::string& text, std::int64_t elementNumber, std::string_view name) {
-    char number[24];
-    const auto end = std::to_chars(number, number + sizeof number, elementNumber).ptr;
-    text += " objectelement { \"eobject";
-    text.append(number, end);
-    text += "\" \"";
-    text += name;
+    char head[kHeaderRoom];
+    text.append(head, writeHeadBeforeName(head, elementNumber));
+    text.append(name);
     text += "\"    loc { (";
 }
 
 void appendElementBody(std::string& text, const ObjectElement& element) {
-    text += ' ';
-    text += element.xText;
+    const std::size_t old = text.size();
+    text.resize(old + kBodyRoom + element.xText.size() +
+                (element.altitudeText ? element.altitudeText->size() : 0) + element.yText.size() +
+                element.scaleText.size());
+    char* const begin = text.data() + old;
+    char* out = begin;
+    *out++ = ' ';
+    out = put(out, element.xText);
     if (element.altitudeText) {
-        text += ' ';
-        text += *element.altitudeText;
+        *out++ = ' ';
+        out = put(out, *element.altitudeText);
     } else {
-        text += " 0 ";
+        out = put(out, " 0 ");
     }
-    text += ' ';
-    text += element.yText;
-    text += " ) }  scale {  ";
-    text += element.scaleText;
-    text += " } ";
-    if (element.castShadow) text += "castshadow { }";
-    if (element.receiveShadows) text += "receiveshadows { }";
-    text += " } ";
+    *out++ = ' ';
+    out = put(out, element.yText);
+    out = put(out, " ) }  scale {  ");
+    out = put(out, element.scaleText);
+    out = writeFlagsAndEnd(out, element.castShadow, element.receiveShadows);
+    text.resize(old + static_cast<std::size_t>(out - begin));
 }
 
 void appendObjectElement(std::string& text, const ObjectElement& element) {
     appendElementHeader(text, element.elementNumber, element.objectName);
     appendElementBody(text, element);
+}
+
+void appendObjectElement(std::string& text, const FieldElementValues& element) {
+    appendValues(text, element);
+}
+
+void appendObjectElement(std::string& text, const MapElementValues& element) {
+    appendValues(text, element);
 }
 
 std::string buildObjectElement(const ObjectElement& element) {

@@ -30,4 +30,27 @@ void appendElementHeader(std::string& text, std::int64_t elementNumber, std::str
 // ... and the rest, from the location to the closing brace.
 void appendElementBody(std::string& text, const ObjectElement& element);
 
+// One record with its numbers not yet written: appending writes them straight into the
+// text, as writeNumber writes them, with no string per number.
+template <class Position, class Altitude>
+struct ElementValues {
+    std::int64_t elementNumber = 0;
+    std::string_view objectName;
+    Position x{};
+    std::optional<Altitude> altitude;  // none: a flat record
+    Position y{};
+    double scale = 0;
+    bool castShadow = false;
+    bool receiveShadows = false;
+};
+
+// The field's records: every number a double.
+using FieldElementValues = ElementValues<double, double>;
+// The map's records: single-precision positions and a 16-bit altitude.
+using MapElementValues = ElementValues<float, std::int16_t>;
+
+// The same text as appendObjectElement given each number as writeNumber writes it.
+void appendObjectElement(std::string& text, const FieldElementValues& element);
+void appendObjectElement(std::string& text, const MapElementValues& element);
+
 }  // namespace quillow

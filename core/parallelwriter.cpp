@@ -2,14 +2,17 @@
 #include "core/parallelwriter.h"
 
 #include "core/failure.h"
+#include "core/prefault.h"
 
 #include <algorithm>
 #include <cstring>
 #include <exception>
 #include <limits>
 #include <new>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace quillow {
@@ -28,32 +31,20 @@ unsigned writerThreads(std::size_t count) {
     return static_cast<unsigned>(std::min<std::size_t>({hardware, kMaxWriterThreads, byCount}));
 }
 
+RecordText::Released RecordText::release() {
+    return {std::exchange(mText, {}), std::exchange(mEnds, {})};
+}
+
 class RecordTextBuilder {
   public:
-    static RecordText single(std::string text, std::unique_ptr<std::size_t[]> ends,
-                             std::size_t count) {
+    static RecordText make(std::string text, std::vector<std::size_t> ends, unsigned threads) {
         RecordText result;
-        result.mSingle = std::move(text);
-        result.setEnds(std::move(ends), count, 1);
-        return result;
-    }
-
-    static RecordText joined(std::unique_ptr<char[]> text, std::size_t size,
-                             std::unique_ptr<std::size_t[]> ends, std::size_t count,
-                             unsigned threads) {
-        RecordText result;
-        result.mJoined = std::move(text);
-        result.mJoinedSize = size;
-        result.setEnds(std::move(ends), count, threads);
+        result.mText = std::move(text);
+        result.mEnds = std::move(ends);
+        result.mThreads = threads;
         return result;
     }
 };
-
-void RecordText::setEnds(std::unique_ptr<std::size_t[]> ends, std::size_t count, unsigned threads) {
-    mEndsStorage = std::move(ends);
-    mEnds = {mEndsStorage.get(), count};
-    mThreads = threads;
-}
 
 namespace {
 
@@ -95,17 +86,32 @@ void RecordRun::reserveAfter(std::size_t written) {
         text.reserve(static_cast<std::size_t>(wanted));
 }
 
-RecordText writeRuns(std::size_t count, unsigned threads, const RunWriter& writeRun) {
-    if (count == 0) return RecordTextBuilder::single({}, nullptr, 0);
+void RecordRun::place(std::size_t i) {
+    if (text.size() != ends[i])
+        throw std::logic_error("Record " + std::to_string(i) +
+                               " came out differently when written again.");
+    std::memcpy(out, text.data(), text.size());
+    out += text.size();
+    offset += text.size();
+    ends[i] = offset;
+}
+
+RecordText writeRuns(std::size_t count, unsigned threads, std::size_t sparePerRecord,
+                     const RunWriter& writeRun) {
+    if (count == 0) return RecordTextBuilder::make({}, {}, 1);
     const auto runCount = static_cast<unsigned>(
         std::clamp<std::size_t>(threads, 1, std::min<std::size_t>(count, kMaxRuns)));
 
-    std::unique_ptr<std::size_t[]> ends;
+    std::vector<std::size_t> ends;
     std::vector<RecordRun> runs;
     try {
-        ends = std::make_unique_for_overwrite<std::size_t[]>(count);
+        ends.reserve(count);
+        prefaultPages(ends.data(), count * sizeof(std::size_t));
+        ends.resize(count);
         runs.resize(runCount);
     } catch (const std::bad_alloc&) {
+        throwTooLarge(count);
+    } catch (const std::length_error&) {
         throwTooLarge(count);
     }
     std::atomic<std::size_t> firstFailedRun{std::numeric_limits<std::size_t>::max()};
@@ -117,56 +123,67 @@ RecordText writeRuns(std::size_t count, unsigned threads, const RunWriter& write
         run.index = r;
         run.begin = begin;
         run.end = begin + perRun + (r < longerRuns ? 1 : 0);
-        run.ends = ends.get();
+        run.ends = ends.data();
         run.firstFailedRun = &firstFailedRun;
         begin = run.end;
     }
 
-    std::vector<std::exception_ptr> failures(runCount);
-    runEach(runCount, [&](unsigned r) {
-        try {
-            writeRun(runs[r]);
-        } catch (...) {
-            failures[r] = std::current_exception();
-            std::size_t seen = firstFailedRun.load();
-            while (r < seen && !firstFailedRun.compare_exchange_weak(seen, r)) {
+    // Runs `pass` on every run; the lowest run that failed holds the lowest record that
+    // failed, and its exception is passed on.
+    const auto runAll = [&](Pass pass) {
+        std::vector<std::exception_ptr> failures(runCount);
+        runEach(runCount, [&](unsigned r) {
+            RecordRun& run = runs[r];
+            try {
+                writeRun(run, pass);
+                if (pass == Pass::Measure)
+                    for (std::size_t i = run.begin; i < run.end; ++i) run.length += ends[i];
+            } catch (...) {
+                failures[r] = std::current_exception();
+                std::size_t seen = firstFailedRun.load();
+                while (r < seen && !firstFailedRun.compare_exchange_weak(seen, r)) {
+                }
+            }
+        });
+        for (const auto& failure : failures) {
+            if (!failure) continue;
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::bad_alloc&) {
+                throwTooLarge(count);
+            } catch (const std::length_error&) {
+                throwTooLarge(count);
             }
         }
-    });
-    // The lowest run that failed holds the lowest record that failed.
-    for (const auto& failure : failures) {
-        if (!failure) continue;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::bad_alloc&) {
-            throwTooLarge(count);
-        }
+    };
+
+    if (runCount == 1) {
+        runAll(Pass::Whole);
+        // Its room was judged from the first records; no more is kept than was promised.
+        std::string& text = runs[0].text;
+        if (text.capacity() > text.size() + sparePerRecord * count) text.shrink_to_fit();
+        return RecordTextBuilder::make(std::move(text), std::move(ends), 1);
     }
 
-    if (runCount == 1)
-        return RecordTextBuilder::single(std::move(runs[0].text), std::move(ends), count);
-
-    std::vector<std::size_t> offsets(runCount);
+    runAll(Pass::Measure);
     std::size_t total = 0;
-    for (unsigned r = 0; r < runCount; ++r) {
-        offsets[r] = total;
-        total += runs[r].text.size();
+    for (RecordRun& run : runs) {
+        run.offset = total;
+        total += run.length;
     }
-    // Not zero-filled first: every byte is copied over, and the threads touch the fresh
-    // pages in parallel.
-    std::unique_ptr<char[]> joined;
+    std::string joined;
     try {
-        joined = std::make_unique_for_overwrite<char[]>(total);
+        joined.reserve(total + sparePerRecord * count);
+        prefaultPages(joined.data(), total);
+        joined.resize(total);
     } catch (const std::bad_alloc&) {
         throwTooLarge(count);
+    } catch (const std::length_error&) {
+        throwTooLarge(count);
     }
-    runEach(runCount, [&](unsigned r) {
-        RecordRun& run = runs[r];
-        std::memcpy(joined.get() + offsets[r], run.text.data(), run.text.size());
-        for (std::size_t i = run.begin; i < run.end; ++i) ends[i] += offsets[r];
-        std::string().swap(run.text);  // give the memory back as soon as it is copied
-    });
-    return RecordTextBuilder::joined(std::move(joined), total, std::move(ends), count, runCount);
+    for (RecordRun& run : runs) run.out = joined.data() + run.offset;
+    runAll(Pass::Place);
+    return RecordTextBuilder::make(std::move(joined), std::move(ends), runCount);
 }
 
 }  // namespace detail

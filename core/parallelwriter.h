@@ -4,27 +4,27 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace quillow {
 
 // Writing many records on several threads with the text byte for byte what writing them
 // one after another gives: the records are cut into one run of consecutive records per
-// thread, each run is written into a buffer of its own, and the runs are then copied side
-// by side into one buffer of the exact size.
+// thread; each thread first measures its records, which gives every record its place, and
+// then writes them again straight into their places in the one string of the exact size.
+// Formatting twice costs less than a second buffer: the text is never held twice, and its
+// pages are mapped once.
 
 // The joined text of a number of records and where each of them ends.
 class RecordText {
   public:
     RecordText() = default;
 
-    std::string_view text() const {
-        return mJoined ? std::string_view(mJoined.get(), mJoinedSize) : std::string_view(mSingle);
-    }
+    std::string_view text() const { return mText; }
     std::size_t recordCount() const { return mEnds.size(); }
     // One past the last character of each record: record i is [end(i - 1), end(i)).
     std::span<const std::size_t> recordEnds() const { return mEnds; }
@@ -33,17 +33,18 @@ class RecordText {
     // How many threads wrote the records.
     unsigned threads() const { return mThreads; }
 
+    struct Released {
+        std::string text;
+        std::vector<std::size_t> ends;
+    };
+    // The text and the ends, moved out without a copy; this keeps no records.
+    Released release();
+
   private:
     friend class RecordTextBuilder;
-    void setEnds(std::unique_ptr<std::size_t[]> ends, std::size_t count, unsigned threads);
 
-    // One run written alone keeps its own string; several are joined into `mJoined`, not a
-    // string, whose resize would first fill the whole size with zeros on one thread.
-    std::string mSingle;
-    std::unique_ptr<char[]> mJoined;
-    std::size_t mJoinedSize = 0;
-    std::unique_ptr<std::size_t[]> mEndsStorage;
-    std::span<const std::size_t> mEnds;
+    std::string mText;
+    std::vector<std::size_t> mEnds;
     unsigned mThreads = 1;
 };
 
@@ -60,45 +61,70 @@ unsigned writerThreads(std::size_t count);
 
 namespace detail {
 
-// One thread's run of records [begin, end).
+// One run on one thread, of records [begin, end), written whole or in two passes.
+enum class Pass {
+    Whole,    // the run's records one after another into `text`, each end into `ends`
+    Measure,  // each record on its own into `text`, its length into `ends`
+    Place,    // each record again, copied to `out`, its end in the joined text into `ends`
+};
+
 struct RecordRun {
     std::size_t index = 0;
     std::size_t begin = 0;
     std::size_t end = 0;
     std::string text;
-    std::size_t* ends = nullptr;  // the ends of all records, as offsets into the run's text
+    std::size_t* ends = nullptr;  // all records' ends (or lengths), indexed by record
+    char* out = nullptr;          // Place: where the run's next record goes
+    std::size_t offset = 0;       // Place: that place as an offset into the joined text
+    std::size_t length = 0;       // the run's measured length
     const std::atomic<std::size_t>* firstFailedRun = nullptr;
 
     // Whether a run before this one failed: what this run writes is then never used.
     bool superseded() const { return firstFailedRun->load(std::memory_order_relaxed) < index; }
     // Called after the first records: room for the rest at their mean length.
     void reserveAfter(std::size_t written);
+    // Place: copies record i, just written into `text`, to its place.
+    void place(std::size_t i);
 };
 
 inline constexpr std::size_t kSampleRecords = 64;
 
-using RunWriter = std::function<void(RecordRun&)>;
-RecordText writeRuns(std::size_t count, unsigned threads, const RunWriter& writeRun);
+using RunWriter = std::function<void(RecordRun&, Pass)>;
+RecordText writeRuns(std::size_t count, unsigned threads, std::size_t sparePerRecord,
+                     const RunWriter& writeRun);
 
 }  // namespace detail
 
 // The text of records 0 .. count - 1: `appendRecord(text, i)` appends record i to `text`.
-// It is called once per record, on one of `threads` threads (at least 1, at most one per
-// record and kMaxRuns), in increasing order within a thread, so it must depend on i alone
-// and be safe to call from several threads at once: draw random values before, in their
-// order. An exception from it ends the writing; the one of the lowest record that threw is
-// passed on, as writing them in order would, and memory running out is a TooLargeError.
+// It is called on one of `threads` threads (at least 1, at most one per record and
+// kMaxRuns), in increasing order within a thread: once per record on one thread, twice on
+// several (once to measure the record, once to write it at its place in the text). So it
+// must depend on i alone and be safe to call from several threads at once: draw random
+// values before, in their order. An exception from it ends the writing; the one of the
+// lowest record that threw is passed on, as writing them in order would, and memory running
+// out is a TooLargeError. The text keeps room for `sparePerRecord` more characters per
+// record, for a caller that adds to every record in place.
 template <class AppendRecord>
-RecordText writeRecords(std::size_t count, AppendRecord&& appendRecord, unsigned threads) {
-    return detail::writeRuns(count, threads, [&appendRecord](detail::RecordRun& run) {
-        for (std::size_t i = run.begin; i < run.end; ++i) {
-            if ((i - run.begin) % 256 == 255 && run.superseded()) return;
-            appendRecord(run.text, i);
-            run.ends[i] = run.text.size();
-            if (i - run.begin + 1 == detail::kSampleRecords)
-                run.reserveAfter(detail::kSampleRecords);
-        }
-    });
+RecordText writeRecords(std::size_t count, AppendRecord&& appendRecord, unsigned threads,
+                        std::size_t sparePerRecord = 0) {
+    using detail::Pass;
+    return detail::writeRuns(
+        count, threads, sparePerRecord, [&appendRecord](detail::RecordRun& run, Pass pass) {
+            for (std::size_t i = run.begin; i < run.end; ++i) {
+                if (pass != Pass::Place && (i - run.begin) % 256 == 255 && run.superseded()) return;
+                if (pass != Pass::Whole) run.text.clear();
+                appendRecord(run.text, i);
+                if (pass == Pass::Place) {
+                    run.place(i);
+                } else if (pass == Pass::Measure) {
+                    run.ends[i] = run.text.size();
+                } else {
+                    run.ends[i] = run.text.size();
+                    if (i - run.begin + 1 == detail::kSampleRecords)
+                        run.reserveAfter(detail::kSampleRecords);
+                }
+            }
+        });
 }
 
 template <class AppendRecord>

@@ -4,14 +4,18 @@
 #include "core/failure.h"
 #include "core/numbers.h"
 #include "core/objectelement.h"
+#include "core/parallelwriter.h"
+#include "core/prefault.h"
 #include "heightmap/memory.h"
 #include "heightmap/messages.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 namespace quillow {
@@ -55,8 +59,9 @@ std::string decimal(std::int64_t value) {
 
 }  // namespace
 
-// A control's number, read afresh for every record; a text the same as the last one read
-// keeps its value instead of being parsed again.
+// A control's number, read the first time a record needs it. A run holds the window until
+// it ends, so no text can change during a run: one read gives what reading it for every
+// record would, without a lookup and a parse per record.
 struct MapGenerator::Setting {
     Setting(std::string_view controlName, std::string_view labelText,
             double (*parser)(std::string_view))
@@ -68,20 +73,51 @@ struct MapGenerator::Setting {
     std::string text;
     double value = 0;
     bool known = false;
-    bool landingChecked = false;  // for drawIndex, once per text
+    bool leavesACell = false;  // checked once, as the value cannot change
 
     double read(const Controls& controls) {
-        std::string now = controls.text(control);
-        if (!known || now != text) {
-            known = false;
-            landingChecked = false;
-            value = inField(label, [&] { return parse(now); });
-            text = std::move(now);
+        if (!known) {
+            text = controls.text(control);
+            value = inField(label, [&] { return parse(text); });
             known = true;
         }
         return value;
     }
 };
+
+namespace {
+
+// One record's values as drawn, kept small until the records are written.
+struct MapDraw {
+    double scale = 0;  // before its rounding to 13 decimals, which the writing does
+    float x = 0;
+    float y = 0;
+    std::int16_t X = 0;
+    std::int16_t Y = 0;
+    std::int16_t altitude = 0;  // when looked up while drawing
+    std::uint8_t name = kLiteralName;
+
+    static constexpr std::uint8_t kLiteralName = 0xFF;  // "object01", not a slot of the list
+};
+static_assert(ObjectNameList::kCapacity < MapDraw::kLiteralName);
+
+// Whether the height of every cell times `m` fits in 16 bits: then no record can fail on its
+// altitude, and the altitudes may be looked up while the text is written, on its threads,
+// instead of one random read of the grid after another while drawing.
+bool everyAltitudeFits(const HeightMap& map, std::int16_t m) {
+    constexpr std::int32_t kHighest = std::numeric_limits<std::uint8_t>::max();
+    constexpr std::int32_t kLimit = std::numeric_limits<std::int16_t>::max();
+    if (kHighest * std::abs(std::int32_t{m}) <= kLimit) return true;
+    std::uint8_t highest = 0;
+    for (std::int32_t x = 0; x <= map.maxX(); ++x) {
+        const auto column = map.column(x);
+        highest = std::max(highest, *std::max_element(column.begin(), column.end()));
+    }
+    const std::int32_t product = std::int32_t{highest} * m;
+    return product >= std::numeric_limits<std::int16_t>::min() && product <= kLimit;
+}
+
+}  // namespace
 
 std::int16_t MapGenerator::drawIndex(Setting& setting, std::int32_t last, bool alongX) {
     const double size = setting.read(mControls);
@@ -91,12 +127,12 @@ std::int16_t MapGenerator::drawIndex(Setting& setting, std::int32_t last, bool a
     // The index grows with the draw and passes every whole number from -1 up, so a cell of
     // the grid can be drawn exactly when the largest draw reaches index 0.
     constexpr double kLargestDraw = 1.0 - 0x1p-24;
-    if (!(std::nearbyint(size * kLargestDraw - 1) >= 0)) {
+    if (!setting.leavesACell && !(std::nearbyint(size * kLargestDraw - 1) >= 0)) {
         throw IndexError(fieldWithText(label, text) + " leaves no " + (alongX ? "column" : "row") +
                          " of the height map (0 to " + std::to_string(last) +
                          ") for an object to land in.");
     }
-    if (!setting.landingChecked) {
+    if (!setting.leavesACell) {
         if (endingDraws(size, last) < kLeastEndingDraws) {
             throw IndexError(fieldWithText(label, text) + " lets an object land in a " +
                              (alongX ? "column" : "row") + " of the height map (0 to " +
@@ -104,7 +140,7 @@ std::int16_t MapGenerator::drawIndex(Setting& setting, std::int32_t last, bool a
                              std::to_string((std::int64_t{1} << 24) / kLeastEndingDraws) +
                              " random draws.");
         }
-        setting.landingChecked = true;
+        setting.leavesACell = true;
     }
     for (;;) {
         const double r = mRandom.nextRandom();
@@ -132,7 +168,7 @@ MapRun MapGenerator::run(const CaptionProgress& progress) {
         }
         return roundToInt16(value);
     });
-    // Asked once: the text's size is checked against it after every record.
+    // Asked once: the text's expected size is checked against it before it is written.
     const double limit = static_cast<double>(memoryLimit());
 
     Setting countSetting{mapcontrol::kObjectCount, maplabel::kObjectCount, parseNumber};
@@ -140,8 +176,12 @@ MapRun MapGenerator::run(const CaptionProgress& progress) {
     Setting fieldY{mapcontrol::kFieldY, maplabel::kFieldY, toDouble};
     Setting highSize{mapcontrol::kHighSize, maplabel::kHighSize, parseNumber};
     Setting lowSize{mapcontrol::kLowSize, maplabel::kLowSize, parseNumber};
-    MapRun result;
-    std::string& text = result.text;
+    std::optional<bool> multipleObjects;
+    bool altitudesLater = false;
+
+    // Every draw, in the order of the records, before any text is written: the writing may
+    // then spread over threads without changing a value.
+    std::vector<MapDraw> draws;
     std::int64_t n = 0;
     try {
         for (;;) {
@@ -152,14 +192,25 @@ MapRun MapGenerator::run(const CaptionProgress& progress) {
                               fieldWithText(maplabel::kObjectCount, countSetting.text) +
                                   " asks for " + describeNumber(std::ceil(count)) +
                                   " records, which");
+                const auto records = static_cast<std::size_t>(std::ceil(count));
+                draws.reserve(records);
+                prefaultPages(draws.data(), records * sizeof(MapDraw));
+                altitudesLater = mMap.hasGrid() && everyAltitudeFits(mMap, m);
             }
 
+            // Filled where it stays, rather than built aside and copied in.
+            MapDraw& draw = draws.emplace_back();
             const std::int16_t X = drawIndex(fieldX, mMap.maxX(), true);
             const std::int16_t Y = drawIndex(fieldY, mMap.maxY(), false);
-            const std::string_view name =
-                recordName(mControls.isChecked(mapcontrol::kMultipleObjects), mNames, mRandom);
-            const auto x = static_cast<float>(X + static_cast<double>(mRandom.nextRandom()));
-            const std::uint8_t height = mMap.heightAt(X, Y);
+            if (!multipleObjects)
+                multipleObjects = mControls.isChecked(mapcontrol::kMultipleObjects);
+            if (*multipleObjects)
+                draw.name =
+                    static_cast<std::uint8_t>(&mNames.pickName(mRandom) - mNames.names().data());
+            draw.x = static_cast<float>(X + static_cast<double>(mRandom.nextRandom()));
+            draw.X = X;
+            draw.Y = Y;
+            const std::uint8_t height = altitudesLater ? 0 : mMap.heightAt(X, Y);
             const std::int32_t product = std::int32_t{height} * m;
             if (product < std::numeric_limits<std::int16_t>::min() ||
                 product > std::numeric_limits<std::int16_t>::max()) {
@@ -170,40 +221,16 @@ MapRun MapGenerator::run(const CaptionProgress& progress) {
                                     " is " + std::to_string(product) +
                                     ", which does not fit in a 16-bit integer (-32768 to 32767).");
             }
-            const auto altitude = static_cast<std::int16_t>(product);
-            const auto y = static_cast<float>(Y + static_cast<double>(mRandom.nextRandom()));
+            draw.altitude = static_cast<std::int16_t>(product);
+            draw.y = static_cast<float>(Y + static_cast<double>(mRandom.nextRandom()));
             const double r = mRandom.nextRandom();
             const double high = highSize.read(mControls);
             const double low = lowSize.read(mControls);
-            const double scale =
-                inField(maplabel::kHighSize, [&] { return roundDigits(r * high + low, 13); });
-
-            char xText[kMaxNumberLength];
-            char altitudeText[kMaxNumberLength];
-            char yText[kMaxNumberLength];
-            char scaleText[kMaxNumberLength];
-            ObjectElement element;
-            element.elementNumber = n;
-            element.objectName = name;
-            element.xText = {xText, writeNumber(xText, x)};
-            element.altitudeText =
-                std::string_view{altitudeText, writeNumber(altitudeText, altitude)};
-            element.yText = {yText, writeNumber(yText, y)};
-            element.scaleText = {scaleText, writeNumber(scaleText, scale)};
-            element.castShadow = mControls.isChecked(mapcontrol::kCastShadows);
-            element.receiveShadows = mControls.isChecked(mapcontrol::kReceiveShadows);
-            appendObjectElement(text, element);
-            result.recordEnds.push_back(text.size());
-            if (n == 0) {
-                // The first record tells how long the others will be, give or take.
-                const double hint = std::ceil(count) * (static_cast<double>(text.size()) + 8);
-                if (hint < limit / 2) {
-                    text.reserve(static_cast<std::size_t>(hint));
-                    result.recordEnds.reserve(static_cast<std::size_t>(std::ceil(count)));
-                }
-            }
-            if (static_cast<double>(text.size()) > limit / 2)
-                requireMemory(static_cast<double>(text.size()) * 2, "The scene text of this run");
+            // Rounding is left to the writing, on its threads; only a sum beyond a double
+            // fails, and it fails here, in the order of the records.
+            draw.scale = r * high + low;
+            if (!std::isfinite(draw.scale))
+                inField(maplabel::kHighSize, [&] { return roundDigits(draw.scale, 13); });
 
             if (n % 100 == 0 && progress) progress(decimal(n));
             ++n;
@@ -215,7 +242,33 @@ MapRun MapGenerator::run(const CaptionProgress& progress) {
         throw TooLargeError("The scene text outgrew the memory available after " + decimal(n) +
                             " records.");
     }
-    return result;
+    if (draws.empty()) return {};
+
+    const bool castShadows = mControls.isChecked(mapcontrol::kCastShadows);
+    const bool receiveShadows = mControls.isChecked(mapcontrol::kReceiveShadows);
+    const std::string_view literalName = recordName(false, mNames, mRandom);
+    const auto append = [&](std::string& text, std::size_t k) {
+        const MapDraw& d = draws[k];
+        const auto altitude =
+            altitudesLater ? static_cast<std::int16_t>(mMap.heightAt(d.X, d.Y) * m) : d.altitude;
+        const std::string_view name = d.name == MapDraw::kLiteralName
+                                          ? literalName
+                                          : std::string_view(mNames.names()[d.name]);
+        appendObjectElement(
+            text, MapElementValues{static_cast<std::int64_t>(k), name, d.x, altitude, d.y,
+                                   roundDigits(d.scale, 13), castShadows, receiveShadows});
+    };
+    // The first record tells how long the others will be, give or take; a text beyond half
+    // the memory would leave too little for the window to show it.
+    std::string first;
+    append(first, 0);
+    const double expected =
+        static_cast<double>(draws.size()) * (static_cast<double>(first.size()) + 8);
+    if (expected > limit / 2) requireMemory(expected * 2, "The scene text of this run");
+
+    RecordText written = writeRecords(draws.size(), append, writerThreads(draws.size()));
+    RecordText::Released released = written.release();
+    return MapRun{std::move(released.text), std::move(released.ends)};
 }
 
 }  // namespace quillow

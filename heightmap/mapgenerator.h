@@ -26,10 +26,13 @@ struct MapRun {
 };
 
 // One run of "Generate Code!". It asks for the multiplier, then builds records numbered
-// from 0 while their count is below txtMax, reading the window's controls for every record.
-// Each record lands at a random point of a random cell of the grid, with the cell's height
-// times the multiplier as its altitude. A drawn cell index outside the grid is drawn again,
-// that axis alone. The caption gets every record number that is a multiple of 100.
+// from 0 while their count is below txtMax. Each control is read when a record first needs
+// it; as the window cannot change while a run holds it, that is what reading it for every
+// record gives. Each record lands at a random point of a random cell of the grid, with the
+// cell's height times the multiplier as its altitude. A drawn cell index outside the grid is
+// drawn again, that axis alone. The caption gets every record number that is a multiple of
+// 100. Every value is drawn first, in the order of the records; the text is written after,
+// on several threads for a long run.
 //
 // Failures (ConversionError, OverflowError, IndexError, TooLargeError) leave the run
 // without a result, so Text1 keeps its text; IndexError when a size text leaves no cell of

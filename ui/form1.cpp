@@ -6,6 +6,7 @@
 #include "core/numbers.h"
 #include "ui/qtdialogs.h"
 #include "ui/savefilewriter.h"
+#include "ui/scenetextedit.h"
 #include "ui/twips.h"
 #include "ui/widgetcontrols.h"
 
@@ -105,8 +106,7 @@ Form1::Form1(ObjectNameList& names, RandomSource& random, QWidget* parent)
 Form1::~Form1() = default;
 
 void Form1::buildControls() {
-    mText1 =
-        makeControl<QPlainTextEdit>(this, "Text1", {0, 0, 5655, 2055}, QStringLiteral("Text1"));
+    mText1 = makeControl<SceneTextEdit>(this, "Text1", {0, 0, 5655, 2055}, QStringLiteral("Text1"));
     mText1->setFont(sceneTextFont());
     mText1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mText1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -217,10 +217,7 @@ Dialogs& Form1::dialogs() const { return *mDialogs; }
 void Form1::setFileWriter(FileWriter* files) { mFiles = files ? files : mSaveFileWriter.get(); }
 
 void Form1::showSceneText(std::string_view text, std::span<const std::size_t> recordEnds) {
-    // One block for the whole text for now; recordEnds lets a faster view lay out a block
-    // per record without changing the text.
-    (void)recordEnds;
-    mText1->setPlainText(toQString(text));
+    mText1->setSceneText(text, recordEnds);
 }
 
 void Form1::onCommand1Click() {
@@ -232,8 +229,8 @@ void Form1::onCommand1Click() {
     try {
         const FieldOutput output = generator.run();
         if (output.destination != FieldOutput::Destination::TextBox) return;
-        // Showing takes far more than the text: a copy in UTF-16, the document's own and the
-        // layout of its one paragraph. Past the memory free the system ends the program
+        // Showing takes far more than the text: a copy in UTF-16, the document's own and a
+        // block for every record. Past the memory free the system ends the program
         // instead of failing an allocation, so the size is checked first.
         const double showing =
             static_cast<double>(output.scene.text.size()) * kShowingBytesPerCharacter;

@@ -26,11 +26,12 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 
 namespace quillow {
+
+class SceneTextEdit;
 
 class Form1 : public QWidget {
     Q_OBJECT
@@ -77,7 +78,7 @@ class Form1 : public QWidget {
     FileWriter* mFiles = nullptr;
     std::uint64_t mMemoryLimit = 0;
 
-    QPlainTextEdit* mText1 = nullptr;
+    SceneTextEdit* mText1 = nullptr;
     QPushButton* mCommand1 = nullptr;
     QLineEdit* mText2 = nullptr;
     QLineEdit* mText3 = nullptr;

@@ -3,6 +3,7 @@
 
 #include "ui/longlineedit.h"
 #include "ui/richtextbox.h"
+#include "ui/scenetextedit.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -30,7 +31,10 @@ std::string WidgetControls::text(std::string_view control) const {
     if (const auto* line = mWindow.findChild<LongLineEdit*>(name))
         return line->text().toStdString();
     if (const auto* rich = mWindow.findChild<RichTextBox*>(name)) return rich->text().toStdString();
-    return find<QPlainTextEdit>(control).toPlainText().toStdString();
+    const auto& box = find<QPlainTextEdit>(control);
+    if (const auto* scene = dynamic_cast<const SceneTextEdit*>(&box))
+        return scene->sceneText().toStdString();
+    return box.toPlainText().toStdString();
 }
 
 Controls::CheckState WidgetControls::checkState(std::string_view control) const {

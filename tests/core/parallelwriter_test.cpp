@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <set>
 #include <string>
@@ -175,6 +176,45 @@ TEST(ParallelWriter, MovedTextStaysValid) {
         EXPECT_EQ(assigned.text(), "abc") << threads;
         EXPECT_EQ(assigned.record(1), "b") << threads;
     }
+}
+
+TEST(ParallelWriter, RecordThatChangesOnItsSecondWritingIsRefused) {
+    // On several threads every record is written twice; one that does not depend on its
+    // number alone would land in a place measured for another length.
+    std::atomic<int> calls{0};
+    const auto append = [&calls](std::string& text, std::size_t i) {
+        text += i == 1500 && calls.fetch_add(1) > 0 ? "longer" : "x";
+    };
+    try {
+        writeRecords(3000, append, 3);
+        ADD_FAILURE() << "no failure";
+    } catch (const std::logic_error& e) {
+        EXPECT_STREQ(e.what(), "Record 1500 came out differently when written again.");
+    }
+}
+
+TEST(ParallelWriter, SpareRoomIsKeptForEveryRecord) {
+    for (unsigned threads : {1u, 4u}) {
+        RecordText written = writeRecords(
+            10000, [](std::string& text, std::size_t) { text += "abcdefghijklmnopqrst"; }, threads,
+            4);
+        const std::string text = written.release().text;
+        EXPECT_EQ(text.size(), 200000u) << threads;
+        if (threads > 1) {
+            EXPECT_GE(text.capacity(), 240000u);
+        }
+    }
+}
+
+TEST(ParallelWriter, ReleaseMovesTheTextAndTheEndsOut) {
+    RecordText written = writeRecords(
+        5000, [](std::string& text, std::size_t i) { text += std::to_string(i % 10); }, 3);
+    const RecordText::Released released = written.release();
+    EXPECT_EQ(released.text.size(), 5000u);
+    ASSERT_EQ(released.ends.size(), 5000u);
+    EXPECT_EQ(released.ends[4999], 5000u);
+    EXPECT_EQ(written.text(), "");
+    EXPECT_EQ(written.recordCount(), 0u);
 }
 
 TEST(ParallelWriter, DefaultThreadsFollowTheCount) {

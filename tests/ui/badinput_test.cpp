@@ -9,6 +9,7 @@
 #include "hostiletexts.h"
 #include "scenereader.h"
 #include "support/fakes.h"
+#include "ui/scenetextedit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -88,7 +89,10 @@ class Form1Fixture : public ::testing::Test {
     std::string text(const std::string& name) {
         if (auto* line = form->findChild<QLineEdit*>(QString::fromStdString(name)))
             return line->text().toStdString();
-        return control<QPlainTextEdit>(name).toPlainText().toStdString();
+        auto& box = control<QPlainTextEdit>(name);
+        if (auto* scene = dynamic_cast<SceneTextEdit*>(&box))
+            return scene->sceneText().toStdString();
+        return box.toPlainText().toStdString();
     }
     void click(const std::string& name) {
         auto& button = control<QAbstractButton>(name);

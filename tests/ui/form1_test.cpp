@@ -4,6 +4,7 @@
 #include "core/fieldgenerator.h"
 #include "filesizelimit.h"
 #include "support/fakes.h"
+#include "ui/scenetextedit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -74,7 +75,10 @@ class Form1Test : public ::testing::Test {
     std::string text(const char* name) {
         if (auto* line = form->findChild<QLineEdit*>(QLatin1String(name)))
             return line->text().toStdString();
-        return control<QPlainTextEdit>(name).toPlainText().toStdString();
+        auto& box = control<QPlainTextEdit>(name);
+        if (auto* scene = dynamic_cast<SceneTextEdit*>(&box))
+            return scene->sceneText().toStdString();
+        return box.toPlainText().toStdString();
     }
     bool checked(const char* name) { return control<QAbstractButton>(name).isChecked(); }
     bool shown(const char* name) { return !control(name).isHidden(); }

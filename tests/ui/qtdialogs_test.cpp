@@ -5,6 +5,7 @@
 #include "core/fieldgenerator.h"
 #include "modaldriver.h"
 #include "ui/form1.h"
+#include "ui/scenetextedit.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -87,7 +88,7 @@ class RealDialogs : public ::testing::Test {
                                                              : QPoint(6, button->height() / 2);
         QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, at);
     }
-    QString text1() { return form.findChild<QPlainTextEdit*>("Text1")->toPlainText(); }
+    QString text1() { return form.findChild<SceneTextEdit*>("Text1")->sceneText(); }
 };
 
 TEST_F(RealDialogs, AddObjectTypesIntoTheInputDialog) {

@@ -1,0 +1,169 @@
+// SPDX-License-Identifier: MIT
+// The main window's Text1 on the offscreen platform: from the click of "Generate Field" for
+// a 100,000-record run, answered No, to the end of Text1's first paint after it. The target
+// is 1 s; the counter "of_target" gives the time as a share of it.
+#include "core/dialogs.h"
+#include "ui/form1.h"
+#include "ui/scenetextedit.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollBar>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+
+namespace quillow {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class AnswerNo : public Dialogs {
+  public:
+    std::string promptText(std::string_view, std::optional<std::string_view>,
+                           std::optional<std::string_view>) override {
+        throw std::logic_error("no prompt expected");
+    }
+    bool askYesNo(std::string_view) override { return false; }
+    void showFailure(std::string_view message) override { failure = std::string(message); }
+    std::string failure;
+};
+
+// Notes when `widget` is painted.
+class PaintWatch : public QObject {
+  public:
+    explicit PaintWatch(QWidget* widget) : mWidget(widget) { widget->installEventFilter(this); }
+    ~PaintWatch() override { mWidget->removeEventFilter(this); }
+    bool painted = false;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted = true;
+        return false;
+    }
+
+  private:
+    QWidget* mWidget;
+};
+
+// Runs the event loop until `watch` has seen a paint; the paint is over when this returns.
+void untilPainted(PaintWatch& watch) {
+    while (!watch.painted) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void settle() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+double seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+struct MainWindow {
+    ObjectNameList names;
+    RandomSource random;
+    AnswerNo dialogs;
+    Form1 form{names, random};
+
+    explicit MainWindow(const char* count) {
+        form.setDialogs(&dialogs);
+        form.findChild<QLineEdit*>(QStringLiteral("Text2"))->setText(QLatin1String(count));
+        form.show();
+        settle();
+    }
+    SceneTextEdit& text1() { return *form.findChild<SceneTextEdit*>(QStringLiteral("Text1")); }
+    void generate() { form.findChild<QAbstractButton*>(QStringLiteral("Command1"))->click(); }
+};
+
+constexpr double kTargetSeconds = 1.0;
+
+// Each iteration a fresh window, as after the program's start; then, in the same window, a
+// second run replacing the first.
+void BM_Form1Text1_Generate100000Records(benchmark::State& state) {
+    const bool replacing = state.range(0) != 0;
+    double total = 0;
+    std::size_t characters = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = std::make_unique<MainWindow>("99999");
+        if (replacing) {
+            window->generate();
+            settle();
+        }
+        auto watch = std::make_unique<PaintWatch>(window->text1().viewport());
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        window->generate();
+        untilPainted(*watch);
+        const double elapsed = seconds(start);
+        state.SetIterationTime(elapsed);
+        total += elapsed;
+        state.PauseTiming();
+        if (!window->dialogs.failure.empty()) state.SkipWithError(window->dialogs.failure.c_str());
+        characters = static_cast<std::size_t>(window->text1().document()->characterCount());
+        if (window->text1().document()->blockCount() != 100000)
+            state.SkipWithError("Text1 does not hold one block per record");
+        watch.reset();
+        window.reset();
+        state.ResumeTiming();
+    }
+    state.counters["of_target"] = total / static_cast<double>(state.iterations()) / kTargetSeconds;
+    state.counters["target_s"] = kTargetSeconds;
+    state.counters["chars"] = static_cast<double>(characters);
+}
+BENCHMARK(BM_Form1Text1_Generate100000Records)
+    ->ArgName("replacing")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// Once shown: scrolling to the end and typing a character there, each until painted.
+void BM_Form1Text1_ScrollAndTypeIn100000Records(benchmark::State& state) {
+    MainWindow window("99999");
+    window.generate();
+    settle();
+    SceneTextEdit& box = window.text1();
+    box.setFocus();
+    settle();
+    bool atEnd = false;
+    for (auto _ : state) {
+        PaintWatch watch(box.viewport());
+        const auto start = Clock::now();
+        if (state.range(0) == 0) {
+            atEnd = !atEnd;
+            box.verticalScrollBar()->setValue(atEnd ? box.verticalScrollBar()->maximum() : 0);
+        } else {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+            QCoreApplication::sendEvent(&box, &press);
+        }
+        untilPainted(watch);
+        state.SetIterationTime(seconds(start));
+    }
+}
+BENCHMARK(BM_Form1Text1_ScrollAndTypeIn100000Records)
+    ->ArgName("typing")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace quillow
+
+int main(int argc, char** argv) {
+    // No display is needed, and the figures do not depend on one.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

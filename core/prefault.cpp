@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: MIT
+#include "core/prefault.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+namespace quillow {
+
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+
+namespace {
+
+// Beyond four threads the system's own locks make mapping no faster.
+constexpr unsigned kMappingThreads = 4;
+constexpr std::size_t kSmallest = std::size_t{1} << 20;
+
+}  // namespace
+
+void prefaultPages(void* begin, std::size_t bytes) {
+    if (bytes < kSmallest) return;
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    if (page == 0 || (page & (page - 1)) != 0) return;
+    // Only whole pages: the pages at the edges may hold other objects and fault as usual.
+    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) & ~(page - 1);
+    const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(begin) + bytes) & ~(page - 1);
+    if (last <= first) return;
+    const std::uintptr_t pages = (last - first) / page;
+    const unsigned threads = static_cast<unsigned>(
+        std::min<std::uintptr_t>(kMappingThreads, std::max<std::uintptr_t>(1, pages / 64)));
+    // A failure (an old kernel without this advice) only loses the head start.
+    const auto map = [&](unsigned i) {
+        const std::uintptr_t from = first + pages * i / threads * page;
+        const std::uintptr_t to = first + pages * (i + 1) / threads * page;
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+    };
+    std::vector<std::jthread> helpers;
+    helpers.reserve(threads);
+    for (unsigned i = 1; i < threads; ++i) {
+        try {
+            helpers.emplace_back(map, i);
+        } catch (const std::system_error&) {
+            map(i);
+        }
+    }
+    map(0);
+}
+
+#else
+
+void prefaultPages(void*, std::size_t) {}
+
+#endif
+
+}  // namespace quillow

@@ -1,0 +1,13 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+
+namespace quillow {
+
+// Has the system map the pages of [begin, begin + bytes) now, on a few threads at once, so
+// that the one thread filling fresh memory afterwards does not stop at every page. Changes
+// no byte. Does nothing for small ranges or where the system offers no way to do it.
+void prefaultPages(void* begin, std::size_t bytes);
+
+}  // namespace quillow

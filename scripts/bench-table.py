@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+# Formats the JSON of every benchmark program (and the memory measure) as one table: first the
+# figures the program is held to, each with its target, then every benchmark that ran.
+# Usage: bench-table.py <directory with *.json from --benchmark_out, and memory.json>
+import json
+import pathlib
+import re
+import sys
+
+MS_PER_UNIT = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+
+# (figure, benchmark name pattern, what is compared with the target, target, unit)
+FIGURES = [
+    ("Field generator, 1,000,000 records", r"^BM_FieldRunIntoText/", "vs_copy", 2.0, "x copy"),
+    ("Map generator, 1,000,000 records", r"^BM_MapGenerator1M", "vs_copy", 2.0, "x copy"),
+    ("Point dump, 2001 x 2001", r"^BM_PointDump2001", "vs_copy", 2.0, "x copy"),
+    ("Main window Text1, 100,000-record run to paint", r"^BM_Form1Text1_Generate100000Records/replacing:0",
+     "ms", 1000.0, "ms"),
+    ("Map window Text1, 100,000-record run to paint", r"^BM_Text1_GenerateCode100000Records", "ms",
+     1000.0, "ms"),
+    ("Map window RichTextBox1, 500 x 500 dump to paint", r"^BM_RichTextBox1_Dump500x500", "ms",
+     500.0, "ms"),
+    ("Show Heights, 2001 x 2001", r"^BM_ShowHeights2001", "ms", 20.0, "ms"),
+    ("Brush press, r = 500", r"^BM_BrushPressRadius500", "ms", 10.0, "ms"),
+]
+
+
+def load(directory):
+    runs = []
+    for path in sorted(pathlib.Path(directory).glob("*_bench.json")):
+        try:
+            data = json.loads(path.read_text())
+        except (OSError, ValueError) as error:
+            print(f"{path.name}: no results ({error})", file=sys.stderr)
+            continue
+        for b in data.get("benchmarks", []):
+            if b.get("run_type") == "aggregate":
+                continue
+            b["program"] = path.stem
+            b["ms"] = b.get("real_time", 0.0) * MS_PER_UNIT.get(b.get("time_unit", "ns"), 1e-6)
+            runs.append(b)
+    return runs
+
+
+def counters(b):
+    skip = {"name", "run_name", "run_type", "repetitions", "repetition_index", "threads",
+            "iterations", "real_time", "cpu_time", "time_unit", "family_index",
+            "per_family_instance_index", "program", "ms", "aggregate_name", "label",
+            "error_occurred", "error_message"}
+    shown = []
+    for key, value in b.items():
+        if key in skip or not isinstance(value, (int, float)):
+            continue
+        shown.append(f"{key}={value:.4g}")
+    return " ".join(shown)
+
+
+def duration(ms):
+    if ms >= 1:
+        return f"{ms:.1f} ms"
+    if ms >= 1e-3:
+        return f"{ms * 1e3:.1f} us"
+    return f"{ms * 1e6:.1f} ns"
+
+
+def main():
+    directory = sys.argv[1]
+    runs = load(directory)
+    rows = []
+    for figure, pattern, measure, target, unit in FIGURES:
+        found = [b for b in runs if re.search(pattern, b["name"])]
+        if not found:
+            rows.append((figure, "not built", "", "", "", "", ""))
+            continue
+        b = found[0]
+        if b.get("error_occurred"):
+            rows.append((figure, "error: " + b.get("error_message", ""), "", "", "", "", b["name"]))
+            continue
+        value = b["ms"] if measure == "ms" else b.get(measure, float("nan"))
+        threads = b.get("writer_threads")
+        rows.append((figure, f"{value:.3g} {unit}", f"<= {target:g} {unit}",
+                     f"{value / target:.2f}", "ok" if value <= target else "OVER",
+                     f"{threads:g}" if threads else "", b["name"]))
+    memory = pathlib.Path(directory, "memory.json")
+    if memory.exists():
+        m = json.loads(memory.read_text())
+        rows.append(("Memory, 1,000,000-record run: peak above idle / text", f"{m['ratio']:.2f} x text",
+                     "<= 2.5 x text", f"{m['ratio'] / 2.5:.2f}", "ok" if m["ratio"] <= 2.5 else "OVER",
+                     "", f"peak {m['peak_kb']} kB, idle {m['idle_kb']} kB, text {m['text_bytes']} B"))
+    else:
+        rows.append(("Memory, 1,000,000-record run", "not measured", "", "", "", "", ""))
+
+    header = ("Figure", "Measured", "Target", "Of target", "", "Threads", "From")
+    widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
+    line = "  ".join("-" * w for w in widths)
+    print("  ".join(h.ljust(w) for h, w in zip(header, widths)))
+    print(line)
+    for r in rows:
+        print("  ".join(str(c).ljust(w) for c, w in zip(r, widths)))
+
+    print()
+    print("Every benchmark (time per iteration, counters):")
+    width = max((len(b["program"] + " " + b["name"]) for b in runs), default=0)
+    for b in runs:
+        label = (b["program"] + " " + b["name"]).ljust(width)
+        status = " ERROR: " + b.get("error_message", "") if b.get("error_occurred") else ""
+        print(f"  {label}  {duration(b['ms']):>10}  {counters(b)}{status}")
+
+
+if __name__ == "__main__":
+    main()

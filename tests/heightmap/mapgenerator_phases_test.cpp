@@ -1,0 +1,154 @@
+// SPDX-License-Identifier: MIT
+// The map generator draws every record first and writes them after, on several threads for
+// a long run: the text must be what drawing and writing one record after another gives.
+#include "heightmap/mapgenerator.h"
+
+#include "core/failure.h"
+#include "core/numbers.h"
+#include "core/objectelement.h"
+#include "core/parallelwriter.h"
+#include "heightmap/picture.h"
+#include "support/fakes.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quillow {
+namespace {
+
+using ::testing::HasSubstr;
+
+constexpr std::uint64_t kClock = 99;
+
+struct MapSetup {
+    testing::FakeControls controls;
+    testing::ScriptedDialogs dialogs;
+    HeightMap map;
+    ObjectNameList names;
+
+    MapSetup(const char* count, const char* size) {
+        controls.texts = {
+            {"txtMax", count}, {"Text5", size}, {"Text6", size}, {"Text4", "2"}, {"Text3", "0.5"}};
+        updateMap(size, size, map);
+        // Up to 200 where objects land; 255 on the last column, which no draw reaches.
+        for (std::int32_t x = 0; x <= map.maxX(); ++x)
+            for (std::int32_t y = 0; y <= map.maxY(); ++y)
+                map.setHeight(x, y, static_cast<std::uint8_t>((x * 7 + y * 3) % 201));
+        for (std::int32_t y = 0; y <= map.maxY(); ++y) map.setHeight(map.maxX(), y, 255);
+    }
+};
+
+// One record after another, drawn in the documented order and written at once.
+std::string writtenInOrder(const MapSetup& s, std::int64_t count, std::int16_t m, double size,
+                           bool multiple, RandomSource& random) {
+    const auto index = [&](std::int32_t last) {
+        for (;;) {
+            const auto i = roundToInt16(size * static_cast<double>(random.nextRandom()) - 1);
+            if (i >= 0 && i <= last) return i;
+        }
+    };
+    std::string text;
+    for (std::int64_t n = 0; n < count; ++n) {
+        const std::int16_t X = index(s.map.maxX());
+        const std::int16_t Y = index(s.map.maxY());
+        const std::string_view name = recordName(multiple, s.names, random);
+        const auto x = static_cast<float>(X + static_cast<double>(random.nextRandom()));
+        const auto altitude = static_cast<std::int16_t>(s.map.heightAt(X, Y) * m);
+        const auto y = static_cast<float>(Y + static_cast<double>(random.nextRandom()));
+        const double scale = roundDigits(static_cast<double>(random.nextRandom()) * 2 + 0.5, 13);
+        const std::string xText = formatNumber(x);
+        const std::string altitudeText = formatNumber(altitude);
+        const std::string yText = formatNumber(y);
+        const std::string scaleText = formatNumber(scale);
+        appendObjectElement(text, {n, name, xText, altitudeText, yText, scaleText,
+                                   s.controls.isChecked("Check2"), s.controls.isChecked("Check3")});
+    }
+    return text;
+}
+
+struct PhaseCase {
+    const char* name;
+    const char* multiplier;
+    std::int16_t m;
+    bool multiple;
+    bool shadows;
+};
+
+// 150 times the last column's 255 would overflow, so its altitudes are looked up while
+// drawing; 5 times any height fits, so they are looked up while writing.
+const PhaseCase kPhases[] = {
+    {"altitudes looked up while writing", "5", 5, false, false},
+    {"altitudes looked up while drawing", "150", 150, false, true},
+    {"names picked from the list", "5", 5, true, false},
+};
+
+TEST(MapGeneratorPhases, LongRunOnSeveralThreadsIsTheTextOfOneRecordAfterAnother) {
+    constexpr std::int64_t kCount = 3 * static_cast<std::int64_t>(kMinRecordsPerThread) + 17;
+    ASSERT_GT(writerThreads(kCount), 1u) << "this machine writes on one thread only";
+    for (const PhaseCase& c : kPhases) {
+        SCOPED_TRACE(c.name);
+        MapSetup s(std::to_string(kCount).c_str(), "200");
+        s.names.replaceFirstName("fir");
+        s.names.addName("\xC3\xA9rable");
+        s.names.addName("oak");
+        s.controls.check("Check1", c.multiple);
+        s.controls.check("Check2", c.shadows);
+        s.controls.check("Check3", c.shadows);
+        s.dialogs.answers = {c.multiplier};
+        RandomSource random{[] { return kClock; }};
+        const MapRun run = MapGenerator(s.controls, s.dialogs, s.map, s.names, random).run();
+
+        RandomSource reference{[] { return kClock; }};
+        EXPECT_EQ(run.text, writtenInOrder(s, kCount, c.m, 200, c.multiple, reference));
+        ASSERT_EQ(run.recordEnds.size(), static_cast<std::size_t>(kCount));
+        EXPECT_EQ(run.recordEnds.back(), run.text.size());
+        // The run took exactly those draws.
+        EXPECT_EQ(random.nextRandom(), reference.nextRandom());
+    }
+}
+
+TEST(MapGeneratorPhases, ScaleBeyondADoubleStopsAtItsRecordAfterTheCaptionsBefore) {
+    // The sum leaves a double for draws above 0.999: about one record in a thousand.
+    MapSetup s("100000", "50");
+    s.controls.texts["Text4"] = "1e306";
+    s.controls.texts["Text3"] = "1.7877031e308";
+    s.dialogs.answers = {"1"};
+    RandomSource random{[] { return kClock; }};
+    std::vector<std::string> captions;
+    try {
+        MapGenerator(s.controls, s.dialogs, s.map, s.names, random)
+            .run([&](std::string_view caption) { captions.emplace_back(caption); });
+        ADD_FAILURE() << "ran";
+    } catch (const OverflowError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("\"Tree High Size\": "));
+        EXPECT_THAT(e.what(), HasSubstr("is too large a number"));
+    }
+    // The first record whose sum leaves a double ends the run, after every caption before it.
+    RandomSource reference{[] { return kClock; }};
+    const auto index = [&] {
+        for (;;) {
+            const auto i = roundToInt16(50 * static_cast<double>(reference.nextRandom()) - 1);
+            if (i >= 0 && i <= 50) return;
+        }
+    };
+    std::int64_t failing = 0;
+    for (;; ++failing) {
+        index();
+        index();
+        reference.nextRandom();  // x
+        reference.nextRandom();  // y
+        if (!std::isfinite(static_cast<double>(reference.nextRandom()) * 1e306 + 1.7877031e308))
+            break;
+    }
+    ASSERT_GT(failing, 100) << "the seed gives too short a run to show the captions";
+    EXPECT_EQ(captions.size(), static_cast<std::size_t>((failing + 99) / 100));
+    EXPECT_EQ(captions.back(), std::to_string((failing - 1) / 100 * 100));
+    // No draw after the failing record's.
+    EXPECT_EQ(random.nextRandom(), reference.nextRandom());
+}
+
+}  // namespace
+}  // namespace quillow
