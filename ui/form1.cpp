@@ -4,6 +4,7 @@
 #include "core/failure.h"
 #include "core/fieldgenerator.h"
 #include "core/numbers.h"
+#include "ui/controlfactory.h"
 #include "ui/qtdialogs.h"
 #include "ui/savefilewriter.h"
 #include "ui/scenetextedit.h"
@@ -30,18 +31,6 @@
 namespace quillow {
 namespace {
 
-struct Twips {
-    int left, top, width, height;
-};
-
-template <class T, class... Args>
-T* makeControl(QWidget* parent, const char* name, Twips at, Args&&... args) {
-    auto* control = new T(std::forward<Args>(args)..., parent);
-    control->setObjectName(QLatin1String(name));
-    placeInTwips(*control, at.left, at.top, at.width, at.height);
-    return control;
-}
-
 // Courier at 9.75 pt where the system has a fixed-pitch match for it, else the system's
 // fixed font at that size.
 QFont sceneTextFont() {
@@ -57,26 +46,9 @@ QFont sceneTextFont() {
     return fixed;
 }
 
-// The largest size, in half points down to 6, at which `caption` fits `control`'s fixed
-// width; the control's own size when it fits already.
-double fittingPoints(const QWidget& control, const QString& caption) {
-    constexpr double kSmallestPoints = 6;
-    const int chrome =
-        control.sizeHint().width() - control.fontMetrics().horizontalAdvance(caption);
-    QFont font = control.font();
-    while (font.pointSizeF() > kSmallestPoints &&
-           chrome + QFontMetrics(font).horizontalAdvance(caption) > control.width())
-        font.setPointSizeF(font.pointSizeF() - 0.5);
-    return font.pointSizeF();
-}
-
 // Measured with Qt 6.4: a run of three million records peaks at about 11 bytes per
 // character of its text once Text1 shows it.
 constexpr double kShowingBytesPerCharacter = 12;
-
-QString toQString(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 }  // namespace
 
@@ -176,19 +148,8 @@ void Form1::buildControls() {
     // characters, and a number cut short reads as a different number.
     for (QLineEdit* box : findChildren<QLineEdit*>())
         box->setMaxLength(std::numeric_limits<int>::max());
-    // The layout's widths were made for a small font. Where a caption does not fit at the
-    // toolkit's default size, the whole window (Text1 keeps its own font) takes the size at
-    // which every caption fits, rather than cutting captions off.
-    if (font().pointSizeF() > 0) {
-        double points = font().pointSizeF();
-        for (QAbstractButton* button : findChildren<QAbstractButton*>())
-            points = std::min(points, fittingPoints(*button, button->text()));
-        for (QLabel* label : findChildren<QLabel*>())
-            points = std::min(points, fittingPoints(*label, label->text()));
-        QFont smaller = font();
-        smaller.setPointSizeF(points);
-        setFont(smaller);
-    }
+    // Text1 keeps its own font; every caption fits the rest of the window.
+    fitCaptionsFont(*this);
 
     connect(mCommand1, &QPushButton::clicked, this, &Form1::onCommand1Click);
     connect(mCommand2, &QPushButton::clicked, this, &Form1::onCommand2Click);
