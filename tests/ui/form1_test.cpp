@@ -3,6 +3,7 @@
 
 #include "core/fieldgenerator.h"
 #include "filesizelimit.h"
+#include "focuschain.h"
 #include "support/fakes.h"
 #include "ui/scenetextedit.h"
 
@@ -227,18 +228,9 @@ TEST_F(Form1Test, Text1IsAFixedPitchScrollingBox) {
 
 TEST_F(Form1Test, FocusStartsInText1AndTabFollowsTheTable) {
     // The focus chain holds every control in the table's order.
-    std::vector<std::string> chain;
-    std::set<std::string> tabled;
-    for (const ControlRow& row : kControls) tabled.insert(row.name);
-    QWidget* w = &control("Text1");
-    do {
-        const std::string name = w->objectName().toStdString();
-        if (tabled.count(name) != 0) chain.push_back(name);
-        w = w->nextInFocusChain();
-    } while (w != &control("Text1"));
     std::vector<std::string> expected;
     for (const ControlRow& row : kControls) expected.push_back(row.name);
-    EXPECT_EQ(chain, expected);
+    EXPECT_EQ(testing::focusChainOf(control("Text1"), kControls), expected);
 
     // Real Tab presses skip labels, the disabled txtZ and the hidden controls.
     form->activateWindow();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/form2.h"
 
+#include "focuschain.h"
 #include "heightmap/circlebrush.h"
 #include "heightmap/mapcontrols.h"
 #include "heightmap/mapgenerator.h"
@@ -226,18 +227,9 @@ TEST_F(Form2Test, FocusStartsInTxtAltAndTabFollowsTheTable) {
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), "txtAlt");
 
-    std::vector<std::string> chain;
-    std::set<std::string> tabled;
-    for (const ControlRow& row : kControls) tabled.insert(row.name);
-    QWidget* w = &control("Picture1");
-    do {
-        const std::string name = w->objectName().toStdString();
-        if (tabled.count(name) != 0) chain.push_back(name);
-        w = w->nextInFocusChain();
-    } while (w != &control("Picture1"));
     std::vector<std::string> expected;
     for (const ControlRow& row : kControls) expected.push_back(row.name);
-    EXPECT_EQ(chain, expected);
+    EXPECT_EQ(testing::focusChainOf(control("Picture1"), kControls), expected);
 }
 
 TEST_F(Form2Test, PictureIsHiddenUntilUpdateMapAndHasTheMenuTextBackground) {
