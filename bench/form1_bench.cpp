@@ -3,6 +3,7 @@
 // a 100,000-record run, answered No, to the end of Text1's first paint after it. The target
 // is 1 s; the counter "of_target" gives the time as a share of it.
 #include "core/dialogs.h"
+#include "paintwatch.h"
 #include "ui/form1.h"
 #include "ui/scenetextedit.h"
 
@@ -21,7 +22,11 @@
 namespace quillow {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::PaintWatch;
+using bench::seconds;
+using bench::settle;
+using bench::untilPainted;
 
 class AnswerNo : public Dialogs {
   public:
@@ -33,36 +38,6 @@ class AnswerNo : public Dialogs {
     void showFailure(std::string_view message) override { failure = std::string(message); }
     std::string failure;
 };
-
-// Notes when `widget` is painted.
-class PaintWatch : public QObject {
-  public:
-    explicit PaintWatch(QWidget* widget) : mWidget(widget) { widget->installEventFilter(this); }
-    ~PaintWatch() override { mWidget->removeEventFilter(this); }
-    bool painted = false;
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) painted = true;
-        return false;
-    }
-
-  private:
-    QWidget* mWidget;
-};
-
-// Runs the event loop until `watch` has seen a paint; the paint is over when this returns.
-void untilPainted(PaintWatch& watch) {
-    while (!watch.painted) QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
-void settle() {
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
-double seconds(Clock::time_point since) {
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
 
 struct MainWindow {
     ObjectNameList names;
@@ -157,13 +132,4 @@ BENCHMARK(BM_Form1Text1_ScrollAndTypeIn100000Records)
 }  // namespace
 }  // namespace quillow
 
-int main(int argc, char** argv) {
-    // No display is needed, and the figures do not depend on one.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return quillow::bench::runWindowBenchmarks(argc, argv); }

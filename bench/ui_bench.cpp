@@ -4,6 +4,7 @@
 // is given with its target as the counter "of_target" (1 is the target). The plain Qt boxes
 // holding the same text as one line or paragraph are timed once each for comparison.
 #include "core/dialogs.h"
+#include "paintwatch.h"
 #include "heightmap/mapcontrols.h"
 #include "heightmap/mapgenerator.h"
 #include "heightmap/picture.h"
@@ -26,7 +27,11 @@
 namespace quillow {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::PaintWatch;
+using bench::seconds;
+using bench::settle;
+using bench::untilPainted;
 
 class AnswerOne : public Dialogs {
   public:
@@ -38,32 +43,6 @@ class AnswerOne : public Dialogs {
     void showFailure(std::string_view message) override { failure = std::string(message); }
     std::string failure;
 };
-
-// Notes when `widget` has been painted.
-class PaintWatch : public QObject {
-  public:
-    explicit PaintWatch(QWidget* widget) { widget->installEventFilter(this); }
-    bool painted = false;
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) painted = true;
-        return false;
-    }
-};
-
-// Runs the event loop until `watch` has seen a paint; the paint is over when this returns.
-void untilPainted(PaintWatch& watch) {
-    while (!watch.painted) QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
-void settle() {
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
-double seconds(Clock::time_point since) {
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
 
 void reportTarget(benchmark::State& state, double totalSeconds, double targetSeconds) {
     const double mean = totalSeconds / static_cast<double>(state.iterations());
@@ -227,13 +206,4 @@ BENCHMARK(BM_Stock_QTextEditOneParagraphDump500x500)
 }  // namespace
 }  // namespace quillow
 
-int main(int argc, char** argv) {
-    // The windows are measured on Qt's offscreen platform, with no display needed.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return quillow::bench::runWindowBenchmarks(argc, argv); }
