@@ -52,7 +52,7 @@ struct PaintedMap {
     HeightMap map;
     PictureSize picture;
     PaintedMap() {
-        picture = updateMap("2000", "2000", map);
+        picture = updateMap({"2000", "2000"}, map);
         RandomSource random;
         for (std::int32_t x = 0; x <= map.maxX(); ++x)
             for (std::uint8_t& h : map.column(x)) h = static_cast<std::uint8_t>(random.next32());
@@ -100,7 +100,7 @@ void BM_PointDump2001(benchmark::State& state) {
     std::size_t bytes = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        DumpText text = pointDump(painted.map, "2000", "2000", [](std::string_view) {});
+        DumpText text = pointDump(painted.map, {"2000", "2000"}, [](std::int64_t) {});
         benchmark::DoNotOptimize(text.data());
         const double dump = seconds(Clock::now() - start);
         state.SetIterationTime(dump);

@@ -211,7 +211,7 @@ void updateTheMap(Window& w, const std::string& xText, const std::string& yText)
     const bool fits = sizeX && sizeY && maxX && maxY && !(*sizeX < 0) && !(*sizeY < 0);
     const Grid before = Grid::of(w.map);
     try {
-        const PictureSize picture = updateMap(xText, yText, w.map);
+        const PictureSize picture = updateMap({xText, yText}, w.map);
         check(fits, "Update Map refuses a size that is no number, negative or beyond 32 bits",
               what);
         const Grid grid = Grid::of(w.map);

@@ -221,7 +221,7 @@ void runOnce(Session& s) {
     std::string message;
     try {
         run = MapGenerator(s.controls, s.dialogs, s.map, s.names, s.random)
-                  .run([&](std::string_view caption) { captions.emplace_back(caption); });
+                  .run([&](std::int64_t caption) { captions.push_back(std::to_string(caption)); });
     } catch (const Failure& f) {
         failed = f.kind();
         message = f.what();

@@ -318,7 +318,7 @@ TEST_F(Form2Test, PressesStampHillsAsTheLibraryDoes) {
     ASSERT_EQ(form->peaksFactor(), 2);
 
     HeightMap expected;
-    updateMap("100", "100", expected);
+    updateMap({"100", "100"}, expected);
     const testing::FakeControls brush = brushOfTheWindow();
     for (const QPoint at : {QPoint(20, 20), QPoint(22, 21), QPoint(0, 1), QPoint(60, 10)}) {
         press(at);
@@ -329,7 +329,7 @@ TEST_F(Form2Test, PressesStampHillsAsTheLibraryDoes) {
     // The profile at the first centre before other presses overlapped it: the table's
     // heights for peaksFactor 2.
     HeightMap single;
-    updateMap("100", "100", single);
+    updateMap({"100", "100"}, single);
     UpCircle(twipsX(60), twipsY(10), brush, form->pictureSize(), 2, single);
     const std::int32_t cx = std::lround(twipsX(60)) / 10;
     const std::int32_t cy = std::lround(twipsY(10)) / 10;
