@@ -200,11 +200,11 @@ FieldOutput FieldGenerator::run() {
             longestName = std::max(longestName, name.size());
     const std::uint64_t needed = runBytes(count.records, longestName);
     if (needed > mBudget.bytes()) {
-        throw TooLargeError(
-            fieldPrefix(kCountField) + quoteForMessage(countText) + " asks for " +
-            std::to_string(count.records) + " records, which need at least " +
-            describeBytes(static_cast<double>(needed)) + " of memory; this computer has " +
-            describeBytes(static_cast<double>(mBudget.bytes())) + " free.");
+        throw TooLargeError(fieldPrefix(kCountField) + quoteForMessage(countText) + " asks for " +
+                            std::to_string(count.records) + " records, which need at least " +
+                            describeBytes(static_cast<double>(needed)) +
+                            " of memory; this computer has " +
+                            describeBytes(static_cast<double>(mBudget.bytes())) + " free.");
     }
 
     SceneText scene;
@@ -218,8 +218,8 @@ FieldOutput FieldGenerator::run() {
                 drawFieldRecords(settings, count.records, mNames, mRandom);
             scene = writeFieldText(records, settings.castShadow, settings.receiveShadows);
         } catch (const std::bad_alloc&) {
-            throw TooLargeError(fieldPrefix(kCountField) + quoteForMessage(countText) + " asks for " +
-                                std::to_string(count.records) +
+            throw TooLargeError(fieldPrefix(kCountField) + quoteForMessage(countText) +
+                                " asks for " + std::to_string(count.records) +
                                 " records, more than the memory left can hold.");
         }
     }

@@ -37,6 +37,8 @@ std::optional<std::string> MemoryBudget::roomToShowShortfall(std::string_view bo
            describeBytes(static_cast<double>(mBytes)) + " is free";
 }
 
-void requireMemory(double bytes, std::string_view what) { MemoryBudget::freeNow().require(bytes, what); }
+void requireMemory(double bytes, std::string_view what) {
+    MemoryBudget::freeNow().require(bytes, what);
+}
 
 }  // namespace quillow

@@ -117,12 +117,11 @@ std::string buildObjectElement(const ObjectElement& element) {
 }
 
 std::size_t shortestRecordLength() {
-    static const std::size_t length =
-        [] {
-            std::string text;
-            appendObjectElement(text, FieldElementValues{0, "", 0.0, 0.0, 0.0, 0.0, false, false});
-            return text.size();
-        }();
+    static const std::size_t length = [] {
+        std::string text;
+        appendObjectElement(text, FieldElementValues{0, "", 0.0, 0.0, 0.0, 0.0, false, false});
+        return text.size();
+    }();
     return length;
 }
 

@@ -23,8 +23,7 @@ std::string listFullMessage(std::string_view field) {
 ObjectNameList::ObjectNameList() { mNames[0] = "object01"; }
 
 void ObjectNameList::addName(std::string name) {
-    if (isFull())
-        throw ListFullError(listFullMessage());
+    if (isFull()) throw ListFullError(listFullMessage());
     mNames[static_cast<std::size_t>(mCount)] = std::move(name);
     ++mCount;
 }

@@ -74,7 +74,7 @@ void RecordRun::place(std::size_t i) {
 }
 
 SceneText writeRuns(std::size_t count, unsigned threads, std::size_t sparePerRecord,
-                     const RunWriter& writeRun) {
+                    const RunWriter& writeRun) {
     if (count == 0) return {};
     const auto runCount = static_cast<unsigned>(
         std::clamp<std::size_t>(threads, 1, std::min<std::size_t>(count, kMaxRuns)));

@@ -64,7 +64,7 @@ inline constexpr std::size_t kSampleRecords = 64;
 
 using RunWriter = std::function<void(RecordRun&, Pass)>;
 SceneText writeRuns(std::size_t count, unsigned threads, std::size_t sparePerRecord,
-                     const RunWriter& writeRun);
+                    const RunWriter& writeRun);
 
 }  // namespace detail
 
@@ -79,7 +79,7 @@ SceneText writeRuns(std::size_t count, unsigned threads, std::size_t sparePerRec
 // record, for a caller that adds to every record in place.
 template <class AppendRecord>
 SceneText writeRecords(std::size_t count, AppendRecord&& appendRecord, unsigned threads,
-                        std::size_t sparePerRecord = 0) {
+                       std::size_t sparePerRecord = 0) {
     using detail::Pass;
     return detail::writeRuns(
         count, threads, sparePerRecord, [&appendRecord](detail::RecordRun& run, Pass pass) {

@@ -70,9 +70,8 @@ struct Window {
 std::string describePress(const Window& w, float x, float y) {
     return "press (" + describeNumber(x) + ", " + describeNumber(y) + ") alt " +
            quoteForMessage(w.brush.altitude) + " rad " + quoteForMessage(w.brush.radius) +
-           " peaks " +
-           std::to_string(w.peaksFactor) + " picture " + describeNumber(w.picture.width) + " x " +
-           describeNumber(w.picture.height);
+           " peaks " + std::to_string(w.peaksFactor) + " picture " +
+           describeNumber(w.picture.width) + " x " + describeNumber(w.picture.height);
 }
 
 // The float a typed radius is drawn with: the nearest one, infinite beyond the floats.

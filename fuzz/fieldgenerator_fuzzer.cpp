@@ -40,9 +40,9 @@ struct TextField {
     std::string FieldInputs::*text;
 };
 constexpr TextField kTextFields[] = {
-    {"Text2", &FieldInputs::count},  {"Text3", &FieldInputs::lowSize},
+    {"Text2", &FieldInputs::count},    {"Text3", &FieldInputs::lowSize},
     {"Text4", &FieldInputs::highSize}, {"Text5", &FieldInputs::fieldX},
-    {"Text6", &FieldInputs::fieldY}, {"txtZ", &FieldInputs::zSize}};
+    {"Text6", &FieldInputs::fieldY},   {"txtZ", &FieldInputs::zSize}};
 struct CheckField {
     std::string_view box;
     bool FieldInputs::*state;
@@ -391,8 +391,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string& a = line.field(0);
         if (const auto text = textField(line.command); text != std::end(kTextFields)) {
             s.inputs.*text->text = a;
-        } else if (line.command == "check" || line.command == "uncheck" ||
-                   line.command == "gray") {
+        } else if (line.command == "check" || line.command == "uncheck" || line.command == "gray") {
             if (const auto box = checkField(a); box != std::end(kCheckFields))
                 s.inputs.*box->state =
                     line.command == "check" || (line.command == "gray" && box->grayedCounts);

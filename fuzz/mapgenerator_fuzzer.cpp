@@ -112,8 +112,7 @@ constexpr double kLargestDraw = 1.0 - 0x1p-24;
 std::string quotedLabel(std::string_view label) { return "\"" + std::string(label) + "\""; }
 
 // The failures of one axis, before and during its draws.
-void expectAxis(const std::string& text, std::string_view label, const Session& s,
-                Expectation& e) {
+void expectAxis(const std::string& text, std::string_view label, const Session& s, Expectation& e) {
     if (const auto kind = failureOf([&] { toDouble(text); })) {
         e.must(*kind, quotedLabel(label));
         return;
@@ -300,9 +299,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 s.map.setHeight(
                     static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
                     static_cast<std::uint8_t>(fuzz::readWhole(line.field(2), 0, 255, 0)));
-        } else if (const auto text = std::find_if(
-                       std::begin(kTextFields), std::end(kTextFields),
-                       [&](const TextField& f) { return f.box == line.command; });
+        } else if (const auto text =
+                       std::find_if(std::begin(kTextFields), std::end(kTextFields),
+                                    [&](const TextField& f) { return f.box == line.command; });
                    text != std::end(kTextFields)) {
             s.inputs.*text->text = a;
         } else if (line.command == "check" || line.command == "uncheck") {

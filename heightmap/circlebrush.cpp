@@ -105,7 +105,8 @@ void UpCircle(float Xp, float Yp, const BrushInputs& brush, PictureSize picture,
                                std::min<std::int64_t>(lastCellWithin(picture.height), map.maxY()));
     if (x0 > x1 || y0 > y1) return;
 
-    const double alt = inField(BrushInputs::kAltitudeLabel, [&] { return toDouble(brush.altitude); });
+    const double alt =
+        inField(BrushInputs::kAltitudeLabel, [&] { return toDouble(brush.altitude); });
     // The stamp is highest at the centre; one that cannot be a byte fails before any cell
     // changes, so a press never leaves the grid half-stamped.
     inField(BrushInputs::kAltitudeLabel, [&] { return roundToByte(alt); });

@@ -224,9 +224,8 @@ SceneText writeMapText(const MapDraws& draws, const HeightMap& map, std::int16_t
         const MapDraw& d = records[k];
         const auto altitude =
             altitudesLater ? static_cast<std::int16_t>(map.heightAt(d.X, d.Y) * m) : d.altitude;
-        const std::string_view name = d.name == MapDraw::kLiteralName
-                                          ? literalName
-                                          : std::string_view(names.names()[d.name]);
+        const std::string_view name =
+            d.name == MapDraw::kLiteralName ? literalName : std::string_view(names.names()[d.name]);
         appendObjectElement(
             text, MapElementValues{static_cast<std::int64_t>(k), name, d.x, altitude, d.y,
                                    roundDigits(d.scale, 13), castShadows, receiveShadows});

@@ -18,8 +18,9 @@ namespace quillow {
 // from 0 to the whole part of the field X size and rows likewise from the Y size, limited to
 // the grid. `progress` counts the columns as they are measured.
 //
-// ConversionError or OverflowError for a size text that is not a 32-bit number (X first), IndexError without a grid, TooLargeError when the text would not fit in memory.
-// Nothing has been written when one of them stops the dump.
+// ConversionError or OverflowError for a size text that is not a 32-bit number (X first),
+// IndexError without a grid, TooLargeError when the text would not fit in memory. Nothing has been
+// written when one of them stops the dump.
 class PointDump {
   public:
     PointDump(const HeightMap& map, const MapSizeInputs& size, const Progress& progress = {});

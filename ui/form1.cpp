@@ -229,8 +229,9 @@ void Form1::onCommand1Click() {
     } catch (const Failure& failure) {
         mDialogs->showFailure(failure.what());
     } catch (const std::bad_alloc&) {
-        mDialogs->showFailure(fieldPrefix("Text1") +
-                              "the scene text is too long to show here; save it to a file instead.");
+        mDialogs->showFailure(
+            fieldPrefix("Text1") +
+            "the scene text is too long to show here; save it to a file instead.");
     }
 }
 

@@ -241,8 +241,8 @@ void Form2::onCommand2Click() {
     guarded("Generate Code!", [this] {
         const MapInputs inputs = mapInputs();
         MapGenerator generator(inputs, *mDialogs, mMap, mNames, mRandom);
-        const SceneText run =
-            generator.run([this](std::int64_t reached) { setWindowTitle(QString::number(reached)); });
+        const SceneText run = generator.run(
+            [this](std::int64_t reached) { setWindowTitle(QString::number(reached)); });
         requireRoomToShow("Text1", "the scene text", run.text.size(), kText1BytesPerCharacter);
         showSceneText(run.text);
     });

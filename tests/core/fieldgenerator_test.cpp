@@ -139,12 +139,10 @@ const GoldenCase kGoldenCases[] = {
          r.inputs.castShadows = true;
      },
      R"( objectelement { "eobject0" "object01"    loc { ( -127.114295959473 0  125.129610300064 ) }  scale {  1.31898367404938 } castshadow { } } )"},
-    {"FractionalCount1Point5GivesTwoRecords",
-     [](FieldRun& r) { r.inputs.count = "1.5"; },
+    {"FractionalCount1Point5GivesTwoRecords", [](FieldRun& r) { r.inputs.count = "1.5"; },
      R"( objectelement { "eobject0" "object01"    loc { ( -127.114295959473 0  125.129610300064 ) }  scale {  1.31898367404938 }  } )"
      R"( objectelement { "eobject1" "object01"    loc { ( 62.2767210006714 0  -136.344820261002 ) }  scale {  1.32052850723267 }  } )"},
-    {"NegativeCountMinus0Point4GivesNothing",
-     [](FieldRun& r) { r.inputs.count = "-0.4"; }, ""},
+    {"NegativeCountMinus0Point4GivesNothing", [](FieldRun& r) { r.inputs.count = "-0.4"; }, ""},
     {"NegativeCountMinus1GivesNothing", [](FieldRun& r) { r.inputs.count = "-1"; }, ""},
 };
 
@@ -464,8 +462,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     R"("x^3 Style": the divisor "1e-400" is 0, and the altitude divides by it.)",
                     1},
-        FailureCase{"FieldSizeBeyondADouble",
-                    [](FieldRun& r) { r.inputs.fieldY = "2e308"; },
+        FailureCase{"FieldSizeBeyondADouble", [](FieldRun& r) { r.inputs.fieldY = "2e308"; },
                     R"("Field Y Size": "2e308" is too large a number.)", 0},
         FailureCase{"ScaleBeyondADouble",
                     [](FieldRun& r) {

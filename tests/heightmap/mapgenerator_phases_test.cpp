@@ -120,8 +120,9 @@ TEST(MapGeneratorPhases, ScaleBeyondADoubleStopsAtItsRecordAfterTheCaptionsBefor
     RandomSource random{[] { return kClock; }};
     std::vector<std::string> captions;
     try {
-        MapGenerator(s.inputs, s.dialogs, s.map, s.names, random)
-            .run([&](std::int64_t caption) { captions.push_back(std::to_string(caption)); });
+        MapGenerator(s.inputs, s.dialogs, s.map, s.names, random).run([&](std::int64_t caption) {
+            captions.push_back(std::to_string(caption));
+        });
         ADD_FAILURE() << "ran";
     } catch (const OverflowError& e) {
         EXPECT_THAT(e.what(), HasSubstr("\"Tree High Size\": "));

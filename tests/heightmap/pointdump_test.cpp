@@ -155,7 +155,8 @@ TEST(PointDump, StopsBeforeWritingOnBadTextsOrWithoutGrid) {
         if (row.grid) updateMap({"2", "1"}, map);
         std::vector<std::string> captions;
         try {
-            pointDump(map, {row.x, row.y}, [&](std::int64_t c) { captions.push_back(std::to_string(c)); });
+            pointDump(map, {row.x, row.y},
+                      [&](std::int64_t c) { captions.push_back(std::to_string(c)); });
             ADD_FAILURE() << "dumped";
         } catch (const Failure& e) {
             EXPECT_EQ(e.kind(), row.kind);
