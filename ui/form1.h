@@ -13,7 +13,7 @@
 #include "core/objectnamelist.h"
 #include "core/randomsource.h"
 
-#include <QWidget>
+#include <QMainWindow>
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +27,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QPushButton;
 class QRadioButton;
 
@@ -34,7 +35,7 @@ namespace quillow {
 
 class SceneTextEdit;
 
-class Form1 : public QWidget {
+class Form1 : public QMainWindow {
     Q_OBJECT
 
   public:
@@ -54,6 +55,13 @@ class Form1 : public QWidget {
 
     // What the controls hold, as "Generate Field" takes it.
     FieldInputs fieldInputs() const;
+
+    // The menus above the client area, where features beyond the controls are reached.
+    QMenu* fileMenu() const { return mFileMenu; }
+    QMenu* viewMenu() const { return mViewMenu; }
+    QMenu* optionsMenu() const { return mOptionsMenu; }
+    // The client area: every control of the window, at its place in twips.
+    QWidget* client() const { return mClient; }
 
     // Replaces Text1's text with a run's records, joined (`recordEnds` marks where each ends).
     void showSceneText(std::string_view text, std::span<const std::size_t> recordEnds);
@@ -81,6 +89,11 @@ class Form1 : public QWidget {
     Dialogs* mDialogs = nullptr;
     FileWriter* mFiles = nullptr;
     std::uint64_t mMemoryLimit = 0;
+
+    QWidget* mClient = nullptr;
+    QMenu* mFileMenu = nullptr;
+    QMenu* mViewMenu = nullptr;
+    QMenu* mOptionsMenu = nullptr;
 
     SceneTextEdit* mText1 = nullptr;
     QPushButton* mCommand1 = nullptr;
