@@ -119,6 +119,9 @@ class FieldGenerator {
   public:
     FieldGenerator(const FieldInputs& inputs, Dialogs& dialogs, const ObjectNameList& names,
                    RandomSource& random, FileWriter& files);
+    // The generator keeps a reference: inputs made for the call would be gone before the run.
+    FieldGenerator(FieldInputs&&, Dialogs&, const ObjectNameList&, RandomSource&,
+                   FileWriter&) = delete;
 
     // Called with 0, 100, 200, ... for the records of a run that succeeded, before the question.
     void setProgress(Progress progress) { mProgress = std::move(progress); }
