@@ -3,6 +3,7 @@
 
 #include "core/failure.h"
 #include "core/systemmemory.h"
+#include "support/expectfailure.h"
 
 #include <gtest/gtest.h>
 
@@ -30,14 +31,10 @@ TEST(MemoryBudget, FreeNowIsTheMemoryFreeWithinTheAddressSpace) {
 TEST(MemoryBudget, RequireNamesWhatAndBothSizes) {
     const MemoryBudget budget(1000);
     EXPECT_NO_THROW(budget.require(1000, "The text"));
-    try {
-        budget.require(1500, "The text");
-        ADD_FAILURE() << "allowed";
-    } catch (const TooLargeError& e) {
-        EXPECT_EQ(std::string(e.what()), "The text would need " + describeBytes(1500) +
-                                             " of memory, more than this computer has free (" +
-                                             describeBytes(1000) + ").");
-    }
+    EXPECT_THROW_MSG(budget.require(1500, "The text"), TooLargeError,
+                     "The text would need " + describeBytes(1500) +
+                         " of memory, more than this computer has free (" + describeBytes(1000) +
+                         ").");
 }
 
 TEST(MemoryBudget, RoomToShowNamesTheBoxTheCharactersAndBothSizes) {

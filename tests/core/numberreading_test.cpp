@@ -2,6 +2,7 @@
 #include "core/numbers.h"
 
 #include "core/failure.h"
+#include "support/expectfailure.h"
 
 #include <gtest/gtest.h>
 
@@ -110,20 +111,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Parse, MessagesQuoteTheText) {
-    try {
-        toDouble("abc");
-        FAIL();
-    } catch (const ConversionError& e) {
-        EXPECT_STREQ(e.what(), "\"abc\" is not a number.");
-    }
-    try {
-        toInt32("3000000000");
-        FAIL();
-    } catch (const OverflowError& e) {
-        EXPECT_STREQ(
-            e.what(),
-            "\"3000000000\" does not fit in a 32-bit integer (-2147483648 to 2147483647).");
-    }
+    EXPECT_THROW_MSG(toDouble("abc"), ConversionError, "\"abc\" is not a number.");
+    EXPECT_THROW_MSG(
+        toInt32("3000000000"), OverflowError,
+        "\"3000000000\" does not fit in a 32-bit integer (-2147483648 to 2147483647).");
 }
 
 TEST(Parse, IgnoresTheLocale) {

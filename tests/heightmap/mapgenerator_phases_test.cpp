@@ -8,6 +8,7 @@
 #include "core/objectelement.h"
 #include "core/parallelwriter.h"
 #include "heightmap/picture.h"
+#include "support/expectfailure.h"
 #include "support/fakes.h"
 
 #include <gmock/gmock.h>
@@ -119,15 +120,12 @@ TEST(MapGeneratorPhases, ScaleBeyondADoubleStopsAtItsRecordAfterTheCaptionsBefor
     s.dialogs.answers = {"1"};
     RandomSource random{[] { return kClock; }};
     std::vector<std::string> captions;
-    try {
+    EXPECT_THROW_MSG(
         MapGenerator(s.inputs, s.dialogs, s.map, s.names, random).run([&](std::int64_t caption) {
             captions.push_back(std::to_string(caption));
-        });
-        ADD_FAILURE() << "ran";
-    } catch (const OverflowError& e) {
-        EXPECT_THAT(e.what(), HasSubstr("\"Tree High Size\": "));
-        EXPECT_THAT(e.what(), HasSubstr("is too large a number"));
-    }
+        }),
+        OverflowError,
+        ::testing::AllOf(HasSubstr("\"Tree High Size\": "), HasSubstr("is too large a number")));
     // The first record whose sum leaves a double ends the run, after every caption before it.
     RandomSource reference{[] { return kClock; }};
     const auto index = [&] {

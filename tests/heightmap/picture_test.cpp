@@ -2,6 +2,7 @@
 #include "heightmap/picture.h"
 
 #include "core/failure.h"
+#include "support/expectfailure.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -90,13 +91,8 @@ TEST(UpdateMap, RefusesBadTextsInOrderAndChangesNothing) {
         HeightMap map;
         updateMap({"4", "4"}, map);
         map.setHeight(4, 4, 42);
-        try {
-            updateMap({row.x, row.y}, map);
-            ADD_FAILURE() << "accepted";
-        } catch (const Failure& e) {
-            EXPECT_EQ(e.kind(), row.kind);
-            EXPECT_THAT(e.what(), ::testing::StartsWith(row.message));
-        }
+        EXPECT_FAILURE_MSG(updateMap({row.x, row.y}, map), row.kind,
+                           ::testing::StartsWith(row.message));
         EXPECT_EQ(map.maxX(), 4);
         EXPECT_EQ(map.heightAt(4, 4), 42);
     }
@@ -164,12 +160,8 @@ TEST_F(ShowHeights, FollowsThePictureAndSkipsWhatLiesBeyondTheGrid) {
 
 TEST(ShowHeightsWithoutGrid, IsTheIndexFailureUnlessNoPointIsDue) {
     HeightMap map;
-    try {
-        showHeights(map, {3495, 3135}, 15);
-        ADD_FAILURE() << "drew without a grid";
-    } catch (const IndexError& e) {
-        EXPECT_THAT(e.what(), HasSubstr("press \"Update Map\" first"));
-    }
+    EXPECT_THROW_MSG(showHeights(map, {3495, 3135}, 15), IndexError,
+                     HasSubstr("press \"Update Map\" first"));
     EXPECT_EQ(showHeights(map, {-5, 100}, 15).pixels.size(), 0u);
 }
 

@@ -5,6 +5,7 @@
 #include "core/numbers.h"
 #include "core/randomsource.h"
 #include "heightmap/picture.h"
+#include "support/expectfailure.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -154,14 +155,10 @@ TEST(PointDump, StopsBeforeWritingOnBadTextsOrWithoutGrid) {
         HeightMap map;
         if (row.grid) updateMap({"2", "1"}, map);
         std::vector<std::string> captions;
-        try {
+        EXPECT_FAILURE_MSG(
             pointDump(map, {row.x, row.y},
-                      [&](std::int64_t c) { captions.push_back(std::to_string(c)); });
-            ADD_FAILURE() << "dumped";
-        } catch (const Failure& e) {
-            EXPECT_EQ(e.kind(), row.kind);
-            EXPECT_STREQ(e.what(), row.message);
-        }
+                      [&](std::int64_t c) { captions.push_back(std::to_string(c)); }),
+            row.kind, row.message);
         EXPECT_TRUE(captions.empty());
     }
 }
