@@ -4,6 +4,7 @@
 
 #include "core/fieldgenerator.h"
 #include "modaldriver.h"
+#include "support/windowdriver.h"
 #include "ui/form1.h"
 #include "ui/scenetextedit.h"
 
@@ -71,24 +72,18 @@ ModalDriver::Action pressInBox(Seen& seen, QMessageBox::StandardButton which) {
     };
 }
 
-class RealDialogs : public ::testing::Test {
+class RealDialogs : public ::testing::Test, protected testing::WindowDriver {
   protected:
     ObjectNameList names;
     RandomSource random;
     Form1 form{names, random};
 
     void SetUp() override {
+        drive(form);
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     }
-    void click(const char* name) {
-        auto* button = form.findChild<QAbstractButton*>(QLatin1String(name));
-        ASSERT_NE(button, nullptr) << name;
-        const QPoint at = qobject_cast<QPushButton*>(button) ? button->rect().center()
-                                                             : QPoint(6, button->height() / 2);
-        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, at);
-    }
-    QString text1() { return form.findChild<SceneTextEdit*>("Text1")->sceneText(); }
+    QString text1() { return control<SceneTextEdit>("Text1").sceneText(); }
 };
 
 TEST_F(RealDialogs, AddObjectTypesIntoTheInputDialog) {
@@ -103,7 +98,7 @@ TEST_F(RealDialogs, AddObjectTypesIntoTheInputDialog) {
     EXPECT_EQ(prompt.text, "");
     ASSERT_EQ(names.count(), 2);
     EXPECT_EQ(names.names()[1], "birch \xC3\xA9");
-    auto* list = form.findChild<QListWidget*>("List1");
+    auto* list = &control<QListWidget>("List1");
     ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->item(1)->text(), QString::fromUtf8("birch \xC3\xA9"));
 }
@@ -133,7 +128,7 @@ TEST_F(RealDialogs, CancelGivesTheEmptyName) {
 }
 
 TEST_F(RealDialogs, SinePromptThenQuestionAnsweredNo) {
-    form.findChild<QLineEdit*>("Text2")->setText("0");
+    setText("Text2", "0");
     click("Check4");
     click("chkAltitude");
     click("optSine");
@@ -156,7 +151,7 @@ TEST_F(RealDialogs, YesAsksForThePathAndSaves) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath("scene.txt");
-    form.findChild<QLineEdit*>("Text2")->setText("1");
+    setText("Text2", "1");
     Seen question;
     Seen prompt;
     ModalDriver driver({pressInBox(question, QMessageBox::Yes), answerPrompt(prompt, path)});
@@ -172,7 +167,7 @@ TEST_F(RealDialogs, YesAsksForThePathAndSaves) {
 }
 
 TEST_F(RealDialogs, FailureShowsAWarningBox) {
-    form.findChild<QLineEdit*>("Text2")->setText("many");
+    setText("Text2", "many");
     Seen warning;
     ModalDriver driver({pressInBox(warning, QMessageBox::Ok)});
     click("Command1");
