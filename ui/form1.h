@@ -45,7 +45,7 @@ class Form1 : public QWidget {
     // Where prompts, questions and failures go; nullptr returns to the Qt dialogs.
     void setDialogs(Dialogs* dialogs);
     Dialogs& dialogs() const;
-    // Where "Generate Field" saves; nullptr returns to QSaveFile.
+    // Where "Generate Field" saves; nullptr returns to SaveFileWriter.
     void setFileWriter(FileWriter* files);
     // Bytes a run and the showing of its text may take; 0, the default, is the memory free
     // at each run.
