@@ -32,6 +32,10 @@ class HeightMap {
     }
 
     bool hasGrid() const { return mCells != nullptr; }
+    // The memory the grid holds now: only the pages that have been written to, for the
+    // system gives a fresh grid its memory as it is painted. The grid's size where the
+    // system cannot tell.
+    std::uint64_t residentBytes() const;
     bool contains(std::int64_t x, std::int64_t y) const {
         return hasGrid() && x >= 0 && y >= 0 && x <= mMaxX && y <= mMaxY;
     }

@@ -12,9 +12,12 @@ namespace quillow {
 
 namespace {
 
+std::uint64_t gMemoryLimitOverride = 0;
+
 std::uint64_t findMemoryLimit() {
     std::uint64_t limit = static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max());
-    const std::uint64_t available = availableMemoryBytes();
+    const std::uint64_t available =
+        gMemoryLimitOverride != 0 ? gMemoryLimitOverride : availableMemoryBytes();
     if (available != 0 && available < limit) limit = available;
     return limit;
 }
@@ -26,16 +29,27 @@ std::uint64_t memoryLimit() {
     return findMemoryLimit();
 }
 
-void requireMemory(double bytes, std::string_view what) {
+void requireMemory(double bytes, std::string_view what, std::uint64_t releasedBytes) {
     const auto limit = memoryLimit();
-    if (bytes <= static_cast<double>(limit)) return;
+    if (bytes <= static_cast<double>(limit) + static_cast<double>(releasedBytes)) return;
     std::string message(what);
     message += " would need ";
     message += describeBytes(bytes);
     message += " of memory, more than this computer has free (";
     message += describeBytes(static_cast<double>(limit));
+    if (releasedBytes != 0) {
+        message += ", and ";
+        message += describeBytes(static_cast<double>(releasedBytes));
+        message += " that the old map gives back";
+    }
     message += ").";
     throw TooLargeError(message);
 }
+
+ScopedMemoryLimit::ScopedMemoryLimit(std::uint64_t bytes) : mPrevious(gMemoryLimitOverride) {
+    gMemoryLimitOverride = bytes;
+}
+
+ScopedMemoryLimit::~ScopedMemoryLimit() { gMemoryLimitOverride = mPrevious; }
 
 }  // namespace quillow

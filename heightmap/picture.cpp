@@ -48,9 +48,11 @@ PictureSize updateMap(std::string_view fieldXText, std::string_view fieldYText, 
     const std::int32_t maxX = inField(maplabel::kFieldX, [&] { return toInt32(fieldXText); });
     const std::int32_t maxY = inField(maplabel::kFieldY, [&] { return toInt32(fieldYText); });
     const double cells = (static_cast<double>(maxX) + 1) * (static_cast<double>(maxY) + 1);
-    requireMemory(cells, fieldsText(fieldXText, fieldYText) + " give a height map of " +
-                             std::to_string(static_cast<std::int64_t>(maxX) + 1) + " \xC3\x97 " +
-                             std::to_string(static_cast<std::int64_t>(maxY) + 1) + " cells, which");
+    requireMemory(cells,
+                  fieldsText(fieldXText, fieldYText) + " give a height map of " +
+                      std::to_string(static_cast<std::int64_t>(maxX) + 1) + " \xC3\x97 " +
+                      std::to_string(static_cast<std::int64_t>(maxY) + 1) + " cells, which",
+                  map.residentBytes());
     map.recreate(maxX, maxY);
     // Both sizes are below 2^31 here, so the single-precision widths are finite; adding 0
     // turns a typed "-0" into a plain 0.
