@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <random>
 #include <string_view>
 
@@ -129,20 +128,6 @@ void removeLeftovers(const Place& place) {
     ::closedir(folder);
 }
 
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd = -1) : mFd(fd) {}
-    ~FileDescriptor() {
-        if (mFd >= 0) ::close(mFd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return mFd; }
-
-  private:
-    int mFd;
-};
-
 // The bytes go to a file with no name, so that a save killed while it writes leaves nothing;
 // where the file system has no such files, to a named one that the next save removes.
 class TemporaryFile {
@@ -159,16 +144,17 @@ class TemporaryFile {
             if (fd < 0) mName.clear();
         }
         if (fd < 0) throwSystemError(path, errno);
-        mFd = std::make_unique<FileDescriptor>(fd);
+        mFd = fd;
         ::flock(fd, LOCK_EX | LOCK_NB);
     }
     ~TemporaryFile() {
         if (!mName.empty()) ::unlink(inFolder(mName).c_str());
+        ::close(mFd);
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-    int fd() const { return mFd->get(); }
+    int fd() const { return mFd; }
 
     // Gives the file the path's name, replacing the regular file there; 0 or an errno.
     // Failures name `shown`, the path as the user gave it.
@@ -211,7 +197,7 @@ class TemporaryFile {
     }
 
     Place mPlace;
-    std::unique_ptr<FileDescriptor> mFd;
+    int mFd = -1;
     std::string mName;  // the named file's, until it replaces the path
 };
 
