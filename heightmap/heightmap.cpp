@@ -2,7 +2,7 @@
 #include "heightmap/heightmap.h"
 
 #include "core/failure.h"
-#include "heightmap/memory.h"
+#include "core/memorybudget.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -15,7 +15,7 @@ namespace quillow {
 
 std::string noGridMessage() { return "There is no height map yet: press \"Update Map\" first."; }
 
-void HeightMap::recreate(std::int32_t maxX, std::int32_t maxY) {
+void HeightMap::recreate(std::int32_t maxX, std::int32_t maxY, const MemoryBudget& budget) {
     if (maxX < 0 || maxY < 0) {
         throw IndexError("A height map cannot end at cell (" + std::to_string(maxX) + ", " +
                          std::to_string(maxY) + "): its last indices must be at least 0.");
@@ -25,7 +25,8 @@ void HeightMap::recreate(std::int32_t maxX, std::int32_t maxY) {
     const std::string what = "A height map of " + std::to_string(columns) + " \xC3\x97 " +
                              std::to_string(rows) + " cells";  // ×
     // The old grid is freed once the new one is had, and what it holds is free again then.
-    requireMemory(static_cast<double>(columns) * static_cast<double>(rows), what, residentBytes());
+    budget.releasing(residentBytes())
+        .require(static_cast<double>(columns) * static_cast<double>(rows), what);
     // calloc hands out zeroed pages lazily, so even a large fresh grid costs little up front.
     auto* block = static_cast<std::uint8_t*>(std::calloc(columns, rows));
     if (!block) {
