@@ -25,7 +25,9 @@ void MemoryBudget::require(double bytes, std::string_view what) const {
     if (mReleased != 0) {
         message += ", and ";
         message += describeBytes(static_cast<double>(mReleased));
-        message += " that what it replaces gives back";
+        message += " that ";
+        message += mHolder;
+        message += " gives back";
     }
     message += ").";
     throw TooLargeError(message);

@@ -21,10 +21,12 @@ class MemoryBudget {
     explicit MemoryBudget(std::uint64_t bytes) : mBytes(bytes) {}
 
     // The budget once `bytes` that are in use now are free again, before the action's own
-    // memory is used: the grid that a new one replaces.
-    MemoryBudget releasing(std::uint64_t bytes) const {
+    // memory is used: what `holder` (a literal, say "the old map") gives back, as messages
+    // name it.
+    MemoryBudget releasing(std::uint64_t bytes, std::string_view holder) const {
         MemoryBudget budget = *this;
-        budget.mReleased += bytes;
+        budget.mReleased = bytes;
+        budget.mHolder = holder;
         return budget;
     }
 
@@ -47,6 +49,7 @@ class MemoryBudget {
   private:
     std::uint64_t mBytes;
     std::uint64_t mReleased = 0;
+    std::string_view mHolder;  // a literal
 };
 
 // MemoryBudget::freeNow().require(bytes, what).

@@ -25,7 +25,7 @@ void HeightMap::recreate(std::int32_t maxX, std::int32_t maxY, const MemoryBudge
     const std::string what = "A height map of " + std::to_string(columns) + " \xC3\x97 " +
                              std::to_string(rows) + " cells";  // ×
     // The old grid is freed once the new one is had, and what it holds is free again then.
-    budget.releasing(residentBytes())
+    budget.releasing(residentBytes(), "the old map")
         .require(static_cast<double>(columns) * static_cast<double>(rows), what);
     // calloc hands out zeroed pages lazily, so even a large fresh grid costs little up front.
     auto* block = static_cast<std::uint8_t*>(std::calloc(columns, rows));

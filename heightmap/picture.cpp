@@ -51,7 +51,7 @@ PictureSize updateMap(const MapSizeInputs& size, HeightMap& map, const MemoryBud
         inField(MapSizeInputs::kFieldYLabel, [&] { return toInt32(fieldYText); });
     const double cells = (static_cast<double>(maxX) + 1) * (static_cast<double>(maxY) + 1);
     // The painted grid that the new one replaces is freed first.
-    const MemoryBudget released = budget.releasing(map.residentBytes());
+    const MemoryBudget released = budget.releasing(map.residentBytes(), "the old map");
     released.require(cells, fieldsText(fieldXText, fieldYText) + " give a height map of " +
                                 std::to_string(static_cast<std::int64_t>(maxX) + 1) + " \xC3\x97 " +
                                 std::to_string(static_cast<std::int64_t>(maxY) + 1) +
