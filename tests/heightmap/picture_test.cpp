@@ -65,13 +65,9 @@ TEST(UpdateMap, CountsTheMemoryThePaintedMapGivesBack) {
     updateMap({"5999", "5999"}, map, budget);
     EXPECT_EQ(map.heightAt(3000, 3000), 0);
     map.setHeight(1, 1, 9);
-    try {
-        updateMap({"5999", "5999"}, map, budget);
-        ADD_FAILURE() << "a fresh map gave back memory it never held";
-    } catch (const TooLargeError& e) {
-        EXPECT_THAT(e.what(), ::testing::HasSubstr("would need 36.0 MB of memory, more than this "
-                                                   "computer has free (10.0 MB, and "));
-    }
+    EXPECT_THROW_MSG(updateMap({"5999", "5999"}, map, budget), TooLargeError,
+                     ::testing::HasSubstr("would need 36.0 MB of memory, more than this "
+                                          "computer has free (10.0 MB, and "));
     EXPECT_EQ(map.heightAt(1, 1), 9);
 }
 
