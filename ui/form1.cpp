@@ -180,8 +180,6 @@ void Form1::arrangeTabOrder() {
 
 void Form1::setDialogs(Dialogs* dialogs) { mDialogs = dialogs ? dialogs : mQtDialogs.get(); }
 
-Dialogs& Form1::dialogs() const { return *mDialogs; }
-
 void Form1::setFileWriter(FileWriter* files) { mFiles = files ? files : mSaveFileWriter.get(); }
 
 void Form1::showSceneText(std::string_view text, std::span<const std::size_t> recordEnds) {

@@ -46,7 +46,6 @@ class Form1 : public QMainWindow {
 
     // Where prompts, questions and failures go; nullptr returns to the Qt dialogs.
     void setDialogs(Dialogs* dialogs);
-    Dialogs& dialogs() const;
     // Where "Generate Field" saves; nullptr returns to SaveFileWriter.
     void setFileWriter(FileWriter* files);
     // Measured with Qt 6.4: a run of three million records peaks at about 11 bytes per
