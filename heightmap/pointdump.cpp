@@ -74,7 +74,7 @@ void DumpText::grow(std::size_t capacity) {
     mCapacity = capacity;
 }
 
-DumpLayout::DumpLayout(const HeightMap& map, const MapSizeInputs& size, const Progress& progress)
+PointDump::PointDump(const HeightMap& map, const MapSizeInputs& size, const Progress& progress)
     : mMap(map) {
     const std::string_view fieldXText = size.fieldX;
     const std::string_view fieldYText = size.fieldY;
@@ -103,24 +103,24 @@ DumpLayout::DumpLayout(const HeightMap& map, const MapSizeInputs& size, const Pr
     mSize = static_cast<std::size_t>(total);
 }
 
-DumpText writeDump(const DumpLayout& layout, const Progress& progress) {
-    const HeightMap& map = layout.map();
-    const auto rows = static_cast<std::size_t>(layout.lastY() + 1);
+DumpText output(const PointDump& stringg, const Progress& progress) {
+    const HeightMap& map = stringg.map();
+    const auto rows = static_cast<std::size_t>(stringg.lastY() + 1);
     std::vector<Piece> rowEnds(rows);  // "y) "
     for (std::size_t y = 0; y < rows; ++y)
         rowEnds[y] = makePiece(static_cast<std::int64_t>(y), "", ") ");
     std::array<Piece, 256> heights;  // "h "
     for (int h = 0; h < 256; ++h) heights[static_cast<std::size_t>(h)] = makePiece(h, "", " ");
 
-    DumpText text(layout.size() + kSlack);
+    DumpText text(stringg.size() + kSlack);
     std::size_t used = 0;
-    for (std::int32_t x = 0; x <= layout.lastX(); ++x) {
+    for (std::int32_t x = 0; x <= stringg.lastX(); ++x) {
         if (rows > 0) {
             const Piece start = makePiece(x, "(", " ");  // "(x "
             // Measured again, so that a grid changed since the first phase makes the text
             // grow rather than overrun.
             const auto size =
-                static_cast<std::size_t>(columnSize(map, x, rows, layout.rowDigits()));
+                static_cast<std::size_t>(columnSize(map, x, rows, stringg.rowDigits()));
             if (text.capacity() - used < size + kSlack) {
                 text.setSize(used);
                 text.grow(std::max(used + size + kSlack, text.capacity() + text.capacity() / 2));
@@ -145,8 +145,8 @@ DumpText writeDump(const DumpLayout& layout, const Progress& progress) {
 }
 
 DumpText pointDump(const HeightMap& map, const MapSizeInputs& size, const Progress& progress) {
-    const DumpLayout layout(map, size, progress);
-    return writeDump(layout, progress);
+    const PointDump table(map, size, progress);
+    return output(table, progress);
 }
 
 }  // namespace quillow

@@ -21,9 +21,9 @@ namespace quillow {
 // ConversionError or OverflowError for a size text that is not a 32-bit number (X first),
 // IndexError without a grid, TooLargeError when the text would not fit in memory. Nothing has been
 // written when one of them stops the dump.
-class DumpLayout {
+class PointDump {
   public:
-    DumpLayout(const HeightMap& map, const MapSizeInputs& size, const Progress& progress = {});
+    PointDump(const HeightMap& map, const MapSizeInputs& size, const Progress& progress = {});
 
     const HeightMap& map() const { return mMap; }
     std::int32_t lastX() const { return mLastX; }           // -1: no column
@@ -63,9 +63,9 @@ class DumpText {
     std::size_t mSize = 0;
 };
 
-// The second phase: the text of the cells `layout` measured, which replaces the box's text.
+// The second phase: the text of the cells of `stringg`, which replaces the box's text.
 // `progress` counts the columns again as they are written.
-DumpText writeDump(const DumpLayout& layout, const Progress& progress = {});
+DumpText output(const PointDump& stringg, const Progress& progress = {});
 
 // Both phases, as the dump's button runs them.
 DumpText pointDump(const HeightMap& map, const MapSizeInputs& size, const Progress& progress = {});

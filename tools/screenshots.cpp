@@ -42,6 +42,19 @@ class SampleAnswers : public quillow::Dialogs {
     bool failed = false;
 };
 
+template <class T>
+T& control(QWidget& window, const char* name) {
+    return quillow::testing::WindowDriver(window).control<T>(name);
+}
+
+void type(QWidget& window, const char* name, const char* text) {
+    quillow::testing::WindowDriver(window).setText(name, QString::fromUtf8(text));
+}
+
+void click(QWidget& window, const char* name) {
+    quillow::testing::WindowDriver(window).click(name);
+}
+
 // A real press on the picture at a point in twips.
 void press(quillow::PictureBox& picture, double xTwips, double yTwips) {
     const QPointF at(xTwips / picture.twipsPerPixelX(), yTwips / picture.twipsPerPixelY());
@@ -74,22 +87,20 @@ int main(int argc, char* argv[]) {
 
     // The main window: a second tree name, shadows, and a run of twelve trees on a hill.
     quillow::Form1& main = quillow.mainWindow();
-    const quillow::testing::WindowDriver mainWindow(main);
     answers.answers = {"pine", "250"};
-    mainWindow.click("Command2");
-    mainWindow.setText("Text2", "11");
-    mainWindow.click("Check2");
-    mainWindow.click("Check4");
-    mainWindow.control<QCheckBox>("chkAltitude").setChecked(true);
-    mainWindow.click("optParaHill");
-    mainWindow.click("Command1");
+    click(main, "Command2");
+    type(main, "Text2", "11");
+    click(main, "Check2");
+    click(main, "Check4");
+    control<QCheckBox>(main, "chkAltitude").setChecked(true);
+    click(main, "optParaHill");
+    click(main, "Command1");
 
     // The map window: a few hills painted and shown in red, then forty objects over them.
-    mainWindow.click("Command4");
+    click(main, "Command4");
     quillow::Form2& map = *quillow.mapWindow();
-    const quillow::testing::WindowDriver mapWindow(map);
-    mapWindow.click("Command3");
-    auto& picture = mapWindow.control<quillow::PictureBox>("Picture1");
+    click(map, "Command3");
+    auto& picture = control<quillow::PictureBox>(map, "Picture1");
     struct Hill {
         const char* altitude;
         const char* radius;
@@ -100,21 +111,21 @@ int main(int argc, char* argv[]) {
                           {"220", "900", 3600, 3600},
                           {"120", "1300", 1400, 3900},
                           {"90", "700", 2500, 2600}};
-    mapWindow.setText("txtSmallinator", "3");
+    type(map, "txtSmallinator", "3");
     for (const Hill& hill : hills) {
-        mapWindow.setText("txtAlt", hill.altitude);
-        mapWindow.setText("txtRad", hill.radius);
+        type(map, "txtAlt", hill.altitude);
+        type(map, "txtRad", hill.radius);
         press(picture, hill.x, hill.y);
     }
-    mapWindow.click("Command1");
-    mapWindow.setText("txtMax", "40");
+    click(map, "Command1");
+    type(map, "txtMax", "40");
     answers.answers = {"5"};
-    mapWindow.click("Command2");
-    mapWindow.setText("Text5", "20");
-    mapWindow.setText("Text6", "20");
-    mapWindow.click("Command5");
-    mapWindow.setText("Text5", "500");
-    mapWindow.setText("Text6", "500");
+    click(map, "Command2");
+    type(map, "Text5", "20");
+    type(map, "Text6", "20");
+    click(map, "Command5");
+    type(map, "Text5", "500");
+    type(map, "Text6", "500");
     map.setWindowTitle(QStringLiteral("Form2"));
     main.setWindowTitle(QStringLiteral("Quillow"));
 

@@ -260,9 +260,9 @@ void Form2::onCommand5Click() {
         };
         // The first phase measures the text, so the room to show it is known before the
         // second writes it.
-        const DumpLayout cells(mMap, mapSizeInputs(), caption);
+        const PointDump cells(mMap, mapSizeInputs(), caption);
         requireRoomToShow("RichTextBox1", "the point dump", cells.size(), kDumpBytesPerCharacter);
-        showDump(writeDump(cells, caption).view());
+        showDump(output(cells, caption).view());
     });
 }
 

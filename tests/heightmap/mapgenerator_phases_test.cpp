@@ -8,7 +8,6 @@
 #include "core/objectelement.h"
 #include "core/parallelwriter.h"
 #include "heightmap/picture.h"
-#include "support/expectfailure.h"
 #include "support/fakes.h"
 
 #include <gmock/gmock.h>
@@ -120,12 +119,15 @@ TEST(MapGeneratorPhases, ScaleBeyondADoubleStopsAtItsRecordAfterTheCaptionsBefor
     s.dialogs.answers = {"1"};
     RandomSource random{[] { return kClock; }};
     std::vector<std::string> captions;
-    EXPECT_THROW_MSG(
+    try {
         MapGenerator(s.inputs, s.dialogs, s.map, s.names, random).run([&](std::int64_t caption) {
             captions.push_back(std::to_string(caption));
-        }),
-        OverflowError,
-        ::testing::AllOf(HasSubstr("\"Tree High Size\": "), HasSubstr("is too large a number")));
+        });
+        ADD_FAILURE() << "ran";
+    } catch (const OverflowError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("\"Tree High Size\": "));
+        EXPECT_THAT(e.what(), HasSubstr("is too large a number"));
+    }
     // The first record whose sum leaves a double ends the run, after every caption before it.
     RandomSource reference{[] { return kClock; }};
     const auto index = [&] {

@@ -166,10 +166,10 @@ TEST(PointDump, StopsBeforeWritingOnBadTextsOrWithoutGrid) {
 TEST(PointDump, OutputStaysWithinItsTextWhenTheGridChangedBetweenThePhases) {
     HeightMap map;
     updateMap({"30", "30"}, map);
-    const DumpLayout layout(map, {"30", "30"});
+    const PointDump table(map, {"30", "30"});
     for (std::int32_t x = 0; x <= 30; ++x)
         for (std::uint8_t& h : map.column(x)) h = 255;  // every height now three digits
-    EXPECT_EQ(writeDump(layout).view(), slowDump(map, 30, 30));
+    EXPECT_EQ(output(table).view(), slowDump(map, 30, 30));
 }
 
 }  // namespace
