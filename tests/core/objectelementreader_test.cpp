@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The tests' and fuzzers' reader of records: it reads back what the writer writes and refuses
+// The tests' and fuzzers' reader of object elements (support/scenereader.h): it reads back
 // what the writer must never write.
 #include "support/scenereader.h"
 
