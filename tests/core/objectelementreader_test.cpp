@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The tests' and fuzzers' reader of object elements (support/scenereader.h): it reads back
-// what the writer must never write.
+// The tests' and fuzzers' reader of records (support/scenereader.h) reads back what the
+// writer writes and refuses what the writer must never write.
 #include "support/scenereader.h"
 
 #include "core/objectelement.h"
