@@ -13,7 +13,7 @@
 #include "fuzz/fuzzdialogs.h"
 #include "fuzz/fuzzscript.h"
 #include "tests/support/fakes.h"
-#include "tests/support/scenereader.h"
+#include "tests/support/recordreader.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,7 +13,7 @@
 #include "heightmap/heightmap.h"
 #include "heightmap/mapinputs.h"
 #include "tests/support/fakes.h"
-#include "tests/support/scenereader.h"
+#include "tests/support/recordreader.h"
 
 #include <algorithm>
 #include <cmath>

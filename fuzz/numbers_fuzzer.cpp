@@ -5,7 +5,7 @@
 
 #include "core/failure.h"
 #include "fuzz/fuzzcheck.h"
-#include "tests/support/scenereader.h"
+#include "tests/support/recordreader.h"
 
 #include <charconv>
 #include <clocale>

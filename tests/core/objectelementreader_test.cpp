@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The tests' and fuzzers' reader of records (support/scenereader.h) reads back what the
+// The tests' and fuzzers' reader of records (support/recordreader.h) reads back what the
 // writer writes and refuses what the writer must never write.
-#include "support/scenereader.h"
+#include "support/recordreader.h"
 
 #include "core/objectelement.h"
 

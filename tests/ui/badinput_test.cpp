@@ -7,8 +7,8 @@
 #include "core/failure.h"
 #include "core/fieldgenerator.h"
 #include "hostiletexts.h"
+#include "scenereader.h"
 #include "support/fakes.h"
-#include "support/scenecheck.h"
 #include "support/windowdriver.h"
 #include "ui/scenetextedit.h"
 

@@ -2,7 +2,7 @@
 // Scene text read back into its records, for checks of what a run wrote.
 #pragma once
 
-#include "support/scenereader.h"
+#include "support/recordreader.h"
 
 #include <gtest/gtest.h>
 
