@@ -193,10 +193,9 @@ void Form2::onCommand3Click() {
 
 void Form2::onCommand1Click() {
     guarded("Show Heights", [this] {
-        // Only the part of the picture that the window shows is drawn; the rest could never
-        // be seen, and a large map would otherwise need an image of gigabytes.
-        const PictureSize shown = mPicture1->visibleTwips();
-        mPicture1->drawHeights(showHeights(mMap, shown, mPicture1->twipsPerPixelX()));
+        // The whole picture, part by part: the map view shows what Picture1's window cannot.
+        mPicture1->canvas().showHeights(mMap, mPicture1->twipsSize(), mPicture1->twipsPerPixelX(),
+                                        mPicture1->twipsPerPixelY());
     });
 }
 
