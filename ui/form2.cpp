@@ -9,6 +9,8 @@
 #include "heightmap/pointdump.h"
 #include "ui/controlfactory.h"
 #include "ui/longlineedit.h"
+#include "ui/mapactions.h"
+#include "ui/maphistory.h"
 #include "ui/picturebox.h"
 #include "ui/qtdialogs.h"
 #include "ui/richtextbox.h"
@@ -62,6 +64,8 @@ Form2::Form2(const ObjectNameList& names, RandomSource& random, QWidget* parent)
 
     buildControls();
     arrangeTabOrder();
+    mHistory = std::make_unique<MapHistory>(mMap, mPictureSize, *mPicture1, *mText5, *mText6);
+    mActions = new MapActions(*this, *mHistory, *mPicture1);
     // The load step.
     mPeaksFactor = kStartPeaksFactor;
     mTxtAlt->setFocus();
@@ -183,27 +187,31 @@ void Form2::onCommand3Click() {
     guarded("Update Map", [this] {
         // The library checks both texts before it touches the grid, so a failure leaves the
         // picture and the grid as they were.
+        HeightMap map;
         const PictureSize size =
-            updateMap(mText5->text().toStdString(), mText6->text().toStdString(), mMap);
-        mPictureSize = size;
-        mPicture1->setTwipsSize(size);
-        mPicture1->show();
+            updateMap(mText5->text().toStdString(), mText6->text().toStdString(), map);
+        mHistory->replaceMap(QStringLiteral("Update Map"), std::move(map), size);
     });
 }
 
 void Form2::onCommand1Click() {
     guarded("Show Heights", [this] {
         // The whole picture, part by part: the map view shows what Picture1's window cannot.
-        mPicture1->canvas().showHeights(mMap, mPicture1->twipsSize(), mPicture1->twipsPerPixelX(),
-                                        mPicture1->twipsPerPixelY());
+        mHistory->changeDrawing(QStringLiteral("Show Heights"), [this] {
+            mPicture1->canvas().showHeights(mMap, mPicture1->twipsSize(),
+                                            mPicture1->twipsPerPixelX(),
+                                            mPicture1->twipsPerPixelY());
+        });
     });
 }
 
 void Form2::onPicture1Press(float x, float y) {
     guarded("Picture1", [&] {
         const WidgetControls controls(*this);
-        pressPicture(controls, x, y, mPictureSize, mPeaksFactor, mMap,
-                     [this](const BrushDisc& disc) { mPicture1->drawDisc(disc); });
+        mHistory->press(x, y, mTxtRad->text().toStdString(), [&] {
+            quillow::pressPicture(controls, x, y, mPictureSize, mPeaksFactor, mMap,
+                                  [this](const BrushDisc& disc) { mHistory->drawDisc(disc); });
+        });
     });
 }
 

@@ -29,6 +29,8 @@ class QPushButton;
 namespace quillow {
 
 class LongLineEdit;
+class MapActions;
+class MapHistory;
 class PictureBox;
 class RichTextBox;
 
@@ -60,6 +62,13 @@ class Form2 : public QMainWindow {
     std::uint8_t peaksFactor() const { return mPeaksFactor; }
     // Picture1's size in twips as "Update Map" set it (its table size before that).
     PictureSize pictureSize() const { return mPictureSize; }
+
+    // The undo history of the grid and the picture, and the menu items that reach beyond the
+    // controls (the map view, import and export).
+    MapHistory& history() const { return *mHistory; }
+    MapActions& mapActions() const { return *mActions; }
+    // A press on the picture at (x, y) twips, from Picture1 or the map view.
+    void pressPicture(float x, float y) { onPicture1Press(x, y); }
 
     // Replaces Text1's text with a run's records.
     void showSceneText(std::string_view text);
@@ -100,6 +109,8 @@ class Form2 : public QMainWindow {
     std::uint8_t mPeaksFactor = 0;
     PictureSize mPictureSize;
     std::uint64_t mMemoryLimit = 0;
+    std::unique_ptr<MapHistory> mHistory;
+    MapActions* mActions = nullptr;
 
     QWidget* mClient = nullptr;
     QMenu* mFileMenu = nullptr;

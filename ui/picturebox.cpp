@@ -48,8 +48,12 @@ void PictureBox::setTwipsSize(PictureSize size) {
     const int roomY = window ? window->height() - y() : QWIDGETSIZE_MAX;
     resize(pixelsFor(size.width, twipsPerPixelX(), roomX),
            pixelsFor(size.height, twipsPerPixelY(), roomY));
-    mCanvas.resize(QSize(pixelsFor(size.width, twipsPerPixelX(), QWIDGETSIZE_MAX),
-                         pixelsFor(size.height, twipsPerPixelY(), QWIDGETSIZE_MAX)));
+    mCanvas.resize(pixelSizeOf(size));
+}
+
+QSize PictureBox::pixelSizeOf(PictureSize size) const {
+    return {pixelsFor(size.width, twipsPerPixelX(), QWIDGETSIZE_MAX),
+            pixelsFor(size.height, twipsPerPixelY(), QWIDGETSIZE_MAX)};
 }
 
 PictureSize PictureBox::visibleTwips() const {
