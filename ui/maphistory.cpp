@@ -16,18 +16,18 @@ class MapHistory::Step : public QUndoCommand {
     explicit Step(const QString& text) : QUndoCommand(text) {}
     virtual std::size_t bytes() const = 0;
     // Exchanges what the step keeps with what the window holds: undo and redo alike.
-    virtual void swap() = 0;
+    virtual void swap(bool undoing) = 0;
     // A copy holding this step's kept state, whose first redo is skipped; this step is left
     // empty.
     virtual Step* takeOver() = 0;
 
-    void undo() override { swap(); }
+    void undo() override { swap(true); }
     void redo() override {
         if (mDone) {
             mDone = false;
             return;
         }
-        swap();
+        swap(false);
     }
 
   protected:
@@ -46,7 +46,7 @@ class PressStep : public MapHistory::Step {
           mPixels(std::move(pixels)) {}
 
     std::size_t bytes() const override { return sizeof(*this) + mCells.bytes() + mPixels.bytes(); }
-    void swap() override {
+    void swap(bool) override {
         mCells.swap(mMap);
         mCanvas.swap(mPixels);
     }
@@ -62,18 +62,20 @@ class PressStep : public MapHistory::Step {
 };
 
 // The window's whole map: the grid (unless only the drawing changes), the picture's size and
-// visibility, the drawing, and the field size texts where an import set them.
+// visibility, the drawing, and the field size texts where an import set them: those before
+// it for undo, its own for redo.
 struct WholeMap {
     std::optional<HeightMap> grid;
     PictureSize size;
     bool shown = false;
     PictureCanvas::State drawing;
-    std::optional<std::pair<QString, QString>> fieldTexts;
+    std::optional<std::pair<QString, QString>> textsBefore;
+    std::optional<std::pair<QString, QString>> textsAfter;
 };
 
 class WholeStep : public MapHistory::Step {
   public:
-    using Swap = std::function<void(WholeMap&)>;
+    using Swap = std::function<void(WholeMap&, bool undoing)>;
     WholeStep(const QString& text, WholeMap kept, Swap swap)
         : Step(text), mKept(std::move(kept)), mSwap(std::move(swap)) {}
 
@@ -84,7 +86,7 @@ class WholeStep : public MapHistory::Step {
                      (static_cast<std::size_t>(mKept.grid->maxY()) + 1);
         return total;
     }
-    void swap() override { mSwap(mKept); }
+    void swap(bool undoing) override { mSwap(mKept, undoing); }
     Step* takeOver() override { return new WholeStep(text(), std::move(mKept), mSwap); }
 
   private:
@@ -186,7 +188,10 @@ void MapHistory::replaceMap(const QString& name, HeightMap map, PictureSize size
     next.grid = std::move(map);
     next.size = size;
     next.shown = true;
-    next.fieldTexts = std::move(fieldTexts);
+    if (fieldTexts) {
+        next.textsBefore = std::pair{mFieldX.text(), mFieldY.text()};
+        next.textsAfter = std::move(fieldTexts);
+    }
     // The new drawing: the old one cut or grown to the new size, or a clear one. Tiles are
     // shared until drawn on, so the copy costs little.
     {
@@ -198,7 +203,7 @@ void MapHistory::replaceMap(const QString& name, HeightMap map, PictureSize size
         scratch.resize(mPicture.pixelSizeOf(size));
         next.drawing = scratch.state();
     }
-    const auto swap = [this](WholeMap& kept) {
+    const auto swap = [this](WholeMap& kept, bool undoing) {
         if (kept.grid) std::swap(mMap, *kept.grid);
         std::swap(mPictureSize, kept.size);
         const bool shown = !mPicture.isHidden();
@@ -206,14 +211,13 @@ void MapHistory::replaceMap(const QString& name, HeightMap map, PictureSize size
         mPicture.setTwipsSize(mPictureSize);
         mPicture.setVisible(kept.shown);
         kept.shown = shown;
-        if (kept.fieldTexts) {
-            std::pair<QString, QString> texts{mFieldX.text(), mFieldY.text()};
-            mFieldX.setText(kept.fieldTexts->first);
-            mFieldY.setText(kept.fieldTexts->second);
-            kept.fieldTexts = std::move(texts);
+        if (kept.textsAfter) {
+            const auto& texts = undoing ? *kept.textsBefore : *kept.textsAfter;
+            mFieldX.setText(texts.first);
+            mFieldY.setText(texts.second);
         }
     };
-    swap(next);
+    swap(next, false);
     push(new WholeStep(name, std::move(next), swap));
 }
 
@@ -223,7 +227,7 @@ void MapHistory::changeDrawing(const QString& name, const std::function<void()>&
     kept.shown = !mPicture.isHidden();
     kept.drawing = mPicture.canvas().state();
     draw();
-    const auto swap = [this](WholeMap& state) { mPicture.canvas().swap(state.drawing); };
+    const auto swap = [this](WholeMap& state, bool) { mPicture.canvas().swap(state.drawing); };
     push(new WholeStep(name, std::move(kept), swap));
 }
 

@@ -49,6 +49,7 @@ void PictureBox::setTwipsSize(PictureSize size) {
     resize(pixelsFor(size.width, twipsPerPixelX(), roomX),
            pixelsFor(size.height, twipsPerPixelY(), roomY));
     mCanvas.resize(pixelSizeOf(size));
+    mCanvas.setPrimary(this->size());
 }
 
 QSize PictureBox::pixelSizeOf(PictureSize size) const {

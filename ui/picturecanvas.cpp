@@ -115,6 +115,28 @@ QRect PictureCanvas::discBounds(const BrushDisc& disc, double twipsPerPixelX,
     return bounds & rect();
 }
 
+namespace {
+
+// Draws the disc on `image` within `area`, as the picture always drew on an image of
+// `area`'s size: a disc far larger than the area fills it, sparing the painter its size.
+void paintDisc(QImage& image, const QRect& area, double x, double y, double rx, double ry,
+               const QColor& grey) {
+    const double reach = std::hypot(area.width() + std::abs(x), area.height() + std::abs(y));
+    QPainter painter(&image);
+    if (area != image.rect()) painter.setClipRect(area);
+    if (rx > reach && ry > reach) {
+        painter.fillRect(area, grey);
+        return;
+    }
+    painter.setPen(QPen(grey, 0));
+    painter.setBrush(grey);
+    painter.drawEllipse(QPointF(x, y), rx, ry);
+}
+
+}  // namespace
+
+void PictureCanvas::setPrimary(QSize size) { mPrimary = size; }
+
 void PictureCanvas::drawDisc(const BrushDisc& disc, double twipsPerPixelX, double twipsPerPixelY) {
     const QRect bounds = discBounds(disc, twipsPerPixelX, twipsPerPixelY);
     if (bounds.isEmpty()) return;
@@ -123,34 +145,48 @@ void PictureCanvas::drawDisc(const BrushDisc& disc, double twipsPerPixelX, doubl
     const double rx = disc.radius / twipsPerPixelX;
     const double ry = disc.radius / twipsPerPixelY;
     const QColor grey = QColor::fromRgba(disc.colour());
+    const QRect primary = QRect(QPoint(0, 0), mPrimary) & rect() & tileRect(0, 0);
     const QRect tiles = tilesOf(bounds);
     for (int row = tiles.top(); row <= tiles.bottom(); ++row) {
         for (int column = tiles.left(); column <= tiles.right(); ++column) {
             const QRect whole = tileRect(column, row);
-            const QRect inside = whole & rect();
-            // Each tile draws the disc in its own pixels; tile (0, 0) as one image would.
+            const QRect inside = (whole & rect()).translated(-whole.topLeft());
+            // Each tile draws the disc in its own pixels.
             const double x = cx - whole.left();
             const double y = cy - whole.top();
-            const double reach =
-                std::hypot(inside.width() + std::abs(x), inside.height() + std::abs(y));
-            if (rx > reach && ry > reach) {
-                // A disc far larger than the tile covers it; the painter is spared its size.
-                if (inside == whole) {
-                    mState.mTiles[key(column, row)] = CanvasTile{QImage(), grey.rgba()};
-                } else {
-                    QPainter painter(&imageOf(column, row));
-                    painter.fillRect(inside.translated(-whole.topLeft()), grey);
-                }
+            if (column == 0 && row == 0 && !primary.isEmpty()) {
+                drawOnFirstTile(primary, bounds, x, y, rx, ry, grey);
                 continue;
             }
-            QPainter painter(&imageOf(column, row));
-            if (inside != whole) painter.setClipRect(inside.translated(-whole.topLeft()));
-            painter.setPen(QPen(grey, 0));
-            painter.setBrush(grey);
-            painter.drawEllipse(QPointF(x, y), rx, ry);
+            if (inside.size() == whole.size()) {
+                const double reach =
+                    std::hypot(whole.width() + std::abs(x), whole.height() + std::abs(y));
+                if (rx > reach && ry > reach) {
+                    mState.mTiles[key(column, row)] = CanvasTile{QImage(), grey.rgba()};
+                    continue;
+                }
+            }
+            paintDisc(imageOf(column, row), inside, x, y, rx, ry, grey);
         }
     }
     emit changed(bounds);
+}
+
+void PictureCanvas::drawOnFirstTile(const QRect& primary, const QRect& bounds, double x, double y,
+                                    double rx, double ry, const QColor& grey) {
+    QImage& image = imageOf(0, 0);
+    // Where the primary view's pixels lie a painter's rounding depends on the image's size:
+    // they are drawn on an image of just that size over the same pixels, as Picture1 always
+    // drew them; the rest of the tile is drawn as any tile is.
+    if (!primary.contains(bounds)) {
+        const QImage kept = image.copy(primary);
+        paintDisc(image, rect() & tileRect(0, 0), x, y, rx, ry, grey);
+        QPainter painter(&image);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(0, 0, kept);
+    }
+    QImage view(image.bits(), primary.width(), primary.height(), image.bytesPerLine(), kFormat);
+    paintDisc(view, view.rect(), x, y, rx, ry, grey);
 }
 
 void PictureCanvas::drawHeights(const HeightImage& image, double twipsPerPixelX,

@@ -74,6 +74,9 @@ class PictureCanvas : public QObject {
 
     // Keeps what lies inside both sizes; what comes in is transparent.
     void resize(QSize size);
+    // The part from the top-left corner that Picture1 shows: discs there come out exactly
+    // as on an image of that size.
+    void setPrimary(QSize size);
     // A solid disc with the same colour as outline, scaled from twips by the two pixel sizes;
     // a radius that is negative, zero or not finite draws nothing.
     void drawDisc(const BrushDisc& disc, double twipsPerPixelX, double twipsPerPixelY);
@@ -120,8 +123,11 @@ class PictureCanvas : public QObject {
     // The tile's image, made (and filled with its colour) if it has none.
     QImage& imageOf(int column, int row);
     void clearOutside(int column, int row, const QRect& keep);
+    void drawOnFirstTile(const QRect& primary, const QRect& bounds, double x, double y, double rx,
+                         double ry, const QColor& grey);
 
     int mTileSize;
+    QSize mPrimary;
     State mState;
 };
 
