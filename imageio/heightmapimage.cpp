@@ -153,6 +153,8 @@ void exportHeightMap(const HeightMap& map, const std::string& path) {
     };
     if (!file.open(QIODevice::WriteOnly)) fail(file.errorString());
     QImageWriter writer(&file, "png");
+    // Qt's default is zlib's slowest level: six times the time for a file a tenth smaller.
+    writer.setQuality(70);
     if (!writer.write(image)) {
         file.cancelWriting();
         fail(writer.errorString());
