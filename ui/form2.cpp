@@ -65,7 +65,7 @@ Form2::Form2(const ObjectNameList& names, RandomSource& random, QWidget* parent)
     buildControls();
     arrangeTabOrder();
     mHistory = std::make_unique<MapHistory>(mMap, mPictureSize, *mPicture1, *mText5, *mText6);
-    mActions = new MapActions(*this, *mHistory, *mPicture1);
+    mActions = std::make_unique<MapActions>(*this, *mHistory, *mPicture1);
     // The load step.
     mPeaksFactor = kStartPeaksFactor;
     mTxtAlt->setFocus();

@@ -110,7 +110,8 @@ class Form2 : public QMainWindow {
     PictureSize mPictureSize;
     std::uint64_t mMemoryLimit = 0;
     std::unique_ptr<MapHistory> mHistory;
-    MapActions* mActions = nullptr;
+    // Goes before the history it reads from.
+    std::unique_ptr<MapActions> mActions;
 
     QWidget* mClient = nullptr;
     QMenu* mFileMenu = nullptr;

@@ -41,7 +41,7 @@ QLineEdit& box(Form2& form, std::string_view name) {
 }  // namespace
 
 MapActions::MapActions(Form2& form, MapHistory& history, PictureBox& picture)
-    : QObject(&form), mForm(form), mHistory(history), mPicture(picture), mQtFileDialogs(&form) {
+    : mForm(form), mHistory(history), mPicture(picture), mQtFileDialogs(&form) {
     mImport = form.fileMenu()->addAction(QStringLiteral("&Import Height Map\u2026"), this,
                                          &MapActions::importHeightMap);
     mImport->setObjectName(QStringLiteral("importHeightMap"));
@@ -86,6 +86,9 @@ MapView& MapActions::showMapView() {
         });
         connect(&radius, &QLineEdit::textChanged, mView.get(),
                 [this] { mView->area().viewport()->update(); });
+        mView->show();
+        // The whole map at first, however large.
+        mView->area().fit();
     }
     mView->show();
     mView->raise();

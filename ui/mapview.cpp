@@ -199,6 +199,8 @@ MapView::MapView(const PictureCanvas& canvas, double twipsPerPixelX, double twip
     : QMainWindow(parent) {
     setObjectName(QStringLiteral("MapView"));
     setWindowTitle(QStringLiteral("Map"));
+    // Like the map window, it never keeps the program running once the main window closes.
+    setAttribute(Qt::WA_QuitOnClose, false);
     mArea = new MapViewArea(canvas, twipsPerPixelX, twipsPerPixelY, this);
     mArea->setObjectName(QStringLiteral("mapArea"));
     setCentralWidget(mArea);

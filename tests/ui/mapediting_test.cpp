@@ -199,6 +199,10 @@ TEST_F(MapEditing, BothViewsShowEveryChange) {
     updateMap("500", "500");
     brush("120", "300");
     MapViewArea& area = view();
+    // It opens fitted to the map.
+    EXPECT_EQ(area.horizontalScrollBar()->maximum(), 0);
+    area.setZoom(1);
+    area.scrollTo({0, 0});
     pressPicture({50, 50});
     QApplication::processEvents();
     EXPECT_EQ(area.viewport()->grab().toImage().pixelColor(50, 50), QColor(120, 120, 120));
