@@ -3,7 +3,7 @@
 
 #include "core/failure.h"
 #include "core/numbers.h"
-#include "heightmap/memory.h"
+#include "core/memorybudget.h"
 
 #include <algorithm>
 #include <cstring>

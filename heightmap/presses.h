@@ -3,6 +3,7 @@
 #pragma once
 
 #include "heightmap/heightmap.h"
+#include "heightmap/mapinputs.h"
 #include "heightmap/picture.h"
 
 #include <cstdint>
@@ -16,8 +17,7 @@ namespace quillow {
 struct CellPress {
     std::int32_t cellX = 0;
     std::int32_t cellY = 0;
-    std::string altitude;
-    std::string radius;
+    BrushInputs brush;
 };
 
 // The press position of a cell's point in twips, in the single precision a press has.

@@ -3,7 +3,7 @@
 
 #include "core/failure.h"
 #include "heightmap/imagegrid.h"
-#include "heightmap/memory.h"
+#include "core/memorybudget.h"
 
 #include <QFileInfo>
 #include <QImage>

@@ -11,6 +11,7 @@
 #include "core/objectnamelist.h"
 #include "core/randomsource.h"
 #include "heightmap/heightmap.h"
+#include "heightmap/mapinputs.h"
 #include "heightmap/picture.h"
 
 #include <QMainWindow>
@@ -69,6 +70,12 @@ class Form2 : public QMainWindow {
     MapActions& mapActions() const { return *mActions; }
     // A press on the picture at (x, y) twips, from Picture1 or the map view.
     void pressPicture(float x, float y) { onPicture1Press(x, y); }
+
+    // What the controls hold, as "Generate Code!", a press on Picture1, and "Update Map" and
+    // Command5 take it.
+    MapInputs mapInputs() const;
+    BrushInputs brushInputs() const;
+    MapSizeInputs mapSizeInputs() const;
 
     // Replaces Text1's text with a run's records.
     void showSceneText(std::string_view text);

@@ -3,7 +3,6 @@
 
 #include "core/failure.h"
 #include "core/numbers.h"
-#include "heightmap/mapcontrols.h"
 #include "imageio/heightmapimage.h"
 #include "ui/form2.h"
 #include "ui/maphistory.h"
@@ -73,7 +72,7 @@ MapView& MapActions::showMapView() {
         mView = std::make_unique<MapView>(mPicture.canvas(), mPicture.twipsPerPixelX(),
                                           mPicture.twipsPerPixelY(), mHistory.stack());
         connect(&mView->area(), &MapViewArea::pressed, &mForm, &Form2::pressPicture);
-        QLineEdit& radius = box(mForm, mapcontrol::kRadius);
+        QLineEdit& radius = box(mForm, "txtRad");
         // The outline has the radius a disc would have, whatever the altitude says.
         mView->area().setBrushRadius([&radius]() -> std::optional<float> {
             const std::string text = radius.text().toStdString();

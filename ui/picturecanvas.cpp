@@ -3,7 +3,7 @@
 
 #include "core/failure.h"
 #include "heightmap/heightview.h"
-#include "heightmap/memory.h"
+#include "core/memorybudget.h"
 
 #include <QPainter>
 

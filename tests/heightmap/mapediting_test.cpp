@@ -7,7 +7,6 @@
 #include "heightmap/presses.h"
 
 #include "core/failure.h"
-#include "support/fakes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -36,20 +35,19 @@ void fillRandom(HeightMap& map, unsigned seed) {
 class PressPatch : public ::testing::Test {
   protected:
     PressPatch() {
-        picture = updateMap("60", "40", map);
+        picture = updateMap({"60", "40"}, map);
         fillRandom(map, 7);
-        controls.texts["txtAlt"] = "200";
-        controls.texts["txtRad"] = "150";
+        brush = {"200", "150"};
     }
     CellPatch pressRecorded(float x, float y) {
-        const CellBox box = pressBox(x, y, controls.text("txtRad"), picture, map);
+        const CellBox box = pressBox(x, y, brush.radius, picture, map);
         return CellPatch::record(
-            map, box, [&] { pressPicture(controls, x, y, picture, kStartPeaksFactor, map, {}); });
+            map, box, [&] { pressPicture(brush, x, y, picture, kStartPeaksFactor, map, {}); });
     }
 
     HeightMap map;
     PictureSize picture;
-    testing::FakeControls controls;
+    BrushInputs brush;
 };
 
 TEST_F(PressPatch, UndoAndRedoRestoreEveryByteAndKeepOnlyChangedCells) {
@@ -65,7 +63,7 @@ TEST_F(PressPatch, UndoAndRedoRestoreEveryByteAndKeepOnlyChangedCells) {
                         {"off the map", -500, -500, "150"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        controls.texts["txtRad"] = row.radius;
+        brush.radius = row.radius;
         const auto before = cellsOf(map);
         CellPatch patch = pressRecorded(row.x, row.y);
         const auto after = cellsOf(map);
@@ -83,11 +81,11 @@ TEST_F(PressPatch, BoxHoldsEveryCellAPressChanges) {
     // A box one cell short on each side would miss the cells the press changes at its rim.
     for (const char* radius : {"10", "15", "99", "150", "155.5"}) {
         SCOPED_TRACE(radius);
-        controls.texts["txtRad"] = radius;
+        brush.radius = radius;
         const CellBox box = pressBox(305, 195, radius, picture, map);
         HeightMap copy;
         copy.recreate(map.maxX(), map.maxY());
-        pressPicture(controls, 305, 195, picture, kStartPeaksFactor, copy, {});
+        pressPicture(brush, 305, 195, picture, kStartPeaksFactor, copy, {});
         for (std::int32_t x = 0; x <= copy.maxX(); ++x)
             for (std::int32_t y = 0; y <= copy.maxY(); ++y)
                 if (copy.heightAt(x, y) != 0) {
@@ -113,8 +111,8 @@ TEST_F(PressPatch, FailingEditLeavesTheBoxAsItWas) {
 TEST(PressesByCell, StampAsAPressOnTheCellsPointDoes) {
     HeightMap byCell;
     HeightMap byPicture;
-    const PictureSize picture = updateMap("80", "50", byCell);
-    updateMap("80", "50", byPicture);
+    const PictureSize picture = updateMap({"80", "50"}, byCell);
+    updateMap({"80", "50"}, byPicture);
     const std::vector<CellPress> presses = {
         {10, 10, "200", "150"}, {70, 45, "90", "300"},
         {0, 0, "255", "55"},    {40, 25, "300", "150"},  // above 255: ignored
@@ -123,10 +121,7 @@ TEST(PressesByCell, StampAsAPressOnTheCellsPointDoes) {
     const std::uint8_t peaks = peaksFactorFor("3", kStartPeaksFactor);
     applyPresses(presses, picture, peaks, byCell);
     for (const CellPress& press : presses) {
-        testing::FakeControls controls;
-        controls.texts["txtAlt"] = press.altitude;
-        controls.texts["txtRad"] = press.radius;
-        pressPicture(controls, 10.0f * static_cast<float>(press.cellX),
+        pressPicture(press.brush, 10.0f * static_cast<float>(press.cellX),
                      10.0f * static_cast<float>(press.cellY), picture, peaks, byPicture, {});
     }
     EXPECT_EQ(cellsOf(byCell), cellsOf(byPicture));
@@ -135,8 +130,8 @@ TEST(PressesByCell, StampAsAPressOnTheCellsPointDoes) {
 
 TEST(PressesByCell, AFailingPressNamesItselfAndKeepsThoseBefore) {
     HeightMap map;
-    const PictureSize picture = updateMap("20", "20", map);
-    const std::vector<CellPress> presses = {{5, 5, "100", "30"}, {6, 6, "100", "1e12"}};
+    const PictureSize picture = updateMap({"20", "20"}, map);
+    const std::vector<CellPress> presses = {{5, 5, {"100", "30"}}, {6, 6, {"100", "1e12"}}};
     try {
         applyPresses(presses, picture, kStartPeaksFactor, map);
         FAIL() << "no failure";
@@ -201,7 +196,7 @@ TEST(ImageRows, SixteenBitAndColourRowsConvert) {
 
 TEST(HeightsByPart, EveryPartIsThatWindowOfTheWholeImage) {
     HeightMap map;
-    const PictureSize picture = updateMap("97", "61", map);
+    const PictureSize picture = updateMap({"97", "61"}, map);
     fillRandom(map, 3);
     for (const double twipsPerPixel : {15.0, 10.0, 7.5, 4.0, 33.3}) {
         SCOPED_TRACE(twipsPerPixel);

@@ -180,12 +180,10 @@ TEST_F(MapEditing, TheViewReachesCellsPicture1CannotShow) {
     pressView(at);
     // The library's own press at the same twips.
     HeightMap expected;
-    const PictureSize size = quillow::updateMap("3000", "2000", expected);
-    testing::FakeControls controls;
-    controls.texts["txtAlt"] = "90";
-    controls.texts["txtRad"] = "300";
-    quillow::pressPicture(controls, static_cast<float>(twips.x()), static_cast<float>(twips.y()),
-                          size, kStartPeaksFactor, expected, {});
+    const PictureSize size = quillow::updateMap({"3000", "2000"}, expected);
+    const BrushInputs brush{"90", "300"};
+    quillow::pressPicture(brush, static_cast<float>(twips.x()), static_cast<float>(twips.y()), size,
+                          kStartPeaksFactor, expected, {});
     const std::int32_t cx = roundToInt32(static_cast<float>(twips.x())) / 10;
     const std::int32_t cy = roundToInt32(static_cast<float>(twips.y())) / 10;
     EXPECT_GT(cx, 2900);
@@ -378,7 +376,7 @@ TEST_F(MapEditing, ImportSizesTheMapAndTheFieldTexts) {
     EXPECT_FALSE(picture().isHidden());
     // As "Update Map" with those texts would have sized it.
     HeightMap map;
-    const PictureSize size = quillow::updateMap("6", "3", map);
+    const PictureSize size = quillow::updateMap({"6", "3"}, map);
     EXPECT_EQ(form->pictureSize().width, size.width);
     EXPECT_EQ(picture().size(), picture().pixelSizeOf(size).boundedTo(picture().size()));
 }
