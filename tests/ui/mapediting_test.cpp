@@ -6,6 +6,7 @@
 #include "heightmap/circlebrush.h"
 #include "imageio/heightmapimage.h"
 #include "support/fakes.h"
+#include "ui/longlineedit.h"
 #include "ui/mapactions.h"
 #include "ui/maphistory.h"
 #include "ui/mapview.h"
@@ -418,6 +419,55 @@ TEST_F(MapEditing, ExportedMapImportsBackIdentical) {
     EXPECT_EQ(shown().cells, painted.cells);
     EXPECT_EQ(box("Text5").text(), QStringLiteral("120"));
     EXPECT_EQ(box("Text6").text(), QStringLiteral("80"));
+}
+
+// ---- The whole story ----
+
+TEST_F(MapEditing, ImportScrollStampUndoStampGenerateExport) {
+    QImage terrain(2000, 2000, QImage::Format_Grayscale8);
+    std::mt19937 random(9);
+    for (int y = 0; y < terrain.height(); ++y)
+        for (int x = 0; x < terrain.width(); ++x)
+            terrain.scanLine(y)[x] = static_cast<uchar>((x / 40 + y / 25) % 90 + random() % 4);
+    ASSERT_TRUE(terrain.save(QString::fromStdString(file("terrain.png"))));
+    files.paths = {file("terrain.png"), file("painted.png")};
+    form->mapActions().importAction()->trigger();
+    ASSERT_EQ(form->heightMap().maxX(), 1999);
+
+    MapViewArea& area = view();
+    area.setZoom(2);
+    area.horizontalScrollBar()->setValue(area.horizontalScrollBar()->maximum());
+    area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+    brush("250", "200");
+    const QPoint corner(area.viewport()->width() - 20, area.viewport()->height() - 20);
+    const Shown imported = shown();
+    pressView(corner);
+    const Shown stamped = shown();
+    ASSERT_NE(stamped, imported);
+    const QPointF twips = area.twipsAt(corner);
+    const std::int32_t cx = roundToInt32(static_cast<float>(twips.x())) / 10;
+    const std::int32_t cy = roundToInt32(static_cast<float>(twips.y())) / 10;
+    EXPECT_GT(cx, 1950);
+    EXPECT_GT(cy, 1950);
+    EXPECT_EQ(form->heightMap().heightAt(cx, cy), 250);
+    QTest::keySequence(area.window(), QKeySequence::Undo);
+    EXPECT_EQ(shown(), imported);
+    pressView(corner);
+    EXPECT_EQ(shown(), stamped);
+
+    setText("txtMax", QStringLiteral("20"));
+    dialogs.answers = {"1"};
+    click("Command2");
+    EXPECT_THAT(form->findChild<LongLineEdit*>(QStringLiteral("Text1"))->text().toStdString(),
+                HasSubstr("objectelement"));
+
+    form->mapActions().exportAction()->trigger();
+    const ImportedHeightMap back = importHeightMap(file("painted.png"));
+    Shown reread;
+    for (std::int32_t x = 0; x <= back.map.maxX(); ++x)
+        reread.cells.insert(reread.cells.end(), back.map.column(x).begin(),
+                            back.map.column(x).end());
+    EXPECT_EQ(reread.cells, stamped.cells);
 }
 
 }  // namespace
