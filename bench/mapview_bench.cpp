@@ -133,6 +133,44 @@ void BM_UndoPressRadius5000(benchmark::State& state) {
 }
 BENCHMARK(BM_UndoPressRadius5000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The window's press with what undo keeps of it: the changed cells and the pixels under its
+// disc.
+void BM_WindowPressRadius5000(benchmark::State& state) {
+    MapWindow window("2000");
+    window.text("txtAlt").setText(QStringLiteral("180"));
+    window.text("txtRad").setText(QStringLiteral("5000"));
+    window.click("Command1");
+    QUndoStack& stack = window.form.history().stack();
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        window.form.pressPicture(9000, 9500);
+        const double s = seconds(start);
+        state.SetIterationTime(s);
+        total += s;
+        state.PauseTiming();
+        stack.undo();
+        state.ResumeTiming();
+    }
+    state.counters["of_target"] = total / static_cast<double>(state.iterations()) / 0.010;
+}
+BENCHMARK(BM_WindowPressRadius5000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// "Show Heights" now draws the whole picture, not only the part Picture1's window shows.
+void BM_WindowShowHeights2001(benchmark::State& state) {
+    MapWindow window("2000");
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        window.click("Command1");
+        const double s = seconds(start);
+        state.SetIterationTime(s);
+        total += s;
+    }
+    state.counters["of_target"] = total / static_cast<double>(state.iterations()) / 0.020;
+}
+BENCHMARK(BM_WindowShowHeights2001)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace quillow
 

@@ -179,7 +179,10 @@ void MapViewArea::wheelEvent(QWheelEvent* event) {
         QAbstractScrollArea::wheelEvent(event);
         return;
     }
-    const int steps = event->angleDelta().y() / 120;
+    // A fine wheel or a touchpad sends parts of a step; they add up.
+    mWheel += event->angleDelta().y();
+    const int steps = mWheel / 120;
+    mWheel -= steps * 120;
     if (steps != 0) {
         const double zoom = mZoom * std::exp2(steps);
         setZoom(std::exp2(std::round(std::log2(zoom))), event->position());

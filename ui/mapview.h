@@ -79,6 +79,7 @@ class MapViewArea : public QAbstractScrollArea {
     double mTwipsPerPixelX;
     double mTwipsPerPixelY;
     double mZoom = 1;
+    int mWheel = 0;
     std::optional<QPointF> mPointer;
     std::function<std::optional<float>()> mBrushRadius;
 };
