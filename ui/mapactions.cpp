@@ -10,6 +10,7 @@
 #include "ui/picturebox.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QLineEdit>
 #include <QMenu>
 
@@ -85,6 +86,8 @@ MapView& MapActions::showMapView() {
         });
         connect(&radius, &QLineEdit::textChanged, mView.get(),
                 [this] { mView->area().viewport()->update(); });
+        mView->area().setPictureShown(!mPicture.isHidden());
+        mPicture.installEventFilter(this);
         mView->show();
         // The whole map at first, however large.
         mView->area().fit();
@@ -93,6 +96,14 @@ MapView& MapActions::showMapView() {
     mView->raise();
     mView->activateWindow();
     return *mView;
+}
+
+bool MapActions::eventFilter(QObject* watched, QEvent* event) {
+    // The view shows the picture exactly while Picture1 is not hidden.
+    if (watched == &mPicture && mView &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        mView->area().setPictureShown(!mPicture.isHidden());
+    return QObject::eventFilter(watched, event);
 }
 
 void MapActions::importHeightMap() {

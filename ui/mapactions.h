@@ -42,6 +42,9 @@ class MapActions : public QObject {
     QAction* redoAction() const { return mRedo; }
     QAction* mapViewAction() const { return mMapView; }
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     Form2& mForm;
     MapHistory& mHistory;

@@ -98,6 +98,12 @@ void MapViewArea::scrollTo(QPointF at) {
     verticalScrollBar()->setValue(static_cast<int>(std::lround(at.y() * mZoom)));
 }
 
+void MapViewArea::setPictureShown(bool shown) {
+    if (shown == mPictureShown) return;
+    mPictureShown = shown;
+    viewport()->update();
+}
+
 void MapViewArea::onCanvasChanged(const QRect& area) {
     updateScrollBars();
     const QRectF shown(viewportAt(area.topLeft()), viewportAt(area.bottomRight() + QPoint(1, 1)));
@@ -115,6 +121,12 @@ void MapViewArea::paintEvent(QPaintEvent* event) {
             QPoint(static_cast<int>(std::floor(from.x())), static_cast<int>(std::floor(from.y()))),
             QPoint(static_cast<int>(std::ceil(to.x())), static_cast<int>(std::ceil(to.y())))) &
         mCanvas.rect();
+    if (!mPictureShown) {
+        painter.setPen(palette().color(QPalette::BrightText));
+        painter.drawText(viewport()->rect(), Qt::AlignCenter,
+                         QStringLiteral("Press \"Update Map\" or import a height map first."));
+        return;
+    }
     if (!area.isEmpty()) {
         painter.save();
         painter.setClipRect(dirty);
@@ -146,7 +158,7 @@ QRect MapViewArea::outlineRect(QPointF at) const {
 void MapViewArea::mousePressEvent(QMouseEvent* event) {
     const QPointF at = canvasAt(event->position());
     event->accept();
-    if (at.x() < 0 || at.y() < 0 || at.x() >= mCanvas.size().width() ||
+    if (!mPictureShown || at.x() < 0 || at.y() < 0 || at.x() >= mCanvas.size().width() ||
         at.y() >= mCanvas.size().height())
         return;
     const QPointF twips = twipsAt(event->position());

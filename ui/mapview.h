@@ -47,6 +47,11 @@ class MapViewArea : public QAbstractScrollArea {
     QPointF twipsAt(QPointF viewport) const;
 
     // The brush's radius in twips, asked each time the outline is drawn; none draws none.
+    // Whether the picture is shown: until the first "Update Map" it is not, and the view shows
+    // nothing and takes no press, as Picture1 does.
+    void setPictureShown(bool shown);
+    bool pictureShown() const { return mPictureShown; }
+
     // Where the pointer is over the viewport, if it is.
     std::optional<QPointF> pointer() const { return mPointer; }
 
@@ -80,6 +85,7 @@ class MapViewArea : public QAbstractScrollArea {
     double mTwipsPerPixelY;
     double mZoom = 1;
     int mWheel = 0;
+    bool mPictureShown = true;
     std::optional<QPointF> mPointer;
     std::function<std::optional<float>()> mBrushRadius;
 };

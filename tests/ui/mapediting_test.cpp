@@ -217,6 +217,21 @@ TEST_F(MapEditing, BothViewsShowEveryChange) {
     EXPECT_EQ(area.viewport()->grab().toImage().pixelColor(400, 300), red);
 }
 
+TEST_F(MapEditing, BeforeTheFirstMapTheViewTakesNoPress) {
+    brush("100", "300");
+    MapViewArea& area = view();
+    EXPECT_FALSE(area.pictureShown());
+    pressView({20, 20});
+    QImage clear(picture().canvas().size(), QImage::Format_ARGB32_Premultiplied);
+    clear.fill(Qt::transparent);
+    EXPECT_EQ(picture().canvas().copy(picture().canvas().rect()), clear);
+    EXPECT_EQ(form->history().stack().count(), 0);
+    updateMap("100", "100");
+    EXPECT_TRUE(area.pictureShown());
+    undo();
+    EXPECT_FALSE(area.pictureShown());
+}
+
 TEST_F(MapEditing, ZoomKeysWheelAndFit) {
     updateMap("3000", "3000");
     MapViewArea& area = view();
