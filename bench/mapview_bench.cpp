@@ -55,10 +55,11 @@ struct MapWindow {
     void click(const char* name) { form.findChild<QAbstractButton*>(QLatin1String(name))->click(); }
 };
 
-// One window for every zoom: a 30,000² map takes seconds to set up and 2.5 GB to hold.
+// One window for every zoom: a 30,000² map takes seconds to set up and 2.5 GB to hold. It is
+// never destroyed: static destructors run after the application object is gone.
 MapWindow& largeMap() {
-    static std::unique_ptr<MapWindow> window = [] {
-        auto made = std::make_unique<MapWindow>("29999");
+    static MapWindow* const window = [] {
+        auto* made = new MapWindow("29999");
         made->text("txtAlt").setText(QStringLiteral("200"));
         made->text("txtRad").setText(QStringLiteral("100000"));
         made->form.pressPicture(150000, 150000);
