@@ -208,7 +208,7 @@ void Form2::onCommand3Click() {
         // The library checks both texts before it touches the grid, so a failure leaves the
         // picture and the grid as they were.
         HeightMap map;
-        const PictureSize size = updateMap(mapSizeInputs(), map);
+        const PictureSize size = updateMap(mapSizeInputs(), map, mHistory->budgetForNewMap());
         mHistory->replaceMap(QStringLiteral("Update Map"), std::move(map), size);
     });
 }

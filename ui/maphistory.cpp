@@ -181,6 +181,15 @@ void MapHistory::press(float x, float y, std::string_view radiusText,
     finish(std::move(cells));
 }
 
+MemoryBudget MapHistory::budgetForNewMap() const {
+    const MemoryBudget free = MemoryBudget::freeNow();
+    if (!mMap.hasGrid()) return free;
+    const std::uint64_t cells = (static_cast<std::uint64_t>(mMap.maxX()) + 1) *
+                                (static_cast<std::uint64_t>(mMap.maxY()) + 1);
+    if (cells <= mByteLimit) return free;
+    return free.releasing(mMap.residentBytes(), "the old map");
+}
+
 void MapHistory::replaceMap(const QString& name, HeightMap map, PictureSize size,
                             std::optional<std::pair<QString, QString>> fieldTexts,
                             bool clearDrawing) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/memorybudget.h"
 #include "heightmap/cellpatch.h"
 #include "heightmap/circlebrush.h"
 #include "heightmap/heightmap.h"
@@ -51,6 +52,10 @@ class MapHistory : public QObject {
     void press(float x, float y, std::string_view radiusText, const std::function<void()>& press);
     // Draws the press's disc on the picture, keeping the pixels beneath it for the step.
     void drawDisc(const BrushDisc& disc);
+
+    // The memory a new grid may take: what is free, and what the old grid gives back when it
+    // is too large to keep for undo.
+    MemoryBudget budgetForNewMap() const;
 
     // "Update Map" or an import: the grid becomes `map` and the picture `size`, shown. With
     // field texts, the field size boxes take them (an import).

@@ -2,6 +2,7 @@
 // The map window's map view, undo and redo, and height image import and export.
 #include "ui/form2.h"
 
+#include "core/failure.h"
 #include "core/numbers.h"
 #include "heightmap/circlebrush.h"
 #include "imageio/heightmapimage.h"
@@ -371,6 +372,23 @@ TEST_F(MapEditing, TheByteLimitDropsTheOldestStepsFirst) {
     brush("100", "3000");
     pressPicture({200, 200});
     EXPECT_EQ(form->history().stack().count(), 0);
+}
+
+TEST_F(MapEditing, AMapTooLargeToKeepGivesItsMemoryToTheNextOne) {
+    updateMap("300", "300");
+    brush("200", "30000");
+    pressPicture({10, 10});  // paints every cell, so the grid holds its pages
+    const auto says = [&] {
+        try {
+            form->history().budgetForNewMap().require(1e30, "A map");
+        } catch (const TooLargeError& failure) {
+            return std::string(failure.what());
+        }
+        return std::string();
+    };
+    EXPECT_THAT(says(), ::testing::Not(HasSubstr("the old map")));
+    form->history().setByteLimit(1000);
+    EXPECT_THAT(says(), HasSubstr("that the old map gives back"));
 }
 
 // ---- Import and export ----
