@@ -21,18 +21,25 @@ std::optional<std::string> chosen(const QString& path) {
     return path.toStdString();
 }
 
+QString qtext(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 }  // namespace
 
+// Qt's own dialog, so that it looks and behaves alike on every desktop.
 std::optional<std::string> QtMapFileDialogs::openPath(std::string_view title) {
-    return chosen(QFileDialog::getOpenFileName(
-        mParent, QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())), {},
-        imageFilter()));
+    QFileDialog dialog(mParent, qtext(title), {}, imageFilter());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return chosen(dialog.selectedFiles().constFirst());
 }
 
 std::optional<std::string> QtMapFileDialogs::savePath(std::string_view title) {
-    QFileDialog dialog(mParent,
-                       QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())), {},
-                       QStringLiteral("PNG images (*.png)"));
+    QFileDialog dialog(mParent, qtext(title), {}, QStringLiteral("PNG images (*.png)"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("png"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
@@ -40,9 +47,7 @@ std::optional<std::string> QtMapFileDialogs::savePath(std::string_view title) {
 }
 
 void QtMapFileDialogs::showMessage(std::string_view message) {
-    QMessageBox::information(
-        mParent, QStringLiteral("Quillow"),
-        QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())));
+    QMessageBox::information(mParent, QStringLiteral("Quillow"), qtext(message));
 }
 
 }  // namespace quillow
