@@ -6,6 +6,7 @@
 #include "core/numbers.h"
 #include "heightmap/circlebrush.h"
 #include "imageio/heightmapimage.h"
+#include "modaldriver.h"
 #include "support/fakes.h"
 #include "ui/longlineedit.h"
 #include "ui/mapactions.h"
@@ -16,6 +17,8 @@
 #include "ui/quillowapp.h"
 
 #include <QAction>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -452,6 +455,38 @@ TEST_F(MapEditing, ExportedMapImportsBackIdentical) {
     EXPECT_EQ(shown().cells, painted.cells);
     EXPECT_EQ(box("Text5").text(), QStringLiteral("120"));
     EXPECT_EQ(box("Text6").text(), QStringLiteral("80"));
+}
+
+TEST(RealMapFileDialogs, ChooseAFileAndTellWhatWasDone) {
+    QTemporaryDir dir;
+    QWidget parent;
+    QtMapFileDialogs real(&parent);
+    const QString path = dir.filePath(QStringLiteral("chosen.png"));
+    std::string shownText;
+    testing::ModalDriver driver({[&](QWidget& modal) {
+                                     auto* dialog = qobject_cast<QFileDialog*>(&modal);
+                                     ASSERT_NE(dialog, nullptr);
+                                     dialog->selectFile(dir.filePath(QStringLiteral("chosen")));
+                                     static_cast<QDialog*>(dialog)->accept();
+                                 },
+                                 [&](QWidget& modal) {
+                                     auto* dialog = qobject_cast<QFileDialog*>(&modal);
+                                     ASSERT_NE(dialog, nullptr);
+                                     dialog->reject();
+                                 },
+                                 [&](QWidget& modal) {
+                                     auto* box = qobject_cast<QMessageBox*>(&modal);
+                                     ASSERT_NE(box, nullptr);
+                                     shownText = box->text().toStdString();
+                                     box->accept();
+                                 }});
+    // A name without its ending gets ".png".
+    EXPECT_EQ(real.savePath("Export Height Map"), path.toStdString());
+    EXPECT_EQ(real.openPath("Import Height Map"), std::nullopt);
+    real.showMessage("Imported.");
+    EXPECT_EQ(shownText, "Imported.");
+    EXPECT_TRUE(driver.allDone());
+    EXPECT_THAT(driver.stuck(), ::testing::IsEmpty());
 }
 
 // ---- The whole story ----
