@@ -164,7 +164,9 @@ void MapHistory::press(float x, float y, std::string_view radiusText,
         if (cells.changedCells() == 0 && pixels.isEmpty()) return;
         push(new PressStep(mMap, mPicture.canvas(), std::move(cells), std::move(pixels)));
     };
-    if (box.cells() > mByteLimit) {
+    // The box's old heights are held while the press runs, and the changed ones after.
+    const double held = 2.0 * static_cast<double>(box.cells());
+    if (box.cells() > mByteLimit || !MemoryBudget::freeNow().allows(held)) {
         // Its old cells could not be kept: the press is made, and the history begins again.
         mInPress = false;
         mStack.clear();
