@@ -8,7 +8,12 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace quillow {
 namespace {
@@ -231,32 +236,57 @@ void PictureCanvas::showHeights(const HeightMap& map, PictureSize picture, doubl
             if (it == mState.mTiles.cend() || it->image.isNull()) ++newTiles;
         }
     requireMemory(newTiles * mTileSize * mTileSize * 4, "Showing the heights of the whole picture");
-    for (int row = tiles.top(); row <= tiles.bottom(); ++row) {
-        for (int column = tiles.left(); column <= tiles.right(); ++column) {
-            const QRect whole = tileRect(column, row) & area;
-            // The part of the heights image that falls on this tile, a pixel more either side
-            // where it is scaled.
-            const int margin = scaleY == 1 ? 0 : 1;
-            const int left = whole.left();
-            const int top = static_cast<int>(std::floor(whole.top() / scaleY)) - margin;
-            const int bottom = static_cast<int>(std::ceil((whole.bottom() + 1) / scaleY)) + margin;
-            const HeightImage part =
-                showHeightsPart(map, picture, twipsPerPixelX, left, std::max(top, 0), whole.width(),
-                                bottom - std::max(top, 0));
-            const QImage heights(reinterpret_cast<const uchar*>(part.pixels.data()), part.width,
-                                 part.height, 4 * part.width, kFormat);
-            const QRect tile = tileRect(column, row);
-            QPainter painter(&imageOf(column, row));
-            painter.setClipRect(whole.translated(-tile.topLeft()));
-            painter.translate(-tile.left(), -tile.top());
-            if (scaleY == 1)
-                painter.drawImage(left, std::max(top, 0), heights);
-            else
-                painter.drawImage(
-                    QRectF(left, std::max(top, 0) * scaleY, part.width, part.height * scaleY),
-                    heights);
+    // Every tile's image is made and made its own here, on this thread; then the tiles are
+    // drawn side by side, each on its own image.
+    for (int row = tiles.top(); row <= tiles.bottom(); ++row)
+        for (int column = tiles.left(); column <= tiles.right(); ++column)
+            imageOf(column, row).bits();
+    std::vector<std::pair<QPoint, QImage*>> jobs;
+    for (int row = tiles.top(); row <= tiles.bottom(); ++row)
+        for (int column = tiles.left(); column <= tiles.right(); ++column)
+            jobs.emplace_back(QPoint(column, row), &mState.mTiles.find(key(column, row))->image);
+    const auto drawTile = [&](QPoint at, QImage& image) {
+        const QRect tile = tileRect(at.x(), at.y());
+        const QRect whole = tile & area;
+        // The part of the heights image that falls on this tile, a pixel more either side
+        // where it is scaled.
+        const int margin = scaleY == 1 ? 0 : 1;
+        const int left = whole.left();
+        const int top = std::max(static_cast<int>(std::floor(whole.top() / scaleY)) - margin, 0);
+        const int bottom = static_cast<int>(std::ceil((whole.bottom() + 1) / scaleY)) + margin;
+        const HeightImage part =
+            showHeightsPart(map, picture, twipsPerPixelX, left, top, whole.width(), bottom - top);
+        const QImage heights(reinterpret_cast<const uchar*>(part.pixels.data()), part.width,
+                             part.height, 4 * part.width, kFormat);
+        QPainter painter(&image);
+        painter.setClipRect(whole.translated(-tile.topLeft()));
+        painter.translate(-tile.left(), -tile.top());
+        if (scaleY == 1)
+            painter.drawImage(left, top, heights);
+        else
+            painter.drawImage(QRectF(left, top * scaleY, part.width, part.height * scaleY),
+                              heights);
+    };
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    const auto work = [&] {
+        for (std::size_t i = next++; i < jobs.size(); i = next++) {
+            try {
+                drawTile(jobs[i].first, *jobs[i].second);
+            } catch (...) {
+                const std::lock_guard lock(failureLock);
+                if (!failure) failure = std::current_exception();
+            }
         }
-    }
+    };
+    const std::size_t helpers =
+        std::min<std::size_t>(std::max(std::thread::hardware_concurrency(), 1u), 8) - 1;
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < std::min(helpers, jobs.size() - 1); ++i) threads.emplace_back(work);
+    work();
+    for (std::thread& thread : threads) thread.join();
+    if (failure) std::rethrow_exception(failure);
     emit changed(area);
 }
 

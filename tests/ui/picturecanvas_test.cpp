@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "ui/picturecanvas.h"
 
+#include "heightmap/picture.h"
+
 #include <QPainter>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 namespace quillow {
@@ -111,6 +114,26 @@ TEST(PictureCanvas, ShrinkingThenGrowingLeavesTheNewPartClear) {
     EXPECT_EQ(image.pixelColor(100, 10).alpha(), 0);
     EXPECT_EQ(image.pixelColor(10, 70).alpha(), 0);
     EXPECT_EQ(image.pixelColor(199, 199).alpha(), 0);
+}
+
+TEST(PictureCanvas, ShowsTheHeightsTileByTileAsOneImageWould) {
+    HeightMap map;
+    const PictureSize picture = updateMap({"2100", "1500"}, map);
+    std::mt19937 random(4);
+    for (std::int32_t x = 0; x <= map.maxX(); ++x)
+        for (std::uint8_t& h : map.column(x)) h = static_cast<std::uint8_t>(random());
+    for (const double twipsPerPixel : {15.0, 7.5}) {
+        SCOPED_TRACE(twipsPerPixel);
+        const QSize size(static_cast<int>(std::floor(picture.width / twipsPerPixel)) + 1,
+                         static_cast<int>(std::floor(picture.height / twipsPerPixel)) + 1);
+        PictureCanvas byTiles(256);
+        byTiles.resize(size);
+        byTiles.showHeights(map, picture, twipsPerPixel, twipsPerPixel);
+        PictureCanvas whole(4096);
+        whole.resize(size);
+        whole.drawHeights(showHeights(map, picture, twipsPerPixel), twipsPerPixel, twipsPerPixel);
+        EXPECT_EQ(byTiles.copy(byTiles.rect()), whole.copy(whole.rect()));
+    }
 }
 
 }  // namespace
