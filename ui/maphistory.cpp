@@ -237,6 +237,14 @@ void MapHistory::changeDrawing(const QString& name, const std::function<void()>&
     kept.size = mPictureSize;
     kept.shown = !mPicture.isHidden();
     kept.drawing = mPicture.canvas().state();
+    if (kept.drawing.bytes() > mByteLimit) {
+        // Too large to keep: let go of it before drawing, so that no tile is copied on the
+        // way, and the history begins again.
+        kept = {};
+        mStack.clear();
+        draw();
+        return;
+    }
     draw();
     const auto swap = [this](WholeMap& state, bool) { mPicture.canvas().swap(state.drawing); };
     push(new WholeStep(name, std::move(kept), swap));

@@ -233,7 +233,9 @@ void PictureCanvas::showHeights(const HeightMap& map, PictureSize picture, doubl
     for (int row = tiles.top(); row <= tiles.bottom(); ++row)
         for (int column = tiles.left(); column <= tiles.right(); ++column) {
             const auto it = mState.mTiles.constFind(key(column, row));
-            if (it == mState.mTiles.cend() || it->image.isNull()) ++newTiles;
+            // A tile shared with a kept drawing is copied before it is drawn on.
+            if (it == mState.mTiles.cend() || it->image.isNull() || !it->image.isDetached())
+                ++newTiles;
         }
     requireMemory(newTiles * mTileSize * mTileSize * 4, "Showing the heights of the whole picture");
     // Every tile's image is made and made its own here, on this thread; then the tiles are

@@ -375,6 +375,14 @@ TEST_F(MapEditing, TheByteLimitDropsTheOldestStepsFirst) {
     brush("100", "3000");
     pressPicture({200, 200});
     EXPECT_EQ(form->history().stack().count(), 0);
+    // So is a drawing too large to keep before "Show Heights" draws over it.
+    form->history().setByteLimit(MapHistory::kDefaultByteLimit);
+    pressPicture({100, 100});
+    ASSERT_EQ(form->history().stack().count(), 1);
+    form->history().setByteLimit(1000);
+    click("Command1");
+    EXPECT_EQ(form->history().stack().count(), 0);
+    EXPECT_EQ(picture().drawing().pixelColor(0, 0), QColor(form->heightMap().heightAt(0, 0), 0, 0));
 }
 
 TEST_F(MapEditing, AMapTooLargeToKeepGivesItsMemoryToTheNextOne) {
