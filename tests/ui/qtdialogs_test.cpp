@@ -220,7 +220,7 @@ TEST_F(RealDialogs, TypeAheadDoesNotAnswerTheQuestion) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath("typed.txt");
-    form.findChild<QLineEdit*>("Text2")->setText("3");
+    setText("Text2", "3");
     const TypeAhead typed("\r" + path + "\r");
     Seen question;
     ModalDriver driver({pressInBox(question, QMessageBox::No)});
