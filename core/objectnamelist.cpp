@@ -28,6 +28,19 @@ const std::string& ObjectNameList::pickName(RandomSource& random) const {
     }
 }
 
+void checkObjectName(std::string_view name) {
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u != 0x7F) continue;
+        const char* what = c == '\n' || c == '\r' ? "a line break"
+                           : c == '\t'            ? "a tab"
+                           : c == '\0'            ? "a NUL character"
+                                                  : "a control character";
+        throw ConversionError("The name " + quoteForMessage(name) + " holds " + what +
+                              ", which no object's name in a record may hold.");
+    }
+}
+
 std::string_view recordName(bool useMultipleObjects, const ObjectNameList& names,
                             RandomSource& random) {
     static constexpr std::string_view kFixedName = "object01";

@@ -35,6 +35,10 @@ class ObjectNameList {
     std::int16_t mCount = 1;
 };
 
+// ConversionError when `name` holds a control character (line break, tab, NUL, ...): a record
+// holds none, and the scene could not read it.
+void checkObjectName(std::string_view name);
+
 // The name of one record: a pick when "Use Multiple Objects" is checked, else the literal
 // "object01" (not slot 0).
 std::string_view recordName(bool useMultipleObjects, const ObjectNameList& names,

@@ -43,14 +43,14 @@ An8Document An8Document::parse(std::string bytes) {
     doc.mCrLf = firstLf != std::string_view::npos && firstLf > 0 && text[firstLf - 1] == '\r';
 
     Lexer lexer(text, kSubject);
-    std::vector<std::uint32_t> open;      // the chunks not yet closed, innermost last
+    std::vector<std::uint32_t> open;       // the chunks not yet closed, innermost last
     std::vector<std::size_t> parentheses;  // the ( not yet closed in the innermost chunk
     std::vector<Chunk>& chunks = doc.mChunks;
     const auto closeParentheses = [&](const Token& t) {
         if (parentheses.empty()) return;
         const TextPosition p = positionOf(text, parentheses.back());
-        lexer.failAt(t, "\")\" to close the \"(\" at line " + std::to_string(p.line) +
-                            ", column " + std::to_string(p.column));
+        lexer.failAt(t, "\")\" to close the \"(\" at line " + std::to_string(p.line) + ", column " +
+                            std::to_string(p.column));
     };
     try {
         Token t = lexer.next();
@@ -89,8 +89,8 @@ An8Document An8Document::parse(std::string bytes) {
                 case TokenKind::End:
                     if (!open.empty()) {
                         closeParentheses(t);
-                        lexer.failAt(t, "\"}\" to close the chunk " +
-                                            chunkAt(text, chunks[open.back()]));
+                        lexer.failAt(
+                            t, "\"}\" to close the chunk " + chunkAt(text, chunks[open.back()]));
                     }
                     if (chunks.empty()) lexer.failAt(t, "a chunk such as header { ... }");
                     return doc;

@@ -165,8 +165,9 @@ Token Lexer::next() {
         if (at + 1 < n && data[at] == '/' && data[at + 1] == '*') {
             const std::size_t close = mText.find("*/", at + 2);
             if (close == std::string_view::npos) {
-                failRaw(at, "the comment that begins here is not closed with */ before the end of "
-                            "the text.");
+                failRaw(at,
+                        "the comment that begins here is not closed with */ before the end of "
+                        "the text.");
             }
             at = close + 2;
             continue;

@@ -104,8 +104,8 @@ void readRecord(Lexer& lexer, const Token& head, ObjectElementValues* values) {
         const Token t = lexer.next();
         if (t.kind == TokenKind::CloseBrace) break;
         if (t.kind != TokenKind::Identifier)
-            lexer.failAt(t, hasLoc ? "a sub-chunk such as scale { ... }, or \"}\""
-                                   : "loc { (x y z) }");
+            lexer.failAt(
+                t, hasLoc ? "a sub-chunk such as scale { ... }, or \"}\"" : "loc { (x y z) }");
         expect(lexer, TokenKind::OpenBrace, "\"{\" after " + std::string(lexer.spell(t)));
         const std::string_view name = lexer.spell(t);
         if (name == "loc") {
@@ -138,8 +138,8 @@ void unquoteLines(std::string& text) {
         std::size_t lineEnd = text.find('\n', lineBegin);
         if (lineEnd == std::string::npos) lineEnd = text.size();
         std::size_t last = lineEnd;
-        while (last > lineBegin && (text[last - 1] == '\r' || text[last - 1] == ' ' ||
-                                    text[last - 1] == '\t'))
+        while (last > lineBegin &&
+               (text[last - 1] == '\r' || text[last - 1] == ' ' || text[last - 1] == '\t'))
             --last;
         std::size_t first = lineBegin;
         while (first < last && (text[first] == ' ' || text[first] == '\t')) ++first;

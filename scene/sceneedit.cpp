@@ -111,8 +111,7 @@ std::optional<std::int64_t> numberAfter(std::string_view identifier, std::string
     return value;
 }
 
-bool within(const An8Document& file, std::uint32_t chunk,
-            const std::vector<std::uint32_t>& outer) {
+bool within(const An8Document& file, std::uint32_t chunk, const std::vector<std::uint32_t>& outer) {
     return std::any_of(outer.begin(), outer.end(), [&](std::uint32_t o) {
         return chunk >= o && chunk < file.chunks()[o].after;
     });
@@ -220,17 +219,17 @@ SceneEdit insertRecords(const An8Document& file, const RecordSet& records,
                         const InsertRequest& request) {
     checkPrefix(request.prefix);
     const std::uint32_t scene = requireScene(file, request.scene);
-    const std::vector<std::uint32_t> removed =
-        request.replace ? replacedElements(file, scene, request.prefix)
-                        : std::vector<std::uint32_t>{};
+    const std::vector<std::uint32_t> removed = request.replace
+                                                   ? replacedElements(file, scene, request.prefix)
+                                                   : std::vector<std::uint32_t>{};
     std::int64_t highest = -1;
     for (const Element& e : file.allElements(scene)) {
         if (within(file, e.chunk, removed)) continue;
         if (const auto n = numberAfter(e.identifier, request.prefix))
             highest = std::max(highest, *n);
     }
-    if (highest > std::numeric_limits<std::int64_t>::max() -
-                      static_cast<std::int64_t>(records.size()) - 1) {
+    if (highest >
+        std::numeric_limits<std::int64_t>::max() - static_cast<std::int64_t>(records.size()) - 1) {
         throw OverflowError("The scene's identifiers of the prefix " +
                             quoteForMessage(request.prefix) +
                             " already reach the largest number; choose another prefix.");
@@ -255,8 +254,7 @@ SceneEdit insertRecords(const An8Document& file, const RecordSet& records,
                                             edit.firstNumber + static_cast<std::int64_t>(i))
                                   .ptr);
             id += '"';
-            appendElementLines(out, records.record(i), id, indents.element, indents.sub,
-                               lineEnd);
+            appendElementLines(out, records.record(i), id, indents.element, indents.sub, lineEnd);
         }
     }));
     // Each record grows by its lines' indents and ends.
@@ -297,8 +295,8 @@ SceneEdit addTerrain(const An8Document& file, const TerrainGrid& grid,
         }
         std::vector<Piece> gone = removals(file, {same->chunk});
         Piece& r = gone.front();
-        const bool wholeLines = r.begin != file.chunks()[same->chunk].begin ||
-                                r.end != file.chunks()[same->chunk].end;
+        const bool wholeLines =
+            r.begin != file.chunks()[same->chunk].begin || r.end != file.chunks()[same->chunk].end;
         if (wholeLines) {
             r.write = writeObject;
         } else {
@@ -344,8 +342,8 @@ SceneEdit addTerrain(const An8Document& file, const TerrainGrid& grid,
         appendQuoted(record, request.objectName);
         record += " loc { (0 0 0) } }";
         const Indents indents = indentsIn(file, scene);
-        pieces.push_back(beforeClosingBrace(
-            file, scene, [record, quotedId, indents, lineEnd](std::string& out) {
+        pieces.push_back(
+            beforeClosingBrace(file, scene, [record, quotedId, indents, lineEnd](std::string& out) {
                 appendElementLines(out, record, quotedId, indents.element, indents.sub, lineEnd);
             }));
         edit.inserted = 1;

@@ -36,8 +36,7 @@ std::uint32_t requireScene(const An8Document& file, std::string_view scene);
 // ConversionError for an empty prefix or one holding a control character.
 void checkPrefix(std::string_view prefix);
 // How many elements a replacing insert would remove.
-std::size_t countReplaced(const An8Document& file, std::string_view scene,
-                          std::string_view prefix);
+std::size_t countReplaced(const An8Document& file, std::string_view scene, std::string_view prefix);
 
 // The file with `records` added just before the scene's closing brace, one sub-chunk a
 // line, indented like the scene's other elements, in the file's own line ends. They are

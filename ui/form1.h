@@ -65,6 +65,8 @@ class Form1 : public QWidget {
     void onCommand1Click();  // "Generate Field"
     void onCommand2Click();  // "Add Object to Field"
     void onCommand3Click();  // "Change Object01"
+    // Whether a name typed at a prompt can stand in a record; else says why.
+    bool acceptName(std::string_view button, std::string_view name);
     void onCheck4Click();
     void onChkAltitudeClick();
     void onOptionClick();

@@ -34,6 +34,34 @@ TEST(ObjectNameList, KeepsNamesExactlyAsTyped) {
     EXPECT_EQ(list.count(), 6);
 }
 
+TEST(CheckObjectName, RefusesControlCharactersNamingThem) {
+    struct Row {
+        std::string name;
+        std::string message;
+    };
+    for (
+        const Row& row :
+        {Row{"first\nsecond",
+             R"(The name "first\nsecond" holds a line break, which no object's name in a record may hold.)"},
+         Row{"a\r\nb",
+             R"(The name "a\r\nb" holds a line break, which no object's name in a record may hold.)"},
+         Row{"a\tb",
+             R"(The name "a\tb" holds a tab, which no object's name in a record may hold.)"},
+         Row{std::string("a\0b", 3),
+             R"(The name "a\x00b" holds a NUL character, which no object's name in a record may hold.)"},
+         Row{"a\x7F",
+             R"(The name "a\x7F" holds a control character, which no object's name in a record may hold.)"}}) {
+        try {
+            checkObjectName(row.name);
+            ADD_FAILURE() << row.message;
+        } catch (const ConversionError& e) {
+            EXPECT_EQ(e.what(), row.message);
+        }
+    }
+    for (std::string name : {"", "  tree ", "say \"hi\" {}", "C:\\x", "B\xC3\xA4ume"})
+        EXPECT_NO_THROW(checkObjectName(name)) << name;
+}
+
 TEST(ObjectNameList, HoldsElevenNamesAndRefusesTheTwelfth) {
     ObjectNameList list;
     for (int i = 1; i < ObjectNameList::kCapacity; ++i) list.addName(std::to_string(i) + "n");

@@ -108,15 +108,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReadRow{"OneEmptyChunk", "closed {}", {}, {}, 1},
         ReadRow{"NoScene", "object { \"a\" }\nobject { \"b\" }\n", {"a", "b"}, {}, 2},
-        ReadRow{"SeveralScenes", "scene { \"s1\" } scene { \"s2\" } scene { name { \"s3\" } }",
-                {}, {"s1", "s2", "s3"}, 4},
+        ReadRow{"SeveralScenes",
+                "scene { \"s1\" } scene { \"s2\" } scene { name { \"s3\" } }",
+                {},
+                {"s1", "s2", "s3"},
+                4},
         ReadRow{"Nested", "a { b { c { d { } } } e { } }", {}, {}, 5},
         ReadRow{"Escapes", R"(object { "say \"hi\" \\ there" })", {"say \"hi\" \\ there"}, {}, 1},
         ReadRow{"WideString", R"(object { L"\020254 \101" })", {"\xE2\x82\xAC A"}, {}, 1},
-        ReadRow{"NumbersOfEveryForm", "p { 1 -2 +3 4.5 -.5 6. 7e3 8E-2 -9.5e+10 ( 1 2 3 ) , ; }",
-                {}, {}, 1},
-        ReadRow{"CommentsAnywhere", "/* a { */ object /* x */ { /* } */ \"o\" } /**/", {"o"},
-                {}, 1},
+        ReadRow{"NumbersOfEveryForm",
+                "p { 1 -2 +3 4.5 -.5 6. 7e3 8E-2 -9.5e+10 ( 1 2 3 ) , ; }",
+                {},
+                {},
+                1},
+        ReadRow{
+            "CommentsAnywhere", "/* a { */ object /* x */ { /* } */ \"o\" } /**/", {"o"}, {}, 1},
         ReadRow{"BracesInStrings", "object { \"{ } ( \" }", {"{ } ( "}, {}, 1},
         ReadRow{"NonAsciiInStrings", "object { \"\xC3\xA9rable\" }", {"\xC3\xA9rable"}, {}, 1},
         ReadRow{"ObjectWithoutName", "object { mesh { } }", {""}, {}, 2}),
@@ -238,7 +244,9 @@ TEST(Strings, DecodeAndQuoteRoundTrip) {
     EXPECT_EQ(decodeString(R"("a\"b\\c\d")"), "a\"b\\cd");
     EXPECT_EQ(decodeString(R"("\101\102")"), "AB");
     EXPECT_EQ(decodeString(R"(L"\020254")"), "\xE2\x82\xAC");
-    EXPECT_EQ(decodeString(R"(L"\0202541")"), "\xE2\x82\xAC" "1");
+    EXPECT_EQ(decodeString(R"(L"\0202541")"),
+              "\xE2\x82\xAC"
+              "1");
     EXPECT_EQ(decodeString(R"("")"), "");
     for (const std::string value : {"", "plain", "say \"hi\"", "C:\\x\\", "\\\"\\"}) {
         std::string quoted;
