@@ -100,7 +100,9 @@ void Lexer::fail(std::size_t offset, std::string_view expected) const {
         found = "the end of the text";
     } else {
         const auto c = static_cast<unsigned char>(mText[offset]);
-        if (c < 0x20 || c >= 0x7F) {
+        if (c == '\r' || c == '\n') {
+            found = "the end of the line";
+        } else if (c < 0x20 || c >= 0x7F) {
             char code[8];
             std::snprintf(code, sizeof code, "0x%02X", c);
             found = std::string("the byte ") + code + ", which is no part of .an8 text";
