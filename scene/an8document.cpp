@@ -4,7 +4,9 @@
 #include "core/failure.h"
 #include "scene/lexer.h"
 
+#include <algorithm>
 #include <new>
+#include <stdexcept>
 #include <utility>
 
 namespace quillow::scene {
@@ -43,6 +45,12 @@ An8Document An8Document::parse(std::string bytes) {
     doc.mCrLf = firstLf != std::string_view::npos && firstLf > 0 && text[firstLf - 1] == '\r';
 
     Lexer lexer(text, kSubject);
+    try {
+        // Every chunk has a brace of its own; those in strings and comments are few.
+        doc.mChunks.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '{')));
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
     std::vector<std::uint32_t> open;       // the chunks not yet closed, innermost last
     std::vector<std::size_t> parentheses;  // the ( not yet closed in the innermost chunk
     std::vector<Chunk>& chunks = doc.mChunks;
@@ -68,7 +76,7 @@ An8Document An8Document::parse(std::string bytes) {
                             throw TooLargeError("The scene file holds too many chunks to read.");
                         chunks.push_back(c);
                         open.push_back(static_cast<std::uint32_t>(chunks.size() - 1));
-                        t = lexer.next();
+                        t = lexer.nextBeyondValues(parentheses);
                         continue;
                     }
                     if (open.empty()) lexer.failAt(t, "\"{\" after the chunk's name");
@@ -107,7 +115,7 @@ An8Document An8Document::parse(std::string bytes) {
                     if (open.empty()) lexer.failAt(t, "a chunk such as header { ... }");
                     break;
             }
-            t = lexer.next();
+            t = open.empty() ? lexer.next() : lexer.nextBeyondValues(parentheses);
         }
     } catch (const std::bad_alloc&) {
         throw TooLargeError("The scene file's " + describeBytes(static_cast<double>(text.size())) +
@@ -200,6 +208,15 @@ std::optional<Element> An8Document::elementOf(std::uint32_t chunk) const {
         e.identifier = title(chunk).value_or(std::string());
     }
     return e;
+}
+
+std::string An8Document::identifier(std::uint32_t chunk) const {
+    Lexer lexer(mBytes, kSubject);
+    lexer.seek(mChunks.at(chunk).open + 1);
+    const Token first = lexer.next();
+    if (first.kind == TokenKind::String || first.kind == TokenKind::WideString)
+        return decodeString(lexer.spell(first));
+    return title(chunk).value_or(std::string());
 }
 
 std::vector<Element> An8Document::elements(std::uint32_t chunk) const {

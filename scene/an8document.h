@@ -21,6 +21,11 @@
 
 namespace quillow::scene {
 
+enum class ElementKind { Object, Figure, Camera, Light, Null };
+
+// The element kind a chunk name stands for; none for chunks that are no element.
+std::optional<ElementKind> elementKind(std::string_view chunkName);
+
 inline constexpr std::uint32_t kNoChunk = std::numeric_limits<std::uint32_t>::max();
 
 // One chunk, `name { ... }`, as offsets into the file's bytes. Chunks are kept in the order
@@ -32,8 +37,6 @@ struct Chunk {
     std::uint32_t parent = kNoChunk;
     std::uint32_t after = 0;  // the index of the first chunk past its sub-chunks
 };
-
-enum class ElementKind { Object, Figure, Camera, Light, Null };
 
 // An element of a scene: its kind, identifier and, for objects and figures, what it shows.
 struct Element {
@@ -73,6 +76,10 @@ class An8Document {
     // Every element in the scene, also those inside other elements.
     std::vector<Element> allElements(std::uint32_t scene) const;
 
+    // Whether the chunk is an element (of any kind), and its identifier when it is one.
+    bool isElement(std::uint32_t chunk) const { return elementKind(name(chunk)).has_value(); }
+    std::string identifier(std::uint32_t chunk) const;
+
     // The file's line end: CR LF when its first line ends so, else LF.
     std::string_view lineEnd() const { return mCrLf ? "\r\n" : "\n"; }
     // The spaces and tabs before the chunk on its line, when nothing else is before it.
@@ -88,8 +95,5 @@ class An8Document {
     std::vector<Chunk> mChunks;
     bool mCrLf = false;
 };
-
-// The element kind a chunk name stands for; none for chunks that are no element.
-std::optional<ElementKind> elementKind(std::string_view chunkName);
 
 }  // namespace quillow::scene

@@ -118,24 +118,33 @@ void Lexer::failAt(const Token& found, std::string_view expected) const {
 }
 
 std::size_t Lexer::skipNumber(std::size_t at) const {
-    const std::size_t n = mText.size();
-    const std::size_t start = at;
-    if (at < n && (mText[at] == '+' || mText[at] == '-')) ++at;
-    bool digits = false;
-    while (at < n && isDigit(mText[at])) ++at, digits = true;
-    if (at < n && mText[at] == '.') {
-        ++at;
-        while (at < n && isDigit(mText[at])) ++at, digits = true;
+    const char* const data = mText.data();
+    const char* p = data + at;
+    const char* const end = data + mText.size();
+    const auto digitsFrom = [end](const char* q) {
+        while (q < end && static_cast<unsigned char>(*q - '0') < 10) ++q;
+        return q;
+    };
+    if (*p == '+' || *p == '-') ++p;
+    const char* q = digitsFrom(p);
+    bool digits = q != p;
+    p = q;
+    if (p < end && *p == '.') {
+        q = digitsFrom(p + 1);
+        digits = digits || q != p + 1;
+        p = q;
     }
-    if (!digits) fail(start, "a number");
-    if (at < n && (mText[at] == 'e' || mText[at] == 'E')) {
-        ++at;
-        if (at < n && (mText[at] == '+' || mText[at] == '-')) ++at;
-        if (at >= n || !isDigit(mText[at])) fail(at, "the digits of the number's exponent");
-        while (at < n && isDigit(mText[at])) ++at;
+    if (!digits) fail(at, "a number");
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p < end && (*p == '+' || *p == '-')) ++p;
+        q = digitsFrom(p);
+        if (q == p) fail(static_cast<std::size_t>(p - data), "the digits of the number's exponent");
+        p = q;
     }
-    if (at < n && isWordChar(mText[at])) fail(at, "a space or delimiter after the number");
-    return at;
+    if (p < end && isWordChar(*p))
+        fail(static_cast<std::size_t>(p - data), "a space or delimiter after the number");
+    return static_cast<std::size_t>(p - data);
 }
 
 std::size_t Lexer::stringEnd(std::size_t quote, std::size_t tokenBegin) const {
@@ -156,6 +165,31 @@ std::size_t Lexer::stringEnd(std::size_t quote, std::size_t tokenBegin) const {
         if (data[e] == '"') return e + 1;
         ++e;
     }
+}
+
+Token Lexer::nextBeyondValues(std::vector<std::size_t>& open) {
+    const char* const data = mText.data();
+    const std::size_t n = mText.size();
+    std::size_t at = mAt;
+    for (;;) {
+        while (at < n && classOf(data[at]) == kSpace) ++at;
+        if (at >= n) break;
+        const char c = data[at];
+        const std::uint8_t k = classOf(c);
+        if (k == kDigit || ((k == kSign || k == kDot) && at + 1 < n && isDigit(data[at + 1]))) {
+            at = skipNumber(at);
+        } else if (k == kOpenParen) {
+            open.push_back(at);
+            ++at;
+        } else if (k == kCloseParen && !open.empty()) {
+            open.pop_back();
+            ++at;
+        } else {
+            break;
+        }
+    }
+    mAt = at;
+    return next();
 }
 
 Token Lexer::next() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillow::scene {
 
@@ -37,6 +38,10 @@ class Lexer {
     // The next token from `at`; SyntaxError for a byte no token begins with, an unclosed
     // string or comment, or a malformed number.
     Token next();
+    // The next token that is no number and no parenthesis inside a chunk's values: those are
+    // checked and passed over, the open parentheses kept in `open`. A ")" with none open is
+    // returned like the other tokens.
+    Token nextBeyondValues(std::vector<std::size_t>& open);
     std::size_t position() const { return mAt; }
     void seek(std::size_t at) { mAt = at; }
     std::string_view text() const { return mText; }

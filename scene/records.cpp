@@ -3,8 +3,11 @@
 
 #include "core/failure.h"
 #include "scene/lexer.h"
+#include "scene/parallel.h"
 
+#include <algorithm>
 #include <charconv>
+#include <type_traits>
 #include <new>
 
 namespace quillow::scene {
@@ -12,6 +15,15 @@ namespace {
 
 constexpr std::string_view kSubject = "The records";
 constexpr int kDeepestChunk = 64;
+
+// A number token that no double can hold: one with an exponent, or hundreds of digits.
+bool mayOverflow(const Lexer& lexer, const Token& t) {
+    const std::string_view s = lexer.spell(t);
+    if (s.size() > 300) return true;
+    for (const char c : s)
+        if (c == 'e' || c == 'E') return true;
+    return false;
+}
 
 double numberOf(const Lexer& lexer, const Token& t) {
     std::string_view s = lexer.spell(t);
@@ -23,9 +35,16 @@ double numberOf(const Lexer& lexer, const Token& t) {
     return value;
 }
 
-Token expect(Lexer& lexer, TokenKind kind, std::string_view what) {
+// The next token, which must be of `kind`; the message is only made for a failure.
+template <class What>
+Token expect(Lexer& lexer, TokenKind kind, const What& what) {
     const Token t = lexer.next();
-    if (t.kind != kind) lexer.failAt(t, what);
+    if (t.kind != kind) {
+        if constexpr (std::is_invocable_v<What>)
+            lexer.failAt(t, what());
+        else
+            lexer.failAt(t, what);
+    }
     return t;
 }
 
@@ -33,18 +52,25 @@ bool isString(const Token& t) {
     return t.kind == TokenKind::String || t.kind == TokenKind::WideString;
 }
 
-// ( n n ... ) } with `count` numbers.
+// ( n n ... ) } with `N` numbers, converted when `convert` (else only checked to fit).
 template <std::size_t N>
-std::array<double, N> readPoint(Lexer& lexer, std::string_view chunkName) {
-    std::string what = N == 3 ? "(x y z) in " : "(x y z w) in ";
-    what += chunkName;
-    what += " { }";
+std::array<double, N> readPoint(Lexer& lexer, std::string_view chunkName, bool convert) {
+    const auto what = [chunkName](std::string_view before) {
+        std::string w(before);
+        w += N == 3 ? "(x y z) in " : "(x y z w) in ";
+        w += chunkName;
+        w += " { }";
+        return w;
+    };
     std::array<double, N> values{};
-    expect(lexer, TokenKind::OpenParen, "\"(\" to begin the " + what);
-    for (std::size_t i = 0; i < N; ++i)
-        values[i] = numberOf(lexer, expect(lexer, TokenKind::Number, "a number of the " + what));
-    expect(lexer, TokenKind::CloseParen, "\")\" to end the " + what);
-    expect(lexer, TokenKind::CloseBrace, "\"}\" to end " + std::string(chunkName) + " { }");
+    expect(lexer, TokenKind::OpenParen, [&] { return what("\"(\" to begin the "); });
+    for (std::size_t i = 0; i < N; ++i) {
+        const Token t = expect(lexer, TokenKind::Number, [&] { return what("a number of the "); });
+        if (convert || mayOverflow(lexer, t)) values[i] = numberOf(lexer, t);
+    }
+    expect(lexer, TokenKind::CloseParen, [&] { return what("\")\" to end the "); });
+    expect(lexer, TokenKind::CloseBrace,
+           [&] { return "\"}\" to end " + std::string(chunkName) + " { }"; });
     return values;
 }
 
@@ -106,20 +132,22 @@ void readRecord(Lexer& lexer, const Token& head, ObjectElementValues* values) {
         if (t.kind != TokenKind::Identifier)
             lexer.failAt(
                 t, hasLoc ? "a sub-chunk such as scale { ... }, or \"}\"" : "loc { (x y z) }");
-        expect(lexer, TokenKind::OpenBrace, "\"{\" after " + std::string(lexer.spell(t)));
         const std::string_view name = lexer.spell(t);
+        expect(lexer, TokenKind::OpenBrace, [&] { return "\"{\" after " + std::string(name); });
         if (name == "loc") {
-            const auto p = readPoint<3>(lexer, name);
+            const auto p = readPoint<3>(lexer, name, values != nullptr);
             if (values) values->loc = p;
             hasLoc = true;
         } else if (name == "orientation") {
-            const auto q = readPoint<4>(lexer, name);
+            const auto q = readPoint<4>(lexer, name, values != nullptr);
             if (values) values->orientation = q;
         } else if (name == "scale") {
-            const double s =
-                numberOf(lexer, expect(lexer, TokenKind::Number, "a number in scale { }"));
+            const Token n = expect(lexer, TokenKind::Number, "a number in scale { }");
+            if (values || mayOverflow(lexer, n)) {
+                const double s = numberOf(lexer, n);
+                if (values) values->scale = s;
+            }
             expect(lexer, TokenKind::CloseBrace, "\"}\" to end scale { }");
-            if (values) values->scale = s;
         } else {
             if (values && name == "castshadow") values->castShadow = true;
             if (values && (name == "receiveshadows" || name == "receiveshadow"))
@@ -157,22 +185,80 @@ void unquoteLines(std::string& text) {
 
 }  // namespace
 
+// A long text is cut into slices at words "objectelement" and checked on several threads,
+// each slice as if a record began where it does. That holds when the slice before ends
+// exactly there, which is checked after; the first slice begins at the text's start. Any
+// doubt or fault gives false, and the text is read again in one piece for the first fault.
+bool RecordSet::checkInParallel(RecordSet& set) {
+    constexpr std::size_t kSlice = std::size_t{1} << 20;
+    const std::string_view text = set.mText;
+    const unsigned threads = threadsFor(text.size(), kSlice);
+    if (threads < 2) return false;
+    constexpr std::string_view kWord = "objectelement";
+    std::vector<std::size_t> starts{0};
+    for (unsigned t = 1; t < threads; ++t) {
+        std::size_t at = std::max(starts.back() + 1, text.size() * t / threads);
+        for (;; ++at) {
+            at = text.find(kWord, at);
+            if (at == std::string_view::npos) break;
+            const char before = text[at - 1];
+            if (before == ' ' || before == '\t' || before == '\r' || before == '\n') break;
+        }
+        if (at == std::string_view::npos) break;
+        starts.push_back(at);
+    }
+    if (starts.size() < 2) return false;
+    const std::size_t slices = starts.size();
+    starts.push_back(text.size());
+    std::vector<std::vector<std::uint64_t>> begins(slices), ends(slices);
+    std::vector<std::size_t> stops(slices);
+    try {
+        runInParallel(static_cast<unsigned>(slices), [&](unsigned t) {
+            Lexer lexer(text, kSubject);
+            lexer.seek(starts[t]);
+            for (;;) {
+                const Token head = lexer.next();
+                if (head.kind == TokenKind::End || head.begin >= starts[t + 1]) {
+                    stops[t] = head.begin;
+                    return;
+                }
+                readRecord(lexer, head, nullptr);
+                begins[t].push_back(head.begin);
+                ends[t].push_back(lexer.position());
+            }
+        });
+    } catch (...) {
+        return false;
+    }
+    for (std::size_t t = 0; t < slices; ++t)
+        if (stops[t] != starts[t + 1] || begins[t].empty()) return false;
+    for (std::size_t t = 0; t < slices; ++t) {
+        set.mBegins.insert(set.mBegins.end(), begins[t].begin(), begins[t].end());
+        set.mEnds.insert(set.mEnds.end(), ends[t].begin(), ends[t].end());
+    }
+    return true;
+}
+
 RecordSet RecordSet::parse(std::string text) {
     RecordSet set;
     try {
         set.mText = std::move(text);
         const std::size_t first = set.mText.find_first_not_of(" \t\r\n");
         if (first != std::string::npos && set.mText[first] == '"') unquoteLines(set.mText);
-        Lexer lexer(set.mText, kSubject);
-        for (;;) {
-            const Token head = lexer.next();
-            if (head.kind == TokenKind::End) {
-                if (set.mBegins.empty()) lexer.failAt(head, "objectelement { ... }");
-                break;
+        if (!checkInParallel(set)) {
+            set.mBegins.clear();
+            set.mEnds.clear();
+            Lexer lexer(set.mText, kSubject);
+            for (;;) {
+                const Token head = lexer.next();
+                if (head.kind == TokenKind::End) {
+                    if (set.mBegins.empty()) lexer.failAt(head, "objectelement { ... }");
+                    break;
+                }
+                readRecord(lexer, head, nullptr);
+                set.mBegins.push_back(head.begin);
+                set.mEnds.push_back(lexer.position());
             }
-            readRecord(lexer, head, nullptr);
-            set.mBegins.push_back(head.begin);
-            set.mEnds.push_back(lexer.position());
         }
     } catch (const std::bad_alloc&) {
         throw TooLargeError("The records do not fit in the memory available to read them.");

@@ -27,6 +27,8 @@ class RecordSet {
     std::size_t textSize() const { return mText.size(); }
 
   private:
+    static bool checkInParallel(RecordSet& set);
+
     std::string mText;  // the given text, with the quotes of a quoted line made spaces
     std::vector<std::uint64_t> mBegins;
     std::vector<std::uint64_t> mEnds;

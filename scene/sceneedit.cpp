@@ -3,9 +3,11 @@
 
 #include "core/failure.h"
 #include "scene/lexer.h"
+#include "scene/parallel.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <functional>
 #include <new>
 
@@ -18,6 +20,8 @@ struct Piece {
     std::size_t end = 0;
     std::function<void(std::string&)> write;
 };
+
+constexpr std::size_t kRoomForPrefixedNumber = 256;
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isSpace(char c) { return isBlank(c) || c == '\r' || c == '\n'; }
@@ -111,12 +115,6 @@ std::optional<std::int64_t> numberAfter(std::string_view identifier, std::string
     return value;
 }
 
-bool within(const An8Document& file, std::uint32_t chunk, const std::vector<std::uint32_t>& outer) {
-    return std::any_of(outer.begin(), outer.end(), [&](std::uint32_t o) {
-        return chunk >= o && chunk < file.chunks()[o].after;
-    });
-}
-
 std::vector<std::uint32_t> replacedElements(const An8Document& file, std::uint32_t scene,
                                             std::string_view prefix) {
     std::vector<std::uint32_t> result;
@@ -136,10 +134,11 @@ Indents indentsIn(const An8Document& file, std::uint32_t scene) {
     const std::string sceneIndent(file.indentOf(scene).value_or(""));
     Indents result{sceneIndent + "  ", sceneIndent + "    "};
     std::optional<std::uint32_t> model;
-    for (const Element& e : file.elements(scene))
-        if (file.indentOf(e.chunk)) model = e.chunk;
+    const std::vector<std::uint32_t> children = file.children(scene);
+    for (auto c = children.rbegin(); c != children.rend() && !model; ++c)
+        if (file.isElement(*c) && file.indentOf(*c)) model = *c;
     if (!model) {
-        for (const std::uint32_t c : file.children(scene)) {
+        for (const std::uint32_t c : children) {
             if (const auto indent = file.indentOf(c)) {
                 result.element = std::string(*indent);
                 const std::string unit =
@@ -223,9 +222,16 @@ SceneEdit insertRecords(const An8Document& file, const RecordSet& records,
                                                    ? replacedElements(file, scene, request.prefix)
                                                    : std::vector<std::uint32_t>{};
     std::int64_t highest = -1;
-    for (const Element& e : file.allElements(scene)) {
-        if (within(file, e.chunk, removed)) continue;
-        if (const auto n = numberAfter(e.identifier, request.prefix))
+    const std::uint32_t stop = file.chunks()[scene].after;
+    std::size_t nextRemoved = 0;  // the removed are in the order of the chunks
+    for (std::uint32_t c = scene + 1; c < stop; ++c) {
+        if (nextRemoved < removed.size() && c == removed[nextRemoved]) {
+            c = file.chunks()[c].after - 1;  // and what is inside it
+            ++nextRemoved;
+            continue;
+        }
+        if (!file.isElement(c)) continue;
+        if (const auto n = numberAfter(file.identifier(c), request.prefix))
             highest = std::max(highest, *n);
     }
     if (highest >
@@ -245,22 +251,61 @@ SceneEdit insertRecords(const An8Document& file, const RecordSet& records,
     std::string quotedPrefix;
     appendQuoted(quotedPrefix, request.prefix);
     quotedPrefix.pop_back();  // the closing quote follows the number
-    pieces.push_back(beforeClosingBrace(file, scene, [&](std::string& out) {
-        std::string id;
-        char digits[24];
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            id = quotedPrefix;
-            id.append(digits, std::to_chars(digits, digits + sizeof digits,
-                                            edit.firstNumber + static_cast<std::int64_t>(i))
-                                  .ptr);
-            id += '"';
-            appendElementLines(out, records.record(i), id, indents.element, indents.sub, lineEnd);
+    if (quotedPrefix.size() + 24 > kRoomForPrefixedNumber) {
+        throw ConversionError("The identifier prefix " + quoteForMessage(request.prefix) +
+                              " is longer than " + std::to_string(kRoomForPrefixedNumber - 28) +
+                              " characters.");
+    }
+    // The element lines of a long run are written on several threads, each record where it
+    // lands in the one text.
+    const auto appendRecord = [&](std::string& out, std::size_t i) {
+        char id[kRoomForPrefixedNumber];
+        std::memcpy(id, quotedPrefix.data(), quotedPrefix.size());
+        char* end = std::to_chars(id + quotedPrefix.size(), id + sizeof id,
+                                  edit.firstNumber + static_cast<std::int64_t>(i))
+                        .ptr;
+        *end++ = '"';
+        appendElementLines(out, records.record(i),
+                           std::string_view(id, static_cast<std::size_t>(end - id)),
+                           indents.element, indents.sub, lineEnd);
+    };
+    // Measured first, so that the text is made once, at its full size, and each thread then
+    // writes its records where they land in it.
+    const std::size_t count = records.size();
+    const unsigned threads = threadsFor(count, 4096);
+    std::vector<std::size_t> lengths(count);
+    const auto runOf = [&](unsigned t) {
+        return std::pair{count * t / threads, count * (t + 1) / threads};
+    };
+    runInParallel(threads, [&](unsigned t) {
+        std::string line;
+        const auto [begin, end] = runOf(t);
+        for (std::size_t i = begin; i < end; ++i) {
+            line.clear();
+            appendRecord(line, i);
+            lengths[i] = line.size();
         }
+    });
+    std::size_t total = 0;
+    for (const std::size_t length : lengths) total += length;
+    pieces.push_back(beforeClosingBrace(file, scene, [&](std::string& out) {
+        const std::size_t start = out.size();
+        out.resize(start + total);
+        char* const data = out.data() + start;
+        runInParallel(threads, [&](unsigned t) {
+            const auto [begin, end] = runOf(t);
+            std::size_t at = 0;
+            for (std::size_t i = 0; i < begin; ++i) at += lengths[i];
+            std::string line;
+            for (std::size_t i = begin; i < end; ++i) {
+                line.clear();
+                appendRecord(line, i);
+                std::memcpy(data + at, line.data(), line.size());
+                at += line.size();
+            }
+        });
     }));
-    // Each record grows by its lines' indents and ends.
-    const std::size_t added =
-        records.textSize() + records.size() * (6 * (indents.sub.size() + lineEnd.size()) + 16);
-    edit.bytes = apply(file.bytes(), std::move(pieces), added);
+    edit.bytes = apply(file.bytes(), std::move(pieces), total + 256);
     return edit;
 }
 

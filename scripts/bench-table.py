@@ -23,6 +23,10 @@ FIGURES = [
      500.0, "ms"),
     ("Show Heights, 2001 x 2001", r"^BM_ShowHeights2001", "ms", 20.0, "ms"),
     ("Brush press, r = 500", r"^BM_BrushPressRadius500", "ms", 10.0, "ms"),
+    ("Scene file, 1,000,000 records into 100 MB, read to written", r"^BM_SceneInsert1MInto100MB",
+     "vs_copy", 3.0, "x copy"),
+    ("Ground of a 2001 x 2001 map as .obj (MB in counters)", r"^BM_TerrainObj2001", "ms", 3000.0,
+     "ms"),
 ]
 
 

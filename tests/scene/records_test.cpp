@@ -147,6 +147,41 @@ INSTANTIATE_TEST_SUITE_P(
                "\"\"."}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A long text is checked in slices on several threads; a name holding the word that slices
+// are cut at, and a fault far in, come out as reading it in one piece gives them.
+TEST(Records, LongTextsGiveTheSameRecordsAndFaultsAsShortOnes) {
+    for (const bool tricky : {false, true}) {
+        std::string text;
+        std::vector<std::size_t> begins;
+        for (std::int64_t k = 0; k < 60000; ++k) {
+            begins.push_back(text.size() + 1);
+            appendObjectElement(
+                text, FieldElementValues{k, tricky && k % 7 == 0 ? "x objectelement { \"" : "oak",
+                                         1.5 * static_cast<double>(k), std::nullopt, -2, 0.5,
+                                         k % 2 == 0, false});
+        }
+        ASSERT_GT(text.size(), std::size_t{4} << 20);
+        const RecordSet set = RecordSet::parse(text);
+        ASSERT_EQ(set.size(), begins.size());
+        for (std::size_t k = 0; k < begins.size(); k += 997) {
+            EXPECT_EQ(set.record(k).data() - set.record(0).data(),
+                      static_cast<std::ptrdiff_t>(begins[k] - begins[0]));
+            EXPECT_EQ(readObjectElement(set.record(k)).identifier, "eobject" + std::to_string(k));
+        }
+        std::string bad = text;
+        const std::size_t at = bad.find("scale {", begins[45678]);
+        bad.replace(at + 9, 3, "big");
+        try {
+            RecordSet::parse(bad);
+            FAIL();
+        } catch (const SyntaxError& e) {
+            EXPECT_EQ(e.offset(), at + 9);
+            EXPECT_EQ(e.line(), 1u);
+            EXPECT_EQ(e.column(), at + 10);
+        }
+    }
+}
+
 TEST(ElementLines, AreWrittenOneSubChunkALine) {
     std::string out = "x";
     appendElementLines(out, RecordSet::parse(runRecords()[1]).record(0), "\"tree7\"", "  ", "    ",
