@@ -35,6 +35,11 @@ class ObjectNameList {
     std::int16_t mCount = 1;
 };
 
+// Why a full list takes no more names: as a sentence of its own, and after the prefix of the
+// field that would have added one.
+std::string listFullMessage();
+std::string listFullMessage(std::string_view field);
+
 // ConversionError when `name` holds a control character (line break, tab, NUL, ...): a record
 // holds none, and the scene could not read it.
 void checkObjectName(std::string_view name);
