@@ -4,6 +4,8 @@
 #include "core/failure.h"
 #include "core/numbers.h"
 
+#include <algorithm>
+
 namespace quillow {
 namespace {
 
@@ -29,6 +31,18 @@ void ObjectNameList::addName(std::string name) {
 }
 
 void ObjectNameList::replaceFirstName(std::string name) { mNames[0] = std::move(name); }
+
+void ObjectNameList::assignNames(std::span<const std::string> names) {
+    if (names.size() > static_cast<std::size_t>(kCapacity)) {
+        throw ListFullError("The object list holds at most " + std::to_string(kCapacity) +
+                            " names, not " + std::to_string(names.size()) + ".");
+    }
+    if (names.empty()) throw IndexError("The object list needs at least one name.");
+    std::array<std::string, kCapacity> next;
+    std::copy(names.begin(), names.end(), next.begin());
+    mNames = std::move(next);
+    mCount = static_cast<std::int16_t>(names.size());
+}
 
 const std::string& ObjectNameList::pickName(RandomSource& random) const {
     const int highest = mCount - 1;

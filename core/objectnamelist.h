@@ -22,6 +22,9 @@ class ObjectNameList {
     // Stores `name` in the next slot; ListFullError when all 11 are taken.
     void addName(std::string name);
     void replaceFirstName(std::string name);
+    // The list becomes `names` (1 to 11 of them); ListFullError for more, IndexError for none,
+    // and the list stays as it was.
+    void assignNames(std::span<const std::string> names);
     // One stored name at random; the first and last are half as likely as the inner ones.
     const std::string& pickName(RandomSource& random) const;
 

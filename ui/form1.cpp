@@ -215,6 +215,7 @@ FieldInputs Form1::fieldInputs() const {
 }
 
 void Form1::onCommand1Click() {
+    if (mRunCheck && !mRunCheck()) return;
     const FieldInputs inputs = fieldInputs();
     FieldGenerator generator(inputs, *mDialogs, mNames, mRandom, *mFiles);
     generator.setProgress(

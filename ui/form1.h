@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -56,6 +57,9 @@ class Form1 : public QMainWindow {
     // What the controls hold, as "Generate Field" takes it.
     FieldInputs fieldInputs() const;
 
+    // Asked before each run; a false answer stops it before it reads anything.
+    void setRunCheck(std::function<bool()> check) { mRunCheck = std::move(check); }
+
     // The menus above the client area, where features beyond the controls are reached.
     QMenu* fileMenu() const { return mFileMenu; }
     QMenu* viewMenu() const { return mViewMenu; }
@@ -87,6 +91,7 @@ class Form1 : public QMainWindow {
     ObjectNameList& mNames;
     RandomSource& mRandom;
     std::unique_ptr<Dialogs> mQtDialogs;
+    std::function<bool()> mRunCheck;
     std::unique_ptr<FileWriter> mSaveFileWriter;
     Dialogs* mDialogs = nullptr;
     FileWriter* mFiles = nullptr;

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace quillow {
 namespace {
@@ -60,6 +61,20 @@ TEST(CheckObjectName, RefusesControlCharactersNamingThem) {
     }
     for (std::string name : {"", "  tree ", "say \"hi\" {}", "C:\\x", "B\xC3\xA4ume"})
         EXPECT_NO_THROW(checkObjectName(name)) << name;
+}
+
+TEST(ObjectNameList, AssignNamesTakesOneToElevenAndKeepsTheListOtherwise) {
+    ObjectNameList list;
+    list.addName("fir");
+    const std::vector<std::string> three = {"oak", "say \"hi\"", "pine"};
+    list.assignNames(three);
+    EXPECT_EQ(std::vector<std::string>(list.names().begin(), list.names().end()), three);
+    const std::vector<std::string> twelve(12, "x");
+    EXPECT_THROW(list.assignNames(twelve), ListFullError);
+    EXPECT_THROW(list.assignNames({}), IndexError);
+    EXPECT_EQ(list.count(), 3);
+    list.assignNames(std::vector<std::string>(11, "y"));
+    EXPECT_TRUE(list.isFull());
 }
 
 TEST(ObjectNameList, HoldsElevenNamesAndRefusesTheTwelfth) {
