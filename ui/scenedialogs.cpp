@@ -18,8 +18,7 @@ QString toQString(std::string_view text) {
 }
 
 std::optional<std::string> chosenFile(QFileDialog& dialog) {
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().front().toStdString();
 }
 
@@ -45,14 +44,13 @@ std::optional<std::string> QtSceneDialogs::saveObjFile(const std::string& sugges
     return chosenFile(dialog);
 }
 
-std::optional<std::size_t> QtSceneDialogs::chooseOne(std::string_view title,
-                                                     std::string_view label,
+std::optional<std::size_t> QtSceneDialogs::chooseOne(std::string_view title, std::string_view label,
                                                      const std::vector<std::string>& items) {
     QStringList list;
     for (const std::string& item : items) list << toQString(item);
     bool ok = false;
-    const QString chosen = QInputDialog::getItem(mParent, toQString(title), toQString(label), list,
-                                                 0, false, &ok);
+    const QString chosen =
+        QInputDialog::getItem(mParent, toQString(title), toQString(label), list, 0, false, &ok);
     if (!ok) return std::nullopt;
     const auto at = list.indexOf(chosen);
     if (at < 0) return std::nullopt;
@@ -79,8 +77,7 @@ std::optional<std::vector<std::size_t>> QtSceneDialogs::chooseSome(
     layout->addWidget(list);
     auto* count = new QLabel(&dialog);
     layout->addWidget(count);
-    auto* buttons =
-        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     layout->addWidget(buttons);
     const auto checked = [list] {
         std::vector<std::size_t> result;

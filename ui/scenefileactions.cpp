@@ -53,8 +53,7 @@ constexpr std::string_view kTerrainName = "terrain";
 
 }  // namespace
 
-SceneFileActions::SceneFileActions(Form1& window, SceneFileSession& session,
-                                   ObjectNameList& names)
+SceneFileActions::SceneFileActions(Form1& window, SceneFileSession& session, ObjectNameList& names)
     : SceneFileActions(window, &window, nullptr, window, session, names) {}
 
 SceneFileActions::SceneFileActions(Form2& window, Form1& mainWindow, SceneFileSession& session,
@@ -134,8 +133,9 @@ void SceneFileActions::refresh() {
     const QStringList recent = mSession.recentFiles();
     for (const QString& path : recent) {
         QAction* entry = mRecent->addAction(menuText(path));
-        connect(entry, &QAction::triggered, this,
-                [this, path] { guarded("Open Scene File", [&] { openPath(path.toStdString()); }); });
+        connect(entry, &QAction::triggered, this, [this, path] {
+            guarded("Open Scene File", [&] { openPath(path.toStdString()); });
+        });
     }
     mRecent->setEnabled(!recent.isEmpty());
 }
@@ -155,8 +155,9 @@ void SceneFileActions::guarded(const char* action, Action&& run) {
 void SceneFileActions::openSceneFile() {
     guarded("Open Scene File", [&] {
         const QStringList recent = mSession.recentFiles();
-        const std::string folder =
-            recent.isEmpty() ? std::string() : QFileInfo(recent.front()).absolutePath().toStdString();
+        const std::string folder = recent.isEmpty()
+                                       ? std::string()
+                                       : QFileInfo(recent.front()).absolutePath().toStdString();
         if (const auto path = mSceneDialogs->openSceneFile(folder)) openPath(*path);
     });
 }
@@ -182,7 +183,8 @@ void SceneFileActions::chooseScene() {
     std::vector<std::string> names;
     for (const auto& s : mSession.document().scenes()) names.push_back(s.name);
     if (names.empty()) return;
-    const auto at = mSceneDialogs->chooseOne("Scene", "Which scene should the runs go into?", names);
+    const auto at =
+        mSceneDialogs->chooseOne("Scene", "Which scene should the runs go into?", names);
     if (at) mSession.setScene(names[*at]);
 }
 
@@ -327,12 +329,14 @@ std::optional<scene::TerrainGrid> SceneFileActions::terrainOfWindow() {
         if (surface == AltitudeSurface::Sine)
             zSize = inField(FieldInputs::kZSizeLabel, [&] { return parseNumber(in.zSize); });
     }
-    const double fieldX = inField(FieldInputs::kFieldXLabel, [&] { return parseNumber(in.fieldX); });
-    const double fieldY = inField(FieldInputs::kFieldYLabel, [&] { return parseNumber(in.fieldY); });
-    const std::string answer = dialogs().promptText(
-        "How many squares a side should the ground have? (1 to " +
-            std::to_string(scene::kMaxResolution) + ")",
-        "Export Terrain", "100");
+    const double fieldX =
+        inField(FieldInputs::kFieldXLabel, [&] { return parseNumber(in.fieldX); });
+    const double fieldY =
+        inField(FieldInputs::kFieldYLabel, [&] { return parseNumber(in.fieldY); });
+    const std::string answer =
+        dialogs().promptText("How many squares a side should the ground have? (1 to " +
+                                 std::to_string(scene::kMaxResolution) + ")",
+                             "Export Terrain", "100");
     if (answer.empty()) return std::nullopt;  // Cancel
     const double squares = inField("Squares a side", [&] { return parseNumber(answer); });
     if (!(std::nearbyint(squares) >= 1 &&
@@ -358,9 +362,9 @@ void SceneFileActions::exportTerrain() {
         if (!intoFile) {
             const QStringList recent = mSession.recentFiles();
             const std::string suggested =
-                (recent.isEmpty() ? QStringLiteral("terrain.obj")
-                                  : QFileInfo(recent.front()).absolutePath() +
-                                        QStringLiteral("/terrain.obj"))
+                (recent.isEmpty()
+                     ? QStringLiteral("terrain.obj")
+                     : QFileInfo(recent.front()).absolutePath() + QStringLiteral("/terrain.obj"))
                     .toStdString();
             const auto path = mSceneDialogs->saveObjFile(suggested);
             if (!path) return;

@@ -52,8 +52,7 @@ QString SceneFileSession::statusText() const {
     if (!isOpen()) return QStringLiteral("No Scene File Open");
     const QString file = QFileInfo(QString::fromStdString(mPath)).fileName();
     if (mScene.empty()) return QStringLiteral("Scene File: %1 (it has no scene)").arg(file);
-    return QStringLiteral("Scene File: %1, scene \"%2\"")
-        .arg(file, QString::fromStdString(mScene));
+    return QStringLiteral("Scene File: %1, scene \"%2\"").arg(file, QString::fromStdString(mScene));
 }
 
 }  // namespace quillow
