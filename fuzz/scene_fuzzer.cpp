@@ -70,9 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const auto in = scene::readObjectElement(again.text(elements[k + 1].chunk));
             const auto given = scene::readObjectElement(records.record(k));
             check(in.identifier == "eobject" + std::to_string(k + 3), "numbered on", edit.bytes);
-            check(in.objectName == given.objectName && in.loc == given.loc &&
-                      in.scale == given.scale,
-                  "values come back", edit.bytes);
+            check(
+                in.objectName == given.objectName && in.loc == given.loc && in.scale == given.scale,
+                "values come back", edit.bytes);
         }
     } catch (const scene::SyntaxError& e) {
         checkRefusal(e, text);
