@@ -45,6 +45,8 @@ An8Document An8Document::parse(std::string bytes) {
     doc.mCrLf = firstLf != std::string_view::npos && firstLf > 0 && text[firstLf - 1] == '\r';
 
     Lexer lexer(text, kSubject);
+    // A text editor may have put a UTF-8 byte order mark first.
+    if (text.starts_with("\xEF\xBB\xBF")) lexer.seek(3);
     try {
         // Every chunk has a brace of its own; those in strings and comments are few.
         doc.mChunks.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '{')));

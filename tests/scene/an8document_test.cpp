@@ -125,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
             "CommentsAnywhere", "/* a { */ object /* x */ { /* } */ \"o\" } /**/", {"o"}, {}, 1},
         ReadRow{"BracesInStrings", "object { \"{ } ( \" }", {"{ } ( "}, {}, 1},
         ReadRow{"NonAsciiInStrings", "object { \"\xC3\xA9rable\" }", {"\xC3\xA9rable"}, {}, 1},
-        ReadRow{"ObjectWithoutName", "object { mesh { } }", {""}, {}, 2}),
+        ReadRow{"ObjectWithoutName", "object { mesh { } }", {""}, {}, 2},
+        ReadRow{"ByteOrderMarkFirst", "\xEF\xBB\xBFobject { \"o\" }", {"o"}, {}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct FaultRow {
