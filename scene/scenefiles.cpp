@@ -2,6 +2,8 @@
 #include "scene/scenefiles.h"
 
 #include "core/failure.h"
+#include "scene/an8document.h"
+#include "scene/records.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -95,6 +97,30 @@ void SceneFiles::replace(const std::string& path, std::string_view original,
         const std::lock_guard lock(b.mutex);
         b.paths.insert(key);
     }
+}
+
+SceneEdit insertIntoFile(const std::string& path, std::string records, const InsertRequest& request,
+                         FileWriter& writer) {
+    const RecordSet set = RecordSet::parse(std::move(records));
+    const An8Document file = An8Document::parse(readFile(path));
+    SceneEdit edit = insertRecords(file, set, request);
+    SceneFiles(writer).replace(path, file.bytes(), edit.bytes);
+    return edit;
+}
+
+SceneEdit addTerrainToFile(const std::string& path, const TerrainGrid& grid,
+                           const TerrainRequest& request, FileWriter& writer) {
+    const An8Document file = An8Document::parse(readFile(path));
+    SceneEdit edit = addTerrain(file, grid, request);
+    SceneFiles(writer).replace(path, file.bytes(), edit.bytes);
+    return edit;
+}
+
+std::vector<std::string> objectNames(const std::string& path) {
+    std::vector<std::string> names;
+    for (NamedChunk& object : An8Document::parse(readFile(path)).objects())
+        names.push_back(std::move(object.name));
+    return names;
 }
 
 }  // namespace quillow::scene

@@ -4,9 +4,11 @@
 #pragma once
 
 #include "core/filewriter.h"
+#include "scene/sceneedit.h"
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillow::scene {
 
@@ -29,5 +31,16 @@ class SceneFiles {
   private:
     FileWriter& mWriter;
 };
+
+// The whole of an edit as the windows and the command line make it, each reading the file
+// when it is called. Every fault of the file or the records (SyntaxError) or of the request
+// (Failure) comes before anything is written; IoError when the file cannot be read or
+// written. On any failure the file is as it was and no .bak is made.
+SceneEdit insertIntoFile(const std::string& path, std::string records, const InsertRequest& request,
+                         FileWriter& writer);
+SceneEdit addTerrainToFile(const std::string& path, const TerrainGrid& grid,
+                           const TerrainRequest& request, FileWriter& writer);
+// The names of the file's objects, in the file's order.
+std::vector<std::string> objectNames(const std::string& path);
 
 }  // namespace quillow::scene

@@ -2,6 +2,7 @@
 #include "scene/scenefiles.h"
 
 #include "core/failure.h"
+#include "scene/syntaxerror.h"
 #include "support/fakes.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,39 @@ TEST_F(SceneFilesTest, AFailedWriteLeavesTheFileAndNoBackup) {
     writer.failing = {path + ".bak"};
     EXPECT_THROW(files.replace(path, "first", "second"), IoError);
     EXPECT_EQ(contents(path), "first");
+}
+
+// The edits as the command line makes them: whole, or nothing written and no .bak.
+TEST_F(SceneFilesTest, InsertIntoFileWritesTheFileAndItsBackupOrNothing) {
+    const std::string original = "scene { \"s\"\n}\n";
+    const std::string path = file("forest.an8", original);
+    DiskWriter writer;
+    const std::string records =
+        " objectelement { \"eobject0\" \"oak\"    loc { ( 1 0  2 ) }  scale {  1 }  } ";
+    EXPECT_EQ(objectNames(file("objects.an8", "object { \"a\" } object { name { \"b\" } }")),
+              (std::vector<std::string>{"a", "b"}));
+
+    EXPECT_THROW(insertIntoFile(path, "objectelement {", {"s"}, writer), SyntaxError);
+    EXPECT_THROW(insertIntoFile(path, records, {"t"}, writer), IndexError);
+    const std::string broken = file("broken.an8", "scene { \"s\"\n");
+    EXPECT_THROW(insertIntoFile(broken, records, {"s"}, writer), SyntaxError);
+    writer.failing.insert(path);
+    EXPECT_THROW(insertIntoFile(path, records, {"s"}, writer), IoError);
+    EXPECT_EQ(contents(path), original);
+    EXPECT_FALSE(fs::exists(path + ".bak"));
+    EXPECT_FALSE(fs::exists(broken + ".bak"));
+
+    writer.failing.clear();
+    const SceneEdit edit = insertIntoFile(path, records, {"s"}, writer);
+    EXPECT_EQ(edit.inserted, 1u);
+    EXPECT_EQ(contents(path),
+              "scene { \"s\"\n  objectelement { \"eobject0\" \"oak\"\n"
+              "    loc { (1 0 2) }\n    scale { 1 }\n  }\n}\n");
+    EXPECT_EQ(contents(path + ".bak"), original);
+    const TerrainGrid grid = surfaceTerrain(AltitudeSurface::None, 0, 0, 2, 2, 1);
+    addTerrainToFile(path, grid, {"s"}, writer);
+    EXPECT_EQ(objectNames(path), (std::vector<std::string>{"terrain"}));
+    EXPECT_EQ(contents(path + ".bak"), original);
 }
 
 TEST_F(SceneFilesTest, ReadingNamesThePathAndTheReason) {
