@@ -2,9 +2,15 @@
 #include "scene/terrain.h"
 
 #include "core/failure.h"
+#include "core/objectnamelist.h"
+#include "core/randomsource.h"
+#include "heightmap/mapgenerator.h"
+#include "heightmap/picture.h"
 #include "scene/lexer.h"
+#include "scene/records.h"
 #include "scene/sample.h"
 #include "scene/sceneedit.h"
+#include "support/fakes.h"
 
 #include <gtest/gtest.h>
 
@@ -177,6 +183,44 @@ TEST(MapTerrain, ObjReadBackFacesUpAndHoldsEveryObjectOnItsSurface) {
         const auto on = heightOn(mesh, x, y);
         ASSERT_TRUE(on) << x << ", " << y;
         ASSERT_NEAR(grid.heightAt(x, y), *on, 1e-4) << x << ", " << y;
+    }
+}
+
+// A real run of the map generator: every object lands where the mesh has ground, and the
+// mesh's height there is the one on its triangles.
+TEST(MapTerrain, EveryObjectOfA10000RecordRunStandsOnTheMesh) {
+    HeightMap map;
+    updateMap({"500", "400"}, map);
+    std::mt19937 random(9);
+    for (std::int32_t x = 0; x <= map.maxX(); ++x)
+        for (std::uint8_t& h : map.column(x)) h = static_cast<std::uint8_t>(random());
+    MapInputs inputs;
+    inputs.objectCount = "10000";
+    quillow::testing::ScriptedDialogs dialogs;
+    dialogs.answers = {"3"};
+    const ObjectNameList names;
+    RandomSource draws([] { return std::uint64_t{77}; });
+    const SceneText run = MapGenerator(inputs, dialogs, map, names, draws).run();
+    const RecordSet records = RecordSet::parse(run.text);
+    ASSERT_EQ(records.size(), 10000u);
+    const TerrainGrid grid = mapTerrain(map, 3);
+    const Mesh mesh = readObj(objText(grid, "ground"));
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        const ObjectElementValues v = readObjectElement(records.record(k));
+        const double x = v.loc[0];
+        const double y = v.loc[2];
+        const auto on = heightOn(mesh, x, y);
+        ASSERT_TRUE(on) << "no ground under " << x << ", " << y;
+        ASSERT_NEAR(grid.heightAt(x, y), *on, 1e-4) << x << ", " << y;
+        // Today's altitude is the cell's height, which the mesh has at the cell's middle; a
+        // position written rounded up onto the next cell's edge still came from the cell
+        // before it.
+        bool fromItsCell = false;
+        for (const double cx : {std::floor(x), std::floor(x) - 1})
+            for (const double cy : {std::floor(y), std::floor(y) - 1})
+                if ((cx == std::floor(x) || cx + 1 == x) && (cy == std::floor(y) || cy + 1 == y))
+                    fromItsCell = fromItsCell || v.loc[1] == grid.heightAt(cx + 0.5, cy + 0.5);
+        EXPECT_TRUE(fromItsCell) << x << ", " << y << ": " << v.loc[1];
     }
 }
 
