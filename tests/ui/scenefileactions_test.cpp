@@ -310,6 +310,29 @@ TEST_F(SceneFileActionsTest, MapWindowExportsTheTerrainIntoTheFileAndAsObj) {
     EXPECT_THAT(text, HasSubstr(std::to_string(points) + " points"));
 }
 
+TEST_F(SceneFileActionsTest, MapWindowInsertsItsOwnRun) {
+    const std::string path = openScene();
+    app.mainSceneActions().useObjectsAction()->trigger();
+    app.showMapWindow();
+    Form2& map = *app.mapWindow();
+    QTest::mouseClick(map.findChild<QPushButton*>(QStringLiteral("Command3")), Qt::LeftButton);
+    map.findChild<QLineEdit*>(QStringLiteral("txtMax"))->setText(QStringLiteral("4"));
+    map.findChild<QCheckBox*>(QStringLiteral("Check1"))->setChecked(true);
+    dialogs.answers = {"2"};
+    QTest::mouseClick(map.findChild<QPushButton*>(QStringLiteral("Command2")), Qt::LeftButton);
+    ASSERT_TRUE(dialogs.failures.empty()) << dialogs.failures.front();
+    EXPECT_TRUE(dialogs.questions.empty()) << dialogs.questions.front();  // the file's names
+    dialogs.answers = {"tree"};
+    app.mapSceneActions()->insertAction()->trigger();
+    ASSERT_TRUE(dialogs.failures.empty()) << dialogs.failures.front();
+    const auto doc = scene::An8Document::parse(readBytes(path));
+    const auto elements = doc.elements(*doc.findScene("scene01"));
+    ASSERT_EQ(elements.size(), 5u);
+    EXPECT_EQ(elements[1].identifier, "tree0");
+    EXPECT_EQ(elements[4].identifier, "tree3");
+    EXPECT_TRUE(elements[4].objectName == "tree" || elements[4].objectName == "rock \"big\"");
+}
+
 TEST_F(SceneFileActionsTest, MainWindowExportsItsFieldAsObjWithoutAFile) {
     const std::string obj = dir.filePath(QStringLiteral("field.obj")).toStdString();
     dialogs.answers = {"4"};
