@@ -2,6 +2,7 @@
 #include "scene/sceneedit.h"
 
 #include "core/failure.h"
+#include "core/prefault.h"
 #include "scene/lexer.h"
 #include "scene/parallel.h"
 
@@ -33,6 +34,7 @@ std::string apply(std::string_view bytes, std::vector<Piece> pieces, std::size_t
     std::string out;
     try {
         out.reserve(bytes.size() + added);
+        prefaultPages(out.data(), bytes.size() + added);
         std::size_t at = 0;
         for (const Piece& p : pieces) {
             out.append(bytes.substr(at, p.begin - at));

@@ -2,6 +2,7 @@
 #include "scene/scenefiles.h"
 
 #include "core/failure.h"
+#include "core/prefault.h"
 #include "scene/an8document.h"
 #include "scene/records.h"
 
@@ -53,7 +54,10 @@ std::string readFile(const std::string& path) {
     std::string bytes;
     try {
         const auto size = std::filesystem::file_size(path, error);
-        if (!error) bytes.reserve(static_cast<std::size_t>(size));
+        if (!error) {
+            bytes.reserve(static_cast<std::size_t>(size));
+            prefaultPages(bytes.data(), static_cast<std::size_t>(size));
+        }
         char buffer[1 << 16];
         for (;;) {
             const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
