@@ -3,11 +3,15 @@
 
 #include "core/failure.h"
 #include "core/numbers.h"
+#include "core/prefault.h"
 #include "scene/lexer.h"
+#include "scene/parallel.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace quillow::scene {
@@ -33,26 +37,79 @@ void appendInteger(std::string& out, std::uint64_t value) {
                         " points does not fit in memory.");
 }
 
-void reserveFor(std::string& out, const TerrainGrid& grid, std::size_t perPoint,
-                std::size_t perTriangle) {
-    out.reserve(out.size() + grid.pointCount() * perPoint + grid.triangleCount() * perTriangle +
-                256);
+std::size_t digitsOf(std::size_t n) {
+    std::size_t digits = 1;
+    for (; n >= 10; n /= 10) ++digits;
+    return digits;
 }
 
-// Calls face(a, b, c) for every triangle, with the corners in the grid's own order (their
-// right-handed normal points down on flat ground).
-template <class Face>
-void forEachTriangle(const TerrainGrid& grid, Face&& face) {
-    for (std::size_t i = 0; i + 1 < grid.xs.size(); ++i) {
-        for (std::size_t j = 0; j + 1 < grid.ys.size(); ++j) {
-            const std::size_t p00 = grid.index(i, j);
-            const std::size_t p10 = grid.index(i + 1, j);
-            const std::size_t p11 = grid.index(i + 1, j + 1);
-            const std::size_t p01 = grid.index(i, j + 1);
-            face(p00, p10, p11);
-            face(p00, p11, p01);
+void reserveFor(std::string& out, const TerrainGrid& grid, std::size_t perPoint,
+                std::size_t perTriangle) {
+    const std::size_t room =
+        grid.pointCount() * perPoint + grid.triangleCount() * perTriangle + 256;
+    out.reserve(out.size() + room);
+    prefaultPages(out.data() + out.size(), room);
+}
+
+// Triangle q's corners in the grid's own order (their right-handed normal points down on
+// flat ground): square q / 2 cut along its diagonal, the first or second half.
+std::array<std::size_t, 3> triangle(const TerrainGrid& grid, std::size_t q) {
+    const std::size_t rows = grid.ys.size() - 1;
+    const std::size_t square = q / 2;
+    const std::size_t i = square / rows;
+    const std::size_t j = square % rows;
+    if (q % 2 == 0) return {grid.index(i, j), grid.index(i + 1, j), grid.index(i + 1, j + 1)};
+    return {grid.index(i, j), grid.index(i + 1, j + 1), grid.index(i, j + 1)};
+}
+
+// Appends what write(piece, k) appends for every k below `count`, on several threads, each
+// with a run of consecutive k: first measured, then written again straight to its place,
+// so that the text is held once.
+template <class Write>
+void appendEach(std::string& out, std::size_t count, const Write& write) {
+    const unsigned threads = threadsFor(count, 1 << 16);
+    const auto run = [&](unsigned t) {
+        return std::pair{count * t / threads, count * (t + 1) / threads};
+    };
+    std::vector<std::size_t> lengths(threads);
+    runInParallel(threads, [&](unsigned t) {
+        std::string piece;
+        const auto [begin, end] = run(t);
+        for (std::size_t k = begin; k < end; ++k) {
+            piece.clear();
+            write(piece, k);
+            lengths[t] += piece.size();
         }
+    });
+    std::size_t at = out.size();
+    std::size_t total = 0;
+    for (const std::size_t length : lengths) total += length;
+    out.resize(at + total);
+    std::vector<char*> places(threads);
+    for (unsigned t = 0; t < threads; ++t) {
+        places[t] = out.data() + at;
+        at += lengths[t];
     }
+    runInParallel(threads, [&](unsigned t) {
+        std::string piece;
+        char* place = places[t];
+        const auto [begin, end] = run(t);
+        for (std::size_t k = begin; k < end; ++k) {
+            piece.clear();
+            write(piece, k);
+            std::memcpy(place, piece.data(), piece.size());
+            place += piece.size();
+        }
+    });
+}
+
+double uOf(const TerrainGrid& grid, std::size_t i) {
+    const double width = grid.xs.back() - grid.xs.front();
+    return width > 0 ? (grid.xs[i] - grid.xs.front()) / width : 0;
+}
+double vOf(const TerrainGrid& grid, std::size_t j) {
+    const double depth = grid.ys.back() - grid.ys.front();
+    return depth > 0 ? (grid.ys[j] - grid.ys.front()) / depth : 0;
 }
 
 }  // namespace
@@ -148,45 +205,42 @@ TerrainGrid surfaceTerrain(AltitudeSurface surface, double divisor, double zSize
 std::string objText(const TerrainGrid& grid, std::string_view objectName) {
     std::string out;
     try {
-        reserveFor(out, grid, 48, 40);
+        // A triangle's line: three corners of two indices each.
+        reserveFor(out, grid, 48, 4 + 6 * (digitsOf(grid.pointCount()) + 1));
         out += "# Quillow ground: " + std::to_string(grid.pointCount()) + " points, " +
                std::to_string(grid.triangleCount()) + " triangles\n";
         out += "o ";
         out += objectName;
         out += '\n';
-        for (std::size_t i = 0; i < grid.xs.size(); ++i) {
-            for (std::size_t j = 0; j < grid.ys.size(); ++j) {
-                out += "v ";
-                appendNumber(out, grid.xs[i]);
-                out += ' ';
-                appendNumber(out, grid.height(i, j));
-                out += ' ';
-                appendNumber(out, grid.ys[j]);
-                out += '\n';
-            }
-        }
-        const double width = grid.xs.back() - grid.xs.front();
-        const double depth = grid.ys.back() - grid.ys.front();
-        for (std::size_t i = 0; i < grid.xs.size(); ++i) {
-            for (std::size_t j = 0; j < grid.ys.size(); ++j) {
-                out += "vt ";
-                appendNumber(out, width > 0 ? (grid.xs[i] - grid.xs.front()) / width : 0);
-                out += ' ';
-                appendNumber(out, depth > 0 ? (grid.ys[j] - grid.ys.front()) / depth : 0);
-                out += '\n';
-            }
-        }
+        const std::size_t rows = grid.ys.size();
+        appendEach(out, grid.pointCount(), [&](std::string& piece, std::size_t p) {
+            piece += "v ";
+            appendNumber(piece, grid.xs[p / rows]);
+            piece += ' ';
+            appendNumber(piece, grid.heights[p]);
+            piece += ' ';
+            appendNumber(piece, grid.ys[p % rows]);
+            piece += '\n';
+        });
+        appendEach(out, grid.pointCount(), [&](std::string& piece, std::size_t p) {
+            piece += "vt ";
+            appendNumber(piece, uOf(grid, p / rows));
+            piece += ' ';
+            appendNumber(piece, vOf(grid, p % rows));
+            piece += '\n';
+        });
         // .obj counts from 1 and takes counter-clockwise corners as the front: the grid's
         // order reversed.
-        forEachTriangle(grid, [&out](std::size_t a, std::size_t b, std::size_t c) {
-            out += 'f';
-            for (const std::size_t p : {a, c, b}) {
-                out += ' ';
-                appendInteger(out, p + 1);
-                out += '/';
-                appendInteger(out, p + 1);
+        appendEach(out, grid.triangleCount(), [&](std::string& piece, std::size_t q) {
+            const auto [a, b, c] = triangle(grid, q);
+            piece += 'f';
+            for (const std::size_t corner : {a, c, b}) {
+                piece += ' ';
+                appendInteger(piece, corner + 1);
+                piece += '/';
+                appendInteger(piece, corner + 1);
             }
-            out += '\n';
+            piece += '\n';
         });
     } catch (const std::bad_alloc&) {
         throwTooLarge(grid.pointCount());
@@ -198,7 +252,6 @@ std::string objText(const TerrainGrid& grid, std::string_view objectName) {
 
 void appendAn8Object(std::string& out, const TerrainGrid& grid, std::string_view objectName,
                      std::string_view indent, std::string_view lineEnd) {
-    constexpr std::size_t kLineWidth = 76;
     const std::string i1 = std::string(indent) + "  ";
     const std::string i2 = i1 + "  ";
     const std::string i3 = i2 + "  ";
@@ -208,7 +261,8 @@ void appendAn8Object(std::string& out, const TerrainGrid& grid, std::string_view
         out += lineEnd;
     };
     try {
-        reserveFor(out, grid, 40, 34);
+        reserveFor(out, grid, 48,
+                   i3.size() + lineEnd.size() + 14 + 6 * (digitsOf(grid.pointCount()) + 1));
         out += indent;
         out += "object { ";
         appendQuoted(out, objectName);
@@ -227,70 +281,54 @@ void appendAn8Object(std::string& out, const TerrainGrid& grid, std::string_view
         line(i3, "materialname { \" -- default --\" }");
         line(i2, "}");
 
-        // Several values a line, as the modeller wraps them.
-        std::size_t lineStart = 0;
-        const auto beginValue = [&]() {
-            if (out.size() - lineStart > kLineWidth) {
-                out += lineEnd;
-                lineStart = out.size();
-                out += i3;
-            } else if (out.size() - lineStart > i3.size()) {
-                out += ' ';
-            }
-        };
-        const auto beginList = [&](std::string_view listName) {
-            line(i2, std::string(listName) + " {");
-            lineStart = out.size();
-            out += i3;
-        };
-        const auto endList = [&]() {
+        // A few values a line, as the modeller wraps them; where a line breaks depends on
+        // the value's place alone, so that the lists are written on several threads.
+        const std::size_t rows = grid.ys.size();
+        const auto list = [&](std::string_view name, std::size_t perLine, const auto& value) {
+            line(i2, std::string(name) + " {");
+            appendEach(out, grid.pointCount(), [&](std::string& piece, std::size_t p) {
+                if (p % perLine == 0) {
+                    if (p > 0) piece += lineEnd;
+                    piece += i3;
+                } else {
+                    piece += ' ';
+                }
+                value(piece, p);
+            });
             out += lineEnd;
             line(i2, "}");
         };
-
-        beginList("points");
-        for (std::size_t i = 0; i < grid.xs.size(); ++i) {
-            for (std::size_t j = 0; j < grid.ys.size(); ++j) {
-                beginValue();
-                out += '(';
-                appendNumber(out, grid.xs[i]);
-                out += ' ';
-                appendNumber(out, grid.height(i, j));
-                out += ' ';
-                appendNumber(out, grid.ys[j]);
-                out += ')';
-            }
-        }
-        endList();
-        beginList("texcoords");
-        const double width = grid.xs.back() - grid.xs.front();
-        const double depth = grid.ys.back() - grid.ys.front();
-        for (std::size_t i = 0; i < grid.xs.size(); ++i) {
-            for (std::size_t j = 0; j < grid.ys.size(); ++j) {
-                beginValue();
-                out += '(';
-                appendNumber(out, width > 0 ? (grid.xs[i] - grid.xs.front()) / width : 0);
-                out += ' ';
-                appendNumber(out, depth > 0 ? (grid.ys[j] - grid.ys.front()) / depth : 0);
-                out += ')';
-            }
-        }
-        endList();
+        list("points", 3, [&](std::string& piece, std::size_t p) {
+            piece += '(';
+            appendNumber(piece, grid.xs[p / rows]);
+            piece += ' ';
+            appendNumber(piece, grid.heights[p]);
+            piece += ' ';
+            appendNumber(piece, grid.ys[p % rows]);
+            piece += ')';
+        });
+        list("texcoords", 4, [&](std::string& piece, std::size_t p) {
+            piece += '(';
+            appendNumber(piece, uOf(grid, p / rows));
+            piece += ' ';
+            appendNumber(piece, vOf(grid, p % rows));
+            piece += ')';
+        });
         line(i2, "faces {");
         // Three corners, flag 4 (texture coordinates), material 0, no face normal; the
         // modeller's front side is the clockwise one, the grid's own order.
-        forEachTriangle(grid, [&](std::size_t a, std::size_t b, std::size_t c) {
-            out += i3;
-            out += "3 4 0 -1 (";
-            for (const std::size_t p : {a, b, c}) {
-                out += " (";
-                appendInteger(out, p);
-                out += ' ';
-                appendInteger(out, p);
-                out += ')';
+        appendEach(out, grid.triangleCount(), [&](std::string& piece, std::size_t q) {
+            piece += i3;
+            piece += "3 4 0 -1 (";
+            for (const std::size_t corner : triangle(grid, q)) {
+                piece += " (";
+                appendInteger(piece, corner);
+                piece += ' ';
+                appendInteger(piece, corner);
+                piece += ')';
             }
-            out += " )";
-            out += lineEnd;
+            piece += " )";
+            piece += lineEnd;
         });
         line(i2, "}");
         line(i1, "}");
