@@ -160,6 +160,22 @@ TEST(MapTerrain, HasAPointAtEveryCellsMiddleWithItsHeightAndCoversTheMap) {
     EXPECT_THROW(mapTerrain(HeightMap(), 1), IndexError);
 }
 
+TEST(MapTerrain, HeightWithoutTheGridIsTheGridsToTheLastBit) {
+    const HeightMap map = paintedMap();
+    const TerrainGrid grid = mapTerrain(map, 7);
+    std::mt19937 random(13);
+    std::uniform_real_distribution<double> x(-1, 8), y(-1, 6);
+    std::vector<std::pair<double, double>> points = {
+        {0, 0}, {0.5, 0.5}, {7, 5}, {6.5, 4.5}, {0.49999999999999994, 1}, {3, 2}, {1e300, -1e300}};
+    for (int k = 0; k < 20000; ++k) points.emplace_back(x(random), y(random));
+    for (int k = 0; k < 2000; ++k)  // on and near every edge
+        points.emplace_back(static_cast<double>(random() % 16) / 2,
+                            std::nextafter(static_cast<double>(random() % 12) / 2, 0.0));
+    for (const auto& [px, py] : points)
+        ASSERT_EQ(mapTerrainHeight(map, 7, px, py), grid.heightAt(px, py)) << px << ", " << py;
+    EXPECT_THROW(mapTerrainHeight(HeightMap(), 1, 0, 0), IndexError);
+}
+
 // Written as .obj and read back by a reader of its own, the mesh faces up, and the height
 // at every point a map run can draw (x in [X, X + 1) of a cell) lies on its triangles.
 TEST(MapTerrain, ObjReadBackFacesUpAndHoldsEveryObjectOnItsSurface) {
