@@ -2,10 +2,11 @@
 // A reader of the generators' records for the tests and the fuzzers, independent of the
 // writer: the exact frame
 //   ` objectelement { "eobjectN" "name"    loc { ( x alt y ) }  scale {  s } flags } `
-// (a flat record has `x 0  y`), with every number in plain decimal. No test framework here,
-// so that the fuzzers use it too.
+// (a flat record has `x 0  y`), with every number in plain decimal and a backslash before
+// each " or \ of the name. No test framework here, so that the fuzzers use it too.
 #pragma once
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -74,10 +75,11 @@ class RecordReader {
         if (!isPlainDecimal(token)) return std::nullopt;
         return token;
     }
-    // Up to the next double quote, which is not taken.
+    // Up to the next double quote that no backslash escapes, which is not taken.
     std::string_view untilQuote() {
         const std::size_t begin = mAt;
-        while (mAt < mText.size() && mText[mAt] != '"') ++mAt;
+        while (mAt < mText.size() && mText[mAt] != '"') mAt += mText[mAt] == '\\' ? 2 : 1;
+        mAt = std::min(mAt, mText.size());
         return mText.substr(begin, mAt - begin);
     }
     std::size_t at() const { return mAt; }
@@ -125,7 +127,13 @@ inline std::optional<ParsedRecord> readRecord(std::string_view text, std::size_t
         return std::nullopt;
     for (const std::string_view name : names) {
         RecordReader in = head;
-        if (!in.literal(name)) continue;
+        // The name stands as typed, but for " and \, which the format reads escaped.
+        std::string written;
+        for (const char c : name) {
+            if (c == '"' || c == '\\') written += '\\';
+            written += c;
+        }
+        if (!in.literal(written)) continue;
         ParsedRecord r;
         r.number = number;
         r.name = name;
@@ -134,8 +142,8 @@ inline std::optional<ParsedRecord> readRecord(std::string_view text, std::size_t
     return std::nullopt;
 }
 
-// The well-formed record of any number and any name without a double quote that begins at
-// `at`; none when there is none.
+// The well-formed record of any number and any name that begins at `at`; none when there is
+// none. Its name is as written, escapes included (see unescapedName).
 inline std::optional<ParsedRecord> readRecord(std::string_view text, std::size_t at) {
     RecordReader head(text, at);
     if (!head.literal(" objectelement { \"eobject")) return std::nullopt;
@@ -150,6 +158,16 @@ inline std::optional<ParsedRecord> readRecord(std::string_view text, std::size_t
     r.name = in.untilQuote();
     if (!readBody(in, r)) return std::nullopt;
     return r;
+}
+
+// A name as written with its escapes undone.
+inline std::string unescapedName(std::string_view written) {
+    std::string name;
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        if (written[i] == '\\' && i + 1 < written.size()) ++i;
+        name += written[i];
+    }
+    return name;
 }
 
 // The records a scene text begins with, one after the other, and where they end: the whole

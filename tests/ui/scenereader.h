@@ -33,7 +33,7 @@ inline std::vector<Record> parseScene(const std::string& text) {
         at = r.end;
         Record record;
         record.number = static_cast<long>(r.number);
-        record.name = std::string(r.name);
+        record.name = unescapedName(r.name);
         record.x = valueOf(r.x);
         if (r.altitude) record.altitude = valueOf(*r.altitude);
         record.y = valueOf(r.y);
