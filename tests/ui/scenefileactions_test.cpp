@@ -6,6 +6,7 @@
 #include "scene/an8document.h"
 #include "scene/records.h"
 #include "support/fakes.h"
+#include "support/windowdriver.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
 #include "ui/longlineedit.h"
@@ -84,7 +85,7 @@ const std::string kScene =
     "  objectelement { \"eobject3\" \"tree\"\n    loc { (1 2 3) }\n  }\n}\n"
     "scene { \"second\"\n  frames { 1 }\n}\n";
 
-class SceneFileActionsTest : public ::testing::Test {
+class SceneFileActionsTest : public ::testing::Test, protected testing::WindowDriver {
   protected:
     QuillowApp app{[] { return std::uint64_t{42}; }};
     testing::ScriptedDialogs dialogs;
@@ -96,6 +97,7 @@ class SceneFileActionsTest : public ::testing::Test {
         app.setDialogs(&dialogs);
         app.setSceneDialogs(&sceneDialogs);
         app.start();
+        drive(app.mainWindow());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&app.mainWindow()));
     }
 
@@ -114,20 +116,16 @@ class SceneFileActionsTest : public ::testing::Test {
         return path;
     }
     Form1& main() { return app.mainWindow(); }
-    template <class T>
-    T& mainControl(const char* name) {
-        return *main().findChild<T*>(QLatin1String(name));
-    }
     std::vector<std::string> listLines() {
         std::vector<std::string> lines;
-        auto& list = mainControl<QListWidget>("List1");
+        auto& list = control<QListWidget>("List1");
         for (int i = 0; i < list.count(); ++i) lines.push_back(list.item(i)->text().toStdString());
         return lines;
     }
     // "Generate Field" with the window's settings, its text kept in Text1.
     void generateField() {
         dialogs.yesNo.push_back(false);
-        QTest::mouseClick(&mainControl<QPushButton>("Command1"), Qt::LeftButton);
+        click("Command1");
     }
 };
 
@@ -180,7 +178,7 @@ TEST_F(SceneFileActionsTest, UseTheFilesObjectsFillsTheListAsAddObjectDoes) {
     app.mainSceneActions().useObjectsAction()->trigger();
     ASSERT_TRUE(dialogs.failures.empty()) << dialogs.failures.front();
     EXPECT_THAT(listLines(), ElementsAre("tree", "rock \"big\""));
-    EXPECT_TRUE(mainControl<QCheckBox>("Check1").isChecked());
+    EXPECT_TRUE(control<QCheckBox>("Check1").isChecked());
     EXPECT_EQ(app.names().count(), 2);
 }
 
@@ -202,10 +200,10 @@ TEST_F(SceneFileActionsTest, MoreThanElevenObjectsArePickedInADialog) {
 
 TEST_F(SceneFileActionsTest, ARunWithANameTheFileLacksIsWarnedOf) {
     openScene();
-    auto& text1 = mainControl<SceneTextEdit>("Text1");
+    auto& text1 = control<SceneTextEdit>("Text1");
     const QString before = text1.sceneText();
     dialogs.yesNo = {false};  // do not run
-    QTest::mouseClick(&mainControl<QPushButton>("Command1"), Qt::LeftButton);
+    click("Command1");
     ASSERT_EQ(dialogs.questions.size(), 1u);
     EXPECT_EQ(dialogs.questions[0],
               "The scene file \"forest.an8\" has no object \"object01\", so the scene would show "
@@ -227,7 +225,7 @@ TEST_F(SceneFileActionsTest, InsertPutsTheRunIntoTheSceneAndAReplaceRegeneratesI
     app.mainSceneActions().useObjectsAction()->trigger();
     generateField();
     ASSERT_TRUE(dialogs.failures.empty()) << dialogs.failures.front();
-    const std::string run = mainControl<SceneTextEdit>("Text1").sceneText().toStdString();
+    const std::string run = control<SceneTextEdit>("Text1").sceneText().toStdString();
 
     dialogs.answers = {"eobject"};
     dialogs.yesNo = {false};  // keep eobject3
@@ -270,7 +268,7 @@ TEST_F(SceneFileActionsTest, InsertPutsTheRunIntoTheSceneAndAReplaceRegeneratesI
 
 TEST_F(SceneFileActionsTest, InsertRefusesTextThatIsNoRunAndLeavesTheFile) {
     const std::string path = openScene();
-    mainControl<SceneTextEdit>("Text1").setPlainText(QStringLiteral("hello"));
+    control<SceneTextEdit>("Text1").setPlainText(QStringLiteral("hello"));
     app.mainSceneActions().insertAction()->trigger();
     ASSERT_EQ(dialogs.failures.size(), 1u);
     EXPECT_EQ(dialogs.failures[0],
@@ -284,7 +282,7 @@ TEST_F(SceneFileActionsTest, MapWindowExportsTheTerrainIntoTheFileAndAsObj) {
     const std::string path = openScene();
     app.showMapWindow();
     Form2& map = *app.mapWindow();
-    QTest::mouseClick(map.findChild<QPushButton*>(QStringLiteral("Command3")), Qt::LeftButton);
+    click("Command3", &map);
     ASSERT_TRUE(map.heightMap().hasGrid());
     dialogs.answers = {"3"};
     dialogs.yesNo = {true};
@@ -315,11 +313,11 @@ TEST_F(SceneFileActionsTest, MapWindowInsertsItsOwnRun) {
     app.mainSceneActions().useObjectsAction()->trigger();
     app.showMapWindow();
     Form2& map = *app.mapWindow();
-    QTest::mouseClick(map.findChild<QPushButton*>(QStringLiteral("Command3")), Qt::LeftButton);
-    map.findChild<QLineEdit*>(QStringLiteral("txtMax"))->setText(QStringLiteral("4"));
-    map.findChild<QCheckBox*>(QStringLiteral("Check1"))->setChecked(true);
+    click("Command3", &map);
+    control<QLineEdit>("txtMax", &map).setText(QStringLiteral("4"));
+    control<QCheckBox>("Check1", &map).setChecked(true);
     dialogs.answers = {"2"};
-    QTest::mouseClick(map.findChild<QPushButton*>(QStringLiteral("Command2")), Qt::LeftButton);
+    click("Command2", &map);
     ASSERT_TRUE(dialogs.failures.empty()) << dialogs.failures.front();
     EXPECT_TRUE(dialogs.questions.empty()) << dialogs.questions.front();  // the file's names
     dialogs.answers = {"tree"};
