@@ -217,7 +217,7 @@ TEST_F(Form2Test, FirstShowingMatchesTheLayoutTable) {
               label6.height());
     EXPECT_EQ(control<LongLineEdit>("Text1").height(), px(3735, dpiY));  // one line, no scroll bar
     auto& rich = control<RichTextBox>("RichTextBox1");
-    EXPECT_EQ(rich.document()->blockCount(), 1);
+    EXPECT_EQ(rich.blockCount(), 1);
     EXPECT_DOUBLE_EQ(rich.font().pointSizeF(), 8.5);
     EXPECT_EQ(rich.toPlainText(), "RichTextBox1");
 }
@@ -586,7 +586,7 @@ TEST_F(Form2Test, ALargeDumpIsHeldExactlyWithoutSeparators) {
     EXPECT_TRUE(dump.startsWith("(0 0 0) (0 0 1) "));
     EXPECT_TRUE(dump.endsWith("(500 0 499) (500 0 500) "));
     EXPECT_FALSE(dump.contains('\n'));
-    EXPECT_GT(rich.document()->blockCount(), 100);  // laid out in pieces
+    EXPECT_GT(rich.blockCount(), 100);  // laid out in pieces
     EXPECT_EQ(form->windowTitle(), "500");
 }
 

@@ -15,7 +15,6 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextBlock>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -63,33 +62,10 @@ class SceneTextEditTest : public ::testing::Test {
     }
     void show(const Records& records) { box->setSceneText(records.text, records.ends); }
     // Puts the cursor at `offset` characters into the joined text.
-    void placeCursorAt(int offset) {
-        int left = offset;
-        for (QTextBlock b = box->document()->begin(); b.isValid(); b = b.next()) {
-            if (left <= b.length() - 1) {
-                QTextCursor cursor(b);
-                cursor.setPosition(b.position() + left);
-                box->setTextCursor(cursor);
-                return;
-            }
-            left -= b.length() - 1;
-            // A break between records is no character; a typed one is.
-            if (b.next().isValid() &&
-                !b.next().blockFormat().boolProperty(QTextFormat::UserProperty + 1))
-                --left;
-        }
-        FAIL() << "offset " << offset << " is past the text";
-    }
+    void placeCursorAt(int offset) { box->setCursorPosition(static_cast<std::uint64_t>(offset)); }
     // Selects the joined text's characters [from, to).
     void select(int from, int to) {
-        placeCursorAt(from);
-        const int anchor = box->textCursor().position();
-        placeCursorAt(to);
-        QTextCursor cursor = box->textCursor();
-        const int position = cursor.position();
-        cursor.setPosition(anchor);
-        cursor.setPosition(position, QTextCursor::KeepAnchor);
-        box->setTextCursor(cursor);
+        box->setSelection(static_cast<std::uint64_t>(from), static_cast<std::uint64_t>(to));
     }
     QString copied() {
         QApplication::clipboard()->clear();
@@ -129,7 +105,7 @@ TEST_F(SceneTextEditTest, HoldsTheJoinedTextAsTheWholeTextWouldRead) {
         SCOPED_TRACE(c.name);
         show(c.records);
         EXPECT_EQ(box->sceneText(), readBackWhole(c.records.text));
-        EXPECT_EQ(box->document()->blockCount(), c.blocks);
+        EXPECT_EQ(box->blockCount(), c.blocks);
         EXPECT_EQ(WidgetControls(window).text("Text1"),
                   readBackWhole(c.records.text).toStdString());
     }
@@ -140,9 +116,9 @@ TEST_F(SceneTextEditTest, PlainRecordsComeBackByteForByte) {
                           " objectelement { \"eobject1\" \"\xC3\xA9rable\" } "};
     show(records);
     EXPECT_EQ(box->sceneText().toStdString(), records.text);
-    EXPECT_EQ(box->document()->blockCount(), 2);
+    EXPECT_EQ(box->blockCount(), 2);
     // The text that was there before is gone, and so is its undo history.
-    EXPECT_FALSE(box->document()->isUndoAvailable());
+    EXPECT_FALSE(box->isUndoAvailable());
 }
 
 TEST_F(SceneTextEditTest, TextAfterTheLastEndIsARecordOfItsOwn) {
@@ -150,7 +126,7 @@ TEST_F(SceneTextEditTest, TextAfterTheLastEndIsARecordOfItsOwn) {
     const std::size_t ends[] = {3};
     box->setSceneText(text, ends);
     EXPECT_EQ(box->sceneText().toStdString(), text);
-    EXPECT_EQ(box->document()->blockCount(), 2);
+    EXPECT_EQ(box->blockCount(), 2);
 }
 
 TEST_F(SceneTextEditTest, CopyGivesTheSelectedCharactersWithoutRecordBreaks) {
@@ -302,13 +278,9 @@ TEST_F(SceneTextEditTest, MenuDeleteKeepsTheBreakBeforeWhatItRemoves) {
     placeCursorAt(8);
     QTest::keyClick(box, Qt::Key_Return);
     ASSERT_EQ(box->sceneText(), " one  tw\no  six ");
-    // From the start of the typed line into the next record: the document would give what
-    // is left the next record's format, and lose the typed break.
-    QTextCursor cursor = box->textCursor();
-    const int lineStart = cursor.block().position();
-    cursor.setPosition(lineStart);
-    cursor.setPosition(cursor.block().next().position() + 2, QTextCursor::KeepAnchor);
-    box->setTextCursor(cursor);
+    // From the start of the typed line into the next record: what is left must not lose
+    // the typed break.
+    select(9, 13);
 
     bool deleted = false;
     QTimer poll;
@@ -364,7 +336,7 @@ TEST(SceneTextInForm1, LongRunIsShownOneBlockPerRecordAndReadsBackExactly) {
 
     auto* text1 = form.findChild<SceneTextEdit*>(QStringLiteral("Text1"));
     ASSERT_NE(text1, nullptr);
-    EXPECT_EQ(text1->document()->blockCount(), 2000);
+    EXPECT_EQ(text1->blockCount(), 2000);
     EXPECT_EQ(text1->sceneText().toStdString(), expected.text);
     EXPECT_EQ(WidgetControls(form).text("Text1"), expected.text);
     text1->selectAll();

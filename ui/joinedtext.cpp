@@ -1,0 +1,239 @@
+// SPDX-License-Identifier: MIT
+#include "ui/joinedtext.h"
+
+#include <QLatin1StringView>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace quillow {
+namespace {
+
+// How far back from the longest length a cut looks for a blank.
+constexpr std::uint32_t kBlankReach = 256;
+
+bool continuesCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Whether `text` is plain ASCII; also whether it holds a carriage return.
+bool isAscii(std::string_view text) {
+    unsigned char all = 0;
+    for (const char c : text) all |= static_cast<unsigned char>(c);
+    return all < 0x80;
+}
+
+void appendConverted(QString& out, std::string_view piece, bool& special) {
+    const auto size = static_cast<qsizetype>(piece.size());
+    if (isAscii(piece)) {
+        out.append(QLatin1StringView(piece.data(), size));
+        if (std::memchr(piece.data(), '\r', piece.size()) != nullptr) special = true;
+    } else {
+        out.append(QString::fromUtf8(piece.data(), size));
+        special = true;
+    }
+}
+
+// The reading of the breaks, in place.
+void normalize(QString& text, JoinedText::Breaks breaks) {
+    const bool nbsp = breaks == JoinedText::Breaks::AsPlainText;
+    QChar* out = text.data();
+    const QChar* in = out;
+    const QChar* const end = in + text.size();
+    for (; in != end; ++in) {
+        const char16_t c = in->unicode();
+        if (c == u'\r') {
+            if (in + 1 != end && in[1] == u'\n') continue;
+            *out++ = u'\n';
+        } else if (c == 0x2028 || c == 0x2029) {
+            *out++ = u'\n';
+        } else if (nbsp && c == 0xA0) {
+            *out++ = u' ';
+        } else {
+            *out++ = *in;
+        }
+    }
+    text.truncate(out - text.constData());
+}
+
+}  // namespace
+
+std::size_t JoinedText::Slice::size() const {
+    std::size_t total = 0;
+    for (const Paragraph& p : paragraphs) total += p.length;
+    return total;
+}
+
+JoinedText::JoinedText() { assign(std::string()); }
+
+void JoinedText::cut(const std::string& text, std::uint32_t source, std::uint64_t from,
+                     std::uint64_t to, std::vector<Paragraph>& out) {
+    while (to - from > kParagraphLength) {
+        std::uint64_t end = from + kParagraphLength;
+        std::uint64_t blank = end;
+        while (blank > end - kBlankReach && text[blank - 1] != ' ') --blank;
+        if (blank > end - kBlankReach) {
+            end = blank;
+        } else {
+            while (end > from + 1 && continuesCharacter(text[end])) --end;
+            if (end > from + 1 && text[end - 1] == '\r' && text[end] == '\n') --end;
+        }
+        out.push_back({from, static_cast<std::uint32_t>(end - from), source});
+        from = end;
+    }
+    if (to > from) out.push_back({from, static_cast<std::uint32_t>(to - from), source});
+}
+
+void JoinedText::assign(std::string text, std::span<const std::size_t> ends) {
+    mSources.clear();
+    mParagraphs.clear();
+    auto source = std::make_shared<const std::string>(std::move(text));
+    const std::string& all = *source;
+    mSources.push_back(std::move(source));
+    mParagraphs.reserve(ends.size() + all.size() / kParagraphLength + 1);
+    std::uint64_t begin = 0;
+    for (const std::size_t end : ends) {
+        if (end <= begin || end > all.size()) continue;
+        cut(all, 0, begin, end, mParagraphs);
+        begin = end;
+    }
+    cut(all, 0, begin, all.size(), mParagraphs);
+    if (mParagraphs.empty()) mParagraphs.push_back({0, 0, 0});
+    mParagraphs.shrink_to_fit();
+    mStarts.assign(mParagraphs.size() + 1, 0);
+    rebuildStartsFrom(0);
+}
+
+void JoinedText::rebuildStartsFrom(int first) {
+    mStarts.resize(mParagraphs.size() + 1);
+    for (std::size_t i = static_cast<std::size_t>(first); i < mParagraphs.size(); ++i)
+        mStarts[i + 1] = mStarts[i] + mParagraphs[i].length;
+}
+
+std::string_view JoinedText::paragraph(int i) const {
+    const Paragraph& p = mParagraphs[static_cast<std::size_t>(i)];
+    return std::string_view(*mSources[p.source]).substr(p.offset, p.length);
+}
+
+int JoinedText::paragraphAt(std::uint64_t position) const {
+    const auto after = std::upper_bound(mStarts.begin(), mStarts.end() - 1, position);
+    return std::max(static_cast<int>(after - mStarts.begin()) - 1, 0);
+}
+
+char JoinedText::at(std::uint64_t position) const {
+    const int p = paragraphAt(position);
+    return paragraph(p)[position - paragraphStart(p)];
+}
+
+JoinedText::Slice JoinedText::slice(std::uint64_t from, std::uint64_t to) const {
+    Slice out;
+    to = std::min(to, size());
+    if (from >= to) return out;
+    out.sources = mSources;
+    const int first = paragraphAt(from);
+    const int last = paragraphAt(to - 1);
+    out.paragraphs.assign(mParagraphs.begin() + first, mParagraphs.begin() + last + 1);
+    Paragraph& head = out.paragraphs.front();
+    const std::uint64_t skip = from - paragraphStart(first);
+    head.offset += skip;
+    head.length -= static_cast<std::uint32_t>(skip);
+    out.paragraphs.back().length -= static_cast<std::uint32_t>(paragraphEnd(last) - to);
+    return out;
+}
+
+std::string JoinedText::bytes(std::uint64_t from, std::uint64_t to) const {
+    const Slice part = slice(from, to);
+    std::string out;
+    out.reserve(part.size());
+    for (std::size_t i = 0; i < part.paragraphs.size(); ++i) out += part.paragraph(i);
+    return out;
+}
+
+QString JoinedText::toQString(std::uint64_t from, std::uint64_t to, Breaks breaks) const {
+    return toQString(slice(from, to), breaks);
+}
+
+QString JoinedText::toQString(const Slice& slice, Breaks breaks) {
+    QString out;
+    out.reserve(static_cast<qsizetype>(slice.size()));
+    bool special = false;
+    for (std::size_t i = 0; i < slice.paragraphs.size(); ++i)
+        appendConverted(out, slice.paragraph(i), special);
+    if (special) normalize(out, breaks);
+    return out;
+}
+
+JoinedText::Change JoinedText::replace(int fromParagraph, std::uint32_t fromOffset, int toParagraph,
+                                       std::uint32_t toOffset, std::string_view inserted) {
+    if (toParagraph < fromParagraph || (toParagraph == fromParagraph && toOffset < fromOffset)) {
+        std::swap(fromParagraph, toParagraph);
+        std::swap(fromOffset, toOffset);
+    }
+    const std::string_view head = paragraph(fromParagraph).substr(0, fromOffset);
+    const std::string_view tail = paragraph(toParagraph).substr(toOffset);
+    std::vector<Paragraph> made;
+    if (!head.empty() || !inserted.empty() || !tail.empty()) {
+        std::string text;
+        text.reserve(head.size() + inserted.size() + tail.size());
+        text.append(head).append(inserted).append(tail);
+        const auto source = static_cast<std::uint32_t>(mSources.size());
+        cut(text, source, 0, text.size(), made);
+        mSources.push_back(std::make_shared<const std::string>(std::move(text)));
+    }
+    return splice(fromParagraph, toParagraph - fromParagraph + 1, std::move(made));
+}
+
+JoinedText::Change JoinedText::splice(int first, int count, std::vector<Paragraph> paragraphs) {
+    const auto begin = mParagraphs.begin() + first;
+    Change undo;
+    undo.first = first;
+    undo.removed.assign(begin, begin + count);
+    // The text is never without a paragraph: an empty one holds the cursor.
+    if (paragraphs.empty() && count == paragraphCount()) paragraphs.push_back({0, 0, 0});
+    undo.count = static_cast<int>(paragraphs.size());
+    if (paragraphs.size() == static_cast<std::size_t>(count)) {
+        std::copy(paragraphs.begin(), paragraphs.end(), begin);
+    } else {
+        mParagraphs.erase(begin, begin + count);
+        mParagraphs.insert(mParagraphs.begin() + first, paragraphs.begin(), paragraphs.end());
+        const std::ptrdiff_t grown =
+            static_cast<std::ptrdiff_t>(paragraphs.size()) - static_cast<std::ptrdiff_t>(count);
+        if (grown > 0)
+            mStarts.insert(mStarts.begin() + first + 1, static_cast<std::size_t>(grown), 0);
+        else
+            mStarts.erase(mStarts.begin() + first + 1, mStarts.begin() + first + 1 - grown);
+    }
+    // Only the starts after the change move, all by the same amount.
+    std::uint64_t at = mStarts[static_cast<std::size_t>(first)];
+    const std::size_t changedEnd = static_cast<std::size_t>(first + undo.count);
+    for (std::size_t i = static_cast<std::size_t>(first); i < changedEnd; ++i) {
+        at += mParagraphs[i].length;
+        mStarts[i + 1] = at;
+    }
+    if (changedEnd < mParagraphs.size()) {
+        const std::uint64_t was = mStarts[changedEnd + 1] - mParagraphs[changedEnd].length;
+        const std::uint64_t shift = at - was;
+        for (std::size_t i = changedEnd + 1; i < mStarts.size(); ++i) mStarts[i] += shift;
+    }
+    return undo;
+}
+
+std::uint64_t JoinedText::nextPosition(std::uint64_t position) const {
+    if (position >= size()) return size();
+    const auto lead = static_cast<unsigned char>(at(position));
+    std::uint64_t next = position + 1;
+    if (lead == '\r' && next < size() && at(next) == '\n') return next + 1;
+    if (lead >= 0xC0) {
+        while (next < size() && continuesCharacter(at(next))) ++next;
+    }
+    return next;
+}
+
+std::uint64_t JoinedText::previousPosition(std::uint64_t position) const {
+    if (position == 0) return 0;
+    std::uint64_t previous = std::min(position, size()) - 1;
+    while (previous > 0 && continuesCharacter(at(previous))) --previous;
+    if (at(previous) == '\n' && previous > 0 && at(previous - 1) == '\r') --previous;
+    return previous;
+}
+
+}  // namespace quillow
