@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <utility>
 
 namespace quillow {
 namespace {
@@ -46,9 +47,9 @@ QFont sceneTextFont() {
     return fixed;
 }
 
-// Measured with Qt 6.4: a run of three million records peaks at about 11 bytes per
-// character of its text once Text1 shows it.
-constexpr double kShowingBytesPerCharacter = 12;
+// Text1 takes over the run's text and adds about 0.2 bytes per character for its paragraphs;
+// a copy of it all, once pasted, takes 3 more (UTF-16 here, UTF-8 for the other program).
+constexpr double kShowingBytesPerCharacter = 4;
 
 }  // namespace
 
@@ -177,8 +178,8 @@ Dialogs& Form1::dialogs() const { return *mDialogs; }
 
 void Form1::setFileWriter(FileWriter* files) { mFiles = files ? files : mSaveFileWriter.get(); }
 
-void Form1::showSceneText(std::string_view text, std::span<const std::size_t> recordEnds) {
-    mText1->setSceneText(text, recordEnds);
+void Form1::showSceneText(std::string text, std::span<const std::size_t> recordEnds) {
+    mText1->setSceneText(std::move(text), recordEnds);
 }
 
 void Form1::onCommand1Click() {
@@ -188,11 +189,10 @@ void Form1::onCommand1Click() {
         [this](std::int64_t recordNumber) { setWindowTitle(QString::number(recordNumber)); });
     if (mMemoryLimit != 0) generator.setMemoryLimit(mMemoryLimit);
     try {
-        const FieldOutput output = generator.run();
+        FieldOutput output = generator.run();
         if (output.destination != FieldOutput::Destination::TextBox) return;
-        // Showing takes far more than the text: a copy in UTF-16, the document's own and a
-        // block for every record. Past the memory free the system ends the program
-        // instead of failing an allocation, so the size is checked first.
+        // Past the memory free the system ends the program instead of failing an
+        // allocation, so the room to show and copy the text is checked first.
         const double showing =
             static_cast<double>(output.scene.text.size()) * kShowingBytesPerCharacter;
         const std::uint64_t free = mMemoryLimit != 0 ? mMemoryLimit : availableMemoryBytes();
@@ -204,7 +204,7 @@ void Form1::onCommand1Click() {
                 " is free; answer Yes to save it to a file instead.");
             return;
         }
-        showSceneText(output.scene.text, output.scene.recordEnds);
+        showSceneText(std::move(output.scene.text), output.scene.recordEnds);
     } catch (const Failure& failure) {
         mDialogs->showFailure(failure.what());
     } catch (const std::bad_alloc&) {

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 class QButtonGroup;
@@ -51,8 +52,9 @@ class Form1 : public QWidget {
     // at each run.
     void setMemoryLimit(std::uint64_t bytes) { mMemoryLimit = bytes; }
 
-    // Replaces Text1's text with a run's records, joined (`recordEnds` marks where each ends).
-    void showSceneText(std::string_view text, std::span<const std::size_t> recordEnds);
+    // Replaces Text1's text with a run's records, joined (`recordEnds` marks where each ends);
+    // Text1 takes the string over.
+    void showSceneText(std::string text, std::span<const std::size_t> recordEnds);
 
   signals:
     // "Map it yourself!" was clicked.

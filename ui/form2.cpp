@@ -22,14 +22,16 @@
 
 #include <limits>
 #include <new>
+#include <utility>
 
 namespace quillow {
 namespace {
 
-// Measured with Qt 6.4, with what a run or a dump holds itself: Text1 takes about 3 bytes
-// per character of a run's text, RichTextBox1 about 5 per character of a dump.
+// Text1 takes over a run's text, RichTextBox1 copies the dump's (which is freed after);
+// both add about 0.2 bytes per character for their paragraphs, and a copy of it all, once
+// pasted, takes 3 more (UTF-16 here, UTF-8 for the other program).
 constexpr double kText1BytesPerCharacter = 4;
-constexpr double kDumpBytesPerCharacter = 6;
+constexpr double kDumpBytesPerCharacter = 5;
 
 // Picture1's size in the window's table, which it keeps until the first "Update Map".
 constexpr PictureSize kTablePictureSize{3495, 3135};
@@ -158,7 +160,7 @@ void Form2::setDialogs(Dialogs* dialogs) { mDialogs = dialogs ? dialogs : mQtDia
 
 Dialogs& Form2::dialogs() const { return *mDialogs; }
 
-void Form2::showSceneText(std::string_view text) { mText1->setText(toQString(text)); }
+void Form2::showSceneText(std::string text) { mText1->setText(std::move(text)); }
 
 void Form2::showDump(std::string_view text) { mRichTextBox1->setText(text); }
 
@@ -226,10 +228,10 @@ void Form2::onCommand2Click() {
     guarded("Generate Code!", [this] {
         const WidgetControls controls(*this);
         MapGenerator generator(controls, *mDialogs, mMap, mNames, mRandom);
-        const MapRun run =
+        MapRun run =
             generator.run([this](std::string_view caption) { setWindowTitle(toQString(caption)); });
         requireRoomToShow("Text1", "the scene text", run.text.size(), kText1BytesPerCharacter);
-        showSceneText(run.text);
+        showSceneText(std::move(run.text));
     });
 }
 

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 class QCheckBox;
@@ -52,8 +53,8 @@ class Form2 : public QWidget {
     // Picture1's size in twips as "Update Map" set it (its table size before that).
     PictureSize pictureSize() const { return mPictureSize; }
 
-    // Replaces Text1's text with a run's records.
-    void showSceneText(std::string_view text);
+    // Replaces Text1's text with a run's records; Text1 takes the string over.
+    void showSceneText(std::string text);
     // Replaces RichTextBox1's text.
     void showDump(std::string_view text);
 

@@ -158,8 +158,65 @@ QString JoinedText::toQString(const Slice& slice, Breaks breaks) {
     bool special = false;
     for (std::size_t i = 0; i < slice.paragraphs.size(); ++i)
         appendConverted(out, slice.paragraph(i), special);
-    if (special) normalize(out, breaks);
+    if (special && breaks != Breaks::Kept) normalize(out, breaks);
     return out;
+}
+
+bool JoinedText::equals(std::string_view text) const {
+    if (text.size() != size()) return false;
+    std::size_t at = 0;
+    for (int p = 0; p < paragraphCount(); ++p) {
+        const std::string_view part = paragraph(p);
+        if (text.substr(at, part.size()) != part) return false;
+        at += part.size();
+    }
+    return true;
+}
+
+ShownText ShownText::of(std::string_view bytes) {
+    ShownText out;
+    const auto size = static_cast<qsizetype>(bytes.size());
+    if (isAscii(bytes)) {
+        out.text = QString::fromLatin1(bytes.data(), size);
+        return out;
+    }
+    // One unit per character of a valid sequence (two beyond the BMP), one replacement
+    // character per byte that starts none.
+    out.text.reserve(size);
+    out.byteOfUnit.reserve(bytes.size() + 1);
+    std::uint32_t at = 0;
+    while (at < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[at]);
+        std::uint32_t length = lead < 0x80    ? 1
+                               : lead >= 0xF0 ? 4
+                               : lead >= 0xE0 ? 3
+                               : lead >= 0xC0 ? 2
+                                              : 1;
+        if (at + length > bytes.size()) length = 1;
+        for (std::uint32_t i = 1; i < length; ++i) {
+            if (!continuesCharacter(bytes[at + i])) length = 1;
+        }
+        const QString character = QString::fromUtf8(bytes.data() + at, length);
+        for (const QChar unit : character) {
+            out.text.append(unit);
+            out.byteOfUnit.push_back(at);
+        }
+        at += length;
+    }
+    out.byteOfUnit.push_back(static_cast<std::uint32_t>(bytes.size()));
+    return out;
+}
+
+int ShownText::unitOf(std::uint32_t byte) const {
+    if (byteOfUnit.empty()) return static_cast<int>(byte);
+    const auto at = std::lower_bound(byteOfUnit.begin(), byteOfUnit.end(), byte);
+    return static_cast<int>(at - byteOfUnit.begin());
+}
+
+std::uint32_t ShownText::byteOf(int unit) const {
+    if (byteOfUnit.empty()) return static_cast<std::uint32_t>(std::max(unit, 0));
+    return byteOfUnit[static_cast<std::size_t>(
+        std::clamp(unit, 0, static_cast<int>(byteOfUnit.size()) - 1))];
 }
 
 JoinedText::Change JoinedText::replace(int fromParagraph, std::uint32_t fromOffset, int toParagraph,

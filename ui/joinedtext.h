@@ -48,6 +48,7 @@ class JoinedText {
 
     // How the text reads back as a QString.
     enum class Breaks {
+        Kept,         // every character as it is held
         AsTyped,      // every "\r\n", "\r", U+2028 and U+2029 reads as "\n"
         AsPlainText,  // likewise, and a non-breaking space reads as a blank, as QPlainTextEdit
     };
@@ -76,6 +77,7 @@ class JoinedText {
 
     // The bytes from `from` to `to`.
     std::string bytes(std::uint64_t from, std::uint64_t to) const;
+    bool equals(std::string_view text) const;
     Slice slice(std::uint64_t from, std::uint64_t to) const;
     QString toQString(std::uint64_t from, std::uint64_t to, Breaks breaks) const;
     static QString toQString(const Slice& slice, Breaks breaks);
@@ -105,6 +107,18 @@ class JoinedText {
     std::vector<Paragraph> mParagraphs;
     // mStarts[i] is where paragraph i starts; the last entry is the size.
     std::vector<std::uint64_t> mStarts;
+};
+
+// A stretch of UTF-8 as a QString, with the byte each UTF-16 unit came from.
+struct ShownText {
+    QString text;
+    // The byte offset of each unit and of the end; empty where the bytes are ASCII and both
+    // are the same.
+    std::vector<std::uint32_t> byteOfUnit;
+
+    static ShownText of(std::string_view bytes);
+    int unitOf(std::uint32_t byte) const;
+    std::uint32_t byteOf(int unit) const;
 };
 
 }  // namespace quillow

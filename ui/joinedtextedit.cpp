@@ -45,18 +45,6 @@ bool typesText(const QKeyEvent& event) {
 
 }  // namespace
 
-int JoinedTextEdit::Laid::unitOf(std::uint32_t byte) const {
-    if (byteOfUnit.empty()) return static_cast<int>(byte);
-    const auto at = std::lower_bound(byteOfUnit.begin(), byteOfUnit.end(), byte);
-    return static_cast<int>(at - byteOfUnit.begin());
-}
-
-std::uint32_t JoinedTextEdit::Laid::byteOf(int unit) const {
-    if (byteOfUnit.empty()) return static_cast<std::uint32_t>(unit);
-    return byteOfUnit[static_cast<std::size_t>(
-        std::clamp(unit, 0, static_cast<int>(byteOfUnit.size()) - 1))];
-}
-
 JoinedTextEdit::JoinedTextEdit(JoinedText::Breaks breaks, QWidget* parent)
     : QPlainTextEdit(parent), mBreaks(breaks) {
     setAttribute(Qt::WA_InputMethodEnabled);
@@ -279,37 +267,8 @@ const JoinedTextEdit::Laid& JoinedTextEdit::laid(int paragraph) const {
     std::unique_ptr<Laid>& entry = mLaid[paragraph];
     entry = std::make_unique<Laid>();
     Laid& out = *entry;
-    const std::string_view bytes = mText.paragraph(paragraph);
-    QString shown;
-    bool ascii = true;
-    for (const char c : bytes) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (ascii) {
-        shown = QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    } else {
-        shown = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-        // Which byte each unit came from: a valid sequence gives one unit per character
-        // (two for one beyond the BMP), an invalid byte one replacement character.
-        out.byteOfUnit.reserve(static_cast<std::size_t>(shown.size()) + 1);
-        std::uint32_t byte = 0;
-        for (qsizetype unit = 0; unit < shown.size(); ++unit) {
-            out.byteOfUnit.push_back(byte);
-            const auto lead = byte < bytes.size() ? static_cast<unsigned char>(bytes[byte]) : 0;
-            if (shown[unit].isHighSurrogate() && unit + 1 < shown.size()) {
-                out.byteOfUnit.push_back(byte);
-                ++unit;
-                byte += 4;
-                continue;
-            }
-            std::uint32_t length = lead < 0x80    ? 1
-                                   : lead >= 0xF0 ? 4
-                                   : lead >= 0xE0 ? 3
-                                   : lead >= 0xC0 ? 2
-                                                  : 1;
-            if (shown[unit] == QChar::ReplacementCharacter) length = 1;
-            byte = std::min<std::uint32_t>(byte + length, static_cast<std::uint32_t>(bytes.size()));
-        }
-        out.byteOfUnit.push_back(static_cast<std::uint32_t>(bytes.size()));
-    }
+    out.shown = ShownText::of(mText.paragraph(paragraph));
+    QString shown = out.shown.text;
     // Breaks the text holds end a line; "\r\n" is one.
     for (qsizetype i = 0; i < shown.size(); ++i) {
         const char16_t c = shown[i].unicode();

@@ -103,12 +103,10 @@ class JoinedTextEdit : public QPlainTextEdit {
     // A paragraph as laid out at the current width.
     struct Laid {
         QTextLayout layout;
-        // The byte offset of each UTF-16 unit of the shown text, and of its end; empty where
-        // the paragraph is ASCII and both are the same.
-        std::vector<std::uint32_t> byteOfUnit;
+        ShownText shown;
         qreal height = 0;
-        int unitOf(std::uint32_t byte) const;
-        std::uint32_t byteOf(int unit) const;
+        int unitOf(std::uint32_t byte) const { return shown.unitOf(byte); }
+        std::uint32_t byteOf(int unit) const { return shown.byteOf(unit); }
     };
     struct Step {
         JoinedText::Change change;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/qtdialogs.h"
 
+#include "ui/controlfactory.h"
+
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -9,10 +11,6 @@
 
 namespace quillow {
 namespace {
-
-QString toQString(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 const QString kProgramTitle = QStringLiteral("Quillow");
 constexpr int kLongestText = std::numeric_limits<int>::max();
