@@ -98,14 +98,11 @@ void JoinedText::assign(std::string text, std::span<const std::size_t> ends) {
     }
     cut(all, 0, begin, all.size(), mParagraphs);
     if (mParagraphs.empty()) mParagraphs.push_back({0, 0, 0});
-    mParagraphs.shrink_to_fit();
-    mStarts.assign(mParagraphs.size() + 1, 0);
-    rebuildStartsFrom(0);
-}
-
-void JoinedText::rebuildStartsFrom(int first) {
+    // Paragraphs of the text before keep their room: a run that replaces one of the same
+    // size then touches no fresh memory.
     mStarts.resize(mParagraphs.size() + 1);
-    for (std::size_t i = static_cast<std::size_t>(first); i < mParagraphs.size(); ++i)
+    mStarts[0] = 0;
+    for (std::size_t i = 0; i < mParagraphs.size(); ++i)
         mStarts[i + 1] = mStarts[i] + mParagraphs[i].length;
 }
 

@@ -101,7 +101,6 @@ class JoinedText {
     // Appends the paragraphs of `source`'s bytes [from, to), cut at kParagraphLength.
     static void cut(const std::string& text, std::uint32_t source, std::uint64_t from,
                     std::uint64_t to, std::vector<Paragraph>& out);
-    void rebuildStartsFrom(int first);
 
     Sources mSources;
     std::vector<Paragraph> mParagraphs;

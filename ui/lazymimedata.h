@@ -10,7 +10,7 @@ namespace quillow {
 
 // Text for the clipboard or the X11 selection that is made only when someone asks for it,
 // so that selecting or copying a text of hundreds of megabytes costs nothing until it is
-// pasted. `make` runs at most once.
+// pasted. It is made afresh for each request and not kept, so that a paste leaves no copy.
 class LazyMimeData : public QMimeData {
   public:
     explicit LazyMimeData(std::function<QString()> make) : mMake(std::move(make)) {}
@@ -22,11 +22,7 @@ class LazyMimeData : public QMimeData {
     QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
 
   private:
-    const QString& text() const;
-
-    mutable std::function<QString()> mMake;
-    mutable QString mText;
-    mutable bool mMade = false;
+    std::function<QString()> mMake;
 };
 
 }  // namespace quillow
