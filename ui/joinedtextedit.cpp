@@ -195,12 +195,15 @@ void JoinedTextEdit::redo() {
     textChangedHere();
 }
 
-void JoinedTextEdit::replaceSelection(std::string_view inserted) {
-    replaceRange(selectionStart(), selectionEnd(), inserted);
+void JoinedTextEdit::replaceSelection(std::string_view inserted, bool typed) {
+    replaceRange(selectionStart(), selectionEnd(), inserted, typed);
 }
 
-void JoinedTextEdit::replaceRange(Spot from, Spot to, std::string_view inserted) {
+void JoinedTextEdit::replaceRange(Spot from, Spot to, std::string_view inserted, bool typed) {
     if (global(from) == global(to) && inserted.empty()) return;
+    // Typing on where the last typing ended undoes with it in one step, as in a plain box.
+    const bool joinsLast = typed && global(from) == global(to) && !mUndo.empty() &&
+                           mUndo.back().typed && global(mUndo.back().cursorAfter) == global(from);
     // A removal that starts at a paragraph's end or ends at one's start keeps the paragraphs
     // it does not take characters from: records stay on lines of their own.
     while (from.paragraph < to.paragraph && from.offset == mText.paragraph(from.paragraph).size())
@@ -225,8 +228,18 @@ void JoinedTextEdit::replaceRange(Spot from, Spot to, std::string_view inserted)
         }
     }
     step.cursorAfter = after;
+    step.typed = typed;
     mCursor = mAnchor = after;
-    mUndo.push_back(std::move(step));
+    Step* previous = joinsLast ? &mUndo.back() : nullptr;
+    // The paragraphs this step replaced must be ones the last one made.
+    const auto replaced = static_cast<int>(step.change.removed.size());
+    if (previous && step.change.first >= previous->change.first &&
+        step.change.first + replaced <= previous->change.first + previous->change.count) {
+        previous->change.count += step.change.count - replaced;
+        previous->cursorAfter = after;
+    } else {
+        mUndo.push_back(std::move(step));
+    }
     mRedo.clear();
     textChangedHere();
 }
@@ -763,7 +776,7 @@ void JoinedTextEdit::keyPressEvent(QKeyEvent* event) {
     } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         replaceSelection("\n");
     } else if (typesText(*event)) {
-        replaceSelection(event->text().toStdString());
+        replaceSelection(event->text().toStdString(), true);
     } else {
         event->ignore();
         return;

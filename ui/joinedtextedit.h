@@ -111,6 +111,7 @@ class JoinedTextEdit : public QPlainTextEdit {
     struct Step {
         JoinedText::Change change;
         Spot anchorBefore, cursorBefore, cursorAfter;
+        bool typed = false;  // characters typed with nothing removed: the next ones join it
     };
 
     const Laid& laid(int paragraph) const;
@@ -147,8 +148,8 @@ class JoinedTextEdit : public QPlainTextEdit {
     Spot textEnd() const;
 
     // Replaces the selection by `inserted` (UTF-8), recorded for undo.
-    void replaceSelection(std::string_view inserted);
-    void replaceRange(Spot from, Spot to, std::string_view inserted);
+    void replaceSelection(std::string_view inserted, bool typed = false);
+    void replaceRange(Spot from, Spot to, std::string_view inserted, bool typed = false);
     void textChangedHere();
     void offerSelection() const;
     void restartCaret();

@@ -135,5 +135,21 @@ TEST_F(RichTextBoxTest, PastedTextKeepsItsBreaksAndIsSplitLikeSetText) {
     EXPECT_GT(box.blockCount(), 3);
 }
 
+// A paste of more than 16 million characters never finished; it is cut into paragraphs like
+// a text set whole.
+TEST_F(RichTextBoxTest, APasteOfSeventeenMillionCharactersIsTakenWhole) {
+    box.setText(QStringLiteral("[]"));
+    QString pasted;
+    pasted.reserve(17'000'000);
+    while (pasted.size() < 17'000'000) pasted += QStringLiteral("(12 0 345) ");
+    QApplication::clipboard()->setText(pasted);
+    placeCursor(1);
+    QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(box.text(), u'[' + pasted + u']');
+    EXPECT_EQ(box.cursorPosition(), static_cast<std::uint64_t>(pasted.size()) + 1);
+    EXPECT_GE(box.blockCount(), pasted.size() / RichTextBox::kBlockLength);
+    EXPECT_FALSE(box.grab().isNull());
+}
+
 }  // namespace
 }  // namespace quillow

@@ -305,6 +305,63 @@ TEST_F(SceneTextEditTest, MenuDeleteKeepsTheBreakBeforeWhatItRemoves) {
     EXPECT_EQ(box->sceneText(), " one  tw\no  six ");
 }
 
+// A line without blanks took a time that grew with its square to lay out: a million letters
+// pasted froze the box for half a minute, a name of two million letters in a record for two.
+// They are held in short paragraphs, shown at their end and read back exactly.
+TEST_F(SceneTextEditTest, LinesWithoutBlanksAreHeldInShortParagraphs) {
+    const std::string letters(2'000'000, 'x');
+    struct Case {
+        const char* name;
+        bool pasted;
+    };
+    for (const Case c : {Case{"a million letters pasted", true},
+                         Case{"a record with a two-million-letter name", false}}) {
+        SCOPED_TRACE(c.name);
+        std::string expected;
+        box->setFocus();
+        if (c.pasted) {
+            show(Records{" a ", " b "});
+            QApplication::clipboard()->setText(QString(1'000'000, u'x'));
+            placeCursorAt(4);
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+            expected = " a  " + std::string(1'000'000, 'x') + "b ";
+        } else {
+            show(Records{" a ",
+                         " "
+                         " + letters + "
+                         " ",
+                         " b "});
+            expected =
+                " a  "
+                " + letters + "
+                "  b ";
+        }
+        QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+        EXPECT_FALSE(box->grab().isNull());
+        EXPECT_TRUE(box->viewport()->rect().contains(box->cursorRect().center()));
+        EXPECT_EQ(box->sceneText().toStdString(), expected);
+        const JoinedText& held = box->joinedText();
+        for (int p = 0; p < held.paragraphCount(); ++p)
+            ASSERT_LE(held.paragraph(p).size(), JoinedText::kParagraphLength);
+    }
+}
+
+// A copy gives the clipboard the characters selected then, made only when they are read.
+TEST_F(SceneTextEditTest, CopyKeepsWhatWasSelectedWhileTheTextChanges) {
+    show(Records{" first ", " second ", " third "});
+    box->setFocus();
+    select(2, 14);
+    QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, "new");
+    EXPECT_EQ(box->sceneText(), "new");
+    EXPECT_EQ(QApplication::clipboard()->text(), "irst  second");
+    // One undo takes the typing back and brings every record back, each on a line of its own.
+    box->undo();
+    EXPECT_EQ(box->sceneText(), " first  second  third ");
+    EXPECT_EQ(box->blockCount(), 3);
+}
+
 // ---- Text1 of the main window after a run ----
 
 TEST(SceneTextInForm1, LongRunIsShownOneBlockPerRecordAndReadsBackExactly) {
