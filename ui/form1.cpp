@@ -5,6 +5,7 @@
 #include "core/fieldgenerator.h"
 #include "core/numbers.h"
 #include "ui/controlfactory.h"
+#include "ui/lineedit.h"
 #include "ui/qtdialogs.h"
 #include "ui/savefilewriter.h"
 #include "ui/scenetextedit.h"
@@ -88,11 +89,11 @@ void Form1::buildControls() {
 
     mCommand1 = makeControl<QPushButton>(this, "Command1", {120, 4320, 2655, 375},
                                          QStringLiteral("Generate Field"));
-    mText2 = makeControl<QLineEdit>(this, "Text2", {120, 2160, 1215, 285}, QStringLiteral("5"));
-    mText3 = makeControl<QLineEdit>(this, "Text3", {120, 2520, 1215, 285}, QStringLiteral("0.5"));
-    mText4 = makeControl<QLineEdit>(this, "Text4", {120, 2880, 1215, 285}, QStringLiteral("2"));
-    mText5 = makeControl<QLineEdit>(this, "Text5", {120, 3600, 1215, 285}, QStringLiteral("500"));
-    mText6 = makeControl<QLineEdit>(this, "Text6", {120, 3960, 1215, 285}, QStringLiteral("500"));
+    mText2 = makeControl<LineEdit>(this, "Text2", {120, 2160, 1215, 285}, QStringLiteral("5"));
+    mText3 = makeControl<LineEdit>(this, "Text3", {120, 2520, 1215, 285}, QStringLiteral("0.5"));
+    mText4 = makeControl<LineEdit>(this, "Text4", {120, 2880, 1215, 285}, QStringLiteral("2"));
+    mText5 = makeControl<LineEdit>(this, "Text5", {120, 3600, 1215, 285}, QStringLiteral("500"));
+    mText6 = makeControl<LineEdit>(this, "Text6", {120, 3960, 1215, 285}, QStringLiteral("500"));
     mLabel1 =
         makeControl<QLabel>(this, "Label1", {1440, 2160, 1335, 255}, QStringLiteral("# of Trees"));
     mLabel2 = makeControl<QLabel>(this, "Label2", {1440, 2520, 1335, 255},
@@ -113,7 +114,7 @@ void Form1::buildControls() {
                                      QStringLiteral("These Objects Cast Shadows"));
     mCheck3 = makeControl<QCheckBox>(this, "Check3", {2880, 2880, 2655, 375},
                                      QStringLiteral("These Objects Receive Shadows"));
-    mTxtZ = makeControl<QLineEdit>(this, "txtZ", {120, 3240, 1215, 285}, QStringLiteral("Text7"));
+    mTxtZ = makeControl<LineEdit>(this, "txtZ", {120, 3240, 1215, 285}, QStringLiteral("Text7"));
     mTxtZ->setEnabled(false);
     mLabel6 = makeControl<QLabel>(this, "Label6", {1440, 3240, 1335, 255},
                                   QStringLiteral("Field Z Size"));

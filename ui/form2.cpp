@@ -8,6 +8,7 @@
 #include "heightmap/mapgenerator.h"
 #include "heightmap/pointdump.h"
 #include "ui/controlfactory.h"
+#include "ui/lineedit.h"
 #include "ui/longlineedit.h"
 #include "ui/picturebox.h"
 #include "ui/qtdialogs.h"
@@ -75,8 +76,8 @@ void Form2::buildControls() {
     mLabel1 = makeControl<QLabel>(this, "Label1", {480, 1200, 1095, 255},
                                   QStringLiteral("Set to Altitude"));
     mLabel2 = makeControl<QLabel>(this, "Label2", {480, 960, 1095, 255}, QStringLiteral("Radius"));
-    mTxtAlt = makeControl<QLineEdit>(this, "txtAlt", {1560, 1200, 975, 285});
-    mTxtRad = makeControl<QLineEdit>(this, "txtRad", {1560, 960, 975, 285});
+    mTxtAlt = makeControl<LineEdit>(this, "txtAlt", {1560, 1200, 975, 285});
+    mTxtRad = makeControl<LineEdit>(this, "txtRad", {1560, 960, 975, 285});
     mCommand1 = makeControl<QPushButton>(this, "Command1", {2160, 4560, 1815, 375},
                                          QStringLiteral("Show Heights"));
     mCommand2 = makeControl<QPushButton>(this, "Command2", {0, 4200, 2175, 375},
@@ -85,8 +86,8 @@ void Form2::buildControls() {
                                      QStringLiteral("These Objects Receive Shadows"));
     mCheck2 = makeControl<QCheckBox>(this, "Check2", {120, 3120, 2655, 255},
                                      QStringLiteral("These Objects Cast Shadows"));
-    mText6 = makeControl<QLineEdit>(this, "Text6", {120, 480, 1215, 285}, QStringLiteral("500"));
-    mText5 = makeControl<QLineEdit>(this, "Text5", {120, 120, 1215, 285}, QStringLiteral("500"));
+    mText6 = makeControl<LineEdit>(this, "Text6", {120, 480, 1215, 285}, QStringLiteral("500"));
+    mText5 = makeControl<LineEdit>(this, "Text5", {120, 120, 1215, 285}, QStringLiteral("500"));
     mLabel5 =
         makeControl<QLabel>(this, "Label5", {1440, 480, 1335, 255}, QStringLiteral("Field Y Size"));
     mLabel4 =
@@ -99,11 +100,11 @@ void Form2::buildControls() {
                                          QStringLiteral("Back to other Screen"));
     mCheck1 = makeControl<QCheckBox>(this, "Check1", {120, 3840, 1935, 255},
                                      QStringLiteral("Use Multiple Objects"));
-    mTxtMax = makeControl<QLineEdit>(this, "txtMax", {0, 2760, 1215, 285});
+    mTxtMax = makeControl<LineEdit>(this, "txtMax", {0, 2760, 1215, 285});
     mLabel7 = makeControl<QLabel>(this, "Label7", {1200, 2760, 1095, 255},
                                   QStringLiteral("# of Objects"));
-    mText4 = makeControl<QLineEdit>(this, "Text4", {0, 2400, 1215, 285}, QStringLiteral("2"));
-    mText3 = makeControl<QLineEdit>(this, "Text3", {0, 2040, 1215, 285}, QStringLiteral("0.5"));
+    mText4 = makeControl<LineEdit>(this, "Text4", {0, 2400, 1215, 285}, QStringLiteral("2"));
+    mText3 = makeControl<LineEdit>(this, "Text3", {0, 2040, 1215, 285}, QStringLiteral("0.5"));
     mLabel8 = makeControl<QLabel>(this, "Label8", {1320, 2400, 1335, 255},
                                   QStringLiteral("Tree High Size"));
     mLabel9 = makeControl<QLabel>(this, "Label9", {1320, 2040, 1335, 255},
@@ -113,7 +114,7 @@ void Form2::buildControls() {
     mLabel6->setWordWrap(true);
     mLabel6->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     mTxtSmallinator =
-        makeControl<QLineEdit>(this, "txtSmallinator", {1560, 1560, 975, 285}, QStringLiteral("1"));
+        makeControl<LineEdit>(this, "txtSmallinator", {1560, 1560, 975, 285}, QStringLiteral("1"));
     mCommand5 = makeControl<QPushButton>(this, "Command5", {5520, 4320, 615, 375},
                                          QStringLiteral("Command5"));
     mRichTextBox1 = makeControl<RichTextBox>(this, "RichTextBox1", {3960, 5520, 3375, 3735});

@@ -63,6 +63,8 @@ class JoinedTextEdit : public QPlainTextEdit {
     bool isUndoAvailable() const { return !mUndo.empty(); }
     void setWordWrapMode(QTextOption::WrapMode mode);
 
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
   protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -82,7 +84,6 @@ class JoinedTextEdit : public QPlainTextEdit {
     void focusOutEvent(QFocusEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
-    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;

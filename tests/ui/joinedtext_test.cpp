@@ -66,7 +66,9 @@ TEST(JoinedText, LongTextsAreCutAfterBlanksAndNeverInsideACharacter) {
             const std::string_view part = text.paragraph(p);
             ASSERT_LE(part.size(), JoinedText::kParagraphLength);
             ASSERT_NE(static_cast<unsigned char>(part.front()) & 0xC0, 0x80);
-            if (whole == words && p + 1 < text.paragraphCount()) ASSERT_EQ(part.back(), ' ');
+            if (whole == words && p + 1 < text.paragraphCount()) {
+                ASSERT_EQ(part.back(), ' ');
+            }
         }
     }
 }

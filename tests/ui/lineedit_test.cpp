@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: MIT
+#include "ui/lineedit.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace quillow {
+namespace {
+
+class LineEditTest : public ::testing::Test {
+  protected:
+    LineEdit box{QStringLiteral("5")};
+
+    void SetUp() override {
+        box.setMaxLength(std::numeric_limits<int>::max());
+        box.resize(81, 19);
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        box.setFocus();
+    }
+};
+
+// A box holding a pasted run kept the program busy: every paint laid out the whole text. The
+// box shows it a stretch at a time, edits it with the keys and goes back to a plain line edit
+// once the text is short again.
+TEST_F(LineEditTest, APastedTextOfMegabytesIsShownAStretchAtATime) {
+    const QString pasted(2'000'000, u'7');
+    QApplication::clipboard()->setText(pasted);
+    QSignalSpy changes(&box, &QLineEdit::textChanged);
+    box.end(false);
+    QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(box.text(), u'5' + pasted);
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_TRUE(box.showsStretch());
+    EXPECT_LT(box.inputMethodQuery(Qt::ImSurroundingText).toString().size(), 1000);
+    EXPECT_FALSE(box.grab().isNull());
+
+    QTest::keyClicks(&box, "x");
+    QTest::keyClick(&box, Qt::Key_Left);
+    QTest::keyClick(&box, Qt::Key_Backspace);
+    EXPECT_EQ(box.text(), u'5' + pasted.left(pasted.size() - 1) + u'x');
+    QTest::keyClick(&box, Qt::Key_Home);
+    QTest::keyClick(&box, Qt::Key_Delete);
+    QTest::keyClick(&box, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(&box, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(box.selectedText(), "77");
+    QTest::keyClick(&box, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "77");
+    QTest::keyClick(&box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&box, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), box.text());
+
+    QTest::keyClicks(&box, "12");
+    EXPECT_EQ(box.text(), "12");
+    EXPECT_FALSE(box.showsStretch());
+    EXPECT_EQ(box.echoMode(), QLineEdit::Normal);
+    // Undo takes the typing back, and the long text with it.
+    const QString before = u'7' + pasted.left(pasted.size() - 2) + u'x';
+    QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(box.text(), before);
+    EXPECT_TRUE(box.showsStretch());
+}
+
+}  // namespace
+}  // namespace quillow
