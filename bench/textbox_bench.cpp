@@ -4,7 +4,8 @@
 // of a 2001 × 2001 map. Each action is timed until the box has painted after it; the counter
 // "of_target" gives the time as a share of its target (1 is the target): first paint 100 ms
 // after the run, a keystroke, a scroll and select all 16 ms, a copy until the text is pasted
-// 0.5 s. The dump is also timed until the window is idle with its end in view.
+// 0.5 s. The dump is also timed until the window is idle with its end in view, and "# of
+// Trees" with a pasted text of 10 and 100 million characters.
 #include "core/dialogs.h"
 #include "paintwatch.h"
 #include "ui/form1.h"
@@ -309,6 +310,46 @@ void BM_MapText1_Action(benchmark::State& state) {
 BENCHMARK(BM_MapText1_Action)
     ->ArgNames({"records", "action"})
     ->ArgsProduct({{1'000'000, 4'000'000}, {0, 1, 2}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
+// ---- A single-line box holding megabytes ----
+
+// "# of Trees" with a pasted text of `range(0)` characters, focused: a repaint (as the caret's
+// blinking asks for), and a keystroke in the middle, each until painted.
+void BM_NumberBox_Action(benchmark::State& state) {
+    Windows& w = windows();
+    auto& box = Windows::control<QLineEdit>(w.form1, "Text2");
+    const QString before = box.text();
+    QApplication::clipboard()->setText(QString(static_cast<qsizetype>(state.range(0)), u'7'));
+    box.setFocus();
+    box.selectAll();
+    press(box, Qt::Key_V, Qt::ControlModifier);
+    box.setCursorPosition(static_cast<int>(box.text().size() / 2));
+    settle();
+    const bool typing = state.range(1) != 0;
+    double total = 0;
+    for (auto _ : state) {
+        PaintWatch watch(&box);
+        const auto start = Clock::now();
+        if (typing)
+            press(box, Qt::Key_8, Qt::NoModifier, QStringLiteral("8"));
+        else
+            box.update();
+        untilPainted(watch);
+        const double elapsed = seconds(start);
+        state.SetIterationTime(elapsed);
+        total += elapsed;
+    }
+    reportTarget(state, total, kInput);
+    state.counters["chars"] = static_cast<double>(box.text().size());
+    box.setText(before);
+    QApplication::clipboard()->clear();
+}
+BENCHMARK(BM_NumberBox_Action)
+    ->ArgNames({"chars", "typing"})
+    ->ArgsProduct({{10'000'000, 100'000'000}, {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);

@@ -55,6 +55,10 @@ FIGURES = [
      16.0, "ms"),
     ("RichTextBox1, copy of the 2001 x 2001 dump until pasted", r"^BM_RichTextBox1_Action/action:3/",
      "ms", 500.0, "ms"),
+    ("\"# of Trees\" holding 100M characters, repaint while focused",
+     r"^BM_NumberBox_Action/chars:100000000/typing:0/", "ms", 16.0, "ms"),
+    ("\"# of Trees\" holding 100M characters, keystroke", r"^BM_NumberBox_Action/chars:100000000/typing:1/",
+     "ms", 16.0, "ms"),
     ("Show Heights, 2001 x 2001", r"^BM_ShowHeights2001", "ms", 20.0, "ms"),
     ("Brush press, r = 500", r"^BM_BrushPressRadius500", "ms", 10.0, "ms"),
 ]
