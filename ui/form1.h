@@ -3,16 +3,17 @@
 
 // The windows. Form1 is the main window: it holds the field generator's settings and Text1,
 // the object name list's buttons, and the button that leads to the map window. Handlers
-// read their controls through WidgetControls, call the core, and write the result back;
+// read their controls into the core's typed inputs, call the core, and write the result back;
 // every prompt, question and failure goes through a Dialogs (QtDialogs unless a test sets
 // its own), every save through a FileWriter (SaveFileWriter likewise).
 
 #include "core/dialogs.h"
+#include "core/fieldinputs.h"
 #include "core/filewriter.h"
 #include "core/objectnamelist.h"
 #include "core/randomsource.h"
 
-#include <QWidget>
+#include <QMainWindow>
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +28,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QPushButton;
 class QRadioButton;
 
@@ -34,7 +36,7 @@ namespace quillow {
 
 class SceneTextEdit;
 
-class Form1 : public QWidget {
+class Form1 : public QMainWindow {
     Q_OBJECT
 
   public:
@@ -46,11 +48,26 @@ class Form1 : public QWidget {
     // Where prompts, questions and failures go; nullptr returns to the Qt dialogs.
     void setDialogs(Dialogs* dialogs);
     Dialogs& dialogs() const;
-    // Where "Generate Field" saves; nullptr returns to QSaveFile.
+    // Where "Generate Field" saves; nullptr returns to SaveFileWriter.
     void setFileWriter(FileWriter* files);
+    // Text1 holds the run's text (a byte a character) and about 0.2 bytes a character for its
+    // paragraphs; a copy of it all, once pasted, takes 3 more (UTF-16 here, UTF-8 for the
+    // program it goes to). The rest is room to spare.
+    static constexpr double kShowingBytesPerCharacter = 5;
+
     // Bytes a run and the showing of its text may take; 0, the default, is the memory free
     // at each run.
     void setMemoryLimit(std::uint64_t bytes) { mMemoryLimit = bytes; }
+
+    // What the controls hold, as "Generate Field" takes it.
+    FieldInputs fieldInputs() const;
+
+    // The menus above the client area, where features beyond the controls are reached.
+    QMenu* fileMenu() const { return mFileMenu; }
+    QMenu* viewMenu() const { return mViewMenu; }
+    QMenu* optionsMenu() const { return mOptionsMenu; }
+    // The client area: every control of the window, at its place in twips.
+    QWidget* client() const { return mClient; }
 
     // Replaces Text1's text with a run's records, joined (`recordEnds` marks where each ends);
     // Text1 takes the string over.
@@ -79,6 +96,11 @@ class Form1 : public QWidget {
     Dialogs* mDialogs = nullptr;
     FileWriter* mFiles = nullptr;
     std::uint64_t mMemoryLimit = 0;
+
+    QWidget* mClient = nullptr;
+    QMenu* mFileMenu = nullptr;
+    QMenu* mViewMenu = nullptr;
+    QMenu* mOptionsMenu = nullptr;
 
     SceneTextEdit* mText1 = nullptr;
     QPushButton* mCommand1 = nullptr;

@@ -2,9 +2,8 @@
 #include "ui/form2.h"
 
 #include "core/failure.h"
-#include "core/systemmemory.h"
+#include "core/memorybudget.h"
 #include "heightmap/circlebrush.h"
-#include "heightmap/mapcontrols.h"
 #include "heightmap/mapgenerator.h"
 #include "heightmap/pointdump.h"
 #include "ui/controlfactory.h"
@@ -13,12 +12,12 @@
 #include "ui/picturebox.h"
 #include "ui/qtdialogs.h"
 #include "ui/richtextbox.h"
-#include "ui/widgetcontrols.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 
 #include <limits>
@@ -47,15 +46,18 @@ QFont richTextFont() {
 }  // namespace
 
 Form2::Form2(const ObjectNameList& names, RandomSource& random, QWidget* parent)
-    : QWidget(parent),
+    : QMainWindow(parent),
       mNames(names),
       mRandom(random),
       mQtDialogs(std::make_unique<QtDialogs>(this)),
       mDialogs(mQtDialogs.get()) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Form2"));
-    const QRect client = twipsToRect(*this, 0, 0, 10290, 9570);
-    setFixedSize(client.size());
+    mClient = makeClientArea(*this, 10290, 9570);
+    mFileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    mEditMenu = menuBar()->addMenu(QStringLiteral("&Edit"));
+    mViewMenu = menuBar()->addMenu(QStringLiteral("&View"));
+    mOptionsMenu = menuBar()->addMenu(QStringLiteral("&Options"));
     // Hidden, the window still belongs to the program; only the main window's closing ends it.
     setAttribute(Qt::WA_QuitOnClose, false);
 
@@ -69,66 +71,67 @@ Form2::Form2(const ObjectNameList& names, RandomSource& random, QWidget* parent)
 Form2::~Form2() = default;
 
 void Form2::buildControls() {
-    mPicture1 = makeControl<PictureBox>(this, "Picture1", {4080, 0, 3495, 3135});
+    mPicture1 = makeControl<PictureBox>(mClient, "Picture1", {4080, 0, 3495, 3135});
     mPictureSize = kTablePictureSize;
     mPicture1->setTwipsSize(mPictureSize);
     mPicture1->hide();
-    mLabel1 = makeControl<QLabel>(this, "Label1", {480, 1200, 1095, 255},
+    mLabel1 = makeControl<QLabel>(mClient, "Label1", {480, 1200, 1095, 255},
                                   QStringLiteral("Set to Altitude"));
-    mLabel2 = makeControl<QLabel>(this, "Label2", {480, 960, 1095, 255}, QStringLiteral("Radius"));
-    mTxtAlt = makeControl<LineEdit>(this, "txtAlt", {1560, 1200, 975, 285});
-    mTxtRad = makeControl<LineEdit>(this, "txtRad", {1560, 960, 975, 285});
-    mCommand1 = makeControl<QPushButton>(this, "Command1", {2160, 4560, 1815, 375},
+    mLabel2 =
+        makeControl<QLabel>(mClient, "Label2", {480, 960, 1095, 255}, QStringLiteral("Radius"));
+    mTxtAlt = makeControl<LineEdit>(mClient, "txtAlt", {1560, 1200, 975, 285});
+    mTxtRad = makeControl<LineEdit>(mClient, "txtRad", {1560, 960, 975, 285});
+    mCommand1 = makeControl<QPushButton>(mClient, "Command1", {2160, 4560, 1815, 375},
                                          QStringLiteral("Show Heights"));
-    mCommand2 = makeControl<QPushButton>(this, "Command2", {0, 4200, 2175, 375},
+    mCommand2 = makeControl<QPushButton>(mClient, "Command2", {0, 4200, 2175, 375},
                                          QStringLiteral("Generate Code!"));
-    mCheck3 = makeControl<QCheckBox>(this, "Check3", {120, 3360, 2655, 375},
+    mCheck3 = makeControl<QCheckBox>(mClient, "Check3", {120, 3360, 2655, 375},
                                      QStringLiteral("These Objects Receive Shadows"));
-    mCheck2 = makeControl<QCheckBox>(this, "Check2", {120, 3120, 2655, 255},
+    mCheck2 = makeControl<QCheckBox>(mClient, "Check2", {120, 3120, 2655, 255},
                                      QStringLiteral("These Objects Cast Shadows"));
-    mText6 = makeControl<LineEdit>(this, "Text6", {120, 480, 1215, 285}, QStringLiteral("500"));
-    mText5 = makeControl<LineEdit>(this, "Text5", {120, 120, 1215, 285}, QStringLiteral("500"));
-    mLabel5 =
-        makeControl<QLabel>(this, "Label5", {1440, 480, 1335, 255}, QStringLiteral("Field Y Size"));
-    mLabel4 =
-        makeControl<QLabel>(this, "Label4", {1440, 120, 1335, 255}, QStringLiteral("Field X Size"));
-    mCommand3 = makeControl<QPushButton>(this, "Command3", {2160, 4200, 1815, 375},
+    mText6 = makeControl<LineEdit>(mClient, "Text6", {120, 480, 1215, 285}, QStringLiteral("500"));
+    mText5 = makeControl<LineEdit>(mClient, "Text5", {120, 120, 1215, 285}, QStringLiteral("500"));
+    mLabel5 = makeControl<QLabel>(mClient, "Label5", {1440, 480, 1335, 255},
+                                  QStringLiteral("Field Y Size"));
+    mLabel4 = makeControl<QLabel>(mClient, "Label4", {1440, 120, 1335, 255},
+                                  QStringLiteral("Field X Size"));
+    mCommand3 = makeControl<QPushButton>(mClient, "Command3", {2160, 4200, 1815, 375},
                                          QStringLiteral("Update Map"));
-    mLabel3 = makeControl<QLabel>(this, "Label3", {120, 5160, 3135, 255},
+    mLabel3 = makeControl<QLabel>(mClient, "Label3", {120, 5160, 3135, 255},
                                   QStringLiteral("Scene Mode Code"));
-    mCommand4 = makeControl<QPushButton>(this, "Command4", {0, 4560, 2175, 375},
+    mCommand4 = makeControl<QPushButton>(mClient, "Command4", {0, 4560, 2175, 375},
                                          QStringLiteral("Back to other Screen"));
-    mCheck1 = makeControl<QCheckBox>(this, "Check1", {120, 3840, 1935, 255},
+    mCheck1 = makeControl<QCheckBox>(mClient, "Check1", {120, 3840, 1935, 255},
                                      QStringLiteral("Use Multiple Objects"));
-    mTxtMax = makeControl<LineEdit>(this, "txtMax", {0, 2760, 1215, 285});
-    mLabel7 = makeControl<QLabel>(this, "Label7", {1200, 2760, 1095, 255},
+    mTxtMax = makeControl<LineEdit>(mClient, "txtMax", {0, 2760, 1215, 285});
+    mLabel7 = makeControl<QLabel>(mClient, "Label7", {1200, 2760, 1095, 255},
                                   QStringLiteral("# of Objects"));
-    mText4 = makeControl<LineEdit>(this, "Text4", {0, 2400, 1215, 285}, QStringLiteral("2"));
-    mText3 = makeControl<LineEdit>(this, "Text3", {0, 2040, 1215, 285}, QStringLiteral("0.5"));
-    mLabel8 = makeControl<QLabel>(this, "Label8", {1320, 2400, 1335, 255},
+    mText4 = makeControl<LineEdit>(mClient, "Text4", {0, 2400, 1215, 285}, QStringLiteral("2"));
+    mText3 = makeControl<LineEdit>(mClient, "Text3", {0, 2040, 1215, 285}, QStringLiteral("0.5"));
+    mLabel8 = makeControl<QLabel>(mClient, "Label8", {1320, 2400, 1335, 255},
                                   QStringLiteral("Tree High Size"));
-    mLabel9 = makeControl<QLabel>(this, "Label9", {1320, 2040, 1335, 255},
+    mLabel9 = makeControl<QLabel>(mClient, "Label9", {1320, 2040, 1335, 255},
                                   QStringLiteral("Tree Low Size"));
-    mLabel6 = makeControl<QLabel>(this, "Label6", {480, 1440, 975, 615},
+    mLabel6 = makeControl<QLabel>(mClient, "Label6", {480, 1440, 975, 615},
                                   QStringLiteral("Peaks (1=Sharp, 10 = Flat)"));
     mLabel6->setWordWrap(true);
     mLabel6->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    mTxtSmallinator =
-        makeControl<LineEdit>(this, "txtSmallinator", {1560, 1560, 975, 285}, QStringLiteral("1"));
-    mCommand5 = makeControl<QPushButton>(this, "Command5", {5520, 4320, 615, 375},
+    mTxtSmallinator = makeControl<LineEdit>(mClient, "txtSmallinator", {1560, 1560, 975, 285},
+                                            QStringLiteral("1"));
+    mCommand5 = makeControl<QPushButton>(mClient, "Command5", {5520, 4320, 615, 375},
                                          QStringLiteral("Command5"));
-    mRichTextBox1 = makeControl<RichTextBox>(this, "RichTextBox1", {3960, 5520, 3375, 3735});
+    mRichTextBox1 = makeControl<RichTextBox>(mClient, "RichTextBox1", {3960, 5520, 3375, 3735});
     mRichTextBox1->setFont(richTextFont());
     mRichTextBox1->setText(QStringLiteral("RichTextBox1"));
     mRichTextBox1->setTabChangesFocus(true);
     // A line edit that lays out only what it shows: a run's records make one line of many
     // megabytes, which a QLineEdit takes seconds to lay out for every change and paint.
-    mText1 =
-        makeControl<LongLineEdit>(this, "Text1", {120, 5520, 3735, 3735}, QStringLiteral("Text1"));
+    mText1 = makeControl<LongLineEdit>(mClient, "Text1", {120, 5520, 3735, 3735},
+                                       QStringLiteral("Text1"));
 
     // A text box holds whatever the user puts in; QLineEdit would cut a pasted text at 32767
     // characters, and a number cut short reads as a different number.
-    for (QLineEdit* box : findChildren<QLineEdit*>())
+    for (QLineEdit* box : mClient->findChildren<QLineEdit*>())
         box->setMaxLength(std::numeric_limits<int>::max());
 
     // Picture1 lies beneath the other controls where a large map reaches them (Command5 sits
@@ -136,7 +139,7 @@ void Form2::buildControls() {
     mPicture1->lower();
     // "Command5" is wider than its button at any readable size; it alone gets the smallest.
     fitOwnCaption(*mCommand5, mCommand5->text());
-    fitCaptionsFont(*this);
+    fitCaptionsFont(*mClient);
 
     connect(mCommand3, &QPushButton::clicked, this, &Form2::onCommand3Click);
     connect(mCommand1, &QPushButton::clicked, this, &Form2::onCommand1Click);
@@ -161,6 +164,28 @@ void Form2::setDialogs(Dialogs* dialogs) { mDialogs = dialogs ? dialogs : mQtDia
 
 Dialogs& Form2::dialogs() const { return *mDialogs; }
 
+MapInputs Form2::mapInputs() const {
+    const auto checked = [](const QCheckBox* box) { return box->checkState() == Qt::Checked; };
+    MapInputs in;
+    in.fieldX = mText5->text().toStdString();
+    in.fieldY = mText6->text().toStdString();
+    in.objectCount = mTxtMax->text().toStdString();
+    in.highSize = mText4->text().toStdString();
+    in.lowSize = mText3->text().toStdString();
+    in.multipleObjects = checked(mCheck1);
+    in.castShadows = checked(mCheck2);
+    in.receiveShadows = checked(mCheck3);
+    return in;
+}
+
+BrushInputs Form2::brushInputs() const {
+    return {mTxtAlt->text().toStdString(), mTxtRad->text().toStdString()};
+}
+
+MapSizeInputs Form2::mapSizeInputs() const {
+    return {mText5->text().toStdString(), mText6->text().toStdString()};
+}
+
 void Form2::showSceneText(std::string text) { mText1->setText(std::move(text)); }
 
 void Form2::showDump(std::string_view text) { mRichTextBox1->setText(text); }
@@ -172,8 +197,8 @@ void Form2::guarded(const char* control, Action&& action) {
     } catch (const Failure& failure) {
         mDialogs->showFailure(failure.what());
     } catch (const std::bad_alloc&) {
-        mDialogs->showFailure(std::string("\"") + control +
-                              "\": there is not enough memory for this; nothing was changed.");
+        mDialogs->showFailure(fieldPrefix(control) +
+                              "there is not enough memory for this; nothing was changed.");
     }
 }
 
@@ -181,8 +206,7 @@ void Form2::onCommand3Click() {
     guarded("Update Map", [this] {
         // The library checks both texts before it touches the grid, so a failure leaves the
         // picture and the grid as they were.
-        const PictureSize size =
-            updateMap(mText5->text().toStdString(), mText6->text().toStdString(), mMap);
+        const PictureSize size = updateMap(mapSizeInputs(), mMap);
         mPictureSize = size;
         mPicture1->setTwipsSize(size);
         mPicture1->show();
@@ -200,8 +224,7 @@ void Form2::onCommand1Click() {
 
 void Form2::onPicture1Press(float x, float y) {
     guarded("Picture1", [&] {
-        const WidgetControls controls(*this);
-        pressPicture(controls, x, y, mPictureSize, mPeaksFactor, mMap,
+        pressPicture(brushInputs(), x, y, mPictureSize, mPeaksFactor, mMap,
                      [this](const BrushDisc& disc) { mPicture1->drawDisc(disc); });
     });
 }
@@ -216,21 +239,18 @@ void Form2::requireRoomToShow(const char* box, const char* what, std::size_t cha
                               double bytesPerCharacter) const {
     // Past the memory free the system ends the program instead of failing an allocation, so
     // a text too large to show is refused before the box copies it.
-    const double needed = static_cast<double>(characters) * bytesPerCharacter;
-    const std::uint64_t free = mMemoryLimit != 0 ? mMemoryLimit : availableMemoryBytes();
-    if (free == 0 || needed <= static_cast<double>(free)) return;
-    throw TooLargeError(std::string("\"") + box + "\": " + what + " of " +
-                        std::to_string(characters) + " characters would need about " +
-                        describeBytes(needed) + " of memory to show, and " +
-                        describeBytes(static_cast<double>(free)) + " is free.");
+    const MemoryBudget budget =
+        mMemoryLimit != 0 ? MemoryBudget(mMemoryLimit) : MemoryBudget::freeNow();
+    if (const auto shortfall = budget.roomToShowShortfall(box, what, characters, bytesPerCharacter))
+        throw TooLargeError(*shortfall + ".");
 }
 
 void Form2::onCommand2Click() {
     guarded("Generate Code!", [this] {
-        const WidgetControls controls(*this);
-        MapGenerator generator(controls, *mDialogs, mMap, mNames, mRandom);
-        MapRun run =
-            generator.run([this](std::string_view caption) { setWindowTitle(toQString(caption)); });
+        const MapInputs inputs = mapInputs();
+        MapGenerator generator(inputs, *mDialogs, mMap, mNames, mRandom);
+        SceneText run = generator.run(
+            [this](std::int64_t reached) { setWindowTitle(QString::number(reached)); });
         requireRoomToShow("Text1", "the scene text", run.text.size(), kText1BytesPerCharacter);
         showSceneText(std::move(run.text));
     });
@@ -238,11 +258,12 @@ void Form2::onCommand2Click() {
 
 void Form2::onCommand5Click() {
     guarded("Command5", [this] {
-        const auto caption = [this](std::string_view text) { setWindowTitle(toQString(text)); };
+        const auto caption = [this](std::int64_t reached) {
+            setWindowTitle(QString::number(reached));
+        };
         // The first phase measures the text, so the room to show it is known before the
         // second writes it.
-        const PointDump cells(mMap, mText5->text().toStdString(), mText6->text().toStdString(),
-                              caption);
+        const PointDump cells(mMap, mapSizeInputs(), caption);
         requireRoomToShow("RichTextBox1", "the point dump", cells.size(), kDumpBytesPerCharacter);
         showDump(output(cells, caption).view());
     });

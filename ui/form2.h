@@ -11,9 +11,10 @@
 #include "core/objectnamelist.h"
 #include "core/randomsource.h"
 #include "heightmap/heightmap.h"
+#include "heightmap/mapinputs.h"
 #include "heightmap/picture.h"
 
-#include <QWidget>
+#include <QMainWindow>
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +25,7 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 
 namespace quillow {
@@ -32,7 +34,7 @@ class LongLineEdit;
 class PictureBox;
 class RichTextBox;
 
-class Form2 : public QWidget {
+class Form2 : public QMainWindow {
     Q_OBJECT
 
   public:
@@ -48,10 +50,24 @@ class Form2 : public QWidget {
     // free at each one.
     void setMemoryLimit(std::uint64_t bytes) { mMemoryLimit = bytes; }
 
+    // The menus above the client area, where features beyond the controls are reached.
+    QMenu* fileMenu() const { return mFileMenu; }
+    QMenu* editMenu() const { return mEditMenu; }
+    QMenu* viewMenu() const { return mViewMenu; }
+    QMenu* optionsMenu() const { return mOptionsMenu; }
+    // The client area: every control of the window, at its place in twips.
+    QWidget* client() const { return mClient; }
+
     const HeightMap& heightMap() const { return mMap; }
     std::uint8_t peaksFactor() const { return mPeaksFactor; }
     // Picture1's size in twips as "Update Map" set it (its table size before that).
     PictureSize pictureSize() const { return mPictureSize; }
+
+    // What the controls hold, as "Generate Code!", a press on Picture1, and "Update Map" and
+    // Command5 take it.
+    MapInputs mapInputs() const;
+    BrushInputs brushInputs() const;
+    MapSizeInputs mapSizeInputs() const;
 
     // Replaces Text1's text with a run's records; Text1 takes the string over.
     void showSceneText(std::string text);
@@ -92,6 +108,12 @@ class Form2 : public QWidget {
     std::uint8_t mPeaksFactor = 0;
     PictureSize mPictureSize;
     std::uint64_t mMemoryLimit = 0;
+
+    QWidget* mClient = nullptr;
+    QMenu* mFileMenu = nullptr;
+    QMenu* mEditMenu = nullptr;
+    QMenu* mViewMenu = nullptr;
+    QMenu* mOptionsMenu = nullptr;
 
     PictureBox* mPicture1 = nullptr;
     QLabel* mLabel1 = nullptr;

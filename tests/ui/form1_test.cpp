@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -105,16 +107,31 @@ class Form1Test : public ::testing::Test {
         return lines;
     }
 
-    // The same settings as the window's, for the core's own run.
-    testing::FakeControls settingsOfTheWindow() {
-        testing::FakeControls c;
-        for (const char* box : {"Text2", "Text3", "Text4", "Text5", "Text6", "txtZ"})
-            c.texts[box] = text(box);
-        for (const char* box : {"Check1", "Check2", "Check3", "Check4", "chkAltitude"})
-            c.check(box, checked(box));
-        for (const char* option : {"optSine", "OptPara", "optx3", "optParaHill"})
-            if (checked(option)) c.selected.insert(option);
-        return c;
+    // The same settings as the window's, read here from the controls, for the core's own run.
+    FieldInputs settingsOfTheWindow() {
+        FieldInputs in;
+        in.count = text("Text2");
+        in.lowSize = text("Text3");
+        in.highSize = text("Text4");
+        in.fieldX = text("Text5");
+        in.fieldY = text("Text6");
+        in.zSize = text("txtZ");
+        in.multipleObjects = checked("Check1");
+        in.castShadows = checked("Check2");
+        in.receiveShadows = checked("Check3");
+        in.useZPlane = checked("Check4");
+        in.altitudeCreation = checked("chkAltitude");
+        const std::pair<const char*, AltitudeSurface> options[] = {
+            {"optSine", AltitudeSurface::Sine},
+            {"OptPara", AltitudeSurface::ParabolicPit},
+            {"optx3", AltitudeSurface::Cubic},
+            {"optParaHill", AltitudeSurface::ParabolicHill}};
+        for (const auto& [option, surface] : options)
+            if (checked(option)) {
+                in.surface = surface;
+                break;
+            }
+        return in;
     }
 };
 
@@ -183,13 +200,17 @@ TEST_F(Form1Test, FirstShowingMatchesTheLayoutTable) {
         return static_cast<int>(std::lround(twips * dpi / 1440));
     };
     EXPECT_EQ(form->windowTitle(), "Quillow");
-    EXPECT_EQ(form->size(), QSize(px(8385, dpiX), px(7365, dpiY)));
+    // The client area keeps the table's size; the window adds the menu bar above it.
+    QWidget& client = *form->client();
+    EXPECT_EQ(client.size(), QSize(px(8385, dpiX), px(7365, dpiY)));
+    EXPECT_EQ(client.pos(), QPoint(0, form->menuBar()->height()));
+    EXPECT_EQ(form->size(), client.size() + QSize(0, form->menuBar()->height()));
     EXPECT_EQ(form->minimumSize(), form->maximumSize());  // not resizable
     if (dpiX == 96 && dpiY == 96) {
-        EXPECT_EQ(form->size(), QSize(559, 491));
+        EXPECT_EQ(client.size(), QSize(559, 491));
     }
-    EXPECT_EQ(form->palette().color(QPalette::Window), QColor(Qt::white));
-    EXPECT_TRUE(form->autoFillBackground());
+    EXPECT_EQ(client.palette().color(QPalette::Window), QColor(Qt::white));
+    EXPECT_TRUE(client.autoFillBackground());
 
     for (const ControlRow& row : kControls) {
         SCOPED_TRACE(row.name);
@@ -199,7 +220,10 @@ TEST_F(Form1Test, FirstShowingMatchesTheLayoutTable) {
             EXPECT_EQ(captionOf(w), "0");
         else
             EXPECT_EQ(captionOf(w), row.caption);
-        EXPECT_EQ(w.parentWidget()->objectName(), row.parent);
+        if (row.parent == std::string_view("Form1"))
+            EXPECT_EQ(w.parentWidget(), &client);
+        else
+            EXPECT_EQ(w.parentWidget()->objectName(), row.parent);
         EXPECT_EQ(w.geometry(), QRect(px(row.left, dpiX), px(row.top, dpiY), px(row.width, dpiX),
                                       px(row.height, dpiY)));
         EXPECT_EQ(w.isEnabled(), row.enabled);
@@ -460,7 +484,7 @@ TEST_F(Form1Test, TypicalRunPutsSixRecordsIntoText1) {
     EXPECT_EQ(form->windowTitle(), "0");
 
     // The window read the same settings the core is given here.
-    testing::FakeControls settings = settingsOfTheWindow();
+    const FieldInputs settings = settingsOfTheWindow();
     testing::ScriptedDialogs coreDialogs;
     coreDialogs.answers = {"200"};
     coreDialogs.yesNo = {false};
@@ -470,6 +494,54 @@ TEST_F(Form1Test, TypicalRunPutsSixRecordsIntoText1) {
     EXPECT_EQ(text("Text1"), expected);
     EXPECT_THAT(expected, HasSubstr("\"eobject5\""));
     EXPECT_THAT(expected, ::testing::Not(HasSubstr("\"eobject6\"")));
+}
+
+// The window fills the run's inputs from its controls: texts as typed, a grayed
+// "Altitude Creation" as checked, the surface from the option selected.
+TEST_F(Form1Test, InputsHoldWhatTheControlsShow) {
+    const FieldInputs start = form->fieldInputs();
+    const FieldInputs defaults;
+    EXPECT_EQ(start.count, defaults.count);
+    EXPECT_EQ(start.lowSize, defaults.lowSize);
+    EXPECT_EQ(start.highSize, defaults.highSize);
+    EXPECT_EQ(start.fieldX, defaults.fieldX);
+    EXPECT_EQ(start.fieldY, defaults.fieldY);
+    EXPECT_EQ(start.zSize, defaults.zSize);
+    EXPECT_EQ(start.surface, AltitudeSurface::None);
+    EXPECT_FALSE(start.useZPlane || start.altitudeCreation || start.multipleObjects ||
+                 start.castShadows || start.receiveShadows);
+
+    type("Text2", "12");
+    type("Text3", "0.25");
+    type("Text4", "4");
+    type("Text5", "70");
+    type("Text6", "80");
+    click("Check1");
+    click("Check2");
+    click("Check3");
+    click("Check4");
+    type("txtZ", "9");
+    control<QCheckBox>("chkAltitude").setCheckState(Qt::PartiallyChecked);
+    FieldInputs in = form->fieldInputs();
+    EXPECT_EQ(in.count, "12");
+    EXPECT_EQ(in.lowSize, "0.25");
+    EXPECT_EQ(in.highSize, "4");
+    EXPECT_EQ(in.fieldX, "70");
+    EXPECT_EQ(in.fieldY, "80");
+    EXPECT_EQ(in.zSize, "9");
+    EXPECT_TRUE(in.multipleObjects && in.castShadows && in.receiveShadows && in.useZPlane);
+    EXPECT_TRUE(in.altitudeCreation);
+
+    control<QCheckBox>("chkAltitude").setCheckState(Qt::Checked);
+    const std::pair<const char*, AltitudeSurface> options[] = {
+        {"optSine", AltitudeSurface::Sine},
+        {"OptPara", AltitudeSurface::ParabolicPit},
+        {"optx3", AltitudeSurface::Cubic},
+        {"optParaHill", AltitudeSurface::ParabolicHill}};
+    for (const auto& [option, surface] : options) {
+        click(option);
+        EXPECT_EQ(form->fieldInputs().surface, surface) << option;
+    }
 }
 
 TEST_F(Form1Test, RunReadsNamesShadowsAndSizesFromTheWindow) {
@@ -485,8 +557,8 @@ TEST_F(Form1Test, RunReadsNamesShadowsAndSizesFromTheWindow) {
     dialogs.yesNo = {false};
     click("Command1");
 
-    testing::FakeControls settings = settingsOfTheWindow();
-    EXPECT_TRUE(settings.isChecked("Check1"));
+    const FieldInputs settings = settingsOfTheWindow();
+    EXPECT_TRUE(settings.multipleObjects);
     testing::ScriptedDialogs coreDialogs;
     coreDialogs.yesNo = {false};
     RandomSource fresh{[] { return kClockReading; }};
@@ -516,7 +588,7 @@ TEST_F(Form1Test, NegativeCountAnsweredNoEmptiesText1) {
     EXPECT_EQ(form->windowTitle(), "Quillow");
 }
 
-// ---- Saving through QSaveFile ----
+// ---- Saving to a real file ----
 
 class Form1SaveTest : public Form1Test {
   protected:
@@ -545,7 +617,7 @@ TEST_F(Form1SaveTest, SavesQuotedLinesAndKeepsText1) {
 
     // The same run answered No shows the records that the file holds in quotes.
     RandomSource fresh{[] { return kClockReading; }};
-    testing::FakeControls settings = settingsOfTheWindow();
+    const FieldInputs settings = settingsOfTheWindow();
     testing::ScriptedDialogs coreDialogs;
     coreDialogs.yesNo = {false};
     FieldGenerator reference(settings, coreDialogs, names, fresh, files);

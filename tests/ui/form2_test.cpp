@@ -3,7 +3,6 @@
 
 #include "focuschain.h"
 #include "heightmap/circlebrush.h"
-#include "heightmap/mapcontrols.h"
 #include "heightmap/mapgenerator.h"
 #include "heightmap/picture.h"
 #include "support/fakes.h"
@@ -12,11 +11,11 @@
 #include "ui/picturebox.h"
 #include "ui/quillowapp.h"
 #include "ui/richtextbox.h"
-#include "ui/widgetcontrols.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QMenuBar>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -107,11 +106,7 @@ class Form2Test : public ::testing::Test {
         ASSERT_TRUE(dialogs.failures.empty()) << dialogs.failures.front();
     }
     // The brush settings of the window, for the library's own press.
-    testing::FakeControls brushOfTheWindow() {
-        testing::FakeControls c;
-        for (const char* box : {"txtAlt", "txtRad"}) c.texts[box] = text(box);
-        return c;
-    }
+    BrushInputs brushOfTheWindow() { return {text("txtAlt"), text("txtRad")}; }
     static std::vector<std::uint8_t> cells(const HeightMap& map) {
         std::vector<std::uint8_t> all;
         for (std::int32_t x = 0; x <= map.maxX(); ++x)
@@ -177,7 +172,11 @@ TEST_F(Form2Test, FirstShowingMatchesTheLayoutTable) {
     const double dpiX = form->logicalDpiX();
     const double dpiY = form->logicalDpiY();
     EXPECT_EQ(form->windowTitle(), "Form2");
-    EXPECT_EQ(form->size(), QSize(px(10290, dpiX), px(9570, dpiY)));
+    // The client area keeps the table's size; the window adds the menu bar above it.
+    QWidget& client = *form->client();
+    EXPECT_EQ(client.size(), QSize(px(10290, dpiX), px(9570, dpiY)));
+    EXPECT_EQ(client.pos(), QPoint(0, form->menuBar()->height()));
+    EXPECT_EQ(form->size(), client.size() + QSize(0, form->menuBar()->height()));
     EXPECT_EQ(form->minimumSize(), form->maximumSize());  // not resizable
 
     for (const ControlRow& row : kControls) {
@@ -185,7 +184,7 @@ TEST_F(Form2Test, FirstShowingMatchesTheLayoutTable) {
         QWidget& w = control(row.name);
         EXPECT_STREQ(w.metaObject()->className(), row.kind);
         EXPECT_EQ(captionOf(w), row.caption);
-        EXPECT_EQ(w.parentWidget(), form);
+        EXPECT_EQ(w.parentWidget(), &client);
         EXPECT_EQ(w.geometry().topLeft(), QPoint(px(row.left, dpiX), px(row.top, dpiY)));
         if (&w != &picture()) {
             EXPECT_EQ(w.size(), QSize(px(row.width, dpiX), px(row.height, dpiY)));
@@ -221,6 +220,40 @@ TEST_F(Form2Test, FirstShowingMatchesTheLayoutTable) {
     EXPECT_EQ(rich.blockCount(), 1);
     EXPECT_DOUBLE_EQ(rich.font().pointSizeF(), 8.5);
     EXPECT_EQ(rich.toPlainText(), "RichTextBox1");
+}
+
+// The window fills each action's inputs from its controls, texts as typed.
+TEST_F(Form2Test, InputsHoldWhatTheControlsShow) {
+    const MapInputs defaults;
+    const MapInputs start = form->mapInputs();
+    EXPECT_EQ(start.fieldX, defaults.fieldX);
+    EXPECT_EQ(start.fieldY, defaults.fieldY);
+    EXPECT_EQ(start.objectCount, defaults.objectCount);
+    EXPECT_EQ(start.highSize, defaults.highSize);
+    EXPECT_EQ(start.lowSize, defaults.lowSize);
+    EXPECT_FALSE(start.multipleObjects || start.castShadows || start.receiveShadows);
+
+    type("Text5", "30");
+    type("Text6", "40");
+    type("txtMax", "7");
+    type("Text4", "3");
+    type("Text3", "1");
+    type("txtAlt", "120");
+    type("txtRad", "45");
+    click("Check1");
+    click("Check2");
+    click("Check3");
+    const MapInputs in = form->mapInputs();
+    EXPECT_EQ(in.fieldX, "30");
+    EXPECT_EQ(in.fieldY, "40");
+    EXPECT_EQ(in.objectCount, "7");
+    EXPECT_EQ(in.highSize, "3");
+    EXPECT_EQ(in.lowSize, "1");
+    EXPECT_TRUE(in.multipleObjects && in.castShadows && in.receiveShadows);
+    EXPECT_EQ(form->mapSizeInputs().fieldX, "30");
+    EXPECT_EQ(form->mapSizeInputs().fieldY, "40");
+    EXPECT_EQ(form->brushInputs().altitude, "120");
+    EXPECT_EQ(form->brushInputs().radius, "45");
 }
 
 TEST_F(Form2Test, FocusStartsInTxtAltAndTabFollowsTheTable) {
@@ -303,10 +336,10 @@ TEST_F(Form2Test, EveryButtonStaysWithinReachOfALargePicture) {
     for (QPushButton* button : form->findChildren<QPushButton*>()) {
         SCOPED_TRACE(button->objectName().toStdString());
         const QPoint centre = button->geometry().center();
-        EXPECT_EQ(form->childAt(centre), button);
+        EXPECT_EQ(form->client()->childAt(centre), button);
     }
     // A press beside the buttons still reaches the picture.
-    EXPECT_EQ(form->childAt(picture().geometry().topLeft() + QPoint(5, 5)), &picture());
+    EXPECT_EQ(form->client()->childAt(picture().geometry().topLeft() + QPoint(5, 5)), &picture());
 }
 
 // ---- The brush ----
@@ -319,8 +352,8 @@ TEST_F(Form2Test, PressesStampHillsAsTheLibraryDoes) {
     ASSERT_EQ(form->peaksFactor(), 2);
 
     HeightMap expected;
-    updateMap("100", "100", expected);
-    const testing::FakeControls brush = brushOfTheWindow();
+    updateMap({"100", "100"}, expected);
+    const BrushInputs brush = brushOfTheWindow();
     for (const QPoint at : {QPoint(20, 20), QPoint(22, 21), QPoint(0, 1), QPoint(60, 10)}) {
         press(at);
         UpCircle(twipsX(at.x()), twipsY(at.y()), brush, form->pictureSize(), 2, expected);
@@ -330,7 +363,7 @@ TEST_F(Form2Test, PressesStampHillsAsTheLibraryDoes) {
     // The profile at the first centre before other presses overlapped it: the table's
     // heights for peaksFactor 2.
     HeightMap single;
-    updateMap("100", "100", single);
+    updateMap({"100", "100"}, single);
     UpCircle(twipsX(60), twipsY(10), brush, form->pictureSize(), 2, single);
     const std::int32_t cx = std::lround(twipsX(60)) / 10;
     const std::int32_t cy = std::lround(twipsY(10)) / 10;
@@ -505,10 +538,13 @@ TEST_F(Form2Test, GenerateCodeWritesTheRunIntoText1) {
     }
 
     // The same run of the library, from the same settings and random source.
-    testing::FakeControls settings;
-    for (const char* box : {"txtMax", "Text5", "Text6", "Text4", "Text3"})
-        settings.texts[box] = text(box);
-    settings.check("Check2");
+    MapInputs settings;
+    settings.objectCount = text("txtMax");
+    settings.fieldX = text("Text5");
+    settings.fieldY = text("Text6");
+    settings.highSize = text("Text4");
+    settings.lowSize = text("Text3");
+    settings.castShadows = true;
     testing::ScriptedDialogs libraryDialogs;
     libraryDialogs.answers = {"5"};
     RandomSource fresh{[] { return kClockReading; }};
@@ -563,9 +599,6 @@ TEST_F(Form2Test, Command5DumpsEveryCellIntoRichTextBox1) {
     ASSERT_TRUE(dialogs.failures.empty());
     EXPECT_EQ(text("RichTextBox1"), "(0 0 0) (0 0 1) (1 0 0) (1 0 1) (2 0 0) (2 0 1) ");
     EXPECT_EQ(form->windowTitle(), "2");
-    // The library reads the boxes as the user sees them.
-    EXPECT_EQ(WidgetControls(*form).text("RichTextBox1"), text("RichTextBox1"));
-    EXPECT_EQ(WidgetControls(*form).text("Text1"), "Text1");
 
     // A second dump replaces the text, typed text included.
     auto& rich = control<RichTextBox>("RichTextBox1");
