@@ -26,7 +26,7 @@ class JoinedText {
   public:
     // Longest paragraph that a text set whole or pasted is cut into; a cut falls after a
     // blank within reach, where the line wraps anyway, and never inside a character.
-    static constexpr std::uint32_t kParagraphLength = 1024;
+    static constexpr std::uint32_t kParagraphLength = 4096;
 
     struct Paragraph {
         std::uint64_t offset;  // into the source

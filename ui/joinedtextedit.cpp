@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quillow {
 namespace {
@@ -50,8 +51,11 @@ JoinedTextEdit::JoinedTextEdit(JoinedText::Breaks breaks, QWidget* parent)
     setAttribute(Qt::WA_InputMethodEnabled);
     viewport()->setCursor(Qt::IBeamCursor);
     setAcceptDrops(false);
-    // The plain text box pages through its document on clicks in the scroll bar's groove.
+    // The plain text box pages through its document on clicks in the scroll bar's groove;
+    // here the arrows and the groove step by lines.
     verticalScrollBar()->disconnect(SIGNAL(actionTriggered(int)), this);
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+            &JoinedTextEdit::onScrollAction);
 }
 
 JoinedTextEdit::~JoinedTextEdit() = default;
@@ -360,19 +364,36 @@ JoinedTextEdit::Line JoinedTextEdit::lastTop() const {
     return line;
 }
 
+int JoinedTextEdit::stepsPerParagraph() const {
+    // As fine as the scroll bar's int range allows for the text, up to kScrollSteps.
+    return std::clamp(std::numeric_limits<int>::max() / (mText.paragraphCount() + 1), 1,
+                      kScrollSteps);
+}
+
+int JoinedTextEdit::scrollValueOf(Line top) const {
+    const int steps = stepsPerParagraph();
+    return top.paragraph * steps + top.line * steps / lineCount(top.paragraph);
+}
+
+JoinedTextEdit::Line JoinedTextEdit::lineAtScrollValue(int value) const {
+    const int steps = stepsPerParagraph();
+    const int paragraph = std::min(value / steps, mText.paragraphCount() - 1);
+    return {paragraph, (value - paragraph * steps) * lineCount(paragraph) / steps};
+}
+
 void JoinedTextEdit::updateScrollBar() {
     const Line last = lastTop();
     QScrollBar* bar = verticalScrollBar();
     mSettingScroll = true;
-    bar->setRange(0, last.paragraph);
-    bar->setSingleStep(1);
-    bar->setPageStep(std::max(1, static_cast<int>(pageHeight() / QFontMetricsF(font()).height())));
+    bar->setRange(0, scrollValueOf(last));
+    // The thumb shows about the share of the text in view, counted in the top paragraph's
+    // lines; the arrows and the groove step by lines (onScrollAction).
+    const qreal shownLines = pageHeight() / QFontMetricsF(font()).height();
+    bar->setPageStep(std::max(
+        1, static_cast<int>(shownLines * stepsPerParagraph() / lineCount(mTop.paragraph))));
+    bar->setSingleStep(std::max(1, stepsPerParagraph() / lineCount(mTop.paragraph)));
     mSettingScroll = false;
-    if (mTop.paragraph > last.paragraph ||
-        (mTop.paragraph == last.paragraph && mTop.line > last.line))
-        scrollToLine(last);
-    else
-        scrollToLine(mTop);
+    scrollToLine(mTop);
 }
 
 void JoinedTextEdit::scrollToLine(Line top) {
@@ -382,9 +403,33 @@ void JoinedTextEdit::scrollToLine(Line top) {
     top.line = std::clamp(top.line, 0, lineCount(top.paragraph) - 1);
     mTop = top;
     mSettingScroll = true;
-    verticalScrollBar()->setValue(top.paragraph);
+    verticalScrollBar()->setValue(scrollValueOf(top));
     mSettingScroll = false;
     viewport()->update();
+}
+
+void JoinedTextEdit::onScrollAction(int action) {
+    int lines = 0;
+    const int page = std::max(1, static_cast<int>(pageHeight() / QFontMetricsF(font()).height()));
+    switch (action) {
+        case QAbstractSlider::SliderSingleStepAdd:
+            lines = 1;
+            break;
+        case QAbstractSlider::SliderSingleStepSub:
+            lines = -1;
+            break;
+        case QAbstractSlider::SliderPageStepAdd:
+            lines = page;
+            break;
+        case QAbstractSlider::SliderPageStepSub:
+            lines = -page;
+            break;
+        default:
+            return;
+    }
+    // The slider moves on to where the lines lead, the view with it.
+    scrollByLines(lines);
+    verticalScrollBar()->setSliderPosition(scrollValueOf(mTop));
 }
 
 void JoinedTextEdit::scrollByLines(int lines) {
@@ -398,8 +443,10 @@ void JoinedTextEdit::scrollByLines(int lines) {
 
 void JoinedTextEdit::scrollContentsBy(int, int) {
     if (mSettingScroll) return;
-    // The user moved the scroll bar: its value is the paragraph on top.
-    mTop = {verticalScrollBar()->value(), 0};
+    // The user moved the scroll bar: its value is the paragraph on top, and at its end the
+    // text's end shows.
+    const QScrollBar* bar = verticalScrollBar();
+    mTop = bar->value() >= bar->maximum() ? lastTop() : lineAtScrollValue(bar->value());
     viewport()->update();
 }
 
@@ -595,6 +642,8 @@ void JoinedTextEdit::setWordWrapMode(QTextOption::WrapMode mode) {
 void JoinedTextEdit::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     painter.fillRect(event->rect(), palette().brush(QPalette::Base));
+    // Lines of the top paragraph above the view stay out of the margin.
+    painter.setClipRect(QRectF(0, kMargin, viewport()->width(), viewport()->height() - kMargin));
     painter.setPen(palette().color(QPalette::Text));
     const std::uint64_t selectionFrom = global(selectionStart());
     const std::uint64_t selectionTo = global(selectionEnd());

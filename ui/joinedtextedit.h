@@ -23,7 +23,8 @@ namespace quillow {
 // the clipboard and the X11 selection their text only when it is pasted. It edits as a
 // plain text box does: typing, the cursor keys with and without Shift, Backspace and
 // Delete, Return, select all, cut, copy, paste, undo and redo, mouse placement and drag
-// selection, and a context menu. The vertical scroll bar counts paragraphs.
+// selection, and a context menu. The vertical scroll bar counts paragraphs, each in steps
+// shared among its lines, so that it needs no layout of what is out of view.
 //
 // It stays a QPlainTextEdit to anything that asks for the kind of control (the window's
 // layout, styles, tests), but never uses the document it inherits: that document stays
@@ -37,6 +38,7 @@ class JoinedTextEdit : public QPlainTextEdit {
     // undo history and shows the start, as setting a whole text does.
     void setJoinedText(std::string text, std::span<const std::size_t> ends = {});
     const JoinedText& joinedText() const { return mText; }
+    void setPlainText(const QString& text) { setJoinedText(text.toStdString()); }
     // The whole text, breaks read as the box reads them.
     QString toPlainText() const;
     // Blocks the text shows in, as a plain text box counts them: each paragraph, and each
@@ -89,6 +91,8 @@ class JoinedTextEdit : public QPlainTextEdit {
     void dropEvent(QDropEvent* event) override;
 
   private:
+    static constexpr int kScrollSteps = 64;
+
     // A place in the text: a paragraph and a byte offset in it. Where two paragraphs join,
     // the end of the one and the start of the next are the same position, shown on
     // different lines.
@@ -127,7 +131,12 @@ class JoinedTextEdit : public QPlainTextEdit {
     Line lastTop() const;
     void scrollToLine(Line top);
     void scrollByLines(int lines);
+    // The scroll bar counts stepsPerParagraph() steps a paragraph, shared among its lines.
+    int stepsPerParagraph() const;
+    int scrollValueOf(Line top) const;
+    Line lineAtScrollValue(int value) const;
     void updateScrollBar();
+    void onScrollAction(int action);
     void ensureCursorVisible();
     // The y of a line's top in the viewport, if it lies within reach of the view.
     std::optional<qreal> lineY(Line line) const;

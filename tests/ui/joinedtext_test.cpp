@@ -55,8 +55,11 @@ TEST(JoinedText, ReplacesAcrossParagraphsAndSpliceUndoesIt) {
 
 TEST(JoinedText, LongTextsAreCutAfterBlanksAndNeverInsideACharacter) {
     std::string words;
-    while (words.size() < 5000) words += "(12 0 34) ";
-    const std::string letters = std::string(1500, 'x') + "\xC3\xA9" + std::string(1500, 'y');
+    constexpr std::size_t kLength = JoinedText::kParagraphLength;
+    while (words.size() < 3 * kLength) words += "(12 0 34) ";
+    // A cut would fall inside the two bytes of the letter.
+    const std::string letters =
+        std::string(kLength - 1, 'x') + "\xC3\xA9" + std::string(2 * kLength, 'y');
     for (const std::string& whole : {words, letters}) {
         JoinedText text;
         text.assign(whole);
@@ -93,8 +96,9 @@ TEST(JoinedText, ReadsBreaksAsAskedAndStepsOverWholeCharacters) {
 
 TEST(JoinedText, ASliceKeepsItsCharactersWhileTheTextChanges) {
     JoinedText text;
-    text.assign(std::string(3000, 'a') + "bcd");
-    const JoinedText::Slice slice = text.slice(2990, 3002);
+    const std::size_t length = 2 * JoinedText::kParagraphLength;
+    text.assign(std::string(length, 'a') + "bcd");
+    const JoinedText::Slice slice = text.slice(length - 10, length + 2);
     text.replace(0, 0, text.paragraphCount() - 1,
                  static_cast<std::uint32_t>(text.paragraph(text.paragraphCount() - 1).size()),
                  "new");
