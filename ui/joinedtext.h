@@ -89,6 +89,13 @@ class JoinedText {
                    std::uint32_t toOffset, std::string_view inserted);
     // Puts `paragraphs` in place of [first, first + count); gives the change, which undoes it.
     Change splice(int first, int count, std::vector<Paragraph> paragraphs);
+    // Sources are counted from 0 in the order they are made; a released one is freed here,
+    // and must be referred to by no paragraph that can come back.
+    std::uint32_t sourceCount() const { return static_cast<std::uint32_t>(mSources.size()); }
+    std::uint32_t source(int paragraph) const {
+        return mParagraphs[static_cast<std::size_t>(paragraph)].source;
+    }
+    void release(std::uint32_t source) { mSources[source].reset(); }
 
     // The next and previous positions a cursor stops at: one character (a whole UTF-8
     // sequence, and "\r\n" as one) on.

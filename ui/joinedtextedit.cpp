@@ -216,6 +216,7 @@ void JoinedTextEdit::replaceRange(Spot from, Spot to, std::string_view inserted,
         to = {to.paragraph - 1,
               static_cast<std::uint32_t>(mText.paragraph(to.paragraph - 1).size())};
     Step step{{}, mAnchor, mCursor, {}};
+    step.firstSource = mText.sourceCount();
     const std::uint64_t at = global(from) + inserted.size();
     step.change = mText.replace(from.paragraph, from.offset, to.paragraph, to.offset, inserted);
     // The cursor goes after the inserted text, in the paragraphs the change made.
@@ -241,6 +242,15 @@ void JoinedTextEdit::replaceRange(Spot from, Spot to, std::string_view inserted,
         step.change.first + replaced <= previous->change.first + previous->change.count) {
         previous->change.count += step.change.count - replaced;
         previous->cursorAfter = after;
+        // What this typing made of a paragraph before this key is needed by nothing now.
+        const int from = previous->change.first;
+        const int to = from + previous->change.count;
+        for (const JoinedText::Paragraph& gone : step.change.removed) {
+            if (gone.source < previous->firstSource) continue;
+            bool used = false;
+            for (int p = from; p < to && !used; ++p) used = mText.source(p) == gone.source;
+            if (!used) mText.release(gone.source);
+        }
     } else {
         mUndo.push_back(std::move(step));
     }

@@ -117,6 +117,7 @@ class JoinedTextEdit : public QPlainTextEdit {
         JoinedText::Change change;
         Spot anchorBefore, cursorBefore, cursorAfter;
         bool typed = false;  // characters typed with nothing removed: the next ones join it
+        std::uint32_t firstSource = 0;  // the first source the step made
     };
 
     const Laid& laid(int paragraph) const;
