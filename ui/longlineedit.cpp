@@ -223,10 +223,18 @@ void LongLineEdit::changed() {
 
 std::uint64_t LongLineEdit::startOfStretchEndingAt(std::uint64_t end) const {
     const int room = std::max(textArea().width() - 1, 1);
+    // A character takes at most four bytes; of what they give, the last reach() characters
+    // are laid out.
     std::uint64_t begin = end - std::min(end, 4 * reach());
     while (begin > 0 && continuesCharacter(mText.at(begin))) --begin;
+    ShownText shown = ShownText::of(mText.bytes(begin, end));
+    const auto units = static_cast<qsizetype>(reach());
+    if (shown.text.size() > units) {
+        const qsizetype drop = shown.text.size() - units;
+        begin += shown.byteOf(static_cast<int>(drop));
+        shown = ShownText::of(mText.bytes(begin, end));
+    }
     QTextLayout layout;
-    const ShownText shown = ShownText::of(mText.bytes(begin, end));
     layout.setText(shown.text);
     layout.setFont(font());
     QTextOption option;
