@@ -233,9 +233,10 @@ void LineEdit::keyPressEvent(QKeyEvent* event) {
             del();
         }
     } else if (event == QKeySequence::MoveToNextChar) {
-        moveTo(selection ? selectionEnd() : next(cursor), false);
+        // As the line edit does: one character on from the cursor, selection or not.
+        moveTo(next(cursor), false);
     } else if (event == QKeySequence::MoveToPreviousChar) {
-        moveTo(selection ? selectionStart() : previous(cursor), false);
+        moveTo(previous(cursor), false);
     } else if (event == QKeySequence::SelectNextChar) {
         moveTo(next(cursor), true);
     } else if (event == QKeySequence::SelectPreviousChar) {

@@ -65,5 +65,46 @@ TEST_F(LineEditTest, APastedTextOfMegabytesIsShownAStretchAtATime) {
     EXPECT_TRUE(box.showsStretch());
 }
 
+// With a long text the box edits by its own keys; runs of them, drawn from a fixed seed, do
+// what they do in a plain line edit holding the same text.
+TEST_F(LineEditTest, RandomKeysOnALongTextEditAsInAPlainLineEdit) {
+    QString text;
+    while (text.size() < LineEdit::kLongText + 100) text += QString::fromUtf8("ab \xC3\xA9 ");
+    QLineEdit plain;
+    plain.setMaxLength(std::numeric_limits<int>::max());
+    plain.resize(box.size());
+    plain.show();
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+        {Qt::Key_Left, {}},      {Qt::Key_Right, {}},  {Qt::Key_Left, Qt::ShiftModifier},
+        {Qt::Key_Backspace, {}}, {Qt::Key_Delete, {}}, {Qt::Key_Right, Qt::ShiftModifier},
+        {Qt::Key_Home, {}},      {Qt::Key_End, {}},
+    };
+    std::uint32_t seed = 2024;
+    const auto draw = [&seed](std::uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    for (QLineEdit* target : {static_cast<QLineEdit*>(&box), &plain}) {
+        target->setText(text);
+        target->setCursorPosition(static_cast<int>(text.size() / 2));
+    }
+    ASSERT_TRUE(box.showsStretch());
+    for (int step = 0; step < 200; ++step) {
+        const std::uint32_t pick = draw(std::size(keys) + 1);
+        for (QLineEdit* target : {static_cast<QLineEdit*>(&box), &plain}) {
+            target->setFocus();
+            if (pick < std::size(keys))
+                QTest::keyClick(target, keys[pick].first, keys[pick].second);
+            else
+                QTest::keyClicks(target, "x");
+        }
+        ASSERT_EQ(box.text(), plain.text()) << "after step " << step << ", key " << pick;
+        ASSERT_EQ(box.cursorPosition(), plain.cursorPosition())
+            << "after step " << step << ", key " << pick << ", selected "
+            << plain.selectedText().size();
+        ASSERT_EQ(box.selectedText(), plain.selectedText()) << "after step " << step;
+    }
+}
+
 }  // namespace
 }  // namespace quillow

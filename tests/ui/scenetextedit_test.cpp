@@ -269,6 +269,47 @@ TEST_F(SceneTextEditTest, KeysEditTheJoinedText) {
     }
 }
 
+// Long runs of keys, drawn from a fixed seed, edit the joined text as they edit the same text
+// held whole: the breaks between records are never characters, whatever the keys do.
+TEST_F(SceneTextEditTest, RandomKeysEditAsInAPlainBox) {
+    const Records records{" one ", " two\nlines ", " x ", " \xC3\xA9t\xC3\xA9 ", " end "};
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+        {Qt::Key_Left, {}},      {Qt::Key_Right, {}},  {Qt::Key_Left, Qt::ShiftModifier},
+        {Qt::Key_Backspace, {}}, {Qt::Key_Delete, {}}, {Qt::Key_Right, Qt::ShiftModifier},
+        {Qt::Key_Return, {}},    {Qt::Key_Right, {}},
+    };
+    std::uint32_t seed = 12345;
+    const auto draw = [&seed](std::uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        QPlainTextEdit whole(&window);
+        whole.setPlainText(fromUtf8(records.text));
+        show(records);
+        const int start = static_cast<int>(draw(static_cast<std::uint32_t>(records.text.size())));
+        // Both boxes count the same characters only in ASCII: start in the first records.
+        const int at = std::min(start, 20);
+        QTextCursor cursor = whole.textCursor();
+        cursor.setPosition(at);
+        whole.setTextCursor(cursor);
+        placeCursorAt(at);
+        for (int step = 0; step < 40; ++step) {
+            const std::uint32_t pick = draw(std::size(keys) + 2);
+            for (QWidget* target : {static_cast<QWidget*>(&whole), static_cast<QWidget*>(box)}) {
+                target->setFocus();
+                if (pick < std::size(keys))
+                    QTest::keyClick(target, keys[pick].first, keys[pick].second);
+                else
+                    QTest::keyClicks(target, pick == std::size(keys) ? "a" : "b c");
+            }
+            ASSERT_EQ(box->sceneText().toStdString(), whole.toPlainText().toStdString())
+                << "after step " << step << ", key " << pick;
+        }
+    }
+}
+
 TEST_F(SceneTextEditTest, MenuDeleteKeepsTheBreakBeforeWhatItRemoves) {
     show(Records{" one ", " two ", " six "});
     box->setFocus();
