@@ -310,6 +310,31 @@ TEST_F(SceneTextEditTest, RandomKeysEditAsInAPlainBox) {
     }
 }
 
+// The mouse as a user drives the box: a click gives it the focus and puts the cursor there,
+// a drag selects, a double click selects a word.
+TEST_F(SceneTextEditTest, ClicksAndDragsPlaceTheCursorAndSelect) {
+    show(Records{" abc ", " def ", " ghi "});
+    window.setFocus();
+    placeCursorAt(5);  // where the second record starts, on its own line
+    const QPoint secondLine = box->cursorRect().center() + QPoint(1, 0);
+    placeCursorAt(15);
+    const QPoint end = box->cursorRect().center();
+    placeCursorAt(0);
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, Qt::NoModifier, secondLine);
+    EXPECT_TRUE(box->hasFocus());
+    EXPECT_EQ(box->cursorPosition(), 5u);
+    QTest::keyClicks(box, "Z");
+    EXPECT_EQ(box->sceneText(), " abc Z def  ghi ");
+
+    QTest::mousePress(box->viewport(), Qt::LeftButton, Qt::NoModifier, secondLine);
+    QTest::mouseMove(box->viewport(), end);
+    QTest::mouseRelease(box->viewport(), Qt::LeftButton, Qt::NoModifier, end);
+    EXPECT_EQ(box->selectedText(), "Z def  ghi ");
+
+    QTest::mouseDClick(box->viewport(), Qt::LeftButton, Qt::NoModifier, secondLine + QPoint(20, 0));
+    EXPECT_EQ(box->selectedText(), "def");
+}
+
 TEST_F(SceneTextEditTest, MenuDeleteKeepsTheBreakBeforeWhatItRemoves) {
     show(Records{" one ", " two ", " six "});
     box->setFocus();
