@@ -177,21 +177,31 @@ void LineEdit::copyLazily() const {
         new LazyMimeData([all, from, count] { return all.mid(from, count); }));
 }
 
+void LineEdit::replaceAtOnce(qsizetype from, qsizetype removed, const QString& inserted) {
+    // In one step, which the undo history does not keep: the line edit would record each
+    // character removed or inserted for undo, tens of bytes apiece.
+    QString result = text();
+    result.replace(from, removed, inserted);
+    if (result.size() >= kLongText)
+        setLong(true);  // before the text arrives, so that it
+                        // is never laid out whole
+    setText(result);
+    setCursorPosition(static_cast<int>(std::min(from + inserted.size(), result.size())));
+}
+
+bool LineEdit::selectsMuch() const {
+    return hasSelectedText() && selectionEnd() - selectionStart() >= kLongText;
+}
+
 void LineEdit::pasteFrom(int mode) {
     if (isReadOnly()) return;
     const QString pasted = QGuiApplication::clipboard()->text(static_cast<QClipboard::Mode>(mode));
     const qsizetype from = hasSelectedText() ? selectionStart() : cursorPosition();
     const qsizetype removed = hasSelectedText() ? selectionEnd() - from : 0;
-    if (text().size() - removed + pasted.size() < kLongText) {
+    if (removed < kLongText && text().size() - removed + pasted.size() < kLongText)
         insert(pasted);
-        return;
-    }
-    // In one step: the line edit would record each character for undo.
-    QString result = text();
-    result.replace(from, removed, pasted);
-    setLong(true);  // before the text arrives, so that it is never laid out whole
-    setText(result);
-    setCursorPosition(static_cast<int>(std::min(from + pasted.size(), result.size())));
+    else
+        replaceAtOnce(from, removed, pasted);
 }
 
 void LineEdit::keyPressEvent(QKeyEvent* event) {
@@ -225,6 +235,20 @@ void LineEdit::keyPressEvent(QKeyEvent* event) {
         del();
     };
     const bool selection = hasSelectedText();
+    if (selectsMuch() && !isReadOnly()) {
+        const QString typed = event->text();
+        const bool types = !typed.isEmpty() && typed.at(0).isPrint() &&
+                           (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) == 0;
+        if (event == QKeySequence::Cut) copyLazily();
+        if (types || event == QKeySequence::Cut || event == QKeySequence::Delete ||
+            event == QKeySequence::DeleteEndOfWord || event == QKeySequence::DeleteStartOfWord ||
+            event->key() == Qt::Key_Backspace) {
+            replaceAtOnce(selectionStart(), selectionEnd() - selectionStart(),
+                          types ? typed : QString());
+            event->accept();
+            return;
+        }
+    }
     if (event == QKeySequence::Copy) {
         copyLazily();
     } else if (event == QKeySequence::Cut) {
@@ -388,7 +412,18 @@ void LineEdit::contextMenuEvent(QContextMenuEvent* event) {
             action->setEnabled(hasSelectedText() && !isReadOnly());
             connect(action, &QAction::triggered, this, [this] {
                 copyLazily();
-                del();
+                if (selectsMuch())
+                    replaceAtOnce(selectionStart(), selectionEnd() - selectionStart(), {});
+                else
+                    del();
+            });
+        } else if (mLong && name == QLatin1String("edit-delete")) {
+            action->disconnect(this);
+            connect(action, &QAction::triggered, this, [this] {
+                if (selectsMuch())
+                    replaceAtOnce(selectionStart(), selectionEnd() - selectionStart(), {});
+                else
+                    del();
             });
         }
     }

@@ -13,8 +13,9 @@ namespace quillow {
 // of ten megabytes each paint takes most of a second, so the caret's blinking alone kept the
 // program busy. From kLongText characters on this box shows its text through an empty
 // display text, and lays out, paints and hit-tests only the stretch in view; a paste that
-// makes the text long replaces it in one step, and copy hands the clipboard its text only
-// when it is pasted. Shorter texts behave exactly as in a QLineEdit.
+// makes the text long, and any edit of a long selection, replace it in one step that undo
+// does not keep, and copy hands the clipboard its text only when it is pasted. Shorter texts
+// behave exactly as in a QLineEdit.
 //
 // No Q_OBJECT: the class adds no signal or property, and stays a QLineEdit to anything that
 // asks for the kind of control.
@@ -52,6 +53,10 @@ class LineEdit : public QLineEdit {
     void moveTo(qsizetype position, bool select);
     void copyLazily() const;
     void pasteFrom(int mode);
+    // Replaces `removed` characters from `from` by `inserted` as setting the text does.
+    void replaceAtOnce(qsizetype from, qsizetype removed, const QString& inserted);
+    // Whether the selection is long enough to be removed at once.
+    bool selectsMuch() const;
     qsizetype wordStart(qsizetype position) const;
     qsizetype wordEnd(qsizetype position) const;
 
