@@ -28,7 +28,8 @@ namespace quillow {
 //
 // It stays a QPlainTextEdit to anything that asks for the kind of control (the window's
 // layout, styles, tests), but never uses the document it inherits: that document stays
-// empty, and the QPlainTextEdit functions that would read or change it are hidden here.
+// empty (accessibility tools, which read it, see no text), and the QPlainTextEdit functions
+// that would read or change it are hidden here.
 class JoinedTextEdit : public QPlainTextEdit {
   public:
     explicit JoinedTextEdit(JoinedText::Breaks breaks, QWidget* parent = nullptr);
