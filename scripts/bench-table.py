@@ -33,6 +33,8 @@ FIGURES = [
      "ms", 16.0, "ms"),
     ("Main window Text1, copy of 1M records until pasted",
      r"^BM_Text1_Action/records:1000000/action:3/", "ms", 500.0, "ms"),
+    ("Main window Text1, copy of 4M records until pasted",
+     r"^BM_Text1_Action/records:4000000/action:3/", "ms", 500.0, "ms"),
     ("Map window Text1, 1M-record run to first paint", r"^BM_MapText1_ShowRun/records:1000000/",
      "ms", 100.0, "ms"),
     ("Map window Text1, 4M-record run to first paint", r"^BM_MapText1_ShowRun/records:4000000/",

@@ -4,7 +4,10 @@
 #include <QLatin1StringView>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <optional>
+#include <thread>
 #include <utility>
 
 namespace quillow {
@@ -149,9 +152,67 @@ QString JoinedText::toQString(std::uint64_t from, std::uint64_t to, Breaks break
     return toQString(slice(from, to), breaks);
 }
 
+namespace {
+
+// Below this a copy is made on one thread.
+constexpr std::size_t kParallelBytes = std::size_t{16} << 20;
+
+// The slice as UTF-16 made on several threads, where it is ASCII without a carriage return
+// (the text of a run or a dump): such a text reads the same whatever the breaks; else none.
+std::optional<QString> plainAsciiInParallel(const JoinedText::Slice& slice, std::size_t total) {
+    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    QString out(static_cast<qsizetype>(total), Qt::Uninitialized);
+    char16_t* const to = reinterpret_cast<char16_t*>(out.data());
+    // Each thread takes consecutive paragraphs holding about an equal share of the bytes.
+    std::vector<std::size_t> firstParagraph{0};
+    std::vector<std::size_t> firstByte{0};
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < slice.paragraphs.size(); ++i) {
+        bytes += slice.paragraphs[i].length;
+        if (bytes * threads >= total * firstParagraph.size() && firstParagraph.size() < threads) {
+            firstParagraph.push_back(i + 1);
+            firstByte.push_back(bytes);
+        }
+    }
+    firstParagraph.push_back(slice.paragraphs.size());
+    std::atomic<bool> plain{true};
+    const auto convert = [&](std::size_t part) {
+        char16_t* at = to + firstByte[part];
+        for (std::size_t i = firstParagraph[part]; i < firstParagraph[part + 1]; ++i) {
+            const std::string_view piece = slice.paragraph(i);
+            unsigned char seen = 0;
+            bool carriageReturn = false;
+            for (const char c : piece) {
+                const auto byte = static_cast<unsigned char>(c);
+                seen |= byte;
+                carriageReturn |= byte == '\r';
+                *at++ = byte;
+            }
+            if (seen >= 0x80 || carriageReturn) {
+                plain.store(false, std::memory_order_relaxed);
+                return;
+            }
+            if (!plain.load(std::memory_order_relaxed)) return;
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t part = 1; part + 1 < firstParagraph.size(); ++part)
+        helpers.emplace_back(convert, part);
+    convert(0);
+    for (std::thread& helper : helpers) helper.join();
+    if (!plain.load()) return std::nullopt;
+    return out;
+}
+
+}  // namespace
+
 QString JoinedText::toQString(const Slice& slice, Breaks breaks) {
+    const std::size_t total = slice.size();
+    if (total >= kParallelBytes) {
+        if (std::optional<QString> fast = plainAsciiInParallel(slice, total)) return *fast;
+    }
     QString out;
-    out.reserve(static_cast<qsizetype>(slice.size()));
+    out.reserve(static_cast<qsizetype>(total));
     bool special = false;
     for (std::size_t i = 0; i < slice.paragraphs.size(); ++i)
         appendConverted(out, slice.paragraph(i), special);

@@ -107,6 +107,38 @@ TEST(JoinedText, ASliceKeepsItsCharactersWhileTheTextChanges) {
               QString(10, u'a') + QStringLiteral("bc"));
 }
 
+// A copy of a long text is made on several threads where it is plain ASCII; with anything
+// else in it, as on one thread.
+TEST(JoinedText, ALongCopyReadsTheSameOnManyThreads) {
+    std::string records;
+    std::vector<std::size_t> ends;
+    while (records.size() < (std::size_t{17} << 20)) {
+        records += " objectelement { \"eobject\" } \n";
+        ends.push_back(records.size());
+    }
+    struct Case {
+        const char* name;
+        std::string tail;
+        QString read;
+    };
+    const Case cases[] = {
+        {"ASCII", " end ", QStringLiteral(" end ")},
+        {"a carriage return at the end", " end\r\n", QStringLiteral(" end\n")},
+        {"a letter beyond ASCII", " \xC3\xA9 ", QString::fromUtf8(" \xC3\xA9 ")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JoinedText text;
+        text.assign(records + c.tail, ends);
+        const QString read = text.toQString(1, text.size(), JoinedText::Breaks::AsTyped);
+        ASSERT_EQ(read.size(), static_cast<qsizetype>(records.size()) - 1 + c.read.size());
+        EXPECT_EQ(read.left(40), QString::fromLatin1(records.substr(1, 40)));
+        EXPECT_TRUE(read.endsWith(c.read));
+        EXPECT_EQ(read.mid(static_cast<qsizetype>(records.size() / 2), 1000),
+                  QString::fromLatin1(records.substr(records.size() / 2 + 1, 1000)));
+    }
+}
+
 TEST(LazyMimeData, MakesItsTextOnlyWhenAskedAndKeepsNoCopy) {
     int made = 0;
     const LazyMimeData data([&made] {
