@@ -454,8 +454,7 @@ TEST(SceneTextInForm1, LongRunIsShownOneBlockPerRecordAndReadsBackExactly) {
     const SceneText expected =
         FieldGenerator(settings, coreDialogs, names, fresh, files).run().scene;
 
-    auto* text1 = form.findChild<SceneTextEdit*>(QStringLiteral("Text1"));
-    ASSERT_NE(text1, nullptr);
+    auto* text1 = &window.control<SceneTextEdit>("Text1");
     EXPECT_EQ(text1->blockCount(), 2000);
     EXPECT_EQ(text1->sceneText().toStdString(), expected.text);
     text1->selectAll();
