@@ -16,6 +16,10 @@ class RandomSource {
     // clock in nanoseconds.
     explicit RandomSource(Clock clock = {});
 
+    // A source whose every value follows from `seed` alone: its reseeds mix in a fixed
+    // reading instead of the clock's, so name picks repeat too.
+    static RandomSource fromSeed(std::uint64_t seed);
+
     // Uniform in [0, 1), never 1: 24 random bits times 2^-24.
     float nextRandom() { return static_cast<float>(next32() >> 8) * 0x1p-24f; }
 
