@@ -5,6 +5,7 @@
 #include "core/fieldgenerator.h"
 #include "core/numbers.h"
 #include "ui/controlfactory.h"
+#include "ui/placementactions.h"
 #include "ui/qtdialogs.h"
 #include "ui/savefilewriter.h"
 #include "ui/scenetextedit.h"
@@ -71,6 +72,8 @@ Form1::Form1(ObjectNameList& names, RandomSource& random, QWidget* parent)
     mFileMenu = menuBar()->addMenu(QStringLiteral("&File"));
     mViewMenu = menuBar()->addMenu(QStringLiteral("&View"));
     mOptionsMenu = menuBar()->addMenu(QStringLiteral("&Options"));
+    mPlacement = new PlacementActions(*this, *mViewMenu, *mOptionsMenu, PlacementScope::Field,
+                                      [this]() -> Dialogs& { return *mDialogs; });
 
     buildControls();
     arrangeTabOrder();
@@ -189,6 +192,8 @@ void Form1::showSceneText(std::string_view text, std::span<const std::size_t> re
     mText1->setSceneText(text, recordEnds);
 }
 
+std::string Form1::sceneText() const { return mText1->sceneText().toStdString(); }
+
 void Form1::onCommand1Click() {
     const WidgetControls controls(*this);
     FieldGenerator generator(controls, *mDialogs, mNames, mRandom, *mFiles);
@@ -197,7 +202,10 @@ void Form1::onCommand1Click() {
     if (mMemoryLimit != 0) generator.setMemoryLimit(mMemoryLimit);
     try {
         const FieldOutput output = generator.run();
-        if (output.destination != FieldOutput::Destination::TextBox) return;
+        if (output.destination != FieldOutput::Destination::TextBox) {
+            emit runSaved(toQString(output.path));
+            return;
+        }
         // Showing takes far more than the text: a copy in UTF-16, the document's own and a
         // block for every record. Past the memory free the system ends the program
         // instead of failing an allocation, so the size is checked first.
@@ -213,6 +221,7 @@ void Form1::onCommand1Click() {
             return;
         }
         showSceneText(output.scene.text, output.scene.recordEnds);
+        emit runShown();
     } catch (const Failure& failure) {
         mDialogs->showFailure(failure.what());
     } catch (const std::bad_alloc&) {

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 class QButtonGroup;
@@ -32,6 +33,7 @@ class QRadioButton;
 
 namespace quillow {
 
+class PlacementActions;
 class SceneTextEdit;
 
 class Form1 : public QMainWindow {
@@ -61,10 +63,17 @@ class Form1 : public QMainWindow {
 
     // Replaces Text1's text with a run's records, joined (`recordEnds` marks where each ends).
     void showSceneText(std::string_view text, std::span<const std::size_t> recordEnds);
+    // What Text1 holds, in UTF-8.
+    std::string sceneText() const;
+    // The placement options and the preview's menu entry.
+    PlacementActions& placement() const { return *mPlacement; }
 
   signals:
     // "Map it yourself!" was clicked.
     void mapWindowRequested();
+    // A run's records went into Text1, or into the file at `path`.
+    void runShown();
+    void runSaved(const QString& path);
 
   private:
     void buildControls();
@@ -90,6 +99,7 @@ class Form1 : public QMainWindow {
     QMenu* mFileMenu = nullptr;
     QMenu* mViewMenu = nullptr;
     QMenu* mOptionsMenu = nullptr;
+    PlacementActions* mPlacement = nullptr;
 
     SceneTextEdit* mText1 = nullptr;
     QPushButton* mCommand1 = nullptr;

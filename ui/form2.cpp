@@ -10,6 +10,7 @@
 #include "ui/controlfactory.h"
 #include "ui/longlineedit.h"
 #include "ui/picturebox.h"
+#include "ui/placementactions.h"
 #include "ui/qtdialogs.h"
 #include "ui/richtextbox.h"
 #include "ui/widgetcontrols.h"
@@ -57,6 +58,9 @@ Form2::Form2(const ObjectNameList& names, RandomSource& random, QWidget* parent)
     mEditMenu = menuBar()->addMenu(QStringLiteral("&Edit"));
     mViewMenu = menuBar()->addMenu(QStringLiteral("&View"));
     mOptionsMenu = menuBar()->addMenu(QStringLiteral("&Options"));
+    mPlacement = new PlacementActions(
+        *this, *mViewMenu, *mOptionsMenu, PlacementScope::Map,
+        [this]() -> Dialogs& { return *mDialogs; }, &mMap);
     // Hidden, the window still belongs to the program; only the main window's closing ends it.
     setAttribute(Qt::WA_QuitOnClose, false);
 
@@ -165,6 +169,8 @@ Dialogs& Form2::dialogs() const { return *mDialogs; }
 
 void Form2::showSceneText(std::string_view text) { mText1->setText(toQString(text)); }
 
+std::string Form2::sceneText() const { return mText1->text().toStdString(); }
+
 void Form2::showDump(std::string_view text) { mRichTextBox1->setText(text); }
 
 template <class Action>
@@ -235,6 +241,7 @@ void Form2::onCommand2Click() {
             generator.run([this](std::string_view caption) { setWindowTitle(toQString(caption)); });
         requireRoomToShow("Text1", "the scene text", run.text.size(), kText1BytesPerCharacter);
         showSceneText(run.text);
+        emit runShown();
     });
 }
 

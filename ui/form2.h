@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 class QCheckBox;
@@ -29,6 +30,7 @@ class QPushButton;
 namespace quillow {
 
 class LongLineEdit;
+class PlacementActions;
 class PictureBox;
 class RichTextBox;
 
@@ -63,12 +65,18 @@ class Form2 : public QMainWindow {
 
     // Replaces Text1's text with a run's records.
     void showSceneText(std::string_view text);
+    // What Text1 holds, in UTF-8.
+    std::string sceneText() const;
+    // The placement options and the preview's menu entry.
+    PlacementActions& placement() const { return *mPlacement; }
     // Replaces RichTextBox1's text.
     void showDump(std::string_view text);
 
   signals:
     // "Back to other Screen" was clicked, or the window was closed; it has hidden itself.
     void mainWindowRequested();
+    // A run's records went into Text1.
+    void runShown();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -106,6 +114,7 @@ class Form2 : public QMainWindow {
     QMenu* mEditMenu = nullptr;
     QMenu* mViewMenu = nullptr;
     QMenu* mOptionsMenu = nullptr;
+    PlacementActions* mPlacement = nullptr;
 
     PictureBox* mPicture1 = nullptr;
     QLabel* mLabel1 = nullptr;

@@ -6,6 +6,7 @@
 #include "core/randomsource.h"
 
 #include <QObject>
+#include <QString>
 
 #include <memory>
 
@@ -13,6 +14,7 @@ namespace quillow {
 
 class Form1;
 class Form2;
+class PreviewWindow;
 
 // The program: its one object name list and random source, the main window, and the map
 // window, which the first "Map it yourself!" creates and which then lives until the end.
@@ -42,16 +44,31 @@ class QuillowApp : public QObject {
     void showMapWindow();
     // "Back to other Screen": shows and activates the main window.
     void showMainWindow();
+    // "View → Preview" of either window: creates the preview on the first call, shows the
+    // last run in it and activates it.
+    void showPreview();
+    // nullptr until the first "View → Preview".
+    PreviewWindow* previewWindow() { return mPreview.get(); }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Where the last run went, which the preview shows.
+    enum class LastRun { None, MainText1, MapText1, SavedFile };
+    void noteRun(LastRun run, const QString& path = {});
+    // Reads the last run into the preview.
+    void refreshPreview();
+
     ObjectNameList mNames;
     RandomSource mRandom;
     Dialogs* mDialogs = nullptr;
     std::unique_ptr<Form1> mForm1;
     std::unique_ptr<Form2> mForm2;
+    std::unique_ptr<PreviewWindow> mPreview;
+    LastRun mLastRun = LastRun::None;
+    QString mLastSavedPath;
+    bool mPreviewStale = false;
 };
 
 }  // namespace quillow
