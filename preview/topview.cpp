@@ -131,7 +131,9 @@ TopView::TopView(SceneRecords records) : mRecords(std::move(records)) {
     mBounds = b;
     buildIndex();
 
-    // Nearest distances, each looked for in the nine cells around an object.
+    // Nearest distances: the cells around an object, ring by ring, until a neighbour is
+    // found that no farther ring could beat (at most kRings rings out).
+    constexpr std::int64_t kRings = 8;
     std::vector<double> nearest;
     nearest.reserve(mRecords.objects.size());
     double closest = std::numeric_limits<double>::infinity();
@@ -140,22 +142,33 @@ TopView::TopView(SceneRecords records) : mRecords(std::move(records)) {
             const std::size_t cell = static_cast<std::size_t>(row * mColumns + column);
             for (std::uint32_t k = mCellStart[cell]; k < mCellStart[cell + 1]; ++k) {
                 const SceneObject& a = mRecords.objects[mCellObjects[k]];
-                double best = mCell * mCell;
-                for (std::int64_t r = std::max<std::int64_t>(row - 1, 0);
-                     r <= std::min(row + 1, mRows - 1); ++r) {
-                    for (std::int64_t c = std::max<std::int64_t>(column - 1, 0);
-                         c <= std::min(column + 1, mColumns - 1); ++c) {
-                        const std::size_t other = static_cast<std::size_t>(r * mColumns + c);
-                        for (std::uint32_t j = mCellStart[other]; j < mCellStart[other + 1]; ++j) {
-                            if (j == k) continue;
-                            const SceneObject& o = mRecords.objects[mCellObjects[j]];
-                            const double d = (o.x - a.x) * (o.x - a.x) + (o.y - a.y) * (o.y - a.y);
-                            if (d > 0 && d < best) best = d;
+                double best = std::numeric_limits<double>::infinity();
+                for (std::int64_t ring = 1; ring <= kRings; ++ring) {
+                    for (std::int64_t r = std::max<std::int64_t>(row - ring, 0);
+                         r <= std::min(row + ring, mRows - 1); ++r) {
+                        for (std::int64_t c = std::max<std::int64_t>(column - ring, 0);
+                             c <= std::min(column + ring, mColumns - 1); ++c) {
+                            // Only the ring's own cells: the inner ones were looked at.
+                            if (std::max(std::abs(r - row), std::abs(c - column)) != ring &&
+                                ring > 1)
+                                continue;
+                            const std::size_t other = static_cast<std::size_t>(r * mColumns + c);
+                            for (std::uint32_t j = mCellStart[other]; j < mCellStart[other + 1];
+                                 ++j) {
+                                if (j == k) continue;
+                                const SceneObject& o = mRecords.objects[mCellObjects[j]];
+                                const double d =
+                                    (o.x - a.x) * (o.x - a.x) + (o.y - a.y) * (o.y - a.y);
+                                if (d > 0 && d < best) best = d;
+                            }
                         }
                     }
+                    const double reach = static_cast<double>(ring) * mCell;
+                    if (best <= reach * reach) break;
                 }
-                nearest.push_back(std::sqrt(best));
-                closest = std::min(closest, nearest.back());
+                const double distance = std::isfinite(best) ? std::sqrt(best) : kRings * mCell;
+                nearest.push_back(distance);
+                closest = std::min(closest, distance);
             }
         }
     }
