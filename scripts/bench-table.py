@@ -23,6 +23,7 @@ FIGURES = [
      500.0, "ms"),
     ("Show Heights, 2001 x 2001", r"^BM_ShowHeights2001", "ms", 20.0, "ms"),
     ("Brush press, r = 500", r"^BM_BrushPressRadius500", "ms", 10.0, "ms"),
+    ("Preview frame, 1,000,000 dots", r"^BM_PreviewFrame1M/", "ms", 50.0, "ms"),
 ]
 
 
