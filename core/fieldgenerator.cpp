@@ -6,6 +6,7 @@
 #include "core/objectelement.h"
 #include "core/parallelwriter.h"
 #include "core/prefault.h"
+#include "core/spacinggrid.h"
 #include "core/systemmemory.h"
 
 #include <algorithm>
@@ -62,6 +63,33 @@ std::size_t digitsOf(std::size_t k) {
 // The saved file adds two quotes, CR and LF to every record, in place.
 constexpr std::size_t kFileCharactersPerRecord = 4;
 
+// A record's draws after its position: the random altitude and the scale.
+void drawAfterPosition(FieldRecord& r, const FieldSettings& s, std::int64_t k,
+                       RandomSource& random) {
+    const double randomValue = randomAltitude(random, s.zSize);
+    r.altitude = inField(surfaceCaption(s.surface), [&] {
+        try {
+            return altitudeFor(s.useZPlane, s.altitudeCreation, s.surface, r.x, r.y, s.divisor,
+                               s.zSize, randomValue);
+        } catch (const DivisionByZeroError&) {
+            // "1e-400" and "-0" are 0 too; the user needs to see which answer it was.
+            if (s.divisorAnswer.empty()) throw;
+            throw DivisionByZeroError("the divisor " + quoteForMessage(s.divisorAnswer) +
+                                      " is 0, and the altitude divides by it.");
+        }
+    });
+    const double r4 = random.nextRandom();
+    r.scale = r4 * s.highSize + s.lowSize;
+    // x and y stay within the field and r * zSize below zSize; only the scale's sum can
+    // leave the range of a double.
+    if (!std::isfinite(r.scale)) {
+        throw OverflowError("\"Tree Low Size\" and \"Tree High Size\": the scale of eobject" +
+                            std::to_string(k) + " is too large a number (from " +
+                            describeNumber(s.lowSize) + " and " + describeNumber(s.highSize) +
+                            ").");
+    }
+}
+
 }  // namespace
 
 FieldSettings readFieldSettings(const Controls& controls) {
@@ -110,39 +138,58 @@ std::vector<FieldRecord> drawFieldRecords(const FieldSettings& s, std::int64_t c
         r.name = recordName(s.useMultipleObjects, names, random);
         r.x = static_cast<double>(random.nextRandom()) * s.fieldX - s.fieldX / 2;
         r.y = static_cast<double>(random.nextRandom()) * s.fieldY - s.fieldY / 2;
-        const double randomValue = randomAltitude(random, s.zSize);
-        r.altitude = inField(surfaceCaption(s.surface), [&] {
-            try {
-                return altitudeFor(s.useZPlane, s.altitudeCreation, s.surface, r.x, r.y, s.divisor,
-                                   s.zSize, randomValue);
-            } catch (const DivisionByZeroError&) {
-                // "1e-400" and "-0" are 0 too; the user needs to see which answer it was.
-                if (s.divisorAnswer.empty()) throw;
-                throw DivisionByZeroError("the divisor " + quoteForMessage(s.divisorAnswer) +
-                                          " is 0, and the altitude divides by it.");
-            }
-        });
-        const double r4 = random.nextRandom();
-        r.scale = r4 * s.highSize + s.lowSize;
-        // x and y stay within the field and r * zSize below zSize; only the scale's sum can
-        // leave the range of a double.
-        if (!std::isfinite(r.scale)) {
-            throw OverflowError("\"Tree Low Size\" and \"Tree High Size\": the scale of eobject" +
-                                std::to_string(k) + " is too large a number (from " +
-                                describeNumber(s.lowSize) + " and " + describeNumber(s.highSize) +
-                                ").");
-        }
+        drawAfterPosition(r, s, k, random);
     }
     return records;
 }
 
-SceneText writeFieldText(std::span<const FieldRecord> records, bool castShadow,
-                         bool receiveShadows) {
+PlacedFieldRecords drawPlacedFieldRecords(const FieldSettings& s, std::int64_t count,
+                                          const ObjectNameList& names, RandomSource& random,
+                                          const PlacementOptions& options) {
+    PlacedFieldRecords placed;
+    if (!options.spaces() && !options.orients()) {
+        placed.records = drawFieldRecords(s, count, names, random);
+        return placed;
+    }
+    const auto wanted = static_cast<std::size_t>(std::max<std::int64_t>(count, 0));
+    placed.records.reserve(wanted);
+    if (options.orients()) placed.orientations.reserve(wanted);
+    std::optional<SpacingGrid> grid;
+    double spacing = options.spacing;
+    if (options.spaces()) {
+        // Written with 15 significant digits, a position moves by up to half a unit in its
+        // last digit; kept apart by that much more, the written positions keep the spacing.
+        const double largest = std::max(std::fabs(s.fieldX), std::fabs(s.fieldY));
+        spacing += 4 * largest * 1e-15;
+        grid.emplace(-s.fieldX / 2, -s.fieldY / 2, s.fieldX / 2, s.fieldY / 2, spacing, wanted);
+    }
+    for (std::int64_t k = 0; k < count; ++k) {
+        FieldRecord r;
+        r.name = recordName(s.useMultipleObjects, names, random);
+        bool clear = false;
+        for (int tries = 0; tries < kSpacingTries && !clear; ++tries) {
+            r.x = static_cast<double>(random.nextRandom()) * s.fieldX - s.fieldX / 2;
+            r.y = static_cast<double>(random.nextRandom()) * s.fieldY - s.fieldY / 2;
+            clear = !grid || grid->isClear(r.x, r.y);
+        }
+        if (!clear) break;  // the field holds no more
+        if (grid) grid->add(r.x, r.y);
+        drawAfterPosition(r, s, k, random);
+        placed.records.push_back(r);
+        if (options.orients()) placed.orientations.push_back(drawOrientation(options, random));
+    }
+    return placed;
+}
+
+SceneText writeFieldText(std::span<const FieldRecord> records, bool castShadow, bool receiveShadows,
+                         std::span<const Orientation> orientations) {
     const auto append = [&](std::string& text, std::size_t k) {
         const FieldRecord& r = records[k];
+        std::optional<Orientation> orientation;
+        if (!orientations.empty()) orientation = orientations[k];
         appendObjectElement(
             text, FieldElementValues{static_cast<std::int64_t>(k), r.name, r.x, r.altitude, r.y,
-                                     r.scale, castShadow, receiveShadows});
+                                     r.scale, castShadow, receiveShadows, orientation});
     };
     RecordText written = writeRecords(records.size(), append, writerThreads(records.size()),
                                       kFileCharactersPerRecord);
@@ -195,6 +242,9 @@ FieldGenerator::FieldGenerator(const Controls& controls, Dialogs& dialogs,
       mMemoryLimit(availableMemoryBytes()) {}
 
 FieldOutput FieldGenerator::run() {
+    checkPlacement(mPlacement);
+    RunRandom runRandom(mPlacement, mRandom);
+    RandomSource& random = runRandom.source();
     const AltitudeSurface surface = selectedSurface(mControls);
     const std::string divisorAnswer =
         surface == AltitudeSurface::None ? std::string() : askDivisorAnswer(surface, mDialogs);
@@ -216,15 +266,29 @@ FieldOutput FieldGenerator::run() {
     }
 
     SceneText scene;
+    std::int64_t records = count.records;  // fewer when the spacing leaves no room
     if (count.records > 0) {
         FieldSettings settings = readFieldSettings(mControls);
         settings.surface = surface;
         settings.divisor = divisor;
         settings.divisorAnswer = divisorAnswer;
         try {
-            const std::vector<FieldRecord> records =
-                drawFieldRecords(settings, count.records, mNames, mRandom);
-            scene = writeFieldText(records, settings.castShadow, settings.receiveShadows);
+            const PlacedFieldRecords placed =
+                drawPlacedFieldRecords(settings, count.records, mNames, random, mPlacement);
+            const auto kept = static_cast<std::int64_t>(placed.records.size());
+            if (kept < count.records) {
+                const std::string field = "a " + formatNumber(settings.fieldX) + " × " +
+                                          formatNumber(settings.fieldY) + " field";
+                if (!mDialogs.askYesNo(
+                        spacingQuestion(kept, count.records, mPlacement.spacing, field))) {
+                    FieldOutput cancelled;
+                    cancelled.destination = FieldOutput::Destination::Cancelled;
+                    return cancelled;
+                }
+                records = kept;
+            }
+            scene = writeFieldText(placed.records, settings.castShadow, settings.receiveShadows,
+                                   placed.orientations);
         } catch (const std::bad_alloc&) {
             throw TooLargeError("\"" + std::string(kCountField) +
                                 "\": " + quoteForMessage(countText) + " asks for " +
@@ -234,7 +298,7 @@ FieldOutput FieldGenerator::run() {
     }
 
     if (mProgress)
-        for (std::int64_t k = 0; k < count.records; k += 100) mProgress(k);
+        for (std::int64_t k = 0; k < records; k += 100) mProgress(k);
 
     if (!mDialogs.askYesNo(kOutputQuestion)) {
         FieldOutput output;

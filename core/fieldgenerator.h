@@ -17,6 +17,7 @@
 #include "core/dialogs.h"
 #include "core/filewriter.h"
 #include "core/objectnamelist.h"
+#include "core/placement.h"
 #include "core/randomsource.h"
 #include "core/systemmemory.h"
 
@@ -85,6 +86,19 @@ struct FieldRecord {
 std::vector<FieldRecord> drawFieldRecords(const FieldSettings& settings, std::int64_t count,
                                           const ObjectNameList& names, RandomSource& random);
 
+// The draws of a run with placement options (core/placement.h): per record the name pick
+// (when set), then x and y, drawn again while they stand closer than the spacing to a record
+// already drawn (kSpacingTries pairs at most, after which the drawing stops: the field is
+// full), then the random altitude, the scale, and the orientation draws. Without spacing or
+// orientation it draws exactly what drawFieldRecords draws.
+struct PlacedFieldRecords {
+    std::vector<FieldRecord> records;       // fewer than asked for when the field is full
+    std::vector<Orientation> orientations;  // one per record when the options orient
+};
+PlacedFieldRecords drawPlacedFieldRecords(const FieldSettings& settings, std::int64_t count,
+                                          const ObjectNameList& names, RandomSource& random,
+                                          const PlacementOptions& options);
+
 // Scene text: the records joined with no separator, and where each one ends.
 struct SceneText {
     std::string text;
@@ -98,8 +112,9 @@ struct SceneText {
 
 // Writes the records, numbered from 0, with every number as a double. Cannot fail but for
 // memory.
-SceneText writeFieldText(std::span<const FieldRecord> records, bool castShadow,
-                         bool receiveShadows);
+// `orientations`, when given, holds one per record and writes its orientation chunk.
+SceneText writeFieldText(std::span<const FieldRecord> records, bool castShadow, bool receiveShadows,
+                         std::span<const Orientation> orientations = {});
 
 // The saved file's bytes: per record a double quote, the record, a double quote, CR LF.
 // Reuses the scene's buffer.
@@ -112,7 +127,8 @@ std::uint64_t runBytes(std::int64_t records, std::size_t longestName);
 
 // What a run gave: the text for Text1, or the path it saved to.
 struct FieldOutput {
-    enum class Destination { TextBox, File };
+    // Cancelled: the user chose not to keep a run that the spacing cut short.
+    enum class Destination { TextBox, File, Cancelled };
     Destination destination = Destination::TextBox;
     SceneText scene;   // TextBox only
     std::string path;  // File only
@@ -129,6 +145,9 @@ class FieldGenerator {
 
     // Called with 0, 100, 200, ... for the records of a run that succeeded, before the question.
     void setProgress(Progress progress) { mProgress = std::move(progress); }
+    // Options beyond the window's settings; all off by default. Checked by checkPlacement
+    // when the run starts.
+    void setPlacement(const PlacementOptions& options) { mPlacement = options; }
     // Bytes a run may take; the default is the memory free when the generator is made.
     void setMemoryLimit(std::uint64_t bytes) { mMemoryLimit = bytes; }
 
@@ -144,6 +163,7 @@ class FieldGenerator {
     FileWriter& mFiles;
     Progress mProgress;
     std::uint64_t mMemoryLimit;
+    PlacementOptions mPlacement;
 };
 
 }  // namespace quillow

@@ -200,8 +200,10 @@ void Form1::onCommand1Click() {
     generator.setProgress(
         [this](std::int64_t recordNumber) { setWindowTitle(QString::number(recordNumber)); });
     if (mMemoryLimit != 0) generator.setMemoryLimit(mMemoryLimit);
+    generator.setPlacement(mPlacement->options());
     try {
         const FieldOutput output = generator.run();
+        if (output.destination == FieldOutput::Destination::Cancelled) return;
         if (output.destination != FieldOutput::Destination::TextBox) {
             emit runSaved(toQString(output.path));
             return;

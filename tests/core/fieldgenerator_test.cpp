@@ -31,6 +31,7 @@ struct FieldRun {
     ObjectNameList names;
     RandomSource random{[] { return kClockReading; }};
     std::vector<std::int64_t> progress;
+    std::optional<PlacementOptions> placement;
 
     FieldRun() {
         controls.texts = {{"Text1", "Text1"}, {"Text2", "5"},   {"Text3", "0.5"}, {"Text4", "2"},
@@ -40,6 +41,7 @@ struct FieldRun {
     FieldOutput run() {
         FieldGenerator generator(controls, dialogs, names, random, files);
         generator.setProgress([this](std::int64_t k) { progress.push_back(k); });
+        if (placement) generator.setPlacement(*placement);
         return generator.run();
     }
     // A run answered No: the text for Text1.
@@ -66,6 +68,14 @@ class GoldenRun : public ::testing::TestWithParam<GoldenCase> {};
 TEST_P(GoldenRun, TextIsExact) {
     FieldRun run;
     GetParam().setup(run);
+    EXPECT_EQ(run.text(), GetParam().text);
+}
+
+// Placement options given, every one off: the same text to the byte.
+TEST_P(GoldenRun, TextIsExactWithEveryPlacementOptionOff) {
+    FieldRun run;
+    GetParam().setup(run);
+    run.placement = PlacementOptions{};
     EXPECT_EQ(run.text(), GetParam().text);
 }
 
