@@ -153,7 +153,11 @@ PlacedFieldRecords drawPlacedFieldRecords(const FieldSettings& s, std::int64_t c
     }
     const auto wanted = static_cast<std::size_t>(std::max<std::int64_t>(count, 0));
     placed.records.reserve(wanted);
-    if (options.orients()) placed.orientations.reserve(wanted);
+    prefaultPages(placed.records.data(), wanted * sizeof(FieldRecord));
+    if (options.orients()) {
+        placed.orientations.reserve(wanted);
+        prefaultPages(placed.orientations.data(), wanted * sizeof(OrientationDraws));
+    }
     std::optional<SpacingGrid> grid;
     double spacing = options.spacing;
     if (options.spaces()) {
@@ -163,30 +167,42 @@ PlacedFieldRecords drawPlacedFieldRecords(const FieldSettings& s, std::int64_t c
         spacing += 4 * largest * 1e-15;
         grid.emplace(-s.fieldX / 2, -s.fieldY / 2, s.fieldX / 2, s.fieldY / 2, spacing, wanted);
     }
+    // Without name picks, which reseed, the positions of the records to come are known ahead,
+    // if their first candidates fit: their cells are asked for two records early.
+    const bool lookAhead = grid && !s.useMultipleObjects;
+    const auto drawsPerRecord =
+        static_cast<unsigned>(4 + (options.rotation > 0 ? 1 : 0) + (options.tilt > 0 ? 2 : 0));
+    const auto x = [&](float r) { return static_cast<double>(r) * s.fieldX - s.fieldX / 2; };
+    const auto y = [&](float r) { return static_cast<double>(r) * s.fieldY - s.fieldY / 2; };
     for (std::int64_t k = 0; k < count; ++k) {
         FieldRecord r;
         r.name = recordName(s.useMultipleObjects, names, random);
         bool clear = false;
         for (int tries = 0; tries < kSpacingTries && !clear; ++tries) {
-            r.x = static_cast<double>(random.nextRandom()) * s.fieldX - s.fieldX / 2;
-            r.y = static_cast<double>(random.nextRandom()) * s.fieldY - s.fieldY / 2;
+            r.x = x(random.nextRandom());
+            r.y = y(random.nextRandom());
             clear = !grid || grid->isClear(r.x, r.y);
         }
         if (!clear) break;  // the field holds no more
         if (grid) grid->add(r.x, r.y);
+        if (lookAhead) {
+            const unsigned ahead = 2 * drawsPerRecord - 2;
+            grid->prefetch(x(random.peekRandom(ahead)), y(random.peekRandom(ahead + 1)));
+        }
         drawAfterPosition(r, s, k, random);
         placed.records.push_back(r);
-        if (options.orients()) placed.orientations.push_back(drawOrientation(options, random));
+        if (options.orients()) placed.orientations.push_back(drawOrientationDraws(options, random));
     }
     return placed;
 }
 
 SceneText writeFieldText(std::span<const FieldRecord> records, bool castShadow, bool receiveShadows,
-                         std::span<const Orientation> orientations) {
+                         std::span<const OrientationDraws> orientations,
+                         const PlacementOptions& options) {
     const auto append = [&](std::string& text, std::size_t k) {
         const FieldRecord& r = records[k];
         std::optional<Orientation> orientation;
-        if (!orientations.empty()) orientation = orientations[k];
+        if (!orientations.empty()) orientation = orientationOf(orientations[k], options);
         appendObjectElement(
             text, FieldElementValues{static_cast<std::int64_t>(k), r.name, r.x, r.altitude, r.y,
                                      r.scale, castShadow, receiveShadows, orientation});
@@ -288,7 +304,7 @@ FieldOutput FieldGenerator::run() {
                 records = kept;
             }
             scene = writeFieldText(placed.records, settings.castShadow, settings.receiveShadows,
-                                   placed.orientations);
+                                   placed.orientations, mPlacement);
         } catch (const std::bad_alloc&) {
             throw TooLargeError("\"" + std::string(kCountField) +
                                 "\": " + quoteForMessage(countText) + " asks for " +

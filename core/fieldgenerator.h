@@ -92,8 +92,8 @@ std::vector<FieldRecord> drawFieldRecords(const FieldSettings& settings, std::in
 // full), then the random altitude, the scale, and the orientation draws. Without spacing or
 // orientation it draws exactly what drawFieldRecords draws.
 struct PlacedFieldRecords {
-    std::vector<FieldRecord> records;       // fewer than asked for when the field is full
-    std::vector<Orientation> orientations;  // one per record when the options orient
+    std::vector<FieldRecord> records;            // fewer than asked for when the field is full
+    std::vector<OrientationDraws> orientations;  // one per record when the options orient
 };
 PlacedFieldRecords drawPlacedFieldRecords(const FieldSettings& settings, std::int64_t count,
                                           const ObjectNameList& names, RandomSource& random,
@@ -111,10 +111,11 @@ struct SceneText {
 };
 
 // Writes the records, numbered from 0, with every number as a double. Cannot fail but for
-// memory.
-// `orientations`, when given, holds one per record and writes its orientation chunk.
+// memory. `orientations`, when given, holds one per record: each record then gets the
+// orientation chunk those draws give under `options`.
 SceneText writeFieldText(std::span<const FieldRecord> records, bool castShadow, bool receiveShadows,
-                         std::span<const Orientation> orientations = {});
+                         std::span<const OrientationDraws> orientations = {},
+                         const PlacementOptions& options = {});
 
 // The saved file's bytes: per record a double quote, the record, a double quote, CR LF.
 // Reuses the scene's buffer.

@@ -78,16 +78,21 @@ Orientation orientationFor(double headingDegrees, double tiltDegrees, double til
             static_cast<float>(q.z / length), static_cast<float>(q.w / length)};
 }
 
-Orientation drawOrientation(const PlacementOptions& o, RandomSource& random) {
-    double heading = 0;
-    double tilt = 0;
-    double axis = 0;
-    if (o.rotation > 0) heading = (static_cast<double>(random.nextRandom()) - 0.5) * o.rotation;
+OrientationDraws drawOrientationDraws(const PlacementOptions& o, RandomSource& random) {
+    OrientationDraws d;
+    if (o.rotation > 0) d.heading = random.nextRandom();
     if (o.tilt > 0) {
-        axis = static_cast<double>(random.nextRandom()) * 360.0;
-        // nextRandom never gives 1; the scale by the largest draw lets a lean reach the limit.
-        tilt = static_cast<double>(random.nextRandom()) / (1.0 - 0x1p-24) * o.tilt;
+        d.axis = random.nextRandom();
+        d.lean = random.nextRandom();
     }
+    return d;
+}
+
+Orientation orientationOf(const OrientationDraws& d, const PlacementOptions& o) {
+    const double heading = o.rotation > 0 ? (static_cast<double>(d.heading) - 0.5) * o.rotation : 0;
+    const double axis = static_cast<double>(d.axis) * 360.0;
+    // nextRandom never gives 1; the scale by the largest draw lets a lean reach the limit.
+    const double tilt = o.tilt > 0 ? static_cast<double>(d.lean) / (1.0 - 0x1p-24) * o.tilt : 0;
     return orientationFor(heading, tilt, axis);
 }
 

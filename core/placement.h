@@ -70,10 +70,21 @@ struct Orientation {
 // `tiltAxisDegrees` from x towards z.
 Orientation orientationFor(double headingDegrees, double tiltDegrees, double tiltAxisDegrees);
 
-// One record's orientation draws: the heading uniform over [-rotation/2, rotation/2) when
-// rotation is on, then the lean's axis uniform over the circle and its angle uniform over
-// [0, tilt] when tilt is on.
-Orientation drawOrientation(const PlacementOptions& options, RandomSource& random);
+// One record's orientation draws, as drawn: the heading's when rotation is on, then the lean
+// axis's and the lean's when tilt is on. Kept as drawn, they become the orientation where
+// the record is written, off the drawing's one thread.
+struct OrientationDraws {
+    float heading = 0;
+    float axis = 0;
+    float lean = 0;
+};
+OrientationDraws drawOrientationDraws(const PlacementOptions& options, RandomSource& random);
+// The heading uniform over [-rotation/2, rotation/2), the lean's axis uniform over the circle
+// and its angle uniform over [0, tilt].
+Orientation orientationOf(const OrientationDraws& draws, const PlacementOptions& options);
+inline Orientation drawOrientation(const PlacementOptions& options, RandomSource& random) {
+    return orientationOf(drawOrientationDraws(options, random), options);
+}
 
 // How many candidate positions a record gets before the run counts the ground as full.
 inline constexpr int kSpacingTries = 1000;

@@ -8,52 +8,102 @@ namespace quillow {
 
 SpacingGrid::SpacingGrid(double x0, double y0, double x1, double y1, double spacing,
                          std::size_t capacity)
-    : mMinX(std::min(x0, x1)), mMinY(std::min(y0, y1)), mSpacingSquared(spacing * spacing) {
+    : mMinX(std::min(x0, x1)), mMinY(std::min(y0, y1)) {
     const double width = std::max(std::fabs(x1 - x0), spacing);
     const double height = std::max(std::fabs(y1 - y0), spacing);
-    // Cells no narrower than the spacing, so that a position's neighbours lie in the nine
-    // cells around it; wider when the spacing would give more cells than positions.
-    const double cells = 2.0 * static_cast<double>(std::max<std::size_t>(capacity, 1)) + 16;
-    mCell = std::max(spacing, std::sqrt(width * height / cells));
+    // Cells at least twice the spacing wide: a position's neighbours then lie in its own cell
+    // and at most one more across and one more down. Wider where that would give more than a
+    // cell for every two positions.
+    const double cells = static_cast<double>(std::max<std::size_t>(capacity, 2)) / 2 + 16;
+    mCell = std::max(2 * spacing, std::sqrt(width * height / cells));
     if (!(mCell > 0) || !std::isfinite(mCell)) mCell = 1;
     mColumns = std::clamp<std::int64_t>(static_cast<std::int64_t>(width / mCell) + 1, 1,
                                         static_cast<std::int64_t>(cells));
     mRows = std::clamp<std::int64_t>(static_cast<std::int64_t>(height / mCell) + 1, 1,
                                      static_cast<std::int64_t>(cells) / mColumns + 1);
-    mFirst.assign(static_cast<std::size_t>(mColumns * mRows), -1);
-    mPoints.reserve(capacity);
+    // Offsets and distances in singles are off by a few units in their last place of a
+    // cell's width; the offsets from the corners, from doubles, by far less.
+    mMargin = mCell * 0x1p-18 + 1e-15 * (std::fabs(mMinX) + std::fabs(mMinY) + width + height);
+    mInverseCell = 1 / mCell;
+    mReach = spacing + mMargin;
+    mReachSquared = mReach * mReach;
+    // Empty slots stand far off, so that a look needs no count.
+    constexpr float kFar = 1e18f;
+    mCells.assign(static_cast<std::size_t>(mColumns * mRows),
+                  Cell{{kFar, kFar, kFar}, {kFar, kFar, kFar}, 0, -1});
 }
 
 std::int64_t SpacingGrid::column(double x) const {
-    const double c = std::floor((x - mMinX) / mCell);
-    return std::clamp<std::int64_t>(
-        std::isfinite(c) ? static_cast<std::int64_t>(std::clamp(c, -1.0, 9e18)) : 0, 0,
-        mColumns - 1);
+    const double c = (x - mMinX) * mInverseCell;
+    if (!(c > 0)) return 0;
+    return c >= static_cast<double>(mColumns - 1) ? mColumns - 1 : static_cast<std::int64_t>(c);
 }
 
 std::int64_t SpacingGrid::row(double y) const {
-    const double r = std::floor((y - mMinY) / mCell);
-    return std::clamp<std::int64_t>(
-        std::isfinite(r) ? static_cast<std::int64_t>(std::clamp(r, -1.0, 9e18)) : 0, 0, mRows - 1);
+    const double r = (y - mMinY) * mInverseCell;
+    if (!(r > 0)) return 0;
+    return r >= static_cast<double>(mRows - 1) ? mRows - 1 : static_cast<std::int64_t>(r);
 }
 
-std::size_t SpacingGrid::cellOf(double x, double y) const {
-    return static_cast<std::size_t>(row(y) * mColumns + column(x));
+SpacingGrid::Look SpacingGrid::lookAt(double x, double y) const {
+    Look l;
+    l.c = column(x);
+    l.r = row(y);
+    l.u = x - (mMinX + static_cast<double>(l.c) * mCell);
+    l.v = y - (mMinY + static_cast<double>(l.r) * mCell);
+    // The two columns and two rows nearest to the position: with cells at least twice the
+    // reach wide, they hold every neighbour. On the rim, where positions may lie beyond
+    // their cell, the cell itself and the one inwards.
+    l.c0 = l.c == mColumns - 1 || (l.c > 0 && l.u < mCell / 2) ? l.c - 1 : l.c;
+    l.r0 = l.r == mRows - 1 || (l.r > 0 && l.v < mCell / 2) ? l.r - 1 : l.r;
+    l.c0 = std::max<std::int64_t>(l.c0, 0);
+    l.r0 = std::max<std::int64_t>(l.r0, 0);
+    l.c1 = std::min(l.c0 + 1, mColumns - 1);
+    l.r1 = std::min(l.r0 + 1, mRows - 1);
+    return l;
+}
+
+void SpacingGrid::prefetch(double x, double y) const {
+    const Look l = lookAt(x, y);
+    for (std::int64_t rr = l.r0; rr <= l.r1; ++rr) {
+        const Cell* row = mCells.data() + rr * mColumns;
+        __builtin_prefetch(row + l.c0);
+        __builtin_prefetch(row + l.c1);
+    }
 }
 
 bool SpacingGrid::isClear(double x, double y) const {
-    const std::int64_t c = column(x);
-    const std::int64_t r = row(y);
-    for (std::int64_t rr = std::max<std::int64_t>(r - 1, 0); rr <= std::min(r + 1, mRows - 1);
-         ++rr) {
-        for (std::int64_t cc = std::max<std::int64_t>(c - 1, 0);
-             cc <= std::min(c + 1, mColumns - 1); ++cc) {
-            for (std::int32_t i = mFirst[static_cast<std::size_t>(rr * mColumns + cc)]; i >= 0;
-                 i = mPoints[static_cast<std::size_t>(i)].next) {
-                const Point& p = mPoints[static_cast<std::size_t>(i)];
-                const double dx = p.x - x;
-                const double dy = p.y - y;
-                if (dx * dx + dy * dy < mSpacingSquared) return false;
+    const Look l = lookAt(x, y);
+    // Singles throughout: every slot of the four cells in one pass without a branch, empty
+    // ones far away; the margin covers what the singles round off.
+    const auto reach = static_cast<float>(mReachSquared);
+    bool near = false;
+    bool more = false;
+    for (std::int64_t rr = l.r0; rr <= l.r1; ++rr) {
+        const auto dy0 = static_cast<float>(static_cast<double>(rr - l.r) * mCell - l.v);
+        for (std::int64_t cc = l.c0; cc <= l.c1; ++cc) {
+            const auto dx0 = static_cast<float>(static_cast<double>(cc - l.c) * mCell - l.u);
+            const Cell& cell = mCells[static_cast<std::size_t>(rr * mColumns + cc)];
+            for (int i = 0; i < kInCell; ++i) {
+                const float dx = dx0 + cell.x[i];
+                const float dy = dy0 + cell.y[i];
+                near |= dx * dx + dy * dy < reach;
+            }
+            more |= cell.more >= 0;
+        }
+    }
+    if (near) return false;
+    if (!more) return true;
+    for (std::int64_t rr = l.r0; rr <= l.r1; ++rr) {
+        const auto dy0 = static_cast<float>(static_cast<double>(rr - l.r) * mCell - l.v);
+        for (std::int64_t cc = l.c0; cc <= l.c1; ++cc) {
+            const auto dx0 = static_cast<float>(static_cast<double>(cc - l.c) * mCell - l.u);
+            const Cell& cell = mCells[static_cast<std::size_t>(rr * mColumns + cc)];
+            for (std::int32_t m = cell.more; m >= 0; m = mMore[static_cast<std::size_t>(m)].next) {
+                const More& p = mMore[static_cast<std::size_t>(m)];
+                const float dx = dx0 + p.x;
+                const float dy = dy0 + p.y;
+                if (dx * dx + dy * dy < reach) return false;
             }
         }
     }
@@ -61,9 +111,20 @@ bool SpacingGrid::isClear(double x, double y) const {
 }
 
 void SpacingGrid::add(double x, double y) {
-    const std::size_t cell = cellOf(x, y);
-    mPoints.push_back({x, y, mFirst[cell]});
-    mFirst[cell] = static_cast<std::int32_t>(mPoints.size() - 1);
+    const std::int64_t c = column(x);
+    const std::int64_t r = row(y);
+    Cell& cell = mCells[static_cast<std::size_t>(r * mColumns + c)];
+    const auto u = static_cast<float>(x - (mMinX + static_cast<double>(c) * mCell));
+    const auto v = static_cast<float>(y - (mMinY + static_cast<double>(r) * mCell));
+    if (cell.count < kInCell) {
+        cell.x[cell.count] = u;
+        cell.y[cell.count] = v;
+    } else {
+        mMore.push_back({u, v, cell.more});
+        cell.more = static_cast<std::int32_t>(mMore.size() - 1);
+    }
+    ++cell.count;
+    ++mSize;
 }
 
 }  // namespace quillow

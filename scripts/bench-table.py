@@ -13,6 +13,8 @@ MS_PER_UNIT = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 # (figure, benchmark name pattern, what is compared with the target, target, unit)
 FIGURES = [
     ("Field generator, 1,000,000 records", r"^BM_FieldRunIntoText/", "vs_copy", 2.0, "x copy"),
+    ("Field run with rotation, tilt and spacing, 1,000,000 records", r"^BM_FieldRunPlaced1M",
+     "vs_off", 3.0, "x all off"),
     ("Map generator, 1,000,000 records", r"^BM_MapGenerator1M", "vs_copy", 2.0, "x copy"),
     ("Point dump, 2001 x 2001", r"^BM_PointDump2001", "vs_copy", 2.0, "x copy"),
     ("Main window Text1, 100,000-record run to paint", r"^BM_Form1Text1_Generate100000Records/replacing:0",

@@ -39,8 +39,12 @@ TEST_P(SpacingGridAgrees, WithALookAtEveryPoint) {
         // Some candidates beyond the rectangle, which count in its edge cells.
         const double x = (random.nextRandom() * 1.1 - 0.55) * c.width;
         const double y = (random.nextRandom() * 1.1 - 0.55) * c.height;
+        // Clear by hand at the spacing is clear to the grid but for the margin of its singles.
         const bool clear = grid.isClear(x, y);
-        ASSERT_EQ(clear, clearByHand(placed, x, y, c.spacing)) << i;
+        if (clear)
+            ASSERT_TRUE(clearByHand(placed, x, y, c.spacing)) << i;
+        else
+            ASSERT_FALSE(clearByHand(placed, x, y, c.spacing + grid.margin())) << i;
         // Past the capacity too: the cells then hold more each, and the answers stay right.
         if (clear) {
             grid.add(x, y);
@@ -58,12 +62,33 @@ INSTANTIATE_TEST_SUITE_P(Fields, SpacingGridAgrees,
                                            GridCase{"FewCells", 100, 100, 1, 5}),
                          [](const auto& info) { return info.param.name; });
 
-TEST(SpacingGrid, ADistanceOfExactlyTheSpacingIsClear) {
+TEST(SpacingGrid, ClearFromTheSpacingAndItsSmallMarginOn) {
     SpacingGrid grid(0, 0, 10, 10, 2, 4);
     grid.add(5, 5);
-    EXPECT_TRUE(grid.isClear(7, 5));
+    EXPECT_GT(grid.margin(), 0);
+    EXPECT_LT(grid.margin(), 1e-4);
+    EXPECT_TRUE(grid.isClear(7 + grid.margin(), 5));
+    EXPECT_TRUE(grid.isClear(5, 3 - grid.margin()));
     EXPECT_FALSE(grid.isClear(6.999, 5));
     EXPECT_FALSE(grid.isClear(5, 5));
+    EXPECT_EQ(grid.size(), 1u);
+}
+
+TEST(SpacingGrid, ACrowdedCellKeepsEveryPosition) {
+    // Cells twice the spacing wide hold up to about a dozen positions.
+    SpacingGrid grid(0, 0, 100, 100, 1, 1);
+    int added = 0;
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 10; ++j)
+            if (grid.isClear(i * 1.01, j * 1.01)) {
+                grid.add(i * 1.01, j * 1.01);
+                ++added;
+            }
+    EXPECT_EQ(added, 100);
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 10; ++j)
+            EXPECT_FALSE(grid.isClear(i * 1.01 + 0.5, j * 1.01 + 0.5)) << i << j;
+    EXPECT_TRUE(grid.isClear(10.1 + grid.margin(), 5));
 }
 
 }  // namespace
