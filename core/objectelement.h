@@ -3,6 +3,7 @@
 
 #include "core/placement.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -52,6 +53,10 @@ struct ElementValues {
 using FieldElementValues = ElementValues<double, double>;
 // The map's records: single-precision positions and a 16-bit altitude.
 using MapElementValues = ElementValues<float, std::int16_t>;
+
+// The length of the shortest record there can be: an empty name, one-digit numbers, an
+// altitude and no shadow flags. Worked out once.
+std::size_t shortestRecordLength();
 
 // The same text as appendObjectElement given each number as writeNumber writes it. An
 // orientation goes between the location and the scale, as the format orders them:

@@ -17,7 +17,7 @@ namespace {
 using ::testing::HasSubstr;
 
 struct PlacedRun {
-    testing::FakeControls controls;
+    FieldInputs inputs;  // the window's start
     testing::ScriptedDialogs dialogs;
     testing::MemoryFileWriter files;
     ObjectNameList names;
@@ -25,12 +25,9 @@ struct PlacedRun {
     PlacementOptions options;
     std::vector<std::int64_t> progress;
 
-    explicit PlacedRun(std::uint64_t clock = 1234567) : random([clock] { return clock; }) {
-        controls.texts = {{"Text2", "5"},   {"Text3", "0.5"}, {"Text4", "2"},
-                          {"Text5", "500"}, {"Text6", "500"}, {"txtZ", "Text7"}};
-    }
+    explicit PlacedRun(std::uint64_t clock = 1234567) : random([clock] { return clock; }) {}
     FieldOutput run() {
-        FieldGenerator generator(controls, dialogs, names, random, files);
+        FieldGenerator generator(inputs, dialogs, names, random, files);
         generator.setProgress([this](std::int64_t k) { progress.push_back(k); });
         generator.setPlacement(options);
         return generator.run();
@@ -60,8 +57,8 @@ double closestPair(const SceneRecords& records) {
 
 TEST(PlacedField, EveryPairOfAHundredThousandKeepsTheSpacing) {
     PlacedRun run;
-    run.controls.texts["Text2"] = "99999";
-    run.controls.texts["Text5"] = run.controls.texts["Text6"] = "2000";
+    run.inputs.count = "99999";
+    run.inputs.fieldX = run.inputs.fieldY = "2000";
     run.options.spacing = 3;
     const SceneRecords records = readSceneRecords(run.text());
     ASSERT_EQ(records.objects.size(), 100'000u);
@@ -71,8 +68,8 @@ TEST(PlacedField, EveryPairOfAHundredThousandKeepsTheSpacing) {
 
 TEST(PlacedField, AFullFieldSaysHowManyFitAndKeepsThemOnYes) {
     PlacedRun run;
-    run.controls.texts["Text2"] = "999";
-    run.controls.texts["Text5"] = run.controls.texts["Text6"] = "50";
+    run.inputs.count = "999";
+    run.inputs.fieldX = run.inputs.fieldY = "50";
     run.options.spacing = 5;
     run.dialogs.yesNo = {true, false};
     const FieldOutput output = run.run();
@@ -95,8 +92,8 @@ TEST(PlacedField, AFullFieldSaysHowManyFitAndKeepsThemOnYes) {
 
 TEST(PlacedField, CancelOnAFullFieldOutputsNothing) {
     PlacedRun run;
-    run.controls.texts["Text2"] = "999";
-    run.controls.texts["Text5"] = run.controls.texts["Text6"] = "50";
+    run.inputs.count = "999";
+    run.inputs.fieldX = run.inputs.fieldY = "50";
     run.options.spacing = 5;
     run.dialogs.yesNo = {false};
     const FieldOutput output = run.run();
@@ -110,7 +107,7 @@ TEST(PlacedField, CancelOnAFullFieldOutputsNothing) {
 
 TEST(PlacedField, OrientedRecordsReadBackWithUnitQuaternionsWithinTheTilt) {
     PlacedRun run;
-    run.controls.texts["Text2"] = "999";
+    run.inputs.count = "999";
     run.options.rotation = 360;
     run.options.tilt = 5;
     const std::string text = run.text();
@@ -130,7 +127,7 @@ TEST(PlacedField, OrientationLeavesTheOtherValuesOfARecordAsTheyWere) {
     // Rotation adds draws after the scale only: the first record is the same but for it.
     PlacedRun plain;
     PlacedRun rotated;
-    plain.controls.texts["Text2"] = rotated.controls.texts["Text2"] = "0";
+    plain.inputs.count = rotated.inputs.count = "0";
     rotated.options.rotation = 360;
     const std::string a = plain.text();
     std::string b = rotated.text();
@@ -144,8 +141,8 @@ TEST(PlacedField, TheSameSeedGivesTheSameTextOnEveryStartNamesIncluded) {
         PlacedRun run(clock);
         run.names.addName("oak");
         run.names.addName("pine");
-        run.controls.check("Check1");
-        run.controls.texts["Text2"] = "200";
+        run.inputs.multipleObjects = true;
+        run.inputs.count = "200";
         run.options.seed = seed;
         run.options.rotation = 360;
         run.options.spacing = 2;
