@@ -252,8 +252,10 @@ void Form2::onCommand2Click() {
     guarded("Generate Code!", [this] {
         const MapInputs inputs = mapInputs();
         MapGenerator generator(inputs, *mDialogs, mMap, mNames, mRandom);
+        generator.setPlacement(mPlacement->options());
         const SceneText run = generator.run(
             [this](std::int64_t reached) { setWindowTitle(QString::number(reached)); });
+        if (generator.cancelled()) return;
         requireRoomToShow("Text1", "the scene text", run.text.size(), kText1BytesPerCharacter);
         showSceneText(run.text);
         emit runShown();
