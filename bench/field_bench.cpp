@@ -97,12 +97,11 @@ void BM_WriteFieldText(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteFieldText)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A million records with rotation, tilt and spacing beside the same run with every option
-// off, both drawn and written, on a field of 10,000 x 10,000 that holds them 3 apart.
+// A whole run of a million records with rotation, tilt and spacing beside the same run with
+// every option off, on a field of 10,000 x 10,000 that holds them 3 apart.
 void BM_FieldRunPlaced1M(benchmark::State& state) {
-    constexpr std::int64_t kRecords = 1'000'000;
-    FieldSettings settings = benchSettings();
-    settings.fieldX = settings.fieldY = 10'000;
+    DefaultWindow window("999999");
+    window.inputs.fieldX = window.inputs.fieldY = "10000";
     PlacementOptions placed;
     placed.rotation = 360;
     placed.tilt = 5;
@@ -110,15 +109,15 @@ void BM_FieldRunPlaced1M(benchmark::State& state) {
     ObjectNameList names;
     const auto timed = [&](const PlacementOptions& options, std::size_t& bytes) {
         RandomSource random;
+        FieldGenerator generator(window.inputs, window, names, random, window);
+        generator.setPlacement(options);
         const auto start = Clock::now();
-        const PlacedFieldRecords drawn =
-            drawPlacedFieldRecords(settings, kRecords, names, random, options);
-        SceneText scene = writeFieldText(drawn.records, false, false, drawn.orientations, options);
+        FieldOutput output = generator.run();
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        if (drawn.records.size() != static_cast<std::size_t>(kRecords))
+        if (output.scene.recordEnds.size() != 1'000'000)
             throw std::runtime_error("the field did not hold the records");
-        bytes = scene.text.size();
-        benchmark::DoNotOptimize(scene.text.data());
+        bytes = output.scene.text.size();
+        benchmark::DoNotOptimize(output.scene.text.data());
         return seconds;
     };
     double placedSeconds = 0;
@@ -139,7 +138,7 @@ void BM_FieldRunPlaced1M(benchmark::State& state) {
     state.counters["MB"] = static_cast<double>(placedBytes) / 1e6;
     state.counters["off_MB"] = static_cast<double>(offBytes) / 1e6;
 }
-BENCHMARK(BM_FieldRunPlaced1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_FieldRunPlaced1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 }  // namespace quillow

@@ -193,10 +193,13 @@ PlacedFieldRecords drawPlacedFieldRecords(const FieldSettings& s, std::int64_t c
 SceneText writeFieldText(std::span<const FieldRecord> records, bool castShadow, bool receiveShadows,
                          std::span<const OrientationDraws> orientations,
                          const PlacementOptions& options) {
+    // Turned once, not in both of the writer's passes.
+    const std::vector<Orientation> turned =
+        orientationsOf(orientations, options, writerThreads(orientations.size()));
     const auto append = [&](std::string& text, std::size_t k) {
         const FieldRecord& r = records[k];
         std::optional<Orientation> orientation;
-        if (!orientations.empty()) orientation = orientationOf(orientations[k], options);
+        if (!turned.empty()) orientation = turned[k];
         appendObjectElement(
             text, FieldElementValues{static_cast<std::int64_t>(k), r.name, r.x, r.altitude, r.y,
                                      r.scale, castShadow, receiveShadows, orientation});

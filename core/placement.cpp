@@ -4,9 +4,12 @@
 #include "core/failure.h"
 #include "core/numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <numbers>
+#include <system_error>
+#include <thread>
 
 namespace quillow {
 namespace {
@@ -94,6 +97,28 @@ Orientation orientationOf(const OrientationDraws& d, const PlacementOptions& o) 
     // nextRandom never gives 1; the scale by the largest draw lets a lean reach the limit.
     const double tilt = o.tilt > 0 ? static_cast<double>(d.lean) / (1.0 - 0x1p-24) * o.tilt : 0;
     return orientationFor(heading, tilt, axis);
+}
+
+std::vector<Orientation> orientationsOf(std::span<const OrientationDraws> draws,
+                                        const PlacementOptions& options, unsigned threads) {
+    std::vector<Orientation> out(draws.size());
+    const auto turn = [&](std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k) out[k] = orientationOf(draws[k], options);
+    };
+    threads =
+        std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(draws.size() / 4096 + 1)));
+    std::vector<std::jthread> helpers;
+    for (unsigned i = 1; i < threads; ++i) {
+        const std::size_t from = draws.size() * i / threads;
+        const std::size_t to = draws.size() * (i + 1) / threads;
+        try {
+            helpers.emplace_back(turn, from, to);
+        } catch (const std::system_error&) {
+            turn(from, to);
+        }
+    }
+    turn(0, draws.size() / threads);
+    return out;
 }
 
 std::string spacingShortfall(std::int64_t placed, std::int64_t wanted, double spacing,

@@ -17,8 +17,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillow {
 
@@ -82,6 +84,9 @@ OrientationDraws drawOrientationDraws(const PlacementOptions& options, RandomSou
 // The heading uniform over [-rotation/2, rotation/2), the lean's axis uniform over the circle
 // and its angle uniform over [0, tilt].
 Orientation orientationOf(const OrientationDraws& draws, const PlacementOptions& options);
+// orientationOf for every one of `draws`, on up to `threads` threads.
+std::vector<Orientation> orientationsOf(std::span<const OrientationDraws> draws,
+                                        const PlacementOptions& options, unsigned threads);
 inline Orientation drawOrientation(const PlacementOptions& options, RandomSource& random) {
     return orientationOf(drawOrientationDraws(options, random), options);
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "core/spacinggrid.h"
 
+#include "core/prefault.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -29,6 +31,9 @@ SpacingGrid::SpacingGrid(double x0, double y0, double x1, double y1, double spac
     mReachSquared = mReach * mReach;
     // Empty slots stand far off, so that a look needs no count.
     constexpr float kFar = 1e18f;
+    const auto cellCount = static_cast<std::size_t>(mColumns * mRows);
+    mCells.reserve(cellCount);
+    adviseLargePages(mCells.data(), cellCount * sizeof(Cell));
     mCells.assign(static_cast<std::size_t>(mColumns * mRows),
                   Cell{{kFar, kFar, kFar}, {kFar, kFar, kFar}, 0, -1});
 }

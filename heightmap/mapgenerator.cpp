@@ -334,6 +334,9 @@ SceneText writeMapText(const MapDraws& draws, const HeightMap& map, std::int16_t
     if (records.empty()) return {};
     const bool altitudesLater = draws.altitudesLater;
     const std::string_view literalName = "object01";
+    // Turned once, not in both of the writer's passes.
+    const std::vector<Orientation> turned =
+        orientationsOf(draws.orientations, options, writerThreads(draws.orientations.size()));
     const auto append = [&](std::string& text, std::size_t k) {
         const MapDraw& d = records[k];
         const auto altitude =
@@ -341,8 +344,7 @@ SceneText writeMapText(const MapDraws& draws, const HeightMap& map, std::int16_t
         const std::string_view name =
             d.name == MapDraw::kLiteralName ? literalName : std::string_view(names.names()[d.name]);
         std::optional<Orientation> orientation;
-        if (!draws.orientations.empty())
-            orientation = orientationOf(draws.orientations[k], options);
+        if (!turned.empty()) orientation = turned[k];
         appendObjectElement(text, MapElementValues{static_cast<std::int64_t>(k), name, d.x,
                                                    altitude, d.y, roundDigits(d.scale, 13),
                                                    castShadows, receiveShadows, orientation});
