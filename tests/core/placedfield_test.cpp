@@ -97,7 +97,7 @@ TEST(PlacedField, CancelOnAFullFieldOutputsNothing) {
     run.options.spacing = 5;
     run.dialogs.yesNo = {false};
     const FieldOutput output = run.run();
-    EXPECT_EQ(output.destination, FieldOutput::Destination::Cancelled);
+    EXPECT_EQ(output.destination, FieldOutput::Destination::None);
     EXPECT_TRUE(output.scene.text.empty());
     EXPECT_EQ(run.dialogs.questions.size(), 1u);
     EXPECT_THAT(run.dialogs.questions[0], HasSubstr("of 1000 objects fit 5 apart"));
