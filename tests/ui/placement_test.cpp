@@ -2,6 +2,8 @@
 // The placement options in the windows' menus and their dialog, and the preview window.
 #include "ui/placementactions.h"
 
+#include "core/scenerecords.h"
+
 #include "modaldriver.h"
 #include "support/fakes.h"
 #include "ui/form1.h"
@@ -170,6 +172,34 @@ TEST_F(PlacementTest, TheMapWindowsBandTellsHowManyCellsQualify) {
     EXPECT_EQ(map.placement().options().band->low, 10);
     EXPECT_THAT(menuText(map.optionsMenu(), "actionPlacement").toStdString(),
                 HasSubstr("heights 10 to 255"));
+}
+
+TEST_F(PlacementTest, AFieldTooSmallForTheSpacingAsksAndNoLeavesText1AsItWas) {
+    start();
+    Form1& form = app->mainWindow();
+    generateField();
+    const std::string before = form.sceneText();
+    PlacementSettings settings;
+    settings.spacing = 100;
+    form.placement().setSettings(settings);
+    type(form, "Text2", QStringLiteral("99"));
+    dialogs.yesNo.push_back(false);
+    click(form, "Command1");
+    ASSERT_EQ(dialogs.questions.size(), 2u);
+    EXPECT_THAT(dialogs.questions[1],
+                HasSubstr(" of 100 objects fit 100 apart on a 500 × 500 field. Keep the "));
+    EXPECT_EQ(form.sceneText(), before);
+
+    dialogs.yesNo = {true, false};
+    click(form, "Command1");
+    ASSERT_TRUE(dialogs.failures.empty()) << dialogs.failures.front();
+    const std::size_t kept = readSceneRecords(form.sceneText()).objects.size();
+    EXPECT_GT(kept, 5u);
+    EXPECT_LT(kept, 100u);
+    EXPECT_EQ(dialogs.questions[2], "Only " + std::to_string(kept) +
+                                        " of 100 objects fit 100 apart on a 500 × 500 field. "
+                                        "Keep the " +
+                                        std::to_string(kept) + " that fit? No cancels the run.");
 }
 
 // Separate dots of one colour in the canvas rendered to an image.
