@@ -133,7 +133,8 @@ std::string buildObjectElement(const ObjectElement& element) {
 std::size_t shortestRecordLength() {
     static const std::size_t length = [] {
         std::string text;
-        appendObjectElement(text, FieldElementValues{0, "", 0.0, 0.0, 0.0, 0.0, false, false});
+        appendObjectElement(
+            text, FieldElementValues{0, "", 0.0, 0.0, 0.0, 0.0, false, false, std::nullopt});
         return text.size();
     }();
     return length;

@@ -29,9 +29,12 @@ QuillowApp::QuillowApp(RandomSource::Clock clock)
 }
 
 bool QuillowApp::eventFilter(QObject* watched, QEvent* event) {
-    // The main window's closing ends the program: the map window goes out of sight first, so
-    // that the main window is the last one and the application quits with it.
-    if (watched == mForm1.get() && event->type() == QEvent::Close && mForm2) mForm2->hide();
+    // The main window's closing ends the program: the map window and the preview go out of
+    // sight first, so that the main window is the last one and the application quits with it.
+    if (watched == mForm1.get() && event->type() == QEvent::Close) {
+        if (mForm2) mForm2->hide();
+        if (mPreview) mPreview->hide();
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -81,6 +84,8 @@ namespace quillow {
 void QuillowApp::showPreview() {
     if (!mPreview) {
         mPreview = std::make_unique<PreviewWindow>();
+        // Like the map window, it never keeps the program running on its own.
+        mPreview->setAttribute(Qt::WA_QuitOnClose, false);
         mPreviewStale = true;
     }
     mPreview->show();

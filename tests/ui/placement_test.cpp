@@ -14,6 +14,7 @@
 #include "ui/quillowapp.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -276,6 +278,20 @@ TEST_F(PlacementTest, ThePreviewShowsTheLastRunOfEitherWindow) {
     EXPECT_LT(dotsOf(rendered(canvas), TopView::colourOf(0)), 5);
     click(*preview, "fit");
     EXPECT_EQ(dotsOf(rendered(canvas), TopView::colourOf(0)), 5);
+}
+
+TEST_F(PlacementTest, ClosingTheMainWindowEndsTheProgramWithThePreviewOpen) {
+    start();
+    app->showPreview();
+    ASSERT_TRUE(app->previewWindow()->isVisible());
+    QTimer::singleShot(0, &app->mainWindow(), [this] { app->mainWindow().close(); });
+    // A guard: a program that does not end would leave exec with 1.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    guard.start(5000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(app->previewWindow()->isVisible());
 }
 
 TEST_F(PlacementTest, APreviewOfText1ThatDoesNotReadSaysWhy) {
