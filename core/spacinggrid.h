@@ -10,8 +10,8 @@ namespace quillow {
 // The positions placed so far on the ground plane, sorted into square cells at least twice as
 // wide as the spacing, so that whether a candidate stands clear of all of them is a look at
 // the two by two cells nearest to it. A cell keeps its first positions in itself, as offsets
-// from its corner, so that a look costs a few cache lines; a run's grid stays near 16 bytes a
-// position, whatever the ratio of field to spacing.
+// from its corner in cells, so that a look costs a few cache lines; a run's grid stays near 16
+// bytes a position, whatever the ratio of field to spacing.
 //
 // The offsets are singles: a position within `margin()` beyond the spacing may count as too
 // close, never one nearer than the spacing as clear.
@@ -48,7 +48,7 @@ class SpacingGrid {
     std::int64_t column(double x) const;
     std::int64_t row(double y) const;
     // The cells a look at (x, y) reads: columns c0 to c1 of rows r0 to r1, and (x, y) as
-    // offsets (u, v) from the corner of its cell (c, r).
+    // offsets (u, v) from the corner of its cell (c, r), in cells.
     struct Look {
         std::int64_t c, r, c0, c1, r0, r1;
         double u, v;
@@ -60,7 +60,7 @@ class SpacingGrid {
     double mCell = 1;
     double mInverseCell = 1;
     double mReach = 0;  // the spacing and the margin
-    double mReachSquared = 0;
+    float mReachInCellsSquared = 0;
     double mMargin = 0;
     std::int64_t mColumns = 1;
     std::int64_t mRows = 1;

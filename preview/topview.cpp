@@ -22,6 +22,13 @@ constexpr std::uint32_t kHeadingColour = 0xFF101010;
 
 double finiteOr(double value, double fallback) { return std::isfinite(value) ? value : fallback; }
 
+// `value` cut to [low, high] before it becomes an integer; NaN gives `low`.
+std::int64_t cutToRange(double value, std::int64_t low, std::int64_t high) {
+    if (!(value > static_cast<double>(low))) return low;
+    if (value >= static_cast<double>(high)) return high;
+    return static_cast<std::int64_t>(value);
+}
+
 }  // namespace
 
 Ground groundOfHeightMap(const HeightMap& map, int largest) {
@@ -186,17 +193,17 @@ TopView::TopView(SceneRecords records) : mRecords(std::move(records)) {
 void TopView::buildIndex() {
     const std::size_t n = mRecords.objects.size();
     const double area = mBounds.width() * mBounds.height();
-    mCell = std::sqrt(area / static_cast<double>(std::max<std::size_t>(n, 1)));
+    constexpr double kMostAlongASide = 1 << 16;
+    // About one object a cell, and never more cells along a side than kMostAlongASide: a
+    // long row of objects must not pile into the last cell.
+    mCell = std::max({std::sqrt(area / static_cast<double>(std::max<std::size_t>(n, 1))),
+                      mBounds.width() / kMostAlongASide, mBounds.height() / kMostAlongASide});
     if (!(mCell > 0) || !std::isfinite(mCell)) mCell = 1;
-    mColumns = std::clamp<std::int64_t>(static_cast<std::int64_t>(mBounds.width() / mCell) + 1, 1,
-                                        1 << 16);
-    mRows = std::clamp<std::int64_t>(static_cast<std::int64_t>(mBounds.height() / mCell) + 1, 1,
-                                     1 << 16);
+    mColumns = cutToRange(mBounds.width() / mCell + 1, 1, 1 << 17);
+    mRows = cutToRange(mBounds.height() / mCell + 1, 1, 1 << 17);
     const auto cellOf = [&](const SceneObject& o) {
-        const auto c = std::clamp<std::int64_t>(
-            static_cast<std::int64_t>(finiteOr((o.x - mBounds.x0) / mCell, 0)), 0, mColumns - 1);
-        const auto r = std::clamp<std::int64_t>(
-            static_cast<std::int64_t>(finiteOr((o.y - mBounds.y0) / mCell, 0)), 0, mRows - 1);
+        const auto c = cutToRange((o.x - mBounds.x0) / mCell, 0, mColumns - 1);
+        const auto r = cutToRange((o.y - mBounds.y0) / mCell, 0, mRows - 1);
         return static_cast<std::size_t>(r * mColumns + c);
     };
     mCellStart.assign(static_cast<std::size_t>(mColumns * mRows) + 1, 0);
@@ -289,9 +296,11 @@ std::optional<std::size_t> TopView::objectAt(double px, double py, const View& v
     const double wy = view.worldY(py);
     const double largestRadius = std::max(mUnitRadius, 0.5 / view.pixelsPerUnit);
     const double within = largestRadius * 2 + reach / view.pixelsPerUnit;
-    const auto span = std::min<std::int64_t>(static_cast<std::int64_t>(within / mCell) + 1, 32);
-    const auto column = static_cast<std::int64_t>(std::floor((wx - mBounds.x0) / mCell));
-    const auto row = static_cast<std::int64_t>(std::floor((wy - mBounds.y0) / mCell));
+    const auto span = cutToRange(within / mCell + 1, 1, 32);
+    // Cut to a cell's reach beyond the grid: farther out no dot can be hit.
+    const auto column =
+        cutToRange(std::floor((wx - mBounds.x0) / mCell), -span - 1, mColumns + span);
+    const auto row = cutToRange(std::floor((wy - mBounds.y0) / mCell), -span - 1, mRows + span);
     std::optional<std::size_t> best;
     double bestGap = reach;
     for (std::int64_t r = std::max<std::int64_t>(row - span, 0);

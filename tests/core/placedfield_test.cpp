@@ -66,6 +66,17 @@ TEST(PlacedField, EveryPairOfAHundredThousandKeepsTheSpacing) {
     EXPECT_TRUE(run.dialogs.questions.size() == 1);  // only the output question
 }
 
+TEST(PlacedField, AFieldFarLongerThanWideStillHoldsItsRecordsApart) {
+    PlacedRun run;
+    run.inputs.count = "9999";
+    run.inputs.fieldX = "1e300";
+    run.inputs.fieldY = "2";
+    run.options.spacing = 3;
+    const SceneRecords records = readSceneRecords(run.text());
+    ASSERT_EQ(records.objects.size(), 10'000u);
+    EXPECT_GE(closestPair(records), 3);
+}
+
 TEST(PlacedField, AFullFieldSaysHowManyFitAndKeepsThemOnYes) {
     PlacedRun run;
     run.inputs.count = "999";

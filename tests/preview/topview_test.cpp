@@ -60,6 +60,19 @@ TEST(TopView, DotsOfObjectsApartDoNotTouch) {
     EXPECT_DOUBLE_EQ(view.radiusOf(view.records().objects[0]), large / 2);
 }
 
+TEST(TopView, ALongRowOfObjectsStaysSpreadOverItsCells) {
+    // A hundred thousand objects in one row, far longer than wide: each still finds its
+    // neighbour one unit away, and the dots are a unit across.
+    std::string text;
+    for (int k = 0; k < 100'000; ++k) appendObjectElement(text, at(k, "a", k * 1.0, 0));
+    const TopView view(readSceneRecords(text));
+    EXPECT_DOUBLE_EQ(2 * view.radiusOf(view.records().objects[0]), 1);
+    const View fitted = View::fit({49'990, -5, 50'010, 5}, 200, 100);
+    const auto hit = view.objectAt(fitted.screenX(50'000), fitted.screenY(0), fitted);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(*hit, 50'000u);
+}
+
 TEST(TopView, FindsTheObjectUnderTheCursorAndDescribesIt) {
     const TopView view(recordsOf({at(0, "oak", 0, 0, 1.5), at(1, "pine", 10, 0)}));
     const View fitted = View::fit(view.bounds(), 200, 200);
