@@ -37,10 +37,14 @@ SpacingGrid::SpacingGrid(double x0, double y0, double x1, double y1, double spac
     mColumns = cutToRange(width / mCell + 1, 1, most);
     mRows = cutToRange(height / mCell + 1, 1, most / mColumns + 1);
     // Offsets and distances in singles are off by a few units in their last place of a
-    // cell's width; the offsets from the corners, from doubles, by far less.
-    mMargin = mCell * 0x1p-18 + 1e-15 * (std::fabs(mMinX) + std::fabs(mMinY) + width + height);
+    // cell's width; the offsets from the corners, from doubles, by far less. Looking that far
+    // beyond the spacing, a distance found too short can be as long as the spacing and twice
+    // this, never shorter than the spacing.
+    const double error =
+        mCell * 0x1p-18 + 1e-15 * (std::fabs(mMinX) + std::fabs(mMinY) + width + height);
+    mMargin = 2 * error;
     mInverseCell = 1 / mCell;
-    mReach = spacing + mMargin;
+    mReach = spacing + error;
     // In cells, so that a far field's square of its reach stays a number.
     mReachInCellsSquared = static_cast<float>((mReach / mCell) * (mReach / mCell));
     // Empty slots stand far off, so that a look needs no count.

@@ -17,9 +17,10 @@ namespace quillow {
 // close, never one nearer than the spacing as clear.
 class SpacingGrid {
   public:
-    // Positions lie in the rectangle from (x0, y0) to (x1, y1), either corner first; ones
-    // outside count as in the nearest cell of its rim. `capacity` is the most positions that
-    // will be added.
+    // Positions lie in the rectangle from (x0, y0) to (x1, y1), either corner first (ones
+    // just outside count in the nearest cell of its rim; far outside, the singles would lose
+    // the precision the margin allows for). `capacity` is the most positions that will be
+    // added.
     SpacingGrid(double x0, double y0, double x1, double y1, double spacing, std::size_t capacity);
 
     // Whether no position added stands closer than the spacing to (x, y).
@@ -59,7 +60,7 @@ class SpacingGrid {
     double mMinY = 0;
     double mCell = 1;
     double mInverseCell = 1;
-    double mReach = 0;  // the spacing and the margin
+    double mReach = 0;  // the spacing and half the margin
     float mReachInCellsSquared = 0;
     double mMargin = 0;
     std::int64_t mColumns = 1;
