@@ -23,6 +23,19 @@ std::int64_t cellsInBand(const HeightMap& map, const AltitudeBand& band, std::in
     return count;
 }
 
+bool anyCellInBand(const HeightMap& map, const AltitudeBand& band, std::int32_t lastX,
+                   std::int32_t lastY) {
+    if (!map.hasGrid()) return false;
+    lastX = std::min(lastX, map.maxX());
+    lastY = std::min(lastY, map.maxY());
+    for (std::int32_t x = 0; x <= lastX; ++x) {
+        const auto column = map.column(x).first(static_cast<std::size_t>(lastY) + 1);
+        for (const std::uint8_t h : column)
+            if (inBand(band, h)) return true;
+    }
+    return false;
+}
+
 std::string describeBand(const HeightMap& map, const AltitudeBand& band) {
     const std::int64_t cells =
         map.hasGrid() ? (std::int64_t{map.maxX()} + 1) * (std::int64_t{map.maxY()} + 1) : 0;

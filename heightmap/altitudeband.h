@@ -22,6 +22,10 @@ inline std::int64_t cellsInBand(const HeightMap& map, const AltitudeBand& band) 
     return cellsInBand(map, band, map.maxX(), map.maxY());
 }
 
+// Whether any of those cells lies in the band: stops at the first, for a run's check.
+bool anyCellInBand(const HeightMap& map, const AltitudeBand& band, std::int32_t lastX,
+                   std::int32_t lastY);
+
 // "1,234 of 251,001 cells have a height from 10 to 200." for the options dialog.
 std::string describeBand(const HeightMap& map, const AltitudeBand& band);
 // The failure's message when no cell a run can draw lies in the band.

@@ -272,7 +272,7 @@ MapDraws drawPlacedMapRecords(const MapInputs& inputs, const HeightMap& map, std
                 const std::int32_t lastY = lastReached(fieldY.read(), map.maxY());
                 if (map.hasGrid() && lastX >= 0 && lastY >= 0) {
                     // A band outside every cell the draws reach would draw for ever.
-                    if (options.band && cellsInBand(map, *options.band, lastX, lastY) == 0)
+                    if (options.band && !anyCellInBand(map, *options.band, lastX, lastY))
                         throw IndexError(emptyBandMessage(*options.band));
                     if (options.spaces()) {
                         // Written with 7 significant digits, a position moves by up to half a
@@ -364,7 +364,8 @@ SceneText writeMapText(const MapDraws& draws, const HeightMap& map, std::int16_t
 SceneText MapGenerator::run(const Progress& progress) {
     mCancelled = false;
     checkPlacement(mPlacement);
-    if (mPlacement.band && mMap.hasGrid() && cellsInBand(mMap, *mPlacement.band) == 0)
+    if (mPlacement.band && mMap.hasGrid() &&
+        !anyCellInBand(mMap, *mPlacement.band, mMap.maxX(), mMap.maxY()))
         throw IndexError(emptyBandMessage(*mPlacement.band));
     RunRandom runRandom(mPlacement, mRandom);
     const std::int16_t m = askMultiplier(mDialogs);

@@ -23,6 +23,10 @@ TEST(AltitudeBand, CountsTheCellsWithinItsEndsIncluded) {
     EXPECT_EQ(cellsInBand(map, {0, 255}, 3, 1), 8);
     EXPECT_EQ(cellsInBand(map, {0, 255}, 30, 30), 50);
     EXPECT_EQ(cellsInBand(HeightMap(), {0, 255}), 0);
+    EXPECT_TRUE(anyCellInBand(map, {225, 225}, 9, 4));
+    EXPECT_FALSE(anyCellInBand(map, {225, 225}, 8, 4));
+    EXPECT_FALSE(anyCellInBand(map, {26, 49}, 9, 4));
+    EXPECT_FALSE(anyCellInBand(HeightMap(), {0, 255}, 9, 4));
 }
 
 TEST(AltitudeBand, SaysHowManyCellsQualify) {
