@@ -6,12 +6,15 @@
 // repeatable. Both generators take them beside their inputs; with every option off a run
 // draws and writes exactly what it did without them.
 //
-// With options on, a run stays one sequence of draws per record, in this order:
-//   the record's position draws as without options (the map redraws the cell while it lies
-//   outside the band), repeated as a whole while the position stands closer than the spacing
-//   to an object already placed (at most kSpacingTries candidates; a record that finds no
-//   room ends the run's placing), then its remaining draws as without options, then the
+// With options on, a run stays one sequence of draws, record after record, on one thread:
+//   the record's draws up to its position as without options (the map redraws the cell
+//   while its height lies outside the band), repeated while the position stands closer than
+//   the spacing to an object already placed: the field draws x and y again, the map the
+//   cell, the name and x and y (at most kSpacingTries candidates; a record that finds no
+//   room ends the run's placing); then its remaining draws as without options, then the
 //   heading (when rotation is on), then the lean's axis and its angle (when tilt is on).
+// A seed gives the run a source of its own (RunRandom); the draws are the same. Turning the
+// orientation draws into quaternions is left to the writing, which may spread over threads.
 
 #include "core/randomsource.h"
 
