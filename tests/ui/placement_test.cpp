@@ -14,6 +14,8 @@
 #include "ui/quillowapp.h"
 
 #include <QAction>
+#include <QHelpEvent>
+#include <QMouseEvent>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -24,8 +26,11 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
+#include <QWheelEvent>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -280,6 +285,40 @@ TEST_F(PlacementTest, ThePreviewShowsTheLastRunOfEitherWindow) {
     EXPECT_EQ(dotsOf(rendered(canvas), TopView::colourOf(0)), 5);
 }
 
+TEST_F(PlacementTest, TheCanvasZoomsAroundTheCursorPansAndTellsWhatIsUnderIt) {
+    start();
+    type(app->mainWindow(), "Text2", QStringLiteral("0"));  // one record
+    generateField();
+    app->showPreview();
+    PreviewCanvas& canvas = app->previewWindow()->canvas();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app->previewWindow()));
+    const SceneObject& only = canvas.topView()->records().objects.at(0);
+    const QPointF dot(canvas.view().screenX(only.x), canvas.view().screenY(only.y));
+
+    QHelpEvent help(QEvent::ToolTip, dot.toPoint(), canvas.mapToGlobal(dot.toPoint()));
+    QApplication::sendEvent(&canvas, &help);
+    EXPECT_THAT(QToolTip::text().toStdString(), HasSubstr("eobject0  object01\nposition "));
+
+    // The wheel zooms with the point under the cursor kept there.
+    const QPointF at(40, 30);
+    const double before = canvas.view().pixelsPerUnit;
+    const double worldX = canvas.view().worldX(at.x());
+    QWheelEvent wheel(at, canvas.mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&canvas, &wheel);
+    EXPECT_DOUBLE_EQ(canvas.view().pixelsPerUnit, before * 1.25);
+    EXPECT_NEAR(canvas.view().worldX(at.x()), worldX, 1e-9);
+
+    // A drag moves the ground with the pointer.
+    const double originX = canvas.view().originX;
+    QTest::mousePress(&canvas, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+    QMouseEvent move(QEvent::MouseMove, QPointF(150, 100), canvas.mapToGlobal(QPointF(150, 100)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&canvas, &move);
+    QTest::mouseRelease(&canvas, Qt::LeftButton, Qt::NoModifier, QPoint(150, 100));
+    EXPECT_NEAR(canvas.view().originX, originX - 50 / canvas.view().pixelsPerUnit, 1e-9);
+}
+
 TEST_F(PlacementTest, ClosingTheMainWindowEndsTheProgramWithThePreviewOpen) {
     start();
     app->showPreview();
@@ -292,6 +331,22 @@ TEST_F(PlacementTest, ClosingTheMainWindowEndsTheProgramWithThePreviewOpen) {
     guard.start(5000);
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_FALSE(app->previewWindow()->isVisible());
+}
+
+TEST_F(PlacementTest, ARunSavedToAFileIsPreviewedFromTheFile) {
+    start();
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("forest.txt"));
+    type(app->mainWindow(), "Text2", QStringLiteral("9"));
+    dialogs.yesNo.push_back(true);
+    dialogs.answers.push_back(path.toStdString());
+    click(app->mainWindow(), "Command1");
+    ASSERT_TRUE(dialogs.failures.empty()) << dialogs.failures.front();
+    app->showPreview();
+    ASSERT_NE(app->previewWindow()->canvas().topView(), nullptr);
+    EXPECT_EQ(app->previewWindow()->canvas().topView()->size(), 10u);
+    EXPECT_THAT(child<QLabel>(*app->previewWindow(), "previewSource").text().toStdString(),
+                HasSubstr("forest.txt"));
 }
 
 TEST_F(PlacementTest, APreviewOfText1ThatDoesNotReadSaysWhy) {
