@@ -229,13 +229,21 @@ std::string sceneFileBytes(SceneText&& scene) {
     return bytes;
 }
 
-std::uint64_t runBytes(std::int64_t records, std::size_t longestName) {
+std::uint64_t runBytes(std::int64_t records, std::size_t longestName,
+                       const PlacementOptions& options) {
     if (records <= 0) return 0;
     constexpr std::size_t kBothFlags = 14 + 18;
-    const std::size_t perRecord = sizeof(FieldRecord) + sizeof(std::size_t) +
-                                  shortestRecordLength() + kBothFlags + 4 * (kRoomPerNumber - 1) +
-                                  digitsOf(static_cast<std::size_t>(records - 1)) - 1 +
-                                  kFileCharactersPerRecord;
+    std::size_t perRecord = sizeof(FieldRecord) + sizeof(std::size_t) + shortestRecordLength() +
+                            kBothFlags + 4 * (kRoomPerNumber - 1) +
+                            digitsOf(static_cast<std::size_t>(records - 1)) - 1 +
+                            kFileCharactersPerRecord;
+    // `  orientation { ( ` and ` ) }` around four singles of up to 10 characters each.
+    constexpr std::size_t kOrientationChunk = 18 + 4 + 3 + 4 * 10;
+    // A cell of 32 bytes for every two positions, and room for the crowded cells' overflow.
+    constexpr std::size_t kSpacingGrid = 16 + 12;
+    if (options.orients())
+        perRecord += sizeof(OrientationDraws) + sizeof(Orientation) + kOrientationChunk;
+    if (options.spaces()) perRecord += kSpacingGrid;
     // In doubles: a long name times a large count would overflow.
     const double bytes =
         static_cast<double>(records) * (static_cast<double>(perRecord) + longestName);
@@ -301,7 +309,7 @@ FieldOutput FieldGenerator::run() {
     if (mInputs.multipleObjects)
         for (const std::string& name : mNames.names())
             longestName = std::max(longestName, name.size());
-    const std::uint64_t needed = runBytes(count.records, longestName);
+    const std::uint64_t needed = runBytes(count.records, longestName, mPlacement);
     if (needed > mBudget.bytes()) {
         throw TooLargeError(fieldPrefix(kCountField) + quoteForMessage(countText) + " asks for " +
                             std::to_string(count.records) + " records, which need at least " +

@@ -118,7 +118,10 @@ std::string sceneFileBytes(SceneText&& scene);
 // The memory a run of `records` records takes at once: the records as drawn, their text as
 // reserved (with the room the saved file adds) and where each one ends; `longestName` is the
 // longest name a record can get. A run needing more than is free is refused before it starts.
-std::uint64_t runBytes(std::int64_t records, std::size_t longestName);
+// With placement options, also what they keep per record: the orientation draws and their
+// quaternions and chunk, and the spacing grid.
+std::uint64_t runBytes(std::int64_t records, std::size_t longestName,
+                       const PlacementOptions& options = {});
 
 // What showing a run's text takes: the bytes per character of the text while it is shown,
 // the memory free for that, and the most characters the box can hold (the break between two

@@ -176,6 +176,24 @@ TEST(PlacedField, ASeedLeavesTheProgramsRandomSourceAlone) {
     EXPECT_EQ(seeded.random.nextRandom(), plain.random.nextRandom());
 }
 
+TEST(PlacedField, TheMemoryCheckCountsWhatTheOptionsKeep) {
+    PlacementOptions all;
+    all.rotation = 360;
+    all.spacing = 1;
+    const std::uint64_t plain = runBytes(1000, 8);
+    EXPECT_EQ(runBytes(1000, 8, PlacementOptions{}), plain);
+    EXPECT_GE(runBytes(1000, 8, all), plain + 1000 * (12 + 16 + 65 + 28));
+    // A run that fits without the options but not with them is refused before it draws.
+    PlacedRun run;
+    run.inputs.count = "999";
+    run.options = all;
+    FieldGenerator generator(run.inputs, run.dialogs, run.names, run.random, run.files);
+    generator.setPlacement(all);
+    generator.setMemoryLimit(plain + 1000);
+    EXPECT_THROW(generator.run(), TooLargeError);
+    EXPECT_TRUE(run.dialogs.questions.empty());
+}
+
 TEST(PlacedField, OptionsOutOfRangeStopTheRunNamingThem) {
     PlacedRun run;
     run.options.tilt = 120;
