@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "ui/quillowapp.h"
 
+#include "core/failure.h"
+#include "core/scenerecords.h"
+#include "preview/topview.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
 #include "ui/placementactions.h"
 #include "ui/previewwindow.h"
-
-#include "core/failure.h"
-#include "core/scenerecords.h"
-#include "preview/topview.h"
+#include "ui/scenefileactions.h"
 
 #include <QEvent>
 #include <QFile>
@@ -26,6 +26,19 @@ QuillowApp::QuillowApp(RandomSource::Clock clock)
     connect(mForm1.get(), &Form1::runSaved, this,
             [this](const QString& path) { noteRun(LastRun::SavedFile, path); });
     mForm1->installEventFilter(this);
+    mSceneActions1 = new SceneFileActions(*mForm1, mSceneFile, mNames);
+}
+
+void QuillowApp::setSceneDialogs(SceneDialogs* dialogs) {
+    mSceneDialogs = dialogs;
+    mSceneActions1->setSceneDialogs(dialogs);
+    if (mSceneActions2) mSceneActions2->setSceneDialogs(dialogs);
+}
+
+void QuillowApp::setSceneFileWriter(FileWriter* files) {
+    mSceneFiles = files;
+    mSceneActions1->setFileWriter(files);
+    if (mSceneActions2) mSceneActions2->setFileWriter(files);
 }
 
 bool QuillowApp::eventFilter(QObject* watched, QEvent* event) {
@@ -54,6 +67,9 @@ void QuillowApp::showMapWindow() {
     if (!mForm2) {
         mForm2 = std::make_unique<Form2>(mNames, mRandom);
         mForm2->setDialogs(mDialogs);
+        mSceneActions2 = new SceneFileActions(*mForm2, *mForm1, mSceneFile, mNames);
+        mSceneActions2->setSceneDialogs(mSceneDialogs);
+        mSceneActions2->setFileWriter(mSceneFiles);
         connect(mForm2.get(), &Form2::mainWindowRequested, this, &QuillowApp::showMainWindow);
         connect(&mForm2->placement(), &PlacementActions::previewRequested, this,
                 &QuillowApp::showPreview);
