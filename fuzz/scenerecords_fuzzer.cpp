@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The scene record reader and the spacing grid. The first byte picks what the rest is:
-//   'r': records written from the data (names without quotes, backslashes or line breaks,
-//        which a quoted line could not tell from its own; finite numbers,
+//   'r': records written from the data (names with quotes and backslashes, which the writer
+//        escapes, but no line breaks, which a quoted line could not tell from its own;
+//        finite numbers,
 //        with and without orientation) read back as written, also from the saved file's
 //        quoted lines;
 //   's': positions for a spacing grid, whose every answer agrees with a look at every
@@ -46,7 +47,7 @@ void roundTrip(FuzzedDataProvider& input) {
     for (int k = 0; k < count; ++k) {
         Written w;
         for (char c : input.ConsumeRandomLengthString(12))
-            if (c != '"' && c != '\\' && c != '\0' && c != '\n' && c != '\r') w.name += c;
+            if (c != '\n' && c != '\r') w.name += c;
         w.x = finite();
         w.altitude = finite();
         w.y = finite();
