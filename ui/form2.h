@@ -83,8 +83,8 @@ class Form2 : public QMainWindow {
     BrushInputs brushInputs() const;
     MapSizeInputs mapSizeInputs() const;
 
-    // Replaces Text1's text with a run's records.
-    void showSceneText(std::string_view text);
+    // Replaces Text1's text with a run's records; Text1 takes the string over.
+    void showSceneText(std::string text);
     // What Text1 holds, in UTF-8.
     std::string sceneText() const;
     // The placement options and the preview's menu entry.
