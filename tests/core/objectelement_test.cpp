@@ -58,10 +58,12 @@ TEST(ObjectElement, QuotesAndBackslashesInNamesAreEscaped) {
                         .starts_with(head))
             << row.name;
         std::string field;
-        appendObjectElement(field, FieldElementValues{2, row.name, 1, std::nullopt, 2, 1});
+        appendObjectElement(field, FieldElementValues{2, row.name, 1, std::nullopt, 2, 1, false,
+                                                      false, std::nullopt});
         EXPECT_TRUE(field.starts_with(head)) << row.name;
         std::string map;
-        appendObjectElement(map, MapElementValues{2, row.name, 1, std::int16_t{0}, 2, 1});
+        appendObjectElement(map, MapElementValues{2, row.name, 1, std::int16_t{0}, 2, 1, false,
+                                                  false, std::nullopt});
         EXPECT_TRUE(map.starts_with(head)) << row.name;
     }
 }

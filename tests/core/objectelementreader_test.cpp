@@ -14,8 +14,10 @@ namespace {
 
 TEST(SceneReader, ReadsBackWhatTheWriterWrites) {
     std::string text;
-    appendObjectElement(text, FieldElementValues{0, "oak", -1.5, std::nullopt, 2.25, 0.5});
-    appendObjectElement(text, FieldElementValues{1, "pine", 3, 12, -4, 1, true, true});
+    appendObjectElement(text, FieldElementValues{0, "oak", -1.5, std::nullopt, 2.25, 0.5, false,
+                                                 false, std::nullopt});
+    appendObjectElement(text,
+                        FieldElementValues{1, "pine", 3, 12, -4, 1, true, true, std::nullopt});
     const SceneRead read = readScene(text);
     EXPECT_EQ(read.end, text.size());
     ASSERT_EQ(read.records.size(), 2u);
