@@ -371,16 +371,15 @@ TEST_F(SceneFileActionsTest, MapRunFollowsTheTerrainWhenTheOptionIsOn) {
     app.showMapWindow();
     Form2& map = *app.mapWindow();
     const auto run = [&] {
-        map.findChild<QLineEdit*>(QStringLiteral("Text5"))->setText(QStringLiteral("20"));
-        map.findChild<QLineEdit*>(QStringLiteral("Text6"))->setText(QStringLiteral("20"));
-        QTest::mouseClick(map.findChild<QPushButton*>(QStringLiteral("Command3")), Qt::LeftButton);
-        map.findChild<QLineEdit*>(QStringLiteral("txtAlt"))->setText(QStringLiteral("200"));
-        map.findChild<QLineEdit*>(QStringLiteral("txtRad"))->setText(QStringLiteral("100"));
-        QTest::mouseClick(map.findChild<QWidget*>(QStringLiteral("Picture1")), Qt::LeftButton, {},
-                          QPoint(7, 7));
-        map.findChild<QLineEdit*>(QStringLiteral("txtMax"))->setText(QStringLiteral("200"));
+        control<QLineEdit>("Text5", &map).setText(QStringLiteral("20"));
+        control<QLineEdit>("Text6", &map).setText(QStringLiteral("20"));
+        click("Command3", &map);
+        control<QLineEdit>("txtAlt", &map).setText(QStringLiteral("200"));
+        control<QLineEdit>("txtRad", &map).setText(QStringLiteral("100"));
+        QTest::mouseClick(&control("Picture1", &map), Qt::LeftButton, {}, QPoint(7, 7));
+        control<QLineEdit>("txtMax", &map).setText(QStringLiteral("200"));
         dialogs.answers = {"1"};
-        QTest::mouseClick(map.findChild<QPushButton*>(QStringLiteral("Command2")), Qt::LeftButton);
+        click("Command2", &map);
         EXPECT_TRUE(dialogs.failures.empty()) << dialogs.failures.front();
         std::size_t between = 0;
         for (const SceneObject& o : readSceneRecords(map.sceneText()).objects)
