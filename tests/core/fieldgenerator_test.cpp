@@ -3,6 +3,7 @@
 
 #include "core/failure.h"
 #include "core/numbers.h"
+#include "support/expectfailure.h"
 #include "support/fakes.h"
 
 #include <gmock/gmock.h>
@@ -280,12 +281,7 @@ TEST(FieldCount, TextsThatAreNoCountNameTheFieldAndTheText) {
          R"("# of Trees": "2147483648" does not fit in a 32-bit integer (-2147483648 to 2147483647).)"},
     };
     for (const auto& [text, message] : cases) {
-        try {
-            countFieldRecords(text);
-            ADD_FAILURE() << text << " was taken as a count";
-        } catch (const Failure& failure) {
-            EXPECT_EQ(failure.what(), std::string(message));
-        }
+        EXPECT_THROW_MSG(countFieldRecords(text), Failure, std::string(message));
     }
 }
 
@@ -314,15 +310,11 @@ TEST(FieldRunCount, NegativeCountsStillAskAndOutputNothing) {
 TEST(FieldRunCount, CountBeyondMemoryIsRefusedBeforeAnyRecord) {
     FieldRun run;
     run.inputs.count = "2147483647";
-    try {
-        run.run();
-        ADD_FAILURE() << "the run went on";
-    } catch (const TooLargeError& failure) {
-        EXPECT_THAT(failure.what(),
-                    StartsWith(R"("# of Trees": "2147483647" asks for 2147483648 records, )"
-                               "which need at least "));
-        EXPECT_THAT(failure.what(), HasSubstr(" GB of memory; this computer has "));
-    }
+    EXPECT_THROW_MSG(
+        run.run(), TooLargeError,
+        ::testing::AllOf(StartsWith(R"("# of Trees": "2147483647" asks for 2147483648 records, )"
+                                    "which need at least "),
+                         HasSubstr(" GB of memory; this computer has ")));
     EXPECT_TRUE(run.dialogs.questions.empty());
     EXPECT_TRUE(run.progress.empty());
     EXPECT_EQ(run.random.nextRandom(), RandomSource().nextRandom());
@@ -335,16 +327,11 @@ TEST(FieldRunCount, MemoryLimitGivesTheSizeNeeded) {
     const std::uint64_t needed = runBytes(100000, 8);
     EXPECT_GT(needed, 100000u * 100u);  // at least the text and the record table
     generator.setMemoryLimit(needed - 1);
-    try {
-        generator.run();
-        ADD_FAILURE() << "the run went on";
-    } catch (const TooLargeError& failure) {
-        EXPECT_EQ(failure.what(),
-                  R"("# of Trees": "99999" asks for 100000 records, which need at least )" +
-                      describeBytes(static_cast<double>(needed)) +
-                      " of memory; this computer has " +
-                      describeBytes(static_cast<double>(needed - 1)) + " free.");
-    }
+    EXPECT_THROW_MSG(generator.run(), TooLargeError,
+                     R"("# of Trees": "99999" asks for 100000 records, which need at least )" +
+                         describeBytes(static_cast<double>(needed)) +
+                         " of memory; this computer has " +
+                         describeBytes(static_cast<double>(needed - 1)) + " free.");
     generator.setMemoryLimit(needed);
     run.dialogs.yesNo = {false};
     EXPECT_EQ(generator.run().scene.recordEnds.size(), 100000u);
@@ -433,12 +420,7 @@ TEST_P(FailedRun, LeavesEverythingAndNamesTheField) {
     GetParam().setup(run);
     run.dialogs.yesNo = {true};
     run.dialogs.answers.push_back("/tmp/old.txt");
-    try {
-        run.run();
-        ADD_FAILURE() << "the run went on";
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.what(), std::string(GetParam().message));
-    }
+    EXPECT_THROW_MSG(run.run(), Failure, std::string(GetParam().message));
     EXPECT_EQ(run.dialogs.prompts.size(), GetParam().prompts);
     EXPECT_TRUE(run.dialogs.questions.empty());
     EXPECT_TRUE(run.progress.empty());
@@ -552,12 +534,7 @@ TEST(FieldRunSave, FailedSaveIsReportedWithThePath) {
     run.files.failing = {"/no/such/folder/scene.txt"};
     run.dialogs.yesNo = {true};
     run.dialogs.answers = {"/no/such/folder/scene.txt"};
-    try {
-        run.run();
-        ADD_FAILURE() << "the save was taken as done";
-    } catch (const IoError& failure) {
-        EXPECT_THAT(failure.what(), HasSubstr("\"/no/such/folder/scene.txt\""));
-    }
+    EXPECT_THROW_MSG(run.run(), IoError, HasSubstr("\"/no/such/folder/scene.txt\""));
     EXPECT_TRUE(run.files.files.empty());
 }
 

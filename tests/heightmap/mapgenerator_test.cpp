@@ -3,6 +3,7 @@
 
 #include "core/failure.h"
 #include "heightmap/picture.h"
+#include "support/expectfailure.h"
 #include "support/fakes.h"
 
 #include <gmock/gmock.h>
@@ -166,12 +167,7 @@ TEST_F(MapGeneratorRun, OverflowsStopTheRunWithoutResult) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         setText(inputs.fieldX, row.fieldX);
-        try {
-            run(row.answer);
-            ADD_FAILURE() << "ran";
-        } catch (const OverflowError& e) {
-            EXPECT_THAT(e.what(), HasSubstr(row.message));
-        }
+        EXPECT_THROW_MSG(run(row.answer), OverflowError, HasSubstr(row.message));
         EXPECT_EQ(!captions.empty(), row.captioned);
     }
 }
@@ -203,13 +199,7 @@ TEST_F(MapGeneratorRun, SizeTextsThatLeaveNoCellStopTheRun) {
         SCOPED_TRACE(row.name);
         setText(inputs.fieldX, row.fieldX);
         setText(inputs.fieldY, row.fieldY);
-        try {
-            run();
-            ADD_FAILURE() << "ran";
-        } catch (const Failure& e) {
-            EXPECT_EQ(e.kind(), row.kind);
-            EXPECT_THAT(e.what(), ::testing::StartsWith(row.message));
-        }
+        EXPECT_FAILURE_MSG(run(), row.kind, ::testing::StartsWith(row.message));
     }
     setText(inputs.fieldX, "0.6");  // one draw in six reaches column 0
     setText(inputs.fieldY, "500");
@@ -249,13 +239,7 @@ TEST_F(MapGeneratorRun, SizeTextsThatRarelyLandStopTheRun) {
             EXPECT_EQ(records(run()).size(), 3u);
             continue;
         }
-        try {
-            run();
-            ADD_FAILURE() << "ran";
-        } catch (const Failure& e) {
-            EXPECT_EQ(e.kind(), row.kind);
-            EXPECT_THAT(e.what(), ::testing::StartsWith(row.message));
-        }
+        EXPECT_FAILURE_MSG(run(), row.kind, ::testing::StartsWith(row.message));
     }
 }
 
@@ -263,12 +247,8 @@ TEST_F(MapGeneratorRun, WithoutAGridRecordsCannotBeBuilt) {
     HeightMap empty;
     setText(inputs.objectCount, "1");
     dialogs.answers.push_back("1");
-    try {
-        MapGenerator(inputs, dialogs, empty, names, random).run();
-        ADD_FAILURE() << "ran";
-    } catch (const IndexError& e) {
-        EXPECT_STREQ(e.what(), "There is no height map yet: press \"Update Map\" first.");
-    }
+    EXPECT_THROW_MSG(MapGenerator(inputs, dialogs, empty, names, random).run(), IndexError,
+                     "There is no height map yet: press \"Update Map\" first.");
     setText(inputs.objectCount, "");
     dialogs.answers.push_back("1");
     EXPECT_EQ(MapGenerator(inputs, dialogs, empty, names, random).run().text, "");
@@ -363,14 +343,10 @@ TEST_F(MapGeneratorRun, ScaleLiesInTheRangeFromLowOverTheHighWidth) {
 
 TEST_F(MapGeneratorRun, CountBeyondMemoryIsRefusedBeforeTheFirstRecord) {
     setText(inputs.objectCount, "1e15");
-    try {
-        run();
-        ADD_FAILURE() << "ran";
-    } catch (const TooLargeError& e) {
-        EXPECT_THAT(e.what(), ::testing::StartsWith("\"# of Objects\" \"1e15\" asks for "
-                                                    "1000000000000000 records, which would "
-                                                    "need 69.0 PB of memory"));
-    }
+    EXPECT_THROW_MSG(run(), TooLargeError,
+                     ::testing::StartsWith("\"# of Objects\" \"1e15\" asks for "
+                                           "1000000000000000 records, which would "
+                                           "need 69.0 PB of memory"));
     EXPECT_TRUE(captions.empty());
 }
 
