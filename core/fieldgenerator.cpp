@@ -104,7 +104,14 @@ std::vector<FieldRecord> drawFieldRecords(const FieldSettings& s, std::int64_t c
     const auto wanted = static_cast<std::size_t>(std::max<std::int64_t>(count, 0));
     records.reserve(wanted);
     prefaultPages(records.data(), wanted * sizeof(FieldRecord));
-    for (std::int64_t k = 0; k < count; ++k) {
+    drawFieldRecordsInto(records, s, 0, count, names, random);
+    return records;
+}
+
+void drawFieldRecordsInto(std::vector<FieldRecord>& records, const FieldSettings& s,
+                          std::int64_t first, std::int64_t count, const ObjectNameList& names,
+                          RandomSource& random) {
+    for (std::int64_t k = first; k < first + count; ++k) {
         // Filled where it stays: a record built aside and copied in costs more than its draws.
         FieldRecord& r = records.emplace_back();
         r.name = recordName(s.useMultipleObjects, names, random);
@@ -133,7 +140,6 @@ std::vector<FieldRecord> drawFieldRecords(const FieldSettings& s, std::int64_t c
                                 ").");
         }
     }
-    return records;
 }
 
 SceneText writeFieldText(std::span<const FieldRecord> records, bool castShadow,

@@ -1,0 +1,179 @@
+// SPDX-License-Identifier: MIT
+#include "cli/commandline.h"
+
+#include "cli/output.h"
+#include "cli/signals.h"
+#include "core/failure.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cstring>
+#include <iostream>
+#include <new>
+#include <sstream>
+
+namespace quillow::cli {
+namespace {
+
+constexpr const char* kProgramExamples = R"(Examples:
+  quillow field --trees 999 --use-z-plane --z-size 20 -o forest.txt
+  quillow map --heightmap hills.png --objects 500 --multiplier 10 --format lines
+  quillow COMMAND --help
+
+Without arguments, quillow opens its windows.)";
+
+constexpr const char* kFieldExample =
+    R"(Example, 250 trees on a parabolic hill, two kinds, casting shadows:
+  quillow field --trees 249 --surface hill --divisor 200 --name fir --name oak --cast)";
+
+constexpr const char* kMapExample =
+    R"(Example, 500 objects over a height image, heights times 10, one per line:
+  quillow map --heightmap hills.png --objects 500 --multiplier 10 --format lines)";
+
+constexpr const char* kDumpExample = R"(Example, every point of a height image:
+  quillow dump --heightmap hills.png -o points.txt)";
+
+// Flags read as texts, so that the core reads each value as the window's box would.
+void textFlag(CLI::App& app, const std::string& name, std::optional<std::string>& into,
+              const std::string& help) {
+    app.add_option_function<std::string>(
+           name, [&into](const std::string& value) { into = value; }, help)
+        ->type_name("TEXT");
+}
+
+void addOutputFlags(CLI::App& app, OutputFlags& flags, bool withFormat) {
+    if (withFormat)
+        app.add_option("--format", flags.format,
+                       "text: the records joined, as the text box holds them (the default); "
+                       "quoted: one per line in double quotes with CR LF, as the saved file; "
+                       "lines: one per line with LF, no quotes")
+            ->type_name("text|quoted|lines");
+    app.add_option("-o,--output", flags.path,
+                   "Write to FILE, whole or not at all, instead of standard output")
+        ->type_name("FILE");
+}
+
+void addRecordFlags(CLI::App& app, RecordFlags& flags) {
+    textFlag(app, "--low", flags.low, "Tree Low Size: the smallest scale (0.5)");
+    textFlag(app, "--high", flags.high, "Tree High Size: added at most to the low size (2)");
+    app.add_option("--name", flags.names,
+                   "An object's name; repeat for up to 11, in the list's order. Names turn on "
+                   "--multiple, as Add Object to Field does (default: object01)")
+        ->type_name("NAME")
+        ->take_all();
+    app.add_flag("--multiple", flags.multiple,
+                 "Use Multiple Objects: each record picks a name from the list");
+    app.add_flag("--cast", flags.cast, "These Objects Cast Shadows");
+    app.add_flag("--receive", flags.receive, "These Objects Receive Shadows");
+}
+
+void addGroundFlags(CLI::App& app, GroundFlags& flags) {
+    textFlag(app, "--heightmap", flags.heightmap,
+             "An 8-bit greyscale PNG: one cell per pixel, x to the right, y down");
+    app.add_option("--size", flags.size,
+                   "Field X Size and Field Y Size of an all-zero map, as Update Map makes it")
+        ->type_name("X Y")
+        ->expected(2);
+}
+
+std::string versionText() { return std::string("quillow ") + QUILLOW_VERSION; }
+
+}  // namespace
+
+bool wantsCommandLine(int argc, const char* const* argv) {
+    if (argc < 2) return false;
+    const char* first = argv[1];
+    // The toolkit's own options are one dash and a word: -platform, -style, -geometry.
+    const bool toolkitOption =
+        first[0] == '-' && first[1] != '-' && first[1] != '\0' && std::strcmp(first, "-h") != 0;
+    return !toolkitOption;
+}
+
+int runCommandLine(const std::vector<std::string>& args, const Console& console) {
+    std::ostream& err = *console.err;
+    CLI::App app(
+        "Quillow writes Anim8or objectelement scene text: copies of named objects "
+        "scattered over a field or a height map.",
+        "quillow");
+    app.set_version_flag("--version", versionText(), "Print the version and end");
+    app.require_subcommand(1);
+    app.footer(kProgramExamples);
+
+    FieldFlags field;
+    CLI::App* fieldCommand = app.add_subcommand(
+        "field", "The main window's Generate Field: objects over a flat field or a surface");
+    fieldCommand->footer(kFieldExample);
+    textFlag(*fieldCommand, "--trees", field.trees,
+             "# of Trees, as the window reads it: 5 gives six records, 0 to 5 (5)");
+    textFlag(*fieldCommand, "--records", field.records, "Exactly N records, 0 to N - 1");
+    textFlag(*fieldCommand, "--field-x", field.fieldX, "Field X Size (500)");
+    textFlag(*fieldCommand, "--field-y", field.fieldY, "Field Y Size (500)");
+    textFlag(*fieldCommand, "--z-size", field.zSize, "Field Z Size (Text7, which reads as 0)");
+    fieldCommand->add_flag("--use-z-plane", field.useZPlane,
+                           "Use Z Plane: random altitudes up to --z-size");
+    textFlag(*fieldCommand, "--surface", field.surface,
+             "Altitudes from a surface: sine, pit, cubic or hill (needs --divisor)");
+    textFlag(*fieldCommand, "--divisor", field.divisor,
+             "The surface's divisor, the answer to the window's question");
+    addRecordFlags(*fieldCommand, field.record);
+    addOutputFlags(*fieldCommand, field.output, true);
+
+    MapFlags map;
+    CLI::App* mapCommand = app.add_subcommand(
+        "map", "The map window's Generate Code!: objects over the cells of a height map");
+    mapCommand->footer(kMapExample);
+    addGroundFlags(*mapCommand, map.ground);
+    textFlag(*mapCommand, "--objects", map.objects, "# of Objects: records while below it");
+    textFlag(*mapCommand, "--multiplier", map.multiplier,
+             "Altitude Multiplier: a cell's height times this is the altitude");
+    addRecordFlags(*mapCommand, map.record);
+    addOutputFlags(*mapCommand, map.output, true);
+
+    DumpFlags dump;
+    CLI::App* dumpCommand =
+        app.add_subcommand("dump", "The map window's point dump: every cell as (x height y)");
+    dumpCommand->footer(kDumpExample);
+    addGroundFlags(*dumpCommand, dump.ground);
+    addOutputFlags(*dumpCommand, dump.output, false);
+
+    std::ostringstream help;
+    std::ostringstream usage;
+    try {
+        try {
+            std::vector<std::string> reversed(args.rbegin(), args.rend());
+            app.parse(reversed);
+        } catch (const CLI::ParseError& e) {
+            const int status = app.exit(e, help, usage);
+            DescriptorOutput(console.out).write(help.str());
+            err << usage.str();
+            if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return kDone;
+            (void)status;
+            return kBadInput;
+        }
+        if (fieldCommand->parsed()) runField(field, console);
+        if (mapCommand->parsed()) runMap(map, console);
+        if (dumpCommand->parsed()) runDump(dump, console);
+        return kDone;
+    } catch (const BrokenPipe&) {
+        return kReaderGone;
+    } catch (const UsageError& e) {
+        err << "quillow: " << e.what() << '\n';
+        return kBadInput;
+    } catch (const Failure& e) {
+        err << "quillow: " << e.what() << '\n';
+        return e.kind() == Failure::Kind::Io ? kFileFailed : kBadInput;
+    } catch (const std::bad_alloc&) {
+        err << "quillow: the memory left is too small for this run.\n";
+        return kFileFailed;
+    }
+}
+
+int runCommandLine(int argc, const char* const* argv) {
+    installSignalHandlers();
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const Console console{1, &std::cerr};
+    return runCommandLine(args, console);
+}
+
+}  // namespace quillow::cli

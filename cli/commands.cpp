@@ -1,0 +1,245 @@
+// SPDX-License-Identifier: MIT
+#include "cli/commands.h"
+
+#include "cli/heightmapimage.h"
+#include "cli/output.h"
+#include "cli/pendinginputs.h"
+#include "core/altitude.h"
+#include "core/dialogs.h"
+#include "core/failure.h"
+#include "core/fieldgenerator.h"
+#include "core/numbers.h"
+#include "core/objectnamelist.h"
+#include "core/randomsource.h"
+#include "heightmap/mapgenerator.h"
+#include "heightmap/picture.h"
+#include "heightmap/pointdump.h"
+
+#include <cstdint>
+#include <limits>
+#include <string_view>
+
+namespace quillow::cli {
+namespace {
+
+struct SurfaceName {
+    std::string_view flag;
+    AltitudeSurface surface;
+    std::string_view caption;  // the option's caption in the window
+};
+
+constexpr SurfaceName kSurfaces[] = {
+    {"sine", AltitudeSurface::Sine, "Sine/Cosine (rolling)"},
+    {"pit", AltitudeSurface::ParabolicPit, "Parabolic Pit"},
+    {"cubic", AltitudeSurface::Cubic, "x^3 Style"},
+    {"hill", AltitudeSurface::ParabolicHill, "Parabolic Hill"},
+};
+
+const SurfaceName& surfaceNamed(const std::string& name) {
+    for (const SurfaceName& s : kSurfaces)
+        if (s.flag == name) return s;
+    throw UsageError("\"--surface\": " + quoteForMessage(name) +
+                     " is none of sine, pit, cubic and hill.");
+}
+
+// Answers the one prompt a run asks from a flag; a missing flag is a usage error naming the
+// window's question, since a script cannot be asked.
+class FlagDialogs : public Dialogs {
+  public:
+    FlagDialogs(std::string_view flag, std::string_view neededBy,
+                const std::optional<std::string>& answer)
+        : mFlag(flag), mNeededBy(neededBy), mAnswer(answer) {}
+
+    std::string promptText(std::string_view prompt, std::optional<std::string_view>,
+                           std::optional<std::string_view>) override {
+        if (!mAnswer)
+            throw UsageError(mNeededBy + " needs " + mFlag + ", the answer to the window's \"" +
+                             std::string(prompt) + "\"");
+        // The window asks again until the answer is a number; a flag cannot be asked again.
+        if (mAsked++ > 0)
+            throw UsageError("\"" + mFlag + "\": " + quoteForMessage(*mAnswer) +
+                             " is not a number.");
+        return *mAnswer;
+    }
+    bool askYesNo(std::string_view) override { return false; }
+    void showFailure(std::string_view) override {}
+
+  private:
+    std::string mFlag;
+    std::string mNeededBy;
+    const std::optional<std::string>& mAnswer;
+    int mAsked = 0;
+};
+
+// The names given, in order, are the list: the first as "Change Object01" puts it, the
+// others as "Add Object to Field" adds them.
+ObjectNameList nameList(const RecordFlags& flags) {
+    ObjectNameList names;
+    for (std::size_t i = 0; i < flags.names.size(); ++i) {
+        if (i == 0) {
+            names.replaceFirstName(flags.names[0]);
+        } else if (names.isFull()) {
+            throw ListFullError(
+                "\"Add Object to Field\": the object list already holds 11 names; no more can "
+                "be added.");
+        } else {
+            names.addName(flags.names[i]);
+        }
+    }
+    return names;
+}
+
+// Names are only read with "Use Multiple Objects", which adding a name checks.
+bool usesNames(const RecordFlags& flags) { return flags.multiple || !flags.names.empty(); }
+
+std::int64_t recordsWanted(const std::string& text) {
+    const auto refuse = [&] {
+        throw UsageError("\"--records\": " + quoteForMessage(text) +
+                         " is not a whole number from 0 up.");
+    };
+    if (text.empty() || text.size() > 19) refuse();
+    std::int64_t n = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') refuse();
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+void writeInForm(std::string_view text, std::span<const std::size_t> ends, RecordForm form,
+                 Output& out) {
+    if (form == RecordForm::Joined) return out.write(text);
+    constexpr std::size_t kPiece = 1 << 20;
+    std::string piece;
+    std::size_t begin = 0;
+    for (const std::size_t end : ends) {
+        appendInForm(piece, text.substr(begin, end - begin), form);
+        begin = end;
+        if (piece.size() >= kPiece) {
+            out.write(piece);
+            piece.clear();
+        }
+    }
+    out.write(piece);
+}
+
+// The map as "Update Map" makes it from the two sizes, or as an image gives it; the size
+// texts are what the window's boxes then hold.
+void makeGround(const GroundFlags& ground, HeightMap& map, std::string& fieldX,
+                std::string& fieldY) {
+    if (ground.heightmap && !ground.size.empty())
+        throw UsageError("Give either --heightmap or --size, not both.");
+    if (ground.heightmap) {
+        readHeightMapImage(*ground.heightmap, map);
+        fieldX = std::to_string(map.maxX());
+        fieldY = std::to_string(map.maxY());
+        return;
+    }
+    if (ground.size.size() != 2)
+        throw UsageError("Give the map as --heightmap FILE or --size X Y.");
+    fieldX = ground.size[0];
+    fieldY = ground.size[1];
+    updateMap(fieldX, fieldY, map);
+}
+
+}  // namespace
+
+RecordForm recordFormNamed(const std::string& name) {
+    if (name == "text") return RecordForm::Joined;
+    if (name == "quoted") return RecordForm::QuotedLines;
+    if (name == "lines") return RecordForm::PlainLines;
+    throw UsageError("\"--format\": " + quoteForMessage(name) +
+                     " is none of text, quoted and lines.");
+}
+
+void runField(const FieldFlags& flags, const Console& console) {
+    const RecordForm form = recordFormNamed(flags.output.format);
+    if (flags.trees && flags.records)
+        throw UsageError("Give either --trees or --records, not both.");
+    FieldTexts texts;
+    if (flags.trees) texts.count = *flags.trees;
+    if (flags.fieldX) texts.fieldX = *flags.fieldX;
+    if (flags.fieldY) texts.fieldY = *flags.fieldY;
+    if (flags.record.low) texts.lowSize = *flags.record.low;
+    if (flags.record.high) texts.highSize = *flags.record.high;
+    texts.useZPlane = flags.useZPlane;
+    if (flags.surface) {
+        // As if "Use Z Plane", "Altitude Creation" and the option were clicked in turn: the
+        // click sets Field Z Size to 1, and for three of the surfaces the box keeps it at 1.
+        const SurfaceName& surface = surfaceNamed(*flags.surface);
+        texts.useZPlane = true;
+        texts.altitudeCreation = true;
+        texts.surface = surface.surface;
+        texts.zSize = "1";
+        if (flags.zSize && *flags.zSize != "1" && surface.surface != AltitudeSurface::ParabolicHill)
+            throw UsageError("\"Field Z Size\": the window holds it at 1 with \"" +
+                             std::string(surface.caption) + "\"; leave out --z-size.");
+    } else if (flags.divisor) {
+        throw UsageError("--divisor is only read with --surface.");
+    }
+    if (flags.zSize && (!flags.surface || texts.surface == AltitudeSurface::ParabolicHill))
+        texts.zSize = *flags.zSize;
+    texts.multipleObjects = usesNames(flags.record);
+    texts.castShadows = flags.record.cast;
+    texts.receiveShadows = flags.record.receive;
+    const ObjectNameList names = nameList(flags.record);
+
+    // In the order of a window's run, so that of two bad values the same is named first.
+    const FieldControls controls(texts);
+    std::string divisorAnswer;
+    if (texts.surface != AltitudeSurface::None) {
+        FlagDialogs dialogs("--divisor", "--surface " + *flags.surface, flags.divisor);
+        divisorAnswer = askDivisorAnswer(texts.surface, dialogs);
+    }
+    const std::int64_t count =
+        flags.records ? recordsWanted(*flags.records) : countFieldRecords(texts.count).records;
+    FieldSettings settings;
+    if (count > 0) {
+        settings = readFieldSettings(controls);
+        settings.surface = texts.surface;
+        settings.divisorAnswer = divisorAnswer;
+        settings.divisor = divisorAnswer.empty() ? 0 : toDouble(divisorAnswer);
+    }
+
+    const std::unique_ptr<Output> out = openOutput(flags.output.path, console.out);
+    RandomSource random;
+    streamFieldRecords(settings, count, names, random, form,
+                       [&](std::string_view text) { out->write(text); });
+    out->finish();
+}
+
+void runMap(const MapFlags& flags, const Console& console) {
+    const RecordForm form = recordFormNamed(flags.output.format);
+    HeightMap map;
+    MapTexts texts;
+    makeGround(flags.ground, map, texts.fieldX, texts.fieldY);
+    if (flags.objects) texts.objectCount = *flags.objects;
+    if (flags.record.low) texts.lowSize = *flags.record.low;
+    if (flags.record.high) texts.highSize = *flags.record.high;
+    texts.multipleObjects = usesNames(flags.record);
+    texts.castShadows = flags.record.cast;
+    texts.receiveShadows = flags.record.receive;
+    const ObjectNameList names = nameList(flags.record);
+
+    const MapControls controls(texts);
+    FlagDialogs dialogs("--multiplier", "A map run", flags.multiplier);
+    RandomSource random;
+    MapGenerator generator(controls, dialogs, map, names, random);
+    const MapRun run = generator.run();
+    const std::unique_ptr<Output> out = openOutput(flags.output.path, console.out);
+    writeInForm(run.text, run.recordEnds, form, *out);
+    out->finish();
+}
+
+void runDump(const DumpFlags& flags, const Console& console) {
+    HeightMap map;
+    std::string fieldX;
+    std::string fieldY;
+    makeGround(flags.ground, map, fieldX, fieldY);
+    const DumpText text = pointDump(map, fieldX, fieldY);
+    const std::unique_ptr<Output> out = openOutput(flags.output.path, console.out);
+    out->write(text.view());
+    out->finish();
+}
+
+}  // namespace quillow::cli

@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: MIT
+// The subcommands of the command line, each from the flags the parser gathered. A flag not
+// given is the window's start; a given one holds the text as typed, which the same core
+// reads as the window's box would.
+#pragma once
+
+#include "core/fieldstream.h"
+
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace quillow::cli {
+
+// Where a command writes: its output to a descriptor (standard output as a rule), its
+// messages to a stream.
+struct Console {
+    int out = 1;
+    std::ostream* err = nullptr;
+};
+
+// Flags that do not fit together, or a value only the command line reads: status 2.
+class UsageError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct OutputFlags {
+    std::string format = "text";
+    std::string path;  // "" or "-": standard output
+};
+
+// The flags the field and the map share: sizes, names and shadows.
+struct RecordFlags {
+    std::optional<std::string> low;
+    std::optional<std::string> high;
+    std::vector<std::string> names;
+    bool multiple = false;
+    bool cast = false;
+    bool receive = false;
+};
+
+struct FieldFlags {
+    std::optional<std::string> trees;
+    std::optional<std::string> records;
+    std::optional<std::string> fieldX;
+    std::optional<std::string> fieldY;
+    std::optional<std::string> zSize;
+    bool useZPlane = false;
+    std::optional<std::string> surface;
+    std::optional<std::string> divisor;
+    RecordFlags record;
+    OutputFlags output;
+};
+
+// The map's ground: a height image, or the size of an all-zero map.
+struct GroundFlags {
+    std::optional<std::string> heightmap;
+    std::vector<std::string> size;  // X and Y as typed
+};
+
+struct MapFlags {
+    GroundFlags ground;
+    std::optional<std::string> objects;
+    std::optional<std::string> multiplier;
+    RecordFlags record;
+    OutputFlags output;
+};
+
+struct DumpFlags {
+    GroundFlags ground;
+    OutputFlags output;
+};
+
+// "text", "quoted" or "lines"; UsageError for any other.
+RecordForm recordFormNamed(const std::string& name);
+
+// Each throws a Failure (an IoError for a file), a UsageError or BrokenPipe; the output is
+// then not made, or, on standard output, holds no part of a record.
+void runField(const FieldFlags& flags, const Console& console);
+void runMap(const MapFlags& flags, const Console& console);
+void runDump(const DumpFlags& flags, const Console& console);
+
+}  // namespace quillow::cli
