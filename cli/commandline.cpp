@@ -99,6 +99,10 @@ int runCommandLine(const std::vector<std::string>& args, const Console& console)
     app.set_version_flag("--version", versionText(), "Print the version and end");
     app.require_subcommand(1);
     app.footer(kProgramExamples);
+    app.failure_message([](const CLI::App*, const CLI::Error& e) {
+        return "quillow: " + std::string(e.what()) +
+               "\nRun quillow --help, or quillow COMMAND --help, for more.\n";
+    });
 
     FieldFlags field;
     CLI::App* fieldCommand = app.add_subcommand(
@@ -136,6 +140,14 @@ int runCommandLine(const std::vector<std::string>& args, const Console& console)
     dumpCommand->footer(kDumpExample);
     addGroundFlags(*dumpCommand, dump.ground);
     addOutputFlags(*dumpCommand, dump.output, false);
+
+    const bool command = args.empty() || args[0].starts_with('-') || args[0] == "field" ||
+                         args[0] == "map" || args[0] == "dump";
+    if (!command) {
+        err << "quillow: " << quoteForMessage(args[0])
+            << " is no command; the commands are field, map and dump (quillow --help).\n";
+        return kBadInput;
+    }
 
     std::ostringstream help;
     std::ostringstream usage;
