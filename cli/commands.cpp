@@ -170,7 +170,7 @@ void runField(const FieldFlags& flags, const Console& console) {
         texts.useZPlane = true;
         texts.altitudeCreation = true;
         texts.surface = surface.surface;
-        texts.zSize = "1";
+        texts.zSize.assign(1, '1');  // a literal assigned trips a false -Wrestrict of g++ 12
         if (flags.zSize && *flags.zSize != "1" && surface.surface != AltitudeSurface::ParabolicHill)
             throw UsageError("\"Field Z Size\": the window holds it at 1 with \"" +
                              std::string(surface.caption) + "\"; leave out --z-size.");
