@@ -23,6 +23,8 @@ FIGURES = [
      500.0, "ms"),
     ("Show Heights, 2001 x 2001", r"^BM_ShowHeights2001", "ms", 20.0, "ms"),
     ("Brush press, r = 500", r"^BM_BrushPressRadius500", "ms", 10.0, "ms"),
+    ("Command line field, 100,000,000 records to /dev/null", r"^BM_CommandLineFieldToDevNull/",
+     "vs_write_loop", 2.0, "x write loop"),
 ]
 
 
@@ -90,6 +92,15 @@ def main():
                      "", f"peak {m['peak_kb']} kB, idle {m['idle_kb']} kB, text {m['text_bytes']} B"))
     else:
         rows.append(("Memory, 1,000,000-record run", "not measured", "", "", "", "", ""))
+    cli = pathlib.Path(directory, "cli.json")
+    if cli.exists():
+        c = json.loads(cli.read_text())
+        mb = c["peak_kb"] * 1024 / 1e6
+        rows.append(("Command line field, 100,000,000 records: peak memory", f"{mb:.1f} MB",
+                     "<= 100 MB", f"{mb / 100:.2f}", "ok" if mb <= 100 else "OVER", "",
+                     f"quillow field --records {c['records']} > /dev/null, {c['seconds']} s"))
+    else:
+        rows.append(("Command line field, peak memory", "not measured", "", "", "", "", ""))
 
     header = ("Figure", "Measured", "Target", "Of target", "", "Threads", "From")
     widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
