@@ -139,11 +139,11 @@ void BM_MillionFieldRecords(benchmark::State& state) {
         const auto append = [&draws](std::string& text, std::size_t i) {
             appendFieldRecord(text, i, draws[i]);
         };
-        const RecordText written =
+        const SceneText written =
             parallel ? writeRecords(kMillion, append) : writeRecords(kMillion, append, 1);
         const auto generated = Clock::now();
         {
-            std::string fresh(written.text());
+            std::string fresh(written.text);
             benchmark::DoNotOptimize(fresh.data());
         }
         const auto copied = Clock::now();
@@ -152,8 +152,8 @@ void BM_MillionFieldRecords(benchmark::State& state) {
         state.SetIterationTime(run);
         runSeconds += run;
         copySeconds += std::chrono::duration<double>(copied - generated).count();
-        bytes = written.text().size();
-        threads = written.threads();
+        bytes = written.text.size();
+        threads = written.threads;
     }
     const auto iterations = static_cast<double>(state.iterations());
     state.counters["threads"] = threads;

@@ -2,7 +2,6 @@
 // The height map's heavy actions on a 2001 × 2001 grid, and the map generator's long run.
 // Where a result is text, the same bytes copied into a fresh buffer are timed beside it and
 // the ratio is given as the counter "vs_copy".
-#include "core/controls.h"
 #include "core/dialogs.h"
 #include "core/objectnamelist.h"
 #include "core/parallelwriter.h"
@@ -26,17 +25,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class BenchControls : public Controls {
-  public:
-    std::map<std::string, std::string, std::less<>> texts;
-    std::string text(std::string_view control) const override {
-        const auto it = texts.find(control);
-        return it == texts.end() ? std::string() : it->second;
-    }
-    CheckState checkState(std::string_view) const override { return CheckState::Unchecked; }
-    bool isSelected(std::string_view) const override { return false; }
-};
-
 class BenchDialogs : public Dialogs {
   public:
     std::string promptText(std::string_view, std::optional<std::string_view>,
@@ -52,7 +40,7 @@ struct PaintedMap {
     HeightMap map;
     PictureSize picture;
     PaintedMap() {
-        picture = updateMap("2000", "2000", map);
+        picture = updateMap({"2000", "2000"}, map);
         RandomSource random;
         for (std::int32_t x = 0; x <= map.maxX(); ++x)
             for (std::uint8_t& h : map.column(x)) h = static_cast<std::uint8_t>(random.next32());
@@ -83,11 +71,9 @@ BENCHMARK(BM_ShowHeights2001)->Unit(benchmark::kMillisecond);
 
 void BM_BrushPressRadius500(benchmark::State& state) {
     PaintedMap painted;
-    BenchControls controls;
-    controls.texts["txtAlt"] = "200";
-    controls.texts["txtRad"] = "5000";
+    const BrushInputs brush{"200", "5000"};
     for (auto _ : state) {
-        const auto disc = pressPicture(controls, 10005, 10005, painted.picture, 3, painted.map, {});
+        const auto disc = pressPicture(brush, 10005, 10005, painted.picture, 3, painted.map, {});
         benchmark::DoNotOptimize(disc);
     }
 }
@@ -100,7 +86,7 @@ void BM_PointDump2001(benchmark::State& state) {
     std::size_t bytes = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        DumpText text = pointDump(painted.map, "2000", "2000", [](std::string_view) {});
+        DumpText text = pointDump(painted.map, {"2000", "2000"}, [](std::int64_t) {});
         benchmark::DoNotOptimize(text.data());
         const double dump = seconds(Clock::now() - start);
         state.SetIterationTime(dump);
@@ -117,12 +103,10 @@ BENCHMARK(BM_PointDump2001)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_MapGenerator1M(benchmark::State& state) {
     const PaintedMap painted;
-    BenchControls controls;
-    controls.texts = {{"txtMax", "1000000"},
-                      {"Text5", "2000"},
-                      {"Text6", "2000"},
-                      {"Text4", "2"},
-                      {"Text3", "0.5"}};
+    MapInputs inputs;
+    inputs.objectCount = "1000000";
+    inputs.fieldX = "2000";
+    inputs.fieldY = "2000";
     BenchDialogs dialogs;
     const ObjectNameList names;
     RandomSource random;
@@ -131,7 +115,7 @@ void BM_MapGenerator1M(benchmark::State& state) {
     std::size_t bytes = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        MapRun run = MapGenerator(controls, dialogs, painted.map, names, random).run();
+        SceneText run = MapGenerator(inputs, dialogs, painted.map, names, random).run();
         benchmark::DoNotOptimize(run.text.data());
         const double elapsed = seconds(Clock::now() - start);
         state.SetIterationTime(elapsed);

@@ -3,15 +3,16 @@
 
 #include "cli/heightmapimage.h"
 #include "cli/output.h"
-#include "cli/pendinginputs.h"
 #include "core/altitude.h"
 #include "core/dialogs.h"
 #include "core/failure.h"
 #include "core/fieldgenerator.h"
+#include "core/fieldinputs.h"
 #include "core/numbers.h"
 #include "core/objectnamelist.h"
 #include "core/randomsource.h"
 #include "heightmap/mapgenerator.h"
+#include "heightmap/mapinputs.h"
 #include "heightmap/picture.h"
 #include "heightmap/pointdump.h"
 
@@ -125,21 +126,20 @@ void writeInForm(std::string_view text, std::span<const std::size_t> ends, Recor
 
 // The map as "Update Map" makes it from the two sizes, or as an image gives it; the size
 // texts are what the window's boxes then hold.
-void makeGround(const GroundFlags& ground, HeightMap& map, std::string& fieldX,
-                std::string& fieldY) {
+void makeGround(const GroundFlags& ground, HeightMap& map, MapSizeInputs& size) {
     if (ground.heightmap && !ground.size.empty())
         throw UsageError("Give either --heightmap or --size, not both.");
     if (ground.heightmap) {
         readHeightMapImage(*ground.heightmap, map);
-        fieldX = std::to_string(map.maxX());
-        fieldY = std::to_string(map.maxY());
+        size.fieldX = std::to_string(map.maxX());
+        size.fieldY = std::to_string(map.maxY());
         return;
     }
     if (ground.size.size() != 2)
         throw UsageError("Give the map as --heightmap FILE or --size X Y.");
-    fieldX = ground.size[0];
-    fieldY = ground.size[1];
-    updateMap(fieldX, fieldY, map);
+    size.fieldX = ground.size[0];
+    size.fieldY = ground.size[1];
+    updateMap(size, map);
 }
 
 }  // namespace
@@ -156,49 +156,45 @@ void runField(const FieldFlags& flags, const Console& console) {
     const RecordForm form = recordFormNamed(flags.output.format);
     if (flags.trees && flags.records)
         throw UsageError("Give either --trees or --records, not both.");
-    FieldTexts texts;
-    if (flags.trees) texts.count = *flags.trees;
-    if (flags.fieldX) texts.fieldX = *flags.fieldX;
-    if (flags.fieldY) texts.fieldY = *flags.fieldY;
-    if (flags.record.low) texts.lowSize = *flags.record.low;
-    if (flags.record.high) texts.highSize = *flags.record.high;
-    texts.useZPlane = flags.useZPlane;
+    FieldInputs inputs;
+    if (flags.trees) inputs.count = *flags.trees;
+    if (flags.fieldX) inputs.fieldX = *flags.fieldX;
+    if (flags.fieldY) inputs.fieldY = *flags.fieldY;
+    if (flags.record.low) inputs.lowSize = *flags.record.low;
+    if (flags.record.high) inputs.highSize = *flags.record.high;
+    inputs.useZPlane = flags.useZPlane;
     if (flags.surface) {
         // As if "Use Z Plane", "Altitude Creation" and the option were clicked in turn: the
         // click sets Field Z Size to 1, and for three of the surfaces the box keeps it at 1.
         const SurfaceName& surface = surfaceNamed(*flags.surface);
-        texts.useZPlane = true;
-        texts.altitudeCreation = true;
-        texts.surface = surface.surface;
-        texts.zSize.assign(1, '1');  // a literal assigned trips a false -Wrestrict of g++ 12
+        inputs.useZPlane = true;
+        inputs.altitudeCreation = true;
+        inputs.surface = surface.surface;
+        inputs.zSize.assign(1, '1');  // a literal assigned trips a false -Wrestrict of g++ 12
         if (flags.zSize && *flags.zSize != "1" && surface.surface != AltitudeSurface::ParabolicHill)
             throw UsageError("\"Field Z Size\": the window holds it at 1 with \"" +
                              std::string(surface.caption) + "\"; leave out --z-size.");
     } else if (flags.divisor) {
         throw UsageError("--divisor is only read with --surface.");
     }
-    if (flags.zSize && (!flags.surface || texts.surface == AltitudeSurface::ParabolicHill))
-        texts.zSize = *flags.zSize;
-    texts.multipleObjects = usesNames(flags.record);
-    texts.castShadows = flags.record.cast;
-    texts.receiveShadows = flags.record.receive;
+    if (flags.zSize && (!flags.surface || inputs.surface == AltitudeSurface::ParabolicHill))
+        inputs.zSize = *flags.zSize;
+    inputs.multipleObjects = usesNames(flags.record);
+    inputs.castShadows = flags.record.cast;
+    inputs.receiveShadows = flags.record.receive;
     const ObjectNameList names = nameList(flags.record);
 
     // In the order of a window's run, so that of two bad values the same is named first.
-    const FieldControls controls(texts);
     std::string divisorAnswer;
-    if (texts.surface != AltitudeSurface::None) {
+    if (inputs.surface != AltitudeSurface::None) {
         FlagDialogs dialogs("--divisor", "--surface " + *flags.surface, flags.divisor);
-        divisorAnswer = askDivisorAnswer(texts.surface, dialogs);
+        divisorAnswer = askDivisorAnswer(inputs.surface, dialogs);
     }
     const std::int64_t count =
-        flags.records ? recordsWanted(*flags.records) : countFieldRecords(texts.count).records;
+        flags.records ? recordsWanted(*flags.records) : countFieldRecords(inputs.count).records;
     FieldSettings settings;
     if (count > 0) {
-        settings = readFieldSettings(controls);
-        settings.surface = texts.surface;
-        settings.divisorAnswer = divisorAnswer;
-        settings.divisor = divisorAnswer.empty() ? 0 : toDouble(divisorAnswer);
+        settings = readFieldSettings(inputs, divisorAnswer);
     }
 
     const std::unique_ptr<Output> out = openOutput(flags.output.path, console.out);
@@ -211,21 +207,23 @@ void runField(const FieldFlags& flags, const Console& console) {
 void runMap(const MapFlags& flags, const Console& console) {
     const RecordForm form = recordFormNamed(flags.output.format);
     HeightMap map;
-    MapTexts texts;
-    makeGround(flags.ground, map, texts.fieldX, texts.fieldY);
-    if (flags.objects) texts.objectCount = *flags.objects;
-    if (flags.record.low) texts.lowSize = *flags.record.low;
-    if (flags.record.high) texts.highSize = *flags.record.high;
-    texts.multipleObjects = usesNames(flags.record);
-    texts.castShadows = flags.record.cast;
-    texts.receiveShadows = flags.record.receive;
+    MapSizeInputs size;
+    makeGround(flags.ground, map, size);
+    MapInputs inputs;
+    inputs.fieldX = size.fieldX;
+    inputs.fieldY = size.fieldY;
+    if (flags.objects) inputs.objectCount = *flags.objects;
+    if (flags.record.low) inputs.lowSize = *flags.record.low;
+    if (flags.record.high) inputs.highSize = *flags.record.high;
+    inputs.multipleObjects = usesNames(flags.record);
+    inputs.castShadows = flags.record.cast;
+    inputs.receiveShadows = flags.record.receive;
     const ObjectNameList names = nameList(flags.record);
 
-    const MapControls controls(texts);
     FlagDialogs dialogs("--multiplier", "A map run", flags.multiplier);
     RandomSource random;
-    MapGenerator generator(controls, dialogs, map, names, random);
-    const MapRun run = generator.run();
+    MapGenerator generator(inputs, dialogs, map, names, random);
+    const SceneText run = generator.run();
     const std::unique_ptr<Output> out = openOutput(flags.output.path, console.out);
     writeInForm(run.text, run.recordEnds, form, *out);
     out->finish();
@@ -233,10 +231,9 @@ void runMap(const MapFlags& flags, const Console& console) {
 
 void runDump(const DumpFlags& flags, const Console& console) {
     HeightMap map;
-    std::string fieldX;
-    std::string fieldY;
-    makeGround(flags.ground, map, fieldX, fieldY);
-    const DumpText text = pointDump(map, fieldX, fieldY);
+    MapSizeInputs size;
+    makeGround(flags.ground, map, size);
+    const DumpText text = pointDump(map, size);
     const std::unique_ptr<Output> out = openOutput(flags.output.path, console.out);
     out->write(text.view());
     out->finish();

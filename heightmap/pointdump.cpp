@@ -3,7 +3,7 @@
 
 #include "core/failure.h"
 #include "core/numbers.h"
-#include "heightmap/memory.h"
+#include "core/memorybudget.h"
 
 #include <algorithm>
 #include <array>
@@ -47,11 +47,6 @@ Piece makePiece(std::int64_t value, std::string_view before, std::string_view af
     return piece;
 }
 
-std::string caption(std::int32_t x) {
-    char buffer[12];
-    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, x).ptr);
-}
-
 // The last index the loop "0, 1, ... while index <= size" reaches, within the grid.
 std::int32_t lastIndex(double size, std::int32_t gridLast) {
     if (!(size >= 0)) return -1;
@@ -79,12 +74,13 @@ void DumpText::grow(std::size_t capacity) {
     mCapacity = capacity;
 }
 
-PointDump::PointDump(const HeightMap& map, std::string_view fieldXText, std::string_view fieldYText,
-                     const CaptionProgress& progress)
+PointDump::PointDump(const HeightMap& map, const MapSizeInputs& size, const Progress& progress)
     : mMap(map) {
+    const std::string_view fieldXText = size.fieldX;
+    const std::string_view fieldYText = size.fieldY;
     // The table the dump fills is sized by the texts rounded; its loops run to their values.
-    inField(maplabel::kFieldX, [&] { return toInt32(fieldXText); });
-    inField(maplabel::kFieldY, [&] { return toInt32(fieldYText); });
+    inField(MapSizeInputs::kFieldXLabel, [&] { return toInt32(fieldXText); });
+    inField(MapSizeInputs::kFieldYLabel, [&] { return toInt32(fieldYText); });
     if (!map.hasGrid()) throw IndexError(noGridMessage());
     mLastX = lastIndex(toDouble(fieldXText), map.maxX());
     mLastY = lastIndex(toDouble(fieldYText), map.maxY());
@@ -99,7 +95,7 @@ PointDump::PointDump(const HeightMap& map, std::string_view fieldXText, std::str
     double total = 0;
     for (std::int32_t x = 0; x <= mLastX; ++x) {
         total += static_cast<double>(columnSize(map, x, rows, mRowDigits));
-        if (progress) progress(caption(x));
+        if (progress) progress(x);
     }
     const double cells = static_cast<double>(mLastX + 1) * static_cast<double>(rows);
     requireMemory(total + static_cast<double>(rows) * sizeof(Piece),
@@ -107,7 +103,7 @@ PointDump::PointDump(const HeightMap& map, std::string_view fieldXText, std::str
     mSize = static_cast<std::size_t>(total);
 }
 
-DumpText output(const PointDump& stringg, const CaptionProgress& progress) {
+DumpText output(const PointDump& stringg, const Progress& progress) {
     const HeightMap& map = stringg.map();
     const auto rows = static_cast<std::size_t>(stringg.lastY() + 1);
     std::vector<Piece> rowEnds(rows);  // "y) "
@@ -142,15 +138,14 @@ DumpText output(const PointDump& stringg, const CaptionProgress& progress) {
             }
             used = static_cast<std::size_t>(out - text.data());
         }
-        if (progress) progress(caption(x));
+        if (progress) progress(x);
     }
     text.setSize(used);
     return text;
 }
 
-DumpText pointDump(const HeightMap& map, std::string_view fieldXText, std::string_view fieldYText,
-                   const CaptionProgress& progress) {
-    const PointDump table(map, fieldXText, fieldYText, progress);
+DumpText pointDump(const HeightMap& map, const MapSizeInputs& size, const Progress& progress) {
+    const PointDump table(map, size, progress);
     return output(table, progress);
 }
 

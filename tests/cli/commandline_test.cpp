@@ -2,12 +2,15 @@
 #include "cli/commandline.h"
 
 #include "clitest.h"
+#include "core/failure.h"
 #include "core/fieldgenerator.h"
+#include "core/fieldinputs.h"
 #include "heightmap/mapgenerator.h"
+#include "heightmap/mapinputs.h"
 #include "heightmap/picture.h"
 #include "heightmap/pointdump.h"
 #include "support/fakes.h"
-#include "support/fieldgolden.h"
+#include "support/goldentexts.h"
 #include "ui/filesizelimit.h"
 #include "ui/scenereader.h"
 
@@ -98,21 +101,17 @@ INSTANTIATE_TEST_SUITE_P(Field, GoldenArguments, ::testing::ValuesIn(kGoldenLine
 
 // The main window as it starts, read by the core the way "Generate Field" reads it.
 struct WindowRun {
-    testing::FakeControls controls;
+    FieldInputs inputs;
     testing::ScriptedDialogs dialogs;
     testing::MemoryFileWriter files;
     ObjectNameList names;
     RandomSource random;
 
-    WindowRun() {
-        controls.texts = {{"Text1", "Text1"}, {"Text2", "5"},   {"Text3", "0.5"}, {"Text4", "2"},
-                          {"Text5", "500"},   {"Text6", "500"}, {"txtZ", "Text7"}};
-    }
     // Answered No: the text for Text1; Yes: the saved file's bytes.
     std::string run(bool save) {
         dialogs.yesNo = {save};
         dialogs.answers = {"saved"};
-        const FieldOutput output = FieldGenerator(controls, dialogs, names, random, files).run();
+        const FieldOutput output = FieldGenerator(inputs, dialogs, names, random, files).run();
         return save ? files.files.at("saved") : output.scene.text;
     }
 };
@@ -148,8 +147,8 @@ TEST(WindowStart, QuotedIsTheSavedFileAndLinesAreItsRecords) {
 
 TEST(WindowStart, NamesAreTheListInOrderAndTurnOnMultiple) {
     WindowRun window;
-    window.controls.texts["Text2"] = "40";
-    window.controls.check("Check1");
+    window.inputs.count = "40";
+    window.inputs.multipleObjects = true;
     window.names.replaceFirstName("fir");
     window.names.addName("oak");
     window.names.addName("birch");
@@ -222,25 +221,25 @@ INSTANTIATE_TEST_SUITE_P(Values, BadValue, ::testing::ValuesIn(kBadLines));
 // The messages above are the ones the windows show for the same texts.
 TEST(BadValue, FieldMessagesAreTheCoresForTheSameTexts) {
     const struct {
-        const char* box;
-        const char* text;
+        std::string FieldInputs::*box;
         Args args;
-    } cases[] = {{"Text2", "lots", {"field", "--trees", "lots"}},
-                 {"Text5", "1e999", {"field", "--field-x", "1e999"}},
-                 {"Text6", "1e999", {"field", "--field-y", "1e999"}},
-                 {"txtZ", "1e999", {"field", "--z-size", "1e999"}},
-                 {"Text4", "1e999", {"field", "--high", "1e999"}},
-                 {"Text3", "1e999", {"field", "--low", "1e999"}}};
+    } cases[] = {{&FieldInputs::count, {"field", "--trees", "lots"}},
+                 {&FieldInputs::fieldX, {"field", "--field-x", "1e999"}},
+                 {&FieldInputs::fieldY, {"field", "--field-y", "1e999"}},
+                 {&FieldInputs::zSize, {"field", "--z-size", "1e999"}},
+                 {&FieldInputs::highSize, {"field", "--high", "1e999"}},
+                 {&FieldInputs::lowSize, {"field", "--low", "1e999"}}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.box);
+        SCOPED_TRACE(joined(c.args));
         WindowRun window;
-        window.controls.texts[c.box] = c.text;
+        window.inputs.*c.box = c.args.back();
         std::string message;
         try {
             window.run(false);
         } catch (const Failure& failure) {
             message = failure.what();
         }
+        ASSERT_FALSE(message.empty());
         EXPECT_EQ(runQuillow(c.args).err, "quillow: " + message + "\n");
     }
 }
@@ -454,17 +453,18 @@ TEST(MapCommand, AHeightImageGivesTheWindowsGoldenRun) {
 }
 
 TEST(MapCommand, AnAllZeroMapIsUpdateMapsAndEveryFormHoldsItsRecords) {
-    testing::FakeControls controls;
-    controls.texts = {
-        {"txtMax", "25"}, {"Text5", "40"}, {"Text6", "30"}, {"Text4", "2"}, {"Text3", "0.5"}};
-    controls.check("Check3");
+    MapInputs inputs;
+    inputs.objectCount = "25";
+    inputs.fieldX = "40";
+    inputs.fieldY = "30";
+    inputs.receiveShadows = true;
     testing::ScriptedDialogs dialogs;
     dialogs.answers = {"3"};
     HeightMap map;
-    updateMap("40", "30", map);
+    updateMap(MapSizeInputs{"40", "30"}, map);
     ObjectNameList names;
     RandomSource random;
-    const MapRun expected = MapGenerator(controls, dialogs, map, names, random).run();
+    const SceneText expected = MapGenerator(inputs, dialogs, map, names, random).run();
     ASSERT_EQ(expected.recordEnds.size(), 25u);
 
     const Args args{"map", "--size",       "40", "30",       "--objects",
@@ -497,7 +497,7 @@ TEST(MapCommand, ADumpIsTheWindowsPointDump) {
         for (int y = 0; y <= 2; ++y) map.setHeight(x, y, static_cast<std::uint8_t>(30 * x + y));
     const auto result = runQuillow({"dump", "--heightmap", png.string()});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, pointDump(map, "6", "2").view());
+    EXPECT_EQ(result.out, pointDump(map, MapSizeInputs{"6", "2"}).view());
     EXPECT_EQ(runQuillow({"dump", "--size", "2", "1"}).out,
               "(0 0 0) (0 0 1) (1 0 0) (1 0 1) (2 0 0) (2 0 1) ");
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The real program in a shell: no display, a reader that stops early, an interrupt.
 #include "clitest.h"
-#include "support/fieldgolden.h"
+#include "support/goldentexts.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
