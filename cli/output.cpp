@@ -52,11 +52,21 @@ std::string nameOf(const std::string& path) {
 
 }  // namespace
 
+DescriptorOutput::DescriptorOutput(const std::string& path)
+    : mFd(::open(path.c_str(), O_WRONLY | O_CLOEXEC)), mPath(path) {
+    if (mFd < 0) throwNotSaved(mPath, reasonOf(errno));
+}
+
+DescriptorOutput::~DescriptorOutput() {
+    if (!mPath.empty() && mFd >= 0) ::close(mFd);
+}
+
 void DescriptorOutput::write(std::string_view bytes) {
     const int error = writeAll(mFd, bytes);
     if (error == EPIPE) throw BrokenPipe();
-    if (error != 0)
-        throw IoError("The standard output could not be written: " + reasonOf(error) + ".");
+    if (error == 0) return;
+    if (!mPath.empty()) throwNotSaved(mPath, reasonOf(error));
+    throw IoError("The standard output could not be written: " + reasonOf(error) + ".");
 }
 
 AtomicFileOutput::AtomicFileOutput(std::string path) : mPath(std::move(path)) {
@@ -141,6 +151,19 @@ void AtomicFileOutput::finish() {
 
 std::unique_ptr<Output> openOutput(const std::string& path, int standardOutput) {
     if (path.empty() || path == "-") return std::make_unique<DescriptorOutput>(standardOutput);
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0) {
+        // A file put in place of /dev/null or a pipe would take its name from it.
+        if (!S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode))
+            return std::make_unique<DescriptorOutput>(path);
+        struct stat link {};
+        if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+            // The link stays; the file it leads to is replaced.
+            std::unique_ptr<char, decltype(&std::free)> target(::realpath(path.c_str(), nullptr),
+                                                               &std::free);
+            if (target) return std::make_unique<AtomicFileOutput>(target.get());
+        }
+    }
     return std::make_unique<AtomicFileOutput>(path);
 }
 

@@ -24,15 +24,20 @@ class Output {
     virtual void finish() = 0;
 };
 
-// Writes to an open file descriptor, standard output as a rule.
+// Writes to an open file descriptor: standard output, or a device or pipe named by a path,
+// which has no name to replace.
 class DescriptorOutput : public Output {
   public:
     explicit DescriptorOutput(int fd) : mFd(fd) {}
+    // Opens `path` for writing and closes it at the end; IoError naming it when it cannot.
+    explicit DescriptorOutput(const std::string& path);
+    ~DescriptorOutput() override;
     void write(std::string_view bytes) override;
     void finish() override {}
 
   private:
     int mFd;
+    std::string mPath;  // empty: standard output, not ours to close
 };
 
 // A file that appears whole or not at all: the bytes go to a temporary file beside it,
@@ -57,7 +62,8 @@ class AtomicFileOutput : public Output {
     int mFd = -1;
 };
 
-// Standard output for "" or "-", else the file at `path`.
+// Standard output for "" or "-"; a device or a pipe as it is; else the file at `path`, or at
+// the end of its symbolic links, whole or not at all.
 std::unique_ptr<Output> openOutput(const std::string& path, int standardOutput);
 
 }  // namespace quillow::cli

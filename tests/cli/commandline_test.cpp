@@ -411,6 +411,21 @@ TEST(OutputFile, AFolderThatCannotTakeTheFileIsStatus1WithPathAndReason) {
     EXPECT_THAT(folder.files(), IsEmpty());
 }
 
+TEST(OutputFile, ADeviceIsWrittenAsItIsAndALinkKeepsLeadingToItsFile) {
+    auto result = runQuillow({"field", "--records", "1000", "-o", "/dev/null"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+
+    TemporaryFolder folder;
+    testing::writeFile(folder / "forest.txt", "old");
+    std::filesystem::create_symlink("forest.txt", folder / "latest.txt");
+    result = runQuillow({"field", "--trees", "2", "-o", (folder / "latest.txt").string()});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "latest.txt"));
+    EXPECT_EQ(testing::readFile(folder / "forest.txt"), golden::kFlatDefaultCountOf2);
+    EXPECT_EQ(folder.files(), (Args{"forest.txt", "latest.txt"}));
+}
+
 // ---- A long run, streamed ----
 
 TEST(Streaming, ALongRunReadsBackRecordByRecord) {
