@@ -9,6 +9,8 @@
 // the point dump (PointDump) only read the grid and hand back text. One cell is 10 twips square.
 #pragma once
 
+#include "core/memorybudget.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -22,8 +24,10 @@ namespace quillow {
 class HeightMap {
   public:
     // Discards the old grid for an all-zero one. IndexError for a negative index,
-    // TooLargeError when the block cannot be had; the old grid stays in both cases.
-    void recreate(std::int32_t maxX, std::int32_t maxY);
+    // TooLargeError when the block cannot be had within `budget` and the memory the old grid
+    // gives back; the old grid stays in both cases.
+    void recreate(std::int32_t maxX, std::int32_t maxY,
+                  const MemoryBudget& budget = MemoryBudget::freeNow());
 
     // IndexError outside the grid or without one.
     std::uint8_t heightAt(std::int32_t x, std::int32_t y) const { return mCells[offset(x, y)]; }
@@ -32,6 +36,10 @@ class HeightMap {
     }
 
     bool hasGrid() const { return mCells != nullptr; }
+    // The memory the grid holds now: only the pages that have been written to, for the
+    // system gives a fresh grid its memory as it is painted. The grid's size where the
+    // system cannot tell.
+    std::uint64_t residentBytes() const;
     bool contains(std::int64_t x, std::int64_t y) const {
         return hasGrid() && x >= 0 && y >= 0 && x <= mMaxX && y <= mMaxY;
     }
