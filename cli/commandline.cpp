@@ -35,10 +35,11 @@ constexpr const char* kDumpExample = R"(Example, every point of a height image:
   quillow dump --heightmap hills.png -o points.txt)";
 
 // Flags read as texts, so that the core reads each value as the window's box would.
-void textFlag(CLI::App& app, const std::string& name, std::optional<std::string>& into,
-              const std::string& help) {
-    app.add_option_function<std::string>(
-           name, [&into](const std::string& value) { into = value; }, help)
+CLI::Option* textFlag(CLI::App& app, const std::string& name, std::optional<std::string>& into,
+                      const std::string& help) {
+    return app
+        .add_option_function<std::string>(
+            name, [&into](const std::string& value) { into = value; }, help)
         ->type_name("TEXT");
 }
 
@@ -58,9 +59,10 @@ void addRecordFlags(CLI::App& app, RecordFlags& flags) {
     textFlag(app, "--low", flags.low, "Tree Low Size: the smallest scale (0.5)");
     textFlag(app, "--high", flags.high, "Tree High Size: added at most to the low size (2)");
     app.add_option("--name", flags.names,
-                   "An object's name; repeat for up to 11, in the list's order. Names turn on "
-                   "--multiple, as Add Object to Field does (default: object01)")
-        ->type_name("NAME")
+                   "Object names, up to 11, in the list's order (--name fir --name oak, or "
+                   "--name fir oak). Names turn on --multiple, as Add Object to Field does "
+                   "(default: object01)")
+        ->option_text("NAME ...")
         ->take_all();
     app.add_flag("--multiple", flags.multiple,
                  "Use Multiple Objects: each record picks a name from the list");
@@ -70,10 +72,11 @@ void addRecordFlags(CLI::App& app, RecordFlags& flags) {
 
 void addGroundFlags(CLI::App& app, GroundFlags& flags) {
     textFlag(app, "--heightmap", flags.heightmap,
-             "An 8-bit greyscale PNG: one cell per pixel, x to the right, y down");
+             "An 8-bit greyscale PNG: one cell per pixel, x to the right, y down")
+        ->type_name("FILE");
     app.add_option("--size", flags.size,
                    "Field X Size and Field Y Size of an all-zero map, as Update Map makes it")
-        ->type_name("X Y")
+        ->option_text("X Y")
         ->expected(2);
 }
 
@@ -110,14 +113,16 @@ int runCommandLine(const std::vector<std::string>& args, const Console& console)
     fieldCommand->footer(kFieldExample);
     textFlag(*fieldCommand, "--trees", field.trees,
              "# of Trees, as the window reads it: 5 gives six records, 0 to 5 (5)");
-    textFlag(*fieldCommand, "--records", field.records, "Exactly N records, 0 to N - 1");
+    textFlag(*fieldCommand, "--records", field.records, "Exactly N records, 0 to N - 1")
+        ->type_name("N");
     textFlag(*fieldCommand, "--field-x", field.fieldX, "Field X Size (500)");
     textFlag(*fieldCommand, "--field-y", field.fieldY, "Field Y Size (500)");
     textFlag(*fieldCommand, "--z-size", field.zSize, "Field Z Size (Text7, which reads as 0)");
     fieldCommand->add_flag("--use-z-plane", field.useZPlane,
                            "Use Z Plane: random altitudes up to --z-size");
     textFlag(*fieldCommand, "--surface", field.surface,
-             "Altitudes from a surface: sine, pit, cubic or hill (needs --divisor)");
+             "Altitudes from a surface: sine, pit, cubic or hill (needs --divisor)")
+        ->type_name("sine|pit|cubic|hill");
     textFlag(*fieldCommand, "--divisor", field.divisor,
              "The surface's divisor, the answer to the window's question");
     addRecordFlags(*fieldCommand, field.record);
