@@ -45,6 +45,14 @@ TEST(Program, AReaderThatStopsEarlyEndsItQuietly) {
     EXPECT_THAT(result.err, IsEmpty());
 }
 
+TEST(Program, AFullDiskOnStandardOutputIsStatus1WithTheReason) {
+    TemporaryFolder folder;
+    const auto result = runShell("'" + kProgram + "' field --records 100000 > /dev/full", folder);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "quillow: The standard output could not be written: No space left on device.\n");
+}
+
 TEST(Program, AnInterruptLeavesNoFileBehind) {
     TemporaryFolder folder;
     const auto target = folder / "forest.txt";
