@@ -4,7 +4,7 @@
 #include "core/failure.h"
 #include "core/objectelement.h"
 #include "core/parallelwriter.h"
-#include "core/systemmemory.h"
+#include "core/memorybudget.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,19 +101,14 @@ void streamFieldRecords(const FieldSettings& settings, std::int64_t count,
 
     std::vector<FieldRecord> predrawn;
     if (fieldDrawsCanFailLate(settings)) {
-        const double needed = static_cast<double>(count) * sizeof(FieldRecord);
-        const std::uint64_t free = availableMemoryBytes();
-        const std::string refusal = "\"# of Trees\": values this large can fail part way, so all " +
-                                    std::to_string(count) +
-                                    " records are drawn before the first is written; ";
-        if (free != 0 && needed > static_cast<double>(free))
-            throw TooLargeError(refusal + "they need " + describeBytes(needed) +
-                                " of memory, and " + describeBytes(static_cast<double>(free)) +
-                                " is free.");
+        const std::string what = "\"# of Trees\": values this large can fail part way, so all " +
+                                 std::to_string(count) +
+                                 " records are drawn before the first is written; they";
+        requireMemory(static_cast<double>(count) * sizeof(FieldRecord), what);
         try {
             predrawn = drawFieldRecords(settings, count, names, random);
         } catch (const std::bad_alloc&) {
-            throw TooLargeError(refusal + "they do not fit in the memory left.");
+            throw TooLargeError(what + " do not fit in the memory left.");
         }
     }
     // Without name picks every record takes the same number of draws, so each piece can

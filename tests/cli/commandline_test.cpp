@@ -293,6 +293,10 @@ const UsageLine kUsageLines[] = {
      "A map run needs --multiplier, the answer to the window's \"What Altitude Multiplier would "
      "you like?  Recommended Values: 1-50\""},
     {{"dump", "--format", "lines", "--size", "1", "1"}, "--format"},
+    // Values that may fail part way are drawn whole before anything is written.
+    {{"field", "--records", "9000000000000000000", "--low", "1.795e308", "--high", "2.8e305"},
+     "quillow: \"# of Trees\": values this large can fail part way, so all 9000000000000000000 "
+     "records are drawn before the first is written; they would need 504.0 EB of memory"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Usage, BadUsage, ::testing::ValuesIn(kUsageLines));
