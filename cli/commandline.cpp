@@ -18,6 +18,7 @@ namespace {
 
 constexpr const char* kProgramExamples = R"(Examples:
   quillow field --trees 999 --use-z-plane --z-size 20 -o forest.txt
+  quillow heightmap --size 200 200 --press 60 60 200 600 -o hills.png
   quillow map --heightmap hills.png --objects 500 --multiplier 10 --format lines
   quillow COMMAND --help
 
@@ -33,6 +34,9 @@ constexpr const char* kMapExample =
 
 constexpr const char* kDumpExample = R"(Example, every point of a height image:
   quillow dump --heightmap hills.png -o points.txt)";
+
+constexpr const char* kHeightMapExample = R"(Example, a 200 x 200 map with two hills:
+  quillow heightmap --size 200 200 --press 60 60 200 600 --press 150 120 120 900 -o hills.png)";
 
 // Flags read as texts, so that the core reads each value as the window's box would.
 CLI::Option* textFlag(CLI::App& app, const std::string& name, std::optional<std::string>& into,
@@ -72,7 +76,8 @@ void addRecordFlags(CLI::App& app, RecordFlags& flags) {
 
 void addGroundFlags(CLI::App& app, GroundFlags& flags) {
     textFlag(app, "--heightmap", flags.heightmap,
-             "An 8-bit greyscale PNG: one cell per pixel, x to the right, y down")
+             "A height image (PNG or any Qt reads): one cell per pixel, x to the right, y down; "
+             "8-bit grey as the height, 16-bit grey scaled, colour by luminance")
         ->type_name("FILE");
     app.add_option("--size", flags.size,
                    "Field X Size and Field Y Size of an all-zero map, as Update Map makes it")
@@ -147,12 +152,36 @@ int runCommandLine(const std::vector<std::string>& args, const Console& console)
     addOutputFlags(*dumpCommand, dump.output, false);
 
     const bool command = args.empty() || args[0].starts_with('-') || args[0] == "field" ||
-                         args[0] == "map" || args[0] == "dump";
+                         args[0] == "map" || args[0] == "dump" || args[0] == "heightmap";
     if (!command) {
         err << "quillow: " << quoteForMessage(args[0])
-            << " is no command; the commands are field, map and dump (quillow --help).\n";
+            << " is no command; the commands are field, map, dump and heightmap (quillow "
+               "--help).\n";
         return kBadInput;
     }
+
+    HeightMapFlags heightmap;
+    CLI::App* heightmapCommand = app.add_subcommand(
+        "heightmap", "The map window's Update Map and presses, exported as a height image");
+    heightmapCommand->footer(kHeightMapExample);
+    heightmapCommand
+        ->add_option("--size", heightmap.size,
+                     "Field X Size and Field Y Size: cells 0 to X across and 0 to Y down")
+        ->option_text("X Y")
+        ->expected(2);
+    textFlag(*heightmapCommand, "--peaks", heightmap.peaks,
+             "Peaks (1=Sharp, 10 = Flat), as the window reads it (1)");
+    heightmapCommand
+        ->add_option("--press", heightmap.presses,
+                     "A press on the picture at a cell's point, as the window's brush stamps it: "
+                     "Set to Altitude and Radius (in twips) as typed; repeat, in order")
+        ->option_text("CELL_X CELL_Y ALTITUDE RADIUS")
+        ->expected(4)
+        ->take_all();
+    heightmapCommand
+        ->add_option("-o,--output", heightmap.path,
+                     "The 8-bit greyscale PNG to write, whole or not at all")
+        ->type_name("FILE.png");
 
     std::ostringstream help;
     std::ostringstream usage;
@@ -171,6 +200,7 @@ int runCommandLine(const std::vector<std::string>& args, const Console& console)
         if (fieldCommand->parsed()) runField(field, console);
         if (mapCommand->parsed()) runMap(map, console);
         if (dumpCommand->parsed()) runDump(dump, console);
+        if (heightmapCommand->parsed()) runHeightMap(heightmap, console);
         return kDone;
     } catch (const BrokenPipe&) {
         return kReaderGone;

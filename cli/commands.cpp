@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "cli/commands.h"
 
-#include "cli/heightmapimage.h"
 #include "cli/output.h"
 #include "core/altitude.h"
 #include "core/dialogs.h"
@@ -11,10 +10,13 @@
 #include "core/numbers.h"
 #include "core/objectnamelist.h"
 #include "core/randomsource.h"
+#include "heightmap/circlebrush.h"
 #include "heightmap/mapgenerator.h"
 #include "heightmap/mapinputs.h"
 #include "heightmap/picture.h"
 #include "heightmap/pointdump.h"
+#include "heightmap/presses.h"
+#include "imageio/heightmapimage.h"
 
 #include <cstdint>
 #include <limits>
@@ -126,11 +128,16 @@ void writeInForm(std::string_view text, std::span<const std::size_t> ends, Recor
 
 // The map as "Update Map" makes it from the two sizes, or as an image gives it; the size
 // texts are what the window's boxes then hold.
-void makeGround(const GroundFlags& ground, HeightMap& map, MapSizeInputs& size) {
+void makeGround(const GroundFlags& ground, HeightMap& map, MapSizeInputs& size,
+                const Console& console) {
     if (ground.heightmap && !ground.size.empty())
         throw UsageError("Give either --heightmap or --size, not both.");
     if (ground.heightmap) {
-        readHeightMapImage(*ground.heightmap, map);
+        ImportedHeightMap imported = importHeightMap(*ground.heightmap);
+        // Heights read other than grey level for grey level are worth a word.
+        if (imported.source != ImageSource::Grey8)
+            *console.err << "quillow: " << describeImport(imported, *ground.heightmap) << '\n';
+        map = std::move(imported.map);
         size.fieldX = std::to_string(map.maxX());
         size.fieldY = std::to_string(map.maxY());
         return;
@@ -208,7 +215,7 @@ void runMap(const MapFlags& flags, const Console& console) {
     const RecordForm form = recordFormNamed(flags.output.format);
     HeightMap map;
     MapSizeInputs size;
-    makeGround(flags.ground, map, size);
+    makeGround(flags.ground, map, size, console);
     MapInputs inputs;
     inputs.fieldX = size.fieldX;
     inputs.fieldY = size.fieldY;
@@ -232,11 +239,38 @@ void runMap(const MapFlags& flags, const Console& console) {
 void runDump(const DumpFlags& flags, const Console& console) {
     HeightMap map;
     MapSizeInputs size;
-    makeGround(flags.ground, map, size);
+    makeGround(flags.ground, map, size, console);
     const DumpText text = pointDump(map, size);
     const std::unique_ptr<Output> out = openOutput(flags.output.path, console.out);
     out->write(text.view());
     out->finish();
+}
+
+void runHeightMap(const HeightMapFlags& flags, const Console&) {
+    if (flags.size.size() != 2) throw UsageError("Give the map's size as --size X Y.");
+    if (flags.path.empty() || flags.path == "-")
+        throw UsageError("Give the image file as -o FILE.png.");
+    if (flags.presses.size() % 4 != 0)
+        throw UsageError("Each --press takes four values: CELL_X CELL_Y ALTITUDE RADIUS.");
+    HeightMap map;
+    const PictureSize picture = updateMap(MapSizeInputs{flags.size[0], flags.size[1]}, map);
+    const std::uint8_t peaks =
+        flags.peaks ? peaksFactorFor(*flags.peaks, kStartPeaksFactor) : kStartPeaksFactor;
+    std::vector<CellPress> presses;
+    for (std::size_t i = 0; i < flags.presses.size(); i += 4) {
+        const auto cell = [&](std::size_t k) {
+            const std::string& text = flags.presses[i + k];
+            return inField("--press " + std::to_string(i / 4 + 1), [&] { return toInt32(text); });
+        };
+        CellPress press;
+        press.cellX = cell(0);
+        press.cellY = cell(1);
+        press.brush.altitude = flags.presses[i + 2];
+        press.brush.radius = flags.presses[i + 3];
+        presses.push_back(std::move(press));
+    }
+    applyPresses(presses, picture, peaks, map);
+    exportHeightMap(map, flags.path);
 }
 
 }  // namespace quillow::cli

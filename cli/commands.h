@@ -74,6 +74,14 @@ struct DumpFlags {
     OutputFlags output;
 };
 
+// A map painted with the window's brush and written as a height image.
+struct HeightMapFlags {
+    std::vector<std::string> size;  // X and Y as typed
+    std::optional<std::string> peaks;
+    std::vector<std::string> presses;  // four texts each: cell x, cell y, altitude, radius
+    std::string path;
+};
+
 // "text", "quoted" or "lines"; UsageError for any other.
 RecordForm recordFormNamed(const std::string& name);
 
@@ -82,5 +90,6 @@ RecordForm recordFormNamed(const std::string& name);
 void runField(const FieldFlags& flags, const Console& console);
 void runMap(const MapFlags& flags, const Console& console);
 void runDump(const DumpFlags& flags, const Console& console);
+void runHeightMap(const HeightMapFlags& flags, const Console& console);
 
 }  // namespace quillow::cli

@@ -9,6 +9,8 @@
 #include "heightmap/mapinputs.h"
 #include "heightmap/picture.h"
 #include "heightmap/pointdump.h"
+#include "heightmap/presses.h"
+#include "imageio/heightmapimage.h"
 #include "support/fakes.h"
 #include "support/goldentexts.h"
 #include "ui/filesizelimit.h"
@@ -521,20 +523,80 @@ TEST(MapCommand, ADumpIsTheWindowsPointDump) {
               "(0 0 0) (0 0 1) (1 0 0) (1 0 1) (2 0 0) (2 0 1) ");
 }
 
+TEST(HeightMapCommand, PaintsAsTheWindowsBrushAndTheImageReadsBack) {
+    TemporaryFolder folder;
+    const auto png = folder / "hills.png";
+    const auto result =
+        runQuillow({"heightmap", "--size", "60", "40", "--peaks", "4", "--press", "20", "15", "200",
+                    "300", "--press", "40", "30", "90", "450", "-o", png.string()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(folder.files(), Args{"hills.png"});
+
+    HeightMap map;
+    const PictureSize picture = updateMap(MapSizeInputs{"60", "40"}, map);
+    const CellPress presses[] = {{20, 15, BrushInputs{"200", "300"}},
+                                 {40, 30, BrushInputs{"90", "450"}}};
+    applyPresses(presses, picture, 4, map);
+    const ImportedHeightMap read = importHeightMap(png.string());
+    ASSERT_EQ(read.map.maxX(), 60);
+    ASSERT_EQ(read.map.maxY(), 40);
+    int raised = 0;
+    for (int x = 0; x <= 60; ++x) {
+        for (int y = 0; y <= 40; ++y) {
+            ASSERT_EQ(read.map.heightAt(x, y), map.heightAt(x, y)) << x << ", " << y;
+            raised += map.heightAt(x, y) > 0;
+        }
+    }
+    EXPECT_GT(raised, 100);
+    // A dump of the image is the dump of the map it was painted as.
+    EXPECT_EQ(runQuillow({"dump", "--heightmap", png.string()}).out,
+              pointDump(map, MapSizeInputs{"60", "40"}).view());
+}
+
+TEST(HeightMapCommand, BadPressesAndSizesSayWhichAndWriteNothing) {
+    TemporaryFolder folder;
+    const auto png = (folder / "hills.png").string();
+    const struct {
+        Args args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {{"--size", "20", "20", "--peaks", "300"},
+         2,
+         "\"Peaks (1=Sharp, 10 = Flat)\": \"300\" does not fit in a byte (0 to 255)."},
+        {{"--size", "20", "20", "--press", "a", "1", "2", "3"},
+         2,
+         "\"--press 1\": \"a\" is not a number."},
+        {{"--size", "x", "20"}, 2, "\"Field X Size\": \"x\" is not a number."},
+        {{"--size", "20", "20", "--press", "1", "1", "2"}, 2, "--press"},
+    };
+    for (const auto& c : cases) {
+        Args args{"heightmap"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"-o", png});
+        SCOPED_TRACE(joined(args));
+        const auto result = runQuillow(args);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_THAT(result.err, HasSubstr(c.says));
+        EXPECT_THAT(folder.files(), IsEmpty());
+    }
+    EXPECT_EQ(runQuillow({"heightmap", "--size", "2", "2"}).status, 2);
+}
+
 TEST(MapCommand, AnImageThatCannotBeReadOrIsNoImage) {
     TemporaryFolder folder;
     const auto missing = folder / "missing.png";
     auto result =
         runQuillow({"map", "--heightmap", missing.string(), "--objects", "1", "--multiplier", "1"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "quillow: The file \"" + missing.string() +
-                              "\" could not be read: No such file or directory.\n");
+    EXPECT_EQ(result.err, "quillow: The height map \"" + missing.string() +
+                              "\" cannot be read: there is no such file.\n");
     const auto text = folder / "notes.png";
     testing::writeFile(text, "not a picture\n");
     result = runQuillow({"dump", "--heightmap", text.string()});
     EXPECT_EQ(result.status, 2);
     EXPECT_THAT(result.err, HasSubstr("quillow: The file \"" + text.string() +
-                                      "\" is not an image that can be read"));
+                                      "\" is not an image Quillow can read"));
     EXPECT_THAT(result.out, IsEmpty());
 }
 
