@@ -34,6 +34,10 @@ FIGURES = [
     ("Map window Show Heights, whole 2001 x 2001", r"^BM_WindowShowHeights2001", "ms", 20.0, "ms"),
     ("Export, 2001 x 2001 PNG (vs_raw: x raw write)", r"^BM_ExportHeightMap2001", "ms", 250.0, "ms"),
     ("Import, 2001 x 2001 PNG (vs_raw: x raw read)", r"^BM_ImportHeightMap2001", "ms", 100.0, "ms"),
+    ("Scene file, 1,000,000 records into 100 MB, read to written", r"^BM_SceneInsert1MInto100MB",
+     "vs_copy", 3.0, "x copy"),
+    ("Ground of a 2001 x 2001 map as .obj (MB in counters)", r"^BM_TerrainObj2001", "ms", 3000.0,
+     "ms"),
     ("Command line field, 100,000,000 records to /dev/null", r"^BM_CommandLineFieldToDevNull/",
      "vs_write_loop", 2.0, "x write loop"),
 ]

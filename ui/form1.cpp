@@ -214,6 +214,7 @@ FieldInputs Form1::fieldInputs() const {
 }
 
 void Form1::onCommand1Click() {
+    if (mRunCheck && !mRunCheck()) return;
     const FieldInputs inputs = fieldInputs();
     FieldGenerator generator(inputs, *mDialogs, mNames, mRandom, *mFiles);
     generator.setProgress(
@@ -255,21 +256,35 @@ void Form1::onCommand1Click() {
     }
 }
 
+bool Form1::acceptName(std::string_view button, std::string_view name) {
+    try {
+        inField(button, [&] { checkObjectName(name); });
+        return true;
+    } catch (const Failure& failure) {
+        mDialogs->showFailure(failure.what());
+        return false;
+    }
+}
+
 void Form1::onCommand2Click() {
     // The free slot is tested before the prompt, so a full list never asks for a name.
     if (mNames.isFull()) {
         mDialogs->showFailure(listFullMessage("Add Object to Field"));
         return;
     }
-    mNames.addName(mDialogs->promptText("What is the EXACT name of the object?"));
+    std::string name = mDialogs->promptText("What is the EXACT name of the object?");
+    if (!acceptName("Add Object to Field", name)) return;
+    mNames.addName(std::move(name));
     mList1->clear();
-    for (const std::string& name : mNames.names()) mList1->addItem(toQString(name));
+    for (const std::string& listed : mNames.names()) mList1->addItem(toQString(listed));
     mCheck1->setChecked(true);
 }
 
 void Form1::onCommand3Click() {
     // List1 is left as it is: it shows the new first name only after the next add.
-    mNames.replaceFirstName(mDialogs->promptText("What is the new object?"));
+    std::string name = mDialogs->promptText("What is the new object?");
+    if (!acceptName("Change Object01", name)) return;
+    mNames.replaceFirstName(std::move(name));
 }
 
 void Form1::onCheck4Click() {

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -60,6 +61,9 @@ class Form1 : public QMainWindow {
     // What the controls hold, as "Generate Field" takes it.
     FieldInputs fieldInputs() const;
 
+    // Asked before each run; a false answer stops it before it reads anything.
+    void setRunCheck(std::function<bool()> check) { mRunCheck = std::move(check); }
+
     // The menus above the client area, where features beyond the controls are reached.
     QMenu* fileMenu() const { return mFileMenu; }
     QMenu* viewMenu() const { return mViewMenu; }
@@ -81,6 +85,8 @@ class Form1 : public QMainWindow {
     void onCommand1Click();  // "Generate Field"
     void onCommand2Click();  // "Add Object to Field"
     void onCommand3Click();  // "Change Object01"
+    // Whether a name typed at a prompt can stand in a record; else says why.
+    bool acceptName(std::string_view button, std::string_view name);
     void onCheck4Click();
     void onChkAltitudeClick();
     void onOptionClick();
@@ -89,6 +95,7 @@ class Form1 : public QMainWindow {
     ObjectNameList& mNames;
     RandomSource& mRandom;
     std::unique_ptr<Dialogs> mQtDialogs;
+    std::function<bool()> mRunCheck;
     std::unique_ptr<FileWriter> mSaveFileWriter;
     Dialogs* mDialogs = nullptr;
     FileWriter* mFiles = nullptr;

@@ -251,6 +251,7 @@ void Form2::requireRoomToShow(const char* box, const char* what, std::size_t cha
 }
 
 void Form2::onCommand2Click() {
+    if (mRunCheck && !mRunCheck()) return;
     guarded("Generate Code!", [this] {
         const MapInputs inputs = mapInputs();
         MapGenerator generator(inputs, *mDialogs, mMap, mNames, mRandom);

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -50,6 +51,9 @@ class Form2 : public QMainWindow {
     // Bytes the showing of a run's text or a dump may take; 0, the default, is the memory
     // free at each one.
     void setMemoryLimit(std::uint64_t bytes) { mMemoryLimit = bytes; }
+
+    // Asked before each run; a false answer stops it before it reads anything.
+    void setRunCheck(std::function<bool()> check) { mRunCheck = std::move(check); }
 
     // The menus above the client area, where features beyond the controls are reached.
     QMenu* fileMenu() const { return mFileMenu; }
@@ -110,6 +114,7 @@ class Form2 : public QMainWindow {
     const ObjectNameList& mNames;
     RandomSource& mRandom;
     std::unique_ptr<Dialogs> mQtDialogs;
+    std::function<bool()> mRunCheck;
     Dialogs* mDialogs = nullptr;
 
     HeightMap mMap;
