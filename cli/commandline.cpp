@@ -35,6 +35,16 @@ constexpr const char* kMapExample =
 constexpr const char* kDumpExample = R"(Example, every point of a height image:
   quillow dump --heightmap hills.png -o points.txt)";
 
+constexpr const char* kObjectsExample = R"(Example:
+  quillow objects forest.an8)";
+
+constexpr const char* kInsertExample = R"(Example, a new forest in place of the last one:
+  quillow field --trees 999 --name fir | quillow insert forest.an8 --scene scene01 --prefix eobject --replace)";
+
+constexpr const char* kTerrainExample = R"(Examples, the ground of a map run and of a hill field:
+  quillow terrain --heightmap hills.png --multiplier 2 --into forest.an8 --scene scene01
+  quillow terrain --surface hill --divisor 200 --resolution 50 -o hill.obj)";
+
 constexpr const char* kHeightMapExample = R"(Example, a 200 x 200 map with two hills:
   quillow heightmap --size 200 200 --press 60 60 200 600 --press 150 120 120 900 -o hills.png)";
 
@@ -152,7 +162,8 @@ int runCommandLine(const std::vector<std::string>& args, const Console& console)
     addOutputFlags(*dumpCommand, dump.output, false);
 
     const bool command = args.empty() || args[0].starts_with('-') || args[0] == "field" ||
-                         args[0] == "map" || args[0] == "dump" || args[0] == "heightmap";
+                         args[0] == "map" || args[0] == "dump" || args[0] == "heightmap" ||
+                         args[0] == "objects" || args[0] == "insert" || args[0] == "terrain";
     if (!command) {
         err << "quillow: " << quoteForMessage(args[0])
             << " is no command; the commands are field, map, dump and heightmap (quillow "
@@ -183,6 +194,65 @@ int runCommandLine(const std::vector<std::string>& args, const Console& console)
                      "The 8-bit greyscale PNG to write, whole or not at all")
         ->type_name("FILE.png");
 
+    ObjectsFlags objects;
+    CLI::App* objectsCommand =
+        app.add_subcommand("objects", "The names of a scene file's objects, one a line");
+    objectsCommand->footer(kObjectsExample);
+    objectsCommand->add_option("FILE.an8", objects.scenePath, "The scene file")->required();
+    objectsCommand->add_option("-o,--output", objects.output.path, "Write to FILE instead")
+        ->type_name("FILE");
+
+    InsertFlags insert;
+    CLI::App* insertCommand = app.add_subcommand(
+        "insert", "Put a run's records into a scene, just before its closing brace");
+    insertCommand->footer(kInsertExample);
+    insertCommand->add_option("FILE.an8", insert.scenePath, "The scene file, replaced whole")
+        ->required();
+    insertCommand
+        ->add_option("RECORDS", insert.records,
+                     "The records in any of the program's forms (text, quoted or lines); - or "
+                     "none: standard input")
+        ->type_name("");
+    insertCommand->add_option("--scene", insert.scene, "The scene they go into")
+        ->type_name("NAME")
+        ->required();
+    textFlag(*insertCommand, "--prefix", insert.prefix,
+             "The elements' identifiers: the prefix, then numbers on from the scene's highest "
+             "(eobject)")
+        ->type_name("P");
+    insertCommand->add_flag("--replace", insert.replace,
+                            "First remove the scene's elements named --prefix and digits: an "
+                            "earlier insert (needs --prefix)");
+
+    TerrainFlags terrain;
+    CLI::App* terrainCommand = app.add_subcommand(
+        "terrain", "The ground the objects stand on, as a Wavefront .obj or into a scene file");
+    terrainCommand->footer(kTerrainExample);
+    textFlag(*terrainCommand, "--heightmap", terrain.heightmap, "The map's height image")
+        ->type_name("FILE");
+    textFlag(*terrainCommand, "--multiplier", terrain.multiplier,
+             "Altitude Multiplier, as a map run takes it");
+    textFlag(*terrainCommand, "--surface", terrain.surface,
+             "The field's surface: sine, pit, cubic or hill (without: flat)")
+        ->type_name("sine|pit|cubic|hill");
+    textFlag(*terrainCommand, "--divisor", terrain.divisor, "The surface's divisor");
+    textFlag(*terrainCommand, "--field-x", terrain.fieldX, "Field X Size (500)");
+    textFlag(*terrainCommand, "--field-y", terrain.fieldY, "Field Y Size (500)");
+    textFlag(*terrainCommand, "--resolution", terrain.resolution,
+             "Squares a side of the field's ground (100)")
+        ->type_name("N");
+    terrainCommand->add_option("-o,--output", terrain.objPath, "Write a Wavefront .obj file")
+        ->type_name("FILE.obj");
+    textFlag(*terrainCommand, "--into", terrain.into,
+             "Add the ground to this scene file as an object and its element at the origin")
+        ->type_name("FILE.an8");
+    textFlag(*terrainCommand, "--scene", terrain.scene, "The scene its element goes into")
+        ->type_name("NAME");
+    terrainCommand->add_option("--object", terrain.objectName, "The ground object's name (terrain)")
+        ->type_name("NAME");
+    terrainCommand->add_flag("--replace", terrain.replace,
+                             "Replace an object of that name already in the file");
+
     std::ostringstream help;
     std::ostringstream usage;
     try {
@@ -201,6 +271,9 @@ int runCommandLine(const std::vector<std::string>& args, const Console& console)
         if (mapCommand->parsed()) runMap(map, console);
         if (dumpCommand->parsed()) runDump(dump, console);
         if (heightmapCommand->parsed()) runHeightMap(heightmap, console);
+        if (objectsCommand->parsed()) runObjects(objects, console);
+        if (insertCommand->parsed()) runInsert(insert, console);
+        if (terrainCommand->parsed()) runTerrain(terrain, console);
         return kDone;
     } catch (const BrokenPipe&) {
         return kReaderGone;

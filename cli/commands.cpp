@@ -17,6 +17,9 @@
 #include "heightmap/pointdump.h"
 #include "heightmap/presses.h"
 #include "imageio/heightmapimage.h"
+#include "scene/scenefiles.h"
+#include "scene/sceneedit.h"
+#include "scene/terrain.h"
 
 #include <cstdint>
 #include <limits>
@@ -271,6 +274,97 @@ void runHeightMap(const HeightMapFlags& flags, const Console&) {
     }
     applyPresses(presses, picture, peaks, map);
     exportHeightMap(map, flags.path);
+}
+
+void runObjects(const ObjectsFlags& flags, const Console& console) {
+    std::string lines;
+    for (const std::string& name : scene::objectNames(flags.scenePath)) lines += name + '\n';
+    const std::unique_ptr<Output> out = openOutput(flags.output.path, console.out);
+    out->write(lines);
+    out->finish();
+}
+
+void runInsert(const InsertFlags& flags, const Console& console) {
+    // Removing by prefix could take the user's own elements: only an explicit one does.
+    if (flags.replace && !flags.prefix)
+        throw UsageError(
+            "--replace removes the scene's elements named by a prefix; give it with "
+            "--prefix (the records' own is eobject).");
+    scene::InsertRequest request;
+    request.scene = flags.scene;
+    if (flags.prefix) {
+        scene::checkPrefix(*flags.prefix);
+        request.prefix = *flags.prefix;
+    }
+    request.replace = flags.replace;
+    std::string records;
+    if (flags.records.empty() || flags.records == "-") {
+        records = readAll(console.in, "The standard input");
+    } else {
+        records = scene::readFile(flags.records);
+    }
+    AtomicFileWriter writer;
+    const scene::SceneEdit edit =
+        scene::insertIntoFile(flags.scenePath, std::move(records), request, writer);
+    std::string summary = "Inserted " + std::to_string(edit.inserted) +
+                          (edit.inserted == 1 ? " element, " : " elements, ") + request.prefix +
+                          std::to_string(edit.firstNumber) + " on, into \"" + request.scene + "\"";
+    if (request.replace) summary += "; removed " + std::to_string(edit.removed);
+    DescriptorOutput(console.out).write(summary + ".\n");
+}
+
+void runTerrain(const TerrainFlags& flags, const Console& console) {
+    if (flags.heightmap && (flags.surface || flags.fieldX || flags.fieldY || flags.resolution))
+        throw UsageError(
+            "Give the ground as --heightmap FILE --multiplier M, or as the field's "
+            "--surface, --field-x, --field-y and --resolution, not both.");
+    if (flags.into.has_value() == !flags.objPath.empty())
+        throw UsageError(
+            "Give the ground's place as -o FILE.obj or as --into FILE.an8 --scene "
+            "NAME.");
+    if (flags.into && !flags.scene) throw UsageError("--into needs --scene NAME.");
+    scene::TerrainGrid grid;
+    if (flags.heightmap) {
+        const ImportedHeightMap imported = importHeightMap(*flags.heightmap);
+        if (imported.source != ImageSource::Grey8)
+            *console.err << "quillow: " << describeImport(imported, *flags.heightmap) << '\n';
+        FlagDialogs dialogs("--multiplier", "The map's ground", flags.multiplier);
+        grid = scene::mapTerrain(imported.map, askMultiplier(dialogs));
+    } else {
+        // The main window's field: flat, or the surface its run follows, whose Field Z Size
+        // the window holds at 1.
+        AltitudeSurface surface = AltitudeSurface::None;
+        double divisor = 0;
+        if (flags.surface) {
+            surface = surfaceNamed(*flags.surface).surface;
+            FlagDialogs dialogs("--divisor", "--surface " + *flags.surface, flags.divisor);
+            divisor = toDouble(askDivisorAnswer(surface, dialogs));
+        } else if (flags.divisor) {
+            throw UsageError("--divisor is only read with --surface.");
+        }
+        const FieldInputs start;
+        const double fieldX = inField(FieldInputs::kFieldXLabel, [&] {
+            return parseNumber(flags.fieldX.value_or(start.fieldX));
+        });
+        const double fieldY = inField(FieldInputs::kFieldYLabel, [&] {
+            return parseNumber(flags.fieldY.value_or(start.fieldY));
+        });
+        const std::int32_t resolution =
+            inField("--resolution", [&] { return toInt32(flags.resolution.value_or("100")); });
+        grid = scene::surfaceTerrain(surface, divisor, 1, fieldX, fieldY, resolution);
+    }
+    if (flags.into) {
+        scene::TerrainRequest request;
+        request.scene = *flags.scene;
+        request.objectName = flags.objectName;
+        request.replaceObject = flags.replace;
+        AtomicFileWriter writer;
+        scene::addTerrainToFile(*flags.into, grid, request, writer);
+        return;
+    }
+    const std::unique_ptr<Output> out = openOutput(flags.objPath, console.out);
+    out->write(scene::objText(grid, flags.objectName));
+    out->finish();
 }
 
 }  // namespace quillow::cli

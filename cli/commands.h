@@ -19,6 +19,7 @@ namespace quillow::cli {
 struct Console {
     int out = 1;
     std::ostream* err = nullptr;
+    int in = 0;  // records for an insert given as "-"
 };
 
 // Flags that do not fit together, or a value only the command line reads: status 2.
@@ -85,11 +86,45 @@ struct HeightMapFlags {
 // "text", "quoted" or "lines"; UsageError for any other.
 RecordForm recordFormNamed(const std::string& name);
 
+// The scene file's object names.
+struct ObjectsFlags {
+    std::string scenePath;
+    OutputFlags output;
+};
+
+// A run's records put into a scene of a scene file.
+struct InsertFlags {
+    std::string scenePath;
+    std::string scene;
+    std::optional<std::string> prefix;
+    bool replace = false;
+    std::string records;  // a file of records; "" or "-": standard input
+};
+
+// The ground under a run, as a Wavefront file or into a scene file.
+struct TerrainFlags {
+    std::optional<std::string> heightmap;
+    std::optional<std::string> multiplier;
+    std::optional<std::string> surface;
+    std::optional<std::string> divisor;
+    std::optional<std::string> fieldX;
+    std::optional<std::string> fieldY;
+    std::optional<std::string> resolution;
+    std::string objPath;
+    std::optional<std::string> into;
+    std::optional<std::string> scene;
+    std::string objectName = "terrain";
+    bool replace = false;
+};
+
 // Each throws a Failure (an IoError for a file), a UsageError or BrokenPipe; the output is
 // then not made, or, on standard output, holds no part of a record.
 void runField(const FieldFlags& flags, const Console& console);
 void runMap(const MapFlags& flags, const Console& console);
 void runDump(const DumpFlags& flags, const Console& console);
 void runHeightMap(const HeightMapFlags& flags, const Console& console);
+void runObjects(const ObjectsFlags& flags, const Console& console);
+void runInsert(const InsertFlags& flags, const Console& console);
+void runTerrain(const TerrainFlags& flags, const Console& console);
 
 }  // namespace quillow::cli

@@ -149,6 +149,26 @@ void AtomicFileOutput::finish() {
     mTemporary.clear();
 }
 
+void AtomicFileWriter::writeFile(const std::string& path, std::string_view bytes) {
+    AtomicFileOutput out(path);
+    out.write(bytes);
+    out.finish();
+}
+
+std::string readAll(int fd, const std::string& what) {
+    std::string bytes;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) return bytes;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw IoError(what + " could not be read: " + reasonOf(errno) + ".");
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
 std::unique_ptr<Output> openOutput(const std::string& path, int standardOutput) {
     if (path.empty() || path == "-") return std::make_unique<DescriptorOutput>(standardOutput);
     struct stat existing {};

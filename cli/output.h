@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/filewriter.h"
+
 #include <exception>
 #include <memory>
 #include <string>
@@ -61,6 +63,15 @@ class AtomicFileOutput : public Output {
     std::string mTemporary;
     int mFd = -1;
 };
+
+// Writes the files an edit replaces (a scene file, its .bak) through AtomicFileOutput.
+class AtomicFileWriter : public FileWriter {
+  public:
+    void writeFile(const std::string& path, std::string_view bytes) override;
+};
+
+// Every byte of a descriptor up to its end; IoError naming `what` when it cannot be read.
+std::string readAll(int fd, const std::string& what);
 
 // Standard output for "" or "-"; a device or a pipe as it is; else the file at `path`, or at
 // the end of its symbolic links, whole or not at all.
