@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The peak memory of a 1,000,000-record "Generate Field" run answered No, without a window,
 # above the same program's idle size, as a multiple of the text it made (target: 2.5 at most).
-# Both sizes are /usr/bin/time -v's "Maximum resident set size".
+# Both sizes are /usr/bin/time -v's "Maximum resident set size". Then, where the window
+# programs are built, the main window's resident size while Text1 shows such a run and after
+# select all and copy, above the window's idle size, as multiples of the text (target: 1.5).
 # Usage: bench-memory.sh [build dir with bench/field_memory] [--json]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -18,10 +20,30 @@ idle=$(peak_kb 0 3>/dev/null)
 run=$(peak_kb 1000000 3>"$out")
 text=$(awk '/^text_bytes/ { print $2 }' "$out")
 ratio=$(awk -v r="$run" -v i="$idle" -v t="$text" 'BEGIN { printf "%.2f", (r - i) * 1024 / t }')
+
+window="$build/bench/text1_memory"
+shown_json=""
+if [ -x "$window" ]; then
+  field() { awk -v k="$1" '$1 == k { print $2 }' "$2"; }
+  QT_QPA_PLATFORM=offscreen "$window" 0 >"$out" 2>/dev/null
+  w_idle=$(field shown_kb "$out")
+  QT_QPA_PLATFORM=offscreen "$window" 1000000 >"$out" 2>/dev/null
+  w_text=$(field text_bytes "$out")
+  w_shown=$(field shown_kb "$out")
+  w_copied=$(field copied_kb "$out")
+  w_shown_ratio=$(awk -v r="$w_shown" -v i="$w_idle" -v t="$w_text" 'BEGIN { printf "%.2f", (r - i) * 1024 / t }')
+  w_copied_ratio=$(awk -v r="$w_copied" -v i="$w_idle" -v t="$w_text" 'BEGIN { printf "%.2f", (r - i) * 1024 / t }')
+  shown_json=$(printf ', "text1_idle_kb": %s, "text1_shown_kb": %s, "text1_copied_kb": %s, "text1_text_bytes": %s, "text1_shown_ratio": %s, "text1_copied_ratio": %s' \
+    "$w_idle" "$w_shown" "$w_copied" "$w_text" "$w_shown_ratio" "$w_copied_ratio")
+fi
 if [ "${2:-}" = --json ]; then
-  printf '{"idle_kb": %s, "peak_kb": %s, "text_bytes": %s, "ratio": %s}\n' \
-    "$idle" "$run" "$text" "$ratio"
+  printf '{"idle_kb": %s, "peak_kb": %s, "text_bytes": %s, "ratio": %s%s}\n' \
+    "$idle" "$run" "$text" "$ratio" "$shown_json"
 else
   echo "idle: $idle kB, 1,000,000-record run: $run kB, text: $text bytes"
   echo "peak above idle / text: $ratio (target: at most 2.5)"
+  if [ -n "$shown_json" ]; then
+    echo "Text1 idle: $w_idle kB, showing the run: $w_shown kB, after select all + copy: $w_copied kB, text: $w_text bytes"
+    echo "showing above idle / text: $w_shown_ratio, after copy: $w_copied_ratio (target: at most 1.5)"
+  fi
 fi

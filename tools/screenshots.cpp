@@ -102,6 +102,8 @@ void press(quillow::PictureBox& picture, double xTwips, double yTwips) {
 }
 
 bool save(QWidget& window, const QDir& folder, const char* file) {
+    // Scroll areas show or hide their scroll bars in a queued call.
+    QCoreApplication::processEvents();
     const QString path = folder.filePath(QLatin1String(file));
     if (window.grab().save(path, "PNG")) return true;
     std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(path));

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 class QCheckBox;
@@ -81,8 +82,8 @@ class Form2 : public QMainWindow {
     BrushInputs brushInputs() const;
     MapSizeInputs mapSizeInputs() const;
 
-    // Replaces Text1's text with a run's records.
-    void showSceneText(std::string_view text);
+    // Replaces Text1's text with a run's records; Text1 takes the string over.
+    void showSceneText(std::string text);
     // Replaces RichTextBox1's text.
     void showDump(std::string_view text);
 

@@ -183,6 +183,7 @@ const ControlRow kControls[] = {
 };
 
 QString captionOf(QWidget& w) {
+    if (auto* t = dynamic_cast<SceneTextEdit*>(&w)) return t->sceneText();
     if (auto* t = qobject_cast<QPlainTextEdit*>(&w)) return t->toPlainText();
     if (auto* t = qobject_cast<QLineEdit*>(&w)) return t->text();
     if (auto* t = qobject_cast<QLabel*>(&w)) return t->text();
