@@ -15,6 +15,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <span>
 #include <system_error>
 #include <thread>
@@ -24,21 +25,32 @@ namespace quillow {
 namespace {
 
 void appendRecord(std::string& out, const FieldRecord& r, std::int64_t number,
-                  const FieldSettings& s, RecordForm form) {
+                  const FieldSettings& s, RecordForm form, std::optional<Orientation> orientation) {
     if (form == RecordForm::QuotedLines) out += '"';
     appendObjectElement(out, FieldElementValues{number, r.name, r.x, r.altitude, r.y, r.scale,
-                                                s.castShadow, s.receiveShadows});
+                                                s.castShadow, s.receiveShadows, orientation});
     if (form == RecordForm::QuotedLines)
         out += "\"\r\n";
     else if (form == RecordForm::PlainLines)
         out += '\n';
 }
 
-void writePiece(std::string& text, std::span<const FieldRecord> records, std::int64_t first,
-                const FieldSettings& s, RecordForm form) {
+// A piece's records drawn, and their orientation draws when the options turn them.
+struct PieceRecords {
+    std::span<const FieldRecord> records;
+    std::span<const OrientationDraws> orientations;
+};
+
+void writePiece(std::string& text, const PieceRecords& piece, std::int64_t first,
+                const FieldSettings& s, RecordForm form, const PlacementOptions& options) {
     text.clear();
-    for (std::size_t k = 0; k < records.size(); ++k)
-        appendRecord(text, records[k], first + static_cast<std::int64_t>(k), s, form);
+    for (std::size_t k = 0; k < piece.records.size(); ++k) {
+        std::optional<Orientation> orientation;
+        if (!piece.orientations.empty())
+            orientation = orientationOf(piece.orientations[k], options);
+        appendRecord(text, piece.records[k], first + static_cast<std::int64_t>(k), s, form,
+                     orientation);
+    }
 }
 
 bool finite(double value) { return std::isfinite(value); }
@@ -47,7 +59,8 @@ bool finite(double value) { return std::isfinite(value); }
 struct Piece {
     enum class State { Free, Drawn, Written };
     std::vector<FieldRecord> draws;
-    std::span<const FieldRecord> records;
+    std::vector<OrientationDraws> orientationDraws;
+    PieceRecords records;
     std::int64_t first = 0;
     std::string text;
     State state = State::Free;
@@ -93,51 +106,70 @@ bool fieldDrawsCanFailLate(const FieldSettings& s) {
 
 void streamFieldRecords(const FieldSettings& settings, std::int64_t count,
                         const ObjectNameList& names, RandomSource& random, RecordForm form,
-                        const TextSink& sink, StreamShape shape) {
+                        const TextSink& sink, StreamShape shape, const PlacementOptions& options) {
+    // The spacing looks at every record before: that run is held in memory, as a window's.
+    if (options.spaces()) throw std::logic_error("A spaced run cannot be streamed.");
     if (count <= 0) return;
     const auto pieceRecords =
         static_cast<std::int64_t>(std::max<std::size_t>(shape.pieceRecords, 1));
     const std::int64_t pieces = (count - 1) / pieceRecords + 1;
 
-    std::vector<FieldRecord> predrawn;
+    PlacedFieldRecords predrawn;
     if (fieldDrawsCanFailLate(settings)) {
         const std::string what = "\"# of Trees\": values this large can fail part way, so all " +
                                  std::to_string(count) +
                                  " records are drawn before the first is written; they";
         requireMemory(static_cast<double>(count) * sizeof(FieldRecord), what);
         try {
-            predrawn = drawFieldRecords(settings, count, names, random);
+            predrawn = drawPlacedFieldRecords(settings, count, names, random, options);
         } catch (const std::bad_alloc&) {
             throw TooLargeError(what + " do not fit in the memory left.");
         }
     }
     // Without name picks every record takes the same number of draws, so each piece can
     // be drawn by its writer from a copy of the source moved on to the piece's first draw.
-    const bool drawnInOrder = predrawn.empty() && settings.useMultipleObjects;
+    const bool isPredrawn = !predrawn.records.empty();
+    const bool drawnInOrder = !isPredrawn && settings.useMultipleObjects;
+    const std::uint64_t drawsPerRecord =
+        kDrawsPerUnnamedFieldRecord + (options.rotation > 0 ? 1 : 0) + (options.tilt > 0 ? 2 : 0);
     const RandomSource start = random;
     const auto draw = [&](Piece& piece, std::int64_t c, RandomSource& source) {
         piece.first = c * pieceRecords;
         const std::int64_t n = std::min(pieceRecords, count - piece.first);
-        if (!predrawn.empty()) {
-            piece.records = std::span<const FieldRecord>(predrawn).subspan(
-                static_cast<std::size_t>(piece.first), static_cast<std::size_t>(n));
+        const auto first = static_cast<std::size_t>(piece.first);
+        const auto size = static_cast<std::size_t>(n);
+        if (isPredrawn) {
+            piece.records.records =
+                std::span<const FieldRecord>(predrawn.records).subspan(first, size);
+            if (options.orients())
+                piece.records.orientations =
+                    std::span<const OrientationDraws>(predrawn.orientations).subspan(first, size);
             return;
         }
         piece.draws.clear();
-        drawFieldRecordsInto(piece.draws, settings, piece.first, n, names, source);
-        piece.records = piece.draws;
+        piece.orientationDraws.clear();
+        if (options.orients()) {
+            // A record's orientation draws follow its own.
+            for (std::int64_t k = piece.first; k < piece.first + n; ++k) {
+                drawFieldRecordsInto(piece.draws, settings, k, 1, names, source);
+                piece.orientationDraws.push_back(drawOrientationDraws(options, source));
+            }
+        } else {
+            drawFieldRecordsInto(piece.draws, settings, piece.first, n, names, source);
+        }
+        piece.records = {piece.draws, piece.orientationDraws};
     };
     const auto drawAt = [&](Piece& piece, std::int64_t c) {
-        if (drawnInOrder || !predrawn.empty()) return draw(piece, c, random);
+        if (drawnInOrder || isPredrawn) return draw(piece, c, random);
         RandomSource source = start;
-        source.advance(kDrawsPerUnnamedFieldRecord * static_cast<std::uint64_t>(c) *
+        source.advance(drawsPerRecord * static_cast<std::uint64_t>(c) *
                        static_cast<std::uint64_t>(pieceRecords));
         draw(piece, c, source);
     };
     const auto drawnAll = [&] {
-        if (!drawnInOrder && predrawn.empty()) {
+        if (!drawnInOrder && !isPredrawn) {
             random = start;
-            random.advance(kDrawsPerUnnamedFieldRecord * static_cast<std::uint64_t>(count));
+            random.advance(drawsPerRecord * static_cast<std::uint64_t>(count));
         }
     };
 
@@ -151,7 +183,7 @@ void streamFieldRecords(const FieldSettings& settings, std::int64_t count,
         Piece piece;
         for (std::int64_t c = 0; c < pieces; ++c) {
             draw(piece, c, random);
-            writePiece(piece.text, piece.records, piece.first, settings, form);
+            writePiece(piece.text, piece.records, piece.first, settings, form, options);
             sink(piece.text);
         }
     };
@@ -239,7 +271,7 @@ void streamFieldRecords(const FieldSettings& settings, std::int64_t count,
             Piece& piece = slot(*c);
             try {
                 if (!drawnInOrder) drawAt(piece, *c);
-                writePiece(piece.text, piece.records, piece.first, settings, form);
+                writePiece(piece.text, piece.records, piece.first, settings, form, options);
             } catch (...) {
                 fail(*c);
                 return;

@@ -13,6 +13,7 @@
 
 #include "core/fieldgenerator.h"
 #include "core/objectnamelist.h"
+#include "core/placement.h"
 #include "core/randomsource.h"
 
 #include <cstddef>
@@ -50,8 +51,11 @@ struct StreamShape {
 // sink: where one could come late (fieldDrawsCanFailLate), every record is drawn before the
 // first is written, which needs their memory (TooLargeError naming "# of Trees" when it is
 // not free). An exception from the sink is passed on once every thread has stopped.
+// With placement options that orient, each record gets its orientation as the in-memory run
+// gives it; a spacing, which looks at every record before, is for the in-memory run alone.
 void streamFieldRecords(const FieldSettings& settings, std::int64_t count,
                         const ObjectNameList& names, RandomSource& random, RecordForm form,
-                        const TextSink& sink, StreamShape shape = {});
+                        const TextSink& sink, StreamShape shape = {},
+                        const PlacementOptions& options = {});
 
 }  // namespace quillow

@@ -34,6 +34,7 @@ namespace quillow {
 class LongLineEdit;
 class MapActions;
 class MapHistory;
+class PlacementActions;
 class PictureBox;
 class RichTextBox;
 
@@ -84,12 +85,18 @@ class Form2 : public QMainWindow {
 
     // Replaces Text1's text with a run's records; Text1 takes the string over.
     void showSceneText(std::string text);
+    // What Text1 holds, in UTF-8.
+    std::string sceneText() const;
+    // The placement options and the preview's menu entry.
+    PlacementActions& placement() const { return *mPlacement; }
     // Replaces RichTextBox1's text.
     void showDump(std::string_view text);
 
   signals:
     // "Back to other Screen" was clicked, or the window was closed; it has hidden itself.
     void mainWindowRequested();
+    // A run's records went into Text1.
+    void runShown();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -131,6 +138,7 @@ class Form2 : public QMainWindow {
     QMenu* mEditMenu = nullptr;
     QMenu* mViewMenu = nullptr;
     QMenu* mOptionsMenu = nullptr;
+    PlacementActions* mPlacement = nullptr;
 
     PictureBox* mPicture1 = nullptr;
     QLabel* mLabel1 = nullptr;
