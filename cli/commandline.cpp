@@ -84,6 +84,28 @@ void addRecordFlags(CLI::App& app, RecordFlags& flags) {
     app.add_flag("--receive", flags.receive, "These Objects Receive Shadows");
 }
 
+void addPlacementFlags(CLI::App& app, PlacementFlags& flags, bool map) {
+    textFlag(app, "--rotate", flags.rotate,
+             "Rotation: headings spread over this many degrees about the up axis (0 off, 360 "
+             "any)")
+        ->type_name("DEG");
+    textFlag(app, "--tilt", flags.tilt, "Tilt: the largest lean from the vertical (0 off)")
+        ->type_name("DEG");
+    textFlag(app, "--spacing", flags.spacing,
+             "Spacing: no two objects closer than this on the ground (0 off)")
+        ->type_name("D");
+    textFlag(app, "--seed", flags.seed,
+             "Seed: the same run, names included, on every start and machine")
+        ->type_name("N");
+    if (map)
+        app.add_option("--band", flags.band,
+                       "Altitude band: only cells whose height lies from LOW to HIGH")
+            ->option_text("LOW HIGH")
+            ->expected(2);
+    app.add_flag("--keep-partial", flags.keepPartial,
+                 "When the spacing leaves room for fewer objects, write those (else status 2)");
+}
+
 void addGroundFlags(CLI::App& app, GroundFlags& flags) {
     textFlag(app, "--heightmap", flags.heightmap,
              "A height image (PNG or any Qt reads): one cell per pixel, x to the right, y down; "
@@ -141,6 +163,7 @@ int runCommandLine(const std::vector<std::string>& args, const Console& console)
     textFlag(*fieldCommand, "--divisor", field.divisor,
              "The surface's divisor, the answer to the window's question");
     addRecordFlags(*fieldCommand, field.record);
+    addPlacementFlags(*fieldCommand, field.placement, false);
     addOutputFlags(*fieldCommand, field.output, true);
 
     MapFlags map;
@@ -152,6 +175,7 @@ int runCommandLine(const std::vector<std::string>& args, const Console& console)
     textFlag(*mapCommand, "--multiplier", map.multiplier,
              "Altitude Multiplier: a cell's height times this is the altitude");
     addRecordFlags(*mapCommand, map.record);
+    addPlacementFlags(*mapCommand, map.placement, true);
     addOutputFlags(*mapCommand, map.output, true);
 
     DumpFlags dump;

@@ -9,6 +9,7 @@
 #include "core/fieldinputs.h"
 #include "core/numbers.h"
 #include "core/objectnamelist.h"
+#include "core/placement.h"
 #include "core/randomsource.h"
 #include "heightmap/circlebrush.h"
 #include "heightmap/mapgenerator.h"
@@ -67,10 +68,30 @@ class FlagDialogs : public Dialogs {
                              " is not a number.");
         return *mAnswer;
     }
-    bool askYesNo(std::string_view) override { return false; }
+    // The text box's question is answered No: the command writes the text itself. The only
+    // other question a run asks is whether to keep what the spacing let fit.
+    bool askYesNo(std::string_view question) override {
+        if (question == kOutputQuestion) return false;
+        const std::size_t keep = question.find(" Keep the ");
+        mShortfall = std::string(question.substr(0, keep));
+        if (mKeepPartial) *mErr << "quillow: " << mShortfall << '\n';
+        return mKeepPartial;
+    }
     void showFailure(std::string_view) override {}
 
+    void keepPartial(bool keep, std::ostream& err) {
+        mKeepPartial = keep;
+        mErr = &err;
+    }
+    // A run the spacing cut short and that was not kept ends with this.
+    [[noreturn]] void refuseShortfall() const {
+        throw UsageError(mShortfall + " Give --keep-partial to write the objects that fit.");
+    }
+
   private:
+    bool mKeepPartial = false;
+    std::ostream* mErr = nullptr;
+    std::string mShortfall;
     std::string mFlag;
     std::string mNeededBy;
     const std::optional<std::string>& mAnswer;
@@ -110,6 +131,24 @@ std::int64_t recordsWanted(const std::string& text) {
         n = n * 10 + (c - '0');
     }
     return n;
+}
+
+double placementNumber(std::string_view label, const std::optional<std::string>& text) {
+    return text ? inField(label, [&] { return toDouble(*text); }) : 0.0;
+}
+
+PlacementOptions placementOf(const PlacementFlags& flags) {
+    PlacementOptions options;
+    options.rotation = placementNumber(placementlabel::kRotation, flags.rotate);
+    options.tilt = placementNumber(placementlabel::kTilt, flags.tilt);
+    options.spacing = placementNumber(placementlabel::kSpacing, flags.spacing);
+    if (flags.seed) options.seed = parseSeed(*flags.seed);
+    if (!flags.band.empty()) {
+        options.band = AltitudeBand{placementNumber(placementlabel::kBand, flags.band[0]),
+                                    placementNumber(placementlabel::kBand, flags.band[1])};
+    }
+    checkPlacement(options);
+    return options;
 }
 
 void writeInForm(std::string_view text, std::span<const std::size_t> ends, RecordForm form,
@@ -195,6 +234,9 @@ void runField(const FieldFlags& flags, const Console& console) {
     const ObjectNameList names = nameList(flags.record);
 
     // In the order of a window's run, so that of two bad values the same is named first.
+    const PlacementOptions placement = placementOf(flags.placement);
+    if (!placement.spaces() && flags.placement.keepPartial)
+        throw UsageError("--keep-partial is only read with --spacing.");
     std::string divisorAnswer;
     if (inputs.surface != AltitudeSurface::None) {
         FlagDialogs dialogs("--divisor", "--surface " + *flags.surface, flags.divisor);
@@ -207,10 +249,28 @@ void runField(const FieldFlags& flags, const Console& console) {
         settings = readFieldSettings(inputs, divisorAnswer);
     }
 
+    RandomSource program;
+    if (placement.spaces()) {
+        // Each record is placed clear of all before it: the run is held in memory, as the
+        // window holds it, and is refused when it would not fit there.
+        if (flags.records) inputs.count = std::to_string(count - 1);
+        FlagDialogs dialogs("--divisor", "--surface", flags.divisor);
+        dialogs.keepPartial(flags.placement.keepPartial, *console.err);
+        AtomicFileWriter files;  // asked No, the run saves nothing itself
+        FieldGenerator generator(inputs, dialogs, names, program, files);
+        generator.setPlacement(placement);
+        const FieldOutput run = generator.run();
+        if (run.destination != FieldOutput::Destination::TextBox) dialogs.refuseShortfall();
+        const std::unique_ptr<Output> out = openOutput(flags.output.path, console.out);
+        writeInForm(run.scene.text, run.scene.recordEnds, form, *out);
+        out->finish();
+        return;
+    }
+    RunRandom random(placement, program);
     const std::unique_ptr<Output> out = openOutput(flags.output.path, console.out);
-    RandomSource random;
-    streamFieldRecords(settings, count, names, random, form,
-                       [&](std::string_view text) { out->write(text); });
+    streamFieldRecords(
+        settings, count, names, random.source(), form,
+        [&](std::string_view text) { out->write(text); }, {}, placement);
     out->finish();
 }
 
@@ -230,10 +290,16 @@ void runMap(const MapFlags& flags, const Console& console) {
     inputs.receiveShadows = flags.record.receive;
     const ObjectNameList names = nameList(flags.record);
 
+    const PlacementOptions placement = placementOf(flags.placement);
+    if (!placement.spaces() && flags.placement.keepPartial)
+        throw UsageError("--keep-partial is only read with --spacing.");
     FlagDialogs dialogs("--multiplier", "A map run", flags.multiplier);
+    dialogs.keepPartial(flags.placement.keepPartial, *console.err);
     RandomSource random;
     MapGenerator generator(inputs, dialogs, map, names, random);
+    generator.setPlacement(placement);
     const SceneText run = generator.run();
+    if (generator.cancelled()) dialogs.refuseShortfall();
     const std::unique_ptr<Output> out = openOutput(flags.output.path, console.out);
     writeInForm(run.text, run.recordEnds, form, *out);
     out->finish();

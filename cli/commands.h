@@ -43,6 +43,16 @@ struct RecordFlags {
     bool receive = false;
 };
 
+// The placement options (core/placement.h) as typed; all off when not given.
+struct PlacementFlags {
+    std::optional<std::string> rotate;
+    std::optional<std::string> tilt;
+    std::optional<std::string> spacing;
+    std::optional<std::string> seed;
+    std::vector<std::string> band;  // the map's: LOW and HIGH
+    bool keepPartial = false;       // write what fits when the spacing leaves too little room
+};
+
 struct FieldFlags {
     std::optional<std::string> trees;
     std::optional<std::string> records;
@@ -53,6 +63,7 @@ struct FieldFlags {
     std::optional<std::string> surface;
     std::optional<std::string> divisor;
     RecordFlags record;
+    PlacementFlags placement;
     OutputFlags output;
 };
 
@@ -67,6 +78,7 @@ struct MapFlags {
     std::optional<std::string> objects;
     std::optional<std::string> multiplier;
     RecordFlags record;
+    PlacementFlags placement;
     OutputFlags output;
 };
 

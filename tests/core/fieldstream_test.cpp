@@ -110,6 +110,42 @@ const StreamCase kStreamCases[] = {
 INSTANTIATE_TEST_SUITE_P(Shapes, StreamedRun, ::testing::ValuesIn(kStreamCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// With placement options that orient (and a seed), the stream is the placed run in memory.
+TEST(StreamedRun, OrientedRecordsAreThePlacedRunInMemory) {
+    const struct {
+        const char* name;
+        PlacementOptions options;
+        bool names;
+    } cases[] = {
+        {"rotation", {360, 0, 0, std::nullopt, std::nullopt}, false},
+        {"tilt", {0, 5, 0, std::nullopt, std::nullopt}, false},
+        {"both, seeded", {90, 10, 0, 42, std::nullopt}, false},
+        {"both, with names", {360, 5, 0, 7, std::nullopt}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FieldSettings s = startSettings();
+        zPlane(s);
+        s.useMultipleObjects = c.names;
+        const ObjectNameList names = threeNames();
+        RandomSource memoryProgram{[] { return kClockReading; }};
+        RandomSource streamProgram{[] { return kClockReading; }};
+        RunRandom memoryRandom(c.options, memoryProgram);
+        RunRandom streamRandom(c.options, streamProgram);
+        const PlacedFieldRecords placed =
+            drawPlacedFieldRecords(s, 3001, names, memoryRandom.source(), c.options);
+        const SceneText expected =
+            writeFieldText(placed.records, false, false, placed.orientations, c.options);
+        ASSERT_NE(expected.text.find("orientation { ( "), std::string::npos);
+        std::string streamed;
+        streamFieldRecords(
+            s, 3001, names, streamRandom.source(), RecordForm::Joined,
+            [&](std::string_view text) { streamed += text; }, {100, 3}, c.options);
+        EXPECT_EQ(streamed, expected.text);
+        EXPECT_EQ(streamRandom.source().next32(), memoryRandom.source().next32());
+    }
+}
+
 struct LateCase {
     const char* name;
     std::function<void(FieldSettings&)> setup;
