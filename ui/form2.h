@@ -11,6 +11,7 @@
 #include "core/objectnamelist.h"
 #include "core/randomsource.h"
 #include "heightmap/heightmap.h"
+#include "heightmap/mapgenerator.h"
 #include "heightmap/mapinputs.h"
 #include "heightmap/picture.h"
 
@@ -56,6 +57,9 @@ class Form2 : public QMainWindow {
 
     // Asked before each run; a false answer stops it before it reads anything.
     void setRunCheck(std::function<bool()> check) { mRunCheck = std::move(check); }
+    // "Objects Follow the Terrain": the ground "Generate Code!" puts its objects on; none for
+    // their cells' heights.
+    void setGround(GroundHeight ground) { mGround = std::move(ground); }
 
     // The menus above the client area, where features beyond the controls are reached.
     QMenu* fileMenu() const { return mFileMenu; }
@@ -123,6 +127,7 @@ class Form2 : public QMainWindow {
     RandomSource& mRandom;
     std::unique_ptr<Dialogs> mQtDialogs;
     std::function<bool()> mRunCheck;
+    GroundHeight mGround;
     Dialogs* mDialogs = nullptr;
 
     HeightMap mMap;
