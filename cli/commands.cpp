@@ -298,7 +298,6 @@ void runMap(const MapFlags& flags, const Console& console) {
     RandomSource random;
     MapGenerator generator(inputs, dialogs, map, names, random);
     generator.setPlacement(placement);
-    if (flags.followTerrain) generator.setGround(&scene::mapTerrainHeight);
     const SceneText run = generator.run();
     if (generator.cancelled()) dialogs.refuseShortfall();
     const std::unique_ptr<Output> out = openOutput(flags.output.path, console.out);

@@ -137,10 +137,6 @@ void appendObjectElement(std::string& text, const MapElementValues& element) {
     appendValues(text, element);
 }
 
-void appendObjectElement(std::string& text, const GroundedMapElementValues& element) {
-    appendValues(text, element);
-}
-
 std::string buildObjectElement(const ObjectElement& element) {
     std::string text;
     appendObjectElement(text, element);

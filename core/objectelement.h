@@ -54,8 +54,6 @@ struct ElementValues {
 using FieldElementValues = ElementValues<double, double>;
 // The map's records: single-precision positions and a 16-bit altitude.
 using MapElementValues = ElementValues<float, std::int16_t>;
-// The map's records standing on its ground: the altitude is the ground's height, a double.
-using GroundedMapElementValues = ElementValues<float, double>;
 
 // The length of the shortest record there can be: an empty name, one-digit numbers, an
 // altitude and no shadow flags. Worked out once.
@@ -66,6 +64,5 @@ std::size_t shortestRecordLength();
 // `loc { ( x alt y ) }  orientation { ( qx qy qz qw ) }  scale {  s }`.
 void appendObjectElement(std::string& text, const FieldElementValues& element);
 void appendObjectElement(std::string& text, const MapElementValues& element);
-void appendObjectElement(std::string& text, const GroundedMapElementValues& element);
 
 }  // namespace quillow

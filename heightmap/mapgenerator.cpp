@@ -10,7 +10,6 @@
 #include "heightmap/altitudeband.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -328,23 +327,9 @@ MapDraws drawPlacedMapRecords(const MapInputs& inputs, const HeightMap& map, std
     return result;
 }
 
-namespace {
-
-// The number a single-precision position is written as, read back.
-double writtenValue(float value) {
-    char text[kMaxNumberLength];
-    const char* end = writeNumber(text, value);
-    double read = 0;
-    std::from_chars(text, end, read);
-    return read;
-}
-
-}  // namespace
-
 SceneText writeMapText(const MapDraws& draws, const HeightMap& map, std::int16_t m,
                        const ObjectNameList& names, bool castShadows, bool receiveShadows,
-                       const MemoryBudget& budget, const PlacementOptions& options,
-                       const GroundHeight& ground) {
+                       const MemoryBudget& budget, const PlacementOptions& options) {
     const std::vector<MapDraw>& records = draws.records;
     if (records.empty()) return {};
     const bool altitudesLater = draws.altitudesLater;
@@ -360,15 +345,6 @@ SceneText writeMapText(const MapDraws& draws, const HeightMap& map, std::int16_t
             d.name == MapDraw::kLiteralName ? literalName : std::string_view(names.names()[d.name]);
         std::optional<Orientation> orientation;
         if (!turned.empty()) orientation = turned[k];
-        if (ground) {
-            // Where the reader of the scene puts the object: the position as written.
-            const double height = ground(map, m, writtenValue(d.x), writtenValue(d.y));
-            appendObjectElement(
-                text, GroundedMapElementValues{static_cast<std::int64_t>(k), name, d.x, height, d.y,
-                                               roundDigits(d.scale, 13), castShadows,
-                                               receiveShadows, orientation});
-            return;
-        }
         appendObjectElement(text, MapElementValues{static_cast<std::int64_t>(k), name, d.x,
                                                    altitude, d.y, roundDigits(d.scale, 13),
                                                    castShadows, receiveShadows, orientation});
@@ -407,7 +383,7 @@ SceneText MapGenerator::run(const Progress& progress) {
         }
     }
     return writeMapText(draws, mMap, m, mNames, mInputs.castShadows, mInputs.receiveShadows, budget,
-                        mPlacement, mGround);
+                        mPlacement);
 }
 
 }  // namespace quillow

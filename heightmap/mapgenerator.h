@@ -24,7 +24,6 @@
 #include "heightmap/mapinputs.h"
 
 #include <cstdint>
-#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -89,19 +88,11 @@ MapDraws drawPlacedMapRecords(const MapInputs& inputs, const HeightMap& map,
                               RandomSource& random, const PlacementOptions& options,
                               const Progress& progress = {});
 
-// The height of the ground a map makes with `multiplier` at the point (x, y): for objects
-// that stand exactly on it ("Objects follow the terrain") rather than on their cell's step.
-// Called from the writer's threads.
-using GroundHeight =
-    std::function<double(const HeightMap& map, double multiplier, double x, double y)>;
-
 // The records' text. TooLargeError when it would leave too little of `budget` for a window
 // to show it. Orientation draws, when the draws have them, are written as `options` turns them.
-// With `ground`, each altitude is the ground's height at the record's position as written.
 SceneText writeMapText(const MapDraws& draws, const HeightMap& map, std::int16_t multiplier,
                        const ObjectNameList& names, bool castShadows, bool receiveShadows,
-                       const MemoryBudget& budget, const PlacementOptions& options = {},
-                       const GroundHeight& ground = {});
+                       const MemoryBudget& budget, const PlacementOptions& options = {});
 
 // One run of "Generate Code!". `inputs` must outlive the generator. Each text is parsed once,
 // though a record needs it afresh: the window cannot change while a run holds its thread, so
@@ -124,9 +115,6 @@ class MapGenerator {
     // A spacing that left the map too small asks to keep what fits; No cancels the run, which
     // then gives no text and leaves this set.
     bool cancelled() const { return mCancelled; }
-    // Objects on the ground's height at their position instead of their cell's; none (the
-    // default) keeps the cell's height times the multiplier.
-    void setGround(GroundHeight ground) { mGround = std::move(ground); }
 
     SceneText run(const Progress& progress = {});
 
@@ -137,7 +125,6 @@ class MapGenerator {
     const ObjectNameList& mNames;
     RandomSource& mRandom;
     PlacementOptions mPlacement;
-    GroundHeight mGround;
     bool mCancelled = false;
 };
 

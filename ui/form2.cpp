@@ -264,7 +264,6 @@ void Form2::onCommand2Click() {
     guarded("Generate Code!", [this] {
         const MapInputs inputs = mapInputs();
         MapGenerator generator(inputs, *mDialogs, mMap, mNames, mRandom);
-        generator.setGround(mGround);
         generator.setPlacement(mPlacement->options());
         SceneText run = generator.run(
             [this](std::int64_t reached) { setWindowTitle(QString::number(reached)); });

@@ -11,7 +11,6 @@
 #include "core/objectnamelist.h"
 #include "core/randomsource.h"
 #include "heightmap/heightmap.h"
-#include "heightmap/mapgenerator.h"
 #include "heightmap/mapinputs.h"
 #include "heightmap/picture.h"
 
@@ -57,9 +56,6 @@ class Form2 : public QMainWindow {
 
     // Asked before each run; a false answer stops it before it reads anything.
     void setRunCheck(std::function<bool()> check) { mRunCheck = std::move(check); }
-    // "Objects Follow the Terrain": the ground "Generate Code!" puts its objects on; none for
-    // their cells' heights.
-    void setGround(GroundHeight ground) { mGround = std::move(ground); }
 
     // The menus above the client area, where features beyond the controls are reached.
     QMenu* fileMenu() const { return mFileMenu; }
@@ -127,7 +123,6 @@ class Form2 : public QMainWindow {
     RandomSource& mRandom;
     std::unique_ptr<Dialogs> mQtDialogs;
     std::function<bool()> mRunCheck;
-    GroundHeight mGround;
     Dialogs* mDialogs = nullptr;
 
     HeightMap mMap;

@@ -129,9 +129,6 @@ void SceneFileActions::refresh() {
     mUseObjects->setEnabled(open);
     mInsert->setEnabled(open);
     mFollowTerrain->setChecked(mSession.followTerrain());
-    if (mForm2)
-        mForm2->setGround(mSession.followTerrain() ? GroundHeight(&scene::mapTerrainHeight)
-                                                   : GroundHeight());
     mRecent->clear();
     const QStringList recent = mSession.recentFiles();
     for (const QString& path : recent) {

@@ -5,7 +5,6 @@
 #include "modaldriver.h"
 #include "scene/an8document.h"
 #include "scene/records.h"
-#include "scene/terrain.h"
 #include "support/fakes.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
@@ -26,7 +25,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <deque>
 #include <fstream>
 #include <sstream>
@@ -364,46 +362,6 @@ TEST_F(SceneFileActionsTest, FollowTheTerrainStartsOffAndIsKept) {
     EXPECT_TRUE(later.sceneFile().followTerrain());
     follow->trigger();
     EXPECT_FALSE(QuillowApp([] { return std::uint64_t{1}; }).sceneFile().followTerrain());
-}
-
-// With the option on, "Generate Code!" puts every object on the ground Export Terrain writes;
-// turned off again, on its cell's height.
-TEST_F(SceneFileActionsTest, FollowTheTerrainPutsTheMapsObjectsOnTheGround) {
-    app.showMapWindow();
-    Form2& map = *app.mapWindow();
-    const auto box = [&](const char* name) {
-        return map.findChild<QLineEdit*>(QLatin1String(name));
-    };
-    box("Text5")->setText(QStringLiteral("60"));
-    box("Text6")->setText(QStringLiteral("60"));
-    QTest::mouseClick(map.findChild<QPushButton*>(QStringLiteral("Command3")), Qt::LeftButton);
-    box("txtAlt")->setText(QStringLiteral("250"));
-    box("txtRad")->setText(QStringLiteral("400"));
-    auto* picture = map.findChild<QWidget*>(QStringLiteral("Picture1"));
-    QTest::mouseClick(picture, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
-    box("txtMax")->setText(QStringLiteral("500"));
-    const auto run = [&] {
-        dialogs.answers = {"3"};
-        QTest::mouseClick(map.findChild<QPushButton*>(QStringLiteral("Command2")), Qt::LeftButton);
-        EXPECT_TRUE(dialogs.failures.empty()) << dialogs.failures.front();
-        const std::string text =
-            map.findChild<LongLineEdit*>(QStringLiteral("Text1"))->text().toStdString();
-        const scene::RecordSet set = scene::RecordSet::parse(text);
-        std::vector<scene::ObjectElementValues> values;
-        for (std::size_t k = 0; k < set.size(); ++k)
-            values.push_back(scene::readObjectElement(set.record(k)));
-        return values;
-    };
-    app.mapSceneActions()->followTerrainAction()->trigger();
-    const scene::TerrainGrid ground = scene::mapTerrain(map.heightMap(), 3);
-    int between = 0;
-    for (const auto& v : run()) {
-        ASSERT_NEAR(v.loc[1], ground.heightAt(v.loc[0], v.loc[2]), 1e-4);
-        between += v.loc[1] != std::floor(v.loc[1]);
-    }
-    EXPECT_GT(between, 0);
-    app.mapSceneActions()->followTerrainAction()->trigger();
-    for (const auto& v : run()) EXPECT_EQ(v.loc[1], std::floor(v.loc[1]));
 }
 
 // The real file dialog, driven by typing the path and pressing Enter.
