@@ -137,6 +137,10 @@ void appendObjectElement(std::string& text, const MapElementValues& element) {
     appendValues(text, element);
 }
 
+void appendObjectElement(std::string& text, const GroundElementValues& element) {
+    appendValues(text, element);
+}
+
 std::string buildObjectElement(const ObjectElement& element) {
     std::string text;
     appendObjectElement(text, element);

@@ -54,6 +54,8 @@ struct ElementValues {
 using FieldElementValues = ElementValues<double, double>;
 // The map's records: single-precision positions and a 16-bit altitude.
 using MapElementValues = ElementValues<float, std::int16_t>;
+// The map's records standing on the terrain between the cells: the altitude as a double.
+using GroundElementValues = ElementValues<float, double>;
 
 // The length of the shortest record there can be: an empty name, one-digit numbers, an
 // altitude and no shadow flags. Worked out once.
@@ -64,5 +66,6 @@ std::size_t shortestRecordLength();
 // `loc { ( x alt y ) }  orientation { ( qx qy qz qw ) }  scale {  s }`.
 void appendObjectElement(std::string& text, const FieldElementValues& element);
 void appendObjectElement(std::string& text, const MapElementValues& element);
+void appendObjectElement(std::string& text, const GroundElementValues& element);
 
 }  // namespace quillow

@@ -8,8 +8,10 @@
 #include "core/prefault.h"
 #include "core/spacinggrid.h"
 #include "heightmap/altitudeband.h"
+#include "heightmap/terrainheight.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -18,6 +20,15 @@
 
 namespace quillow {
 namespace {
+
+// A position as a reader of the record gets it back: single precision written to its seven
+// significant digits.
+double asWritten(float value) {
+    char buffer[kMaxNumberLength];
+    double back = 0;
+    std::from_chars(buffer, writeNumber(buffer, value), back);
+    return back;
+}
 
 static_assert(ObjectNameList::kCapacity < MapDraw::kLiteralName);
 
@@ -329,7 +340,8 @@ MapDraws drawPlacedMapRecords(const MapInputs& inputs, const HeightMap& map, std
 
 SceneText writeMapText(const MapDraws& draws, const HeightMap& map, std::int16_t m,
                        const ObjectNameList& names, bool castShadows, bool receiveShadows,
-                       const MemoryBudget& budget, const PlacementOptions& options) {
+                       const MemoryBudget& budget, const PlacementOptions& options,
+                       bool followTerrain) {
     const std::vector<MapDraw>& records = draws.records;
     if (records.empty()) return {};
     const bool altitudesLater = draws.altitudesLater;
@@ -345,6 +357,16 @@ SceneText writeMapText(const MapDraws& draws, const HeightMap& map, std::int16_t
             d.name == MapDraw::kLiteralName ? literalName : std::string_view(names.names()[d.name]);
         std::optional<Orientation> orientation;
         if (!turned.empty()) orientation = turned[k];
+        if (followTerrain) {
+            // The ground under the position as the text gives it, so that a reader of the
+            // scene finds the object on the terrain to the last digit it can see.
+            const double ground = mapTerrainHeight(map, m, asWritten(d.x), asWritten(d.y));
+            appendObjectElement(
+                text, GroundElementValues{static_cast<std::int64_t>(k), name, d.x, ground, d.y,
+                                          roundDigits(d.scale, 13), castShadows, receiveShadows,
+                                          orientation});
+            return;
+        }
         appendObjectElement(text, MapElementValues{static_cast<std::int64_t>(k), name, d.x,
                                                    altitude, d.y, roundDigits(d.scale, 13),
                                                    castShadows, receiveShadows, orientation});
@@ -383,7 +405,7 @@ SceneText MapGenerator::run(const Progress& progress) {
         }
     }
     return writeMapText(draws, mMap, m, mNames, mInputs.castShadows, mInputs.receiveShadows, budget,
-                        mPlacement);
+                        mPlacement, mFollowTerrain);
 }
 
 }  // namespace quillow

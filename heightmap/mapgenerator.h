@@ -90,9 +90,12 @@ MapDraws drawPlacedMapRecords(const MapInputs& inputs, const HeightMap& map,
 
 // The records' text. TooLargeError when it would leave too little of `budget` for a window
 // to show it. Orientation draws, when the draws have them, are written as `options` turns them.
+// With `followTerrain` each altitude is the terrain's height (heightmap/terrainheight.h) at
+// the position as written, instead of its cell's height times the multiplier.
 SceneText writeMapText(const MapDraws& draws, const HeightMap& map, std::int16_t multiplier,
                        const ObjectNameList& names, bool castShadows, bool receiveShadows,
-                       const MemoryBudget& budget, const PlacementOptions& options = {});
+                       const MemoryBudget& budget, const PlacementOptions& options = {},
+                       bool followTerrain = false);
 
 // One run of "Generate Code!". `inputs` must outlive the generator. Each text is parsed once,
 // though a record needs it afresh: the window cannot change while a run holds its thread, so
@@ -112,6 +115,9 @@ class MapGenerator {
     // Options beyond the window's settings; all off by default. A band that no cell lies in
     // fails before the multiplier is asked.
     void setPlacement(const PlacementOptions& options) { mPlacement = options; }
+    // "Objects Follow the Terrain": every object stands on the exported terrain's surface at
+    // its exact position, not on its cell's step. Off by default.
+    void setFollowTerrain(bool on) { mFollowTerrain = on; }
     // A spacing that left the map too small asks to keep what fits; No cancels the run, which
     // then gives no text and leaves this set.
     bool cancelled() const { return mCancelled; }
@@ -125,6 +131,7 @@ class MapGenerator {
     const ObjectNameList& mNames;
     RandomSource& mRandom;
     PlacementOptions mPlacement;
+    bool mFollowTerrain = false;
     bool mCancelled = false;
 };
 

@@ -265,6 +265,7 @@ void Form2::onCommand2Click() {
         const MapInputs inputs = mapInputs();
         MapGenerator generator(inputs, *mDialogs, mMap, mNames, mRandom);
         generator.setPlacement(mPlacement->options());
+        generator.setFollowTerrain(mFollowTerrain && mFollowTerrain());
         SceneText run = generator.run(
             [this](std::int64_t reached) { setWindowTitle(QString::number(reached)); });
         if (generator.cancelled()) return;

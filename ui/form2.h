@@ -56,6 +56,9 @@ class Form2 : public QMainWindow {
 
     // Asked before each run; a false answer stops it before it reads anything.
     void setRunCheck(std::function<bool()> check) { mRunCheck = std::move(check); }
+    // Whether "Generate Code!" puts each object on the terrain between the cells' middles
+    // (the scene file's option); unset, it never does.
+    void setFollowTerrain(std::function<bool()> on) { mFollowTerrain = std::move(on); }
 
     // The menus above the client area, where features beyond the controls are reached.
     QMenu* fileMenu() const { return mFileMenu; }
@@ -123,6 +126,7 @@ class Form2 : public QMainWindow {
     RandomSource& mRandom;
     std::unique_ptr<Dialogs> mQtDialogs;
     std::function<bool()> mRunCheck;
+    std::function<bool()> mFollowTerrain;
     Dialogs* mDialogs = nullptr;
 
     HeightMap mMap;

@@ -70,6 +70,7 @@ void QuillowApp::showMapWindow() {
         mSceneActions2 = new SceneFileActions(*mForm2, *mForm1, mSceneFile, mNames);
         mSceneActions2->setSceneDialogs(mSceneDialogs);
         mSceneActions2->setFileWriter(mSceneFiles);
+        mForm2->setFollowTerrain([this] { return mSceneFile.followTerrain(); });
         connect(mForm2.get(), &Form2::mainWindowRequested, this, &QuillowApp::showMainWindow);
         connect(&mForm2->placement(), &PlacementActions::previewRequested, this,
                 &QuillowApp::showPreview);
