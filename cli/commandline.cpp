@@ -174,6 +174,9 @@ int runCommandLine(const std::vector<std::string>& args, const Console& console)
     textFlag(*mapCommand, "--objects", map.objects, "# of Objects: records while below it");
     textFlag(*mapCommand, "--multiplier", map.multiplier,
              "Altitude Multiplier: a cell's height times this is the altitude");
+    mapCommand->add_flag("--follow-terrain", map.followTerrain,
+                         "Objects Follow the Terrain: each altitude is the height of the ground "
+                         "quillow terrain writes, at the object's own point");
     addRecordFlags(*mapCommand, map.record);
     addPlacementFlags(*mapCommand, map.placement, true);
     addOutputFlags(*mapCommand, map.output, true);

@@ -298,6 +298,7 @@ void runMap(const MapFlags& flags, const Console& console) {
     RandomSource random;
     MapGenerator generator(inputs, dialogs, map, names, random);
     generator.setPlacement(placement);
+    generator.setFollowTerrain(flags.followTerrain);
     const SceneText run = generator.run();
     if (generator.cancelled()) dialogs.refuseShortfall();
     const std::unique_ptr<Output> out = openOutput(flags.output.path, console.out);

@@ -77,6 +77,7 @@ struct MapFlags {
     GroundFlags ground;
     std::optional<std::string> objects;
     std::optional<std::string> multiplier;
+    bool followTerrain = false;  // altitudes on the ground's triangles, not the cells' steps
     RecordFlags record;
     PlacementFlags placement;
     OutputFlags output;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The command line's scene file commands, and its runs read back by the program's own reader.
 #include "clitest.h"
+#include "imageio/heightmapimage.h"
 #include "scene/an8document.h"
 #include "scene/records.h"
 #include "scene/terrain.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -218,6 +220,41 @@ TEST(SceneCommands, TerrainGoesToAnObjFileOrIntoTheScene) {
         {"terrain", "--heightmap", png, "--multiplier", "2", "--into", an8, "--scene", "scene01"});
     EXPECT_EQ(result.status, 2);
     EXPECT_THAT(result.err, HasSubstr("already has an object \"terrain\""));
+}
+
+// Every object of a run that follows the terrain stands on the ground's triangles; without
+// the flag, on its cell's height.
+TEST(SceneCommands, AMapRunThatFollowsTheTerrainStandsOnIt) {
+    TemporaryFolder folder;
+    const auto png = (folder / "hills.png").string();
+    ASSERT_EQ(runQuillow({"heightmap", "--size", "200", "150", "--press", "60", "50", "250", "900",
+                          "--press", "150", "100", "120", "600", "-o", png})
+                  .status,
+              0);
+    const ImportedHeightMap imported = importHeightMap(png);
+    const scene::TerrainGrid ground = scene::mapTerrain(imported.map, 3);
+    const Args run{"map",          "--heightmap", png,        "--objects", "10000",
+                   "--multiplier", "3",           "--format", "lines"};
+    Args following = run;
+    following.push_back("--follow-terrain");
+    const auto on = runQuillow(following);
+    ASSERT_EQ(on.status, 0) << on.err;
+    const auto values = readBack(on.out);
+    ASSERT_EQ(values.size(), 10000u);
+    int offTheSteps = 0;
+    for (const auto& v : values) {
+        ASSERT_NEAR(v.loc[1], ground.heightAt(v.loc[0], v.loc[2]), 1e-4)
+            << v.loc[0] << ", " << v.loc[2];
+        offTheSteps += v.loc[1] != std::floor(v.loc[1]);
+    }
+    EXPECT_GT(offTheSteps, 1000);
+    // The same draws without the flag: the cells' heights, whole numbers.
+    const auto off = readBack(runQuillow(run).out);
+    ASSERT_EQ(off.size(), values.size());
+    for (std::size_t k = 0; k < off.size(); ++k) {
+        EXPECT_EQ(off[k].loc[0], values[k].loc[0]);
+        EXPECT_EQ(off[k].loc[1], std::floor(off[k].loc[1]));
+    }
 }
 
 TEST(SceneCommands, TerrainNeedsOnePlaceAndOneGround) {
