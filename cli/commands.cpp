@@ -23,7 +23,6 @@
 #include "scene/terrain.h"
 
 #include <cstdint>
-#include <limits>
 #include <string_view>
 
 namespace quillow::cli {
@@ -103,15 +102,13 @@ class FlagDialogs : public Dialogs {
 ObjectNameList nameList(const RecordFlags& flags) {
     ObjectNameList names;
     for (std::size_t i = 0; i < flags.names.size(); ++i) {
-        if (i == 0) {
+        const std::string_view button = i == 0 ? "Change Object01" : "Add Object to Field";
+        if (i > 0 && names.isFull()) throw ListFullError(listFullMessage(button));
+        inField(button, [&] { checkObjectName(flags.names[i]); });
+        if (i == 0)
             names.replaceFirstName(flags.names[0]);
-        } else if (names.isFull()) {
-            throw ListFullError(
-                "\"Add Object to Field\": the object list already holds 11 names; no more can "
-                "be added.");
-        } else {
+        else
             names.addName(flags.names[i]);
-        }
     }
     return names;
 }

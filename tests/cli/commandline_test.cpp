@@ -206,6 +206,12 @@ const BadLine kBadLines[] = {
       "--name", "5",      "--name", "6",      "--name", "7",      "--name", "8",      "--name",
       "9",      "--name", "10",     "--name", "11",     "--name", "12"},
      "\"Add Object to Field\": the object list already holds 11 names; no more can be added."},
+    {{"field", "--name", "fir\tnorth"},
+     "\"Change Object01\": The name \"fir\\tnorth\" holds a tab, which no object's name in a "
+     "record may hold."},
+    {{"map", "--size", "3", "3", "--name", "fir", "--name", "oak\n"},
+     "\"Add Object to Field\": The name \"oak\\n\" holds a line break, which no object's name "
+     "in a record may hold."},
     {{"map", "--size", "10", "10", "--objects", "3", "--multiplier", "1e9"},
      "\"Altitude Multiplier\": \"1e9\" does not fit in a 16-bit integer (-32768 to 32767)."},
     {{"map", "--size", "-1", "10", "--objects", "3", "--multiplier", "1"},
