@@ -5,6 +5,7 @@
 #include "heightmap/picture.h"
 #include "support/expectfailure.h"
 #include "support/fakes.h"
+#include "support/goldentexts.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -73,12 +74,7 @@ TEST_F(MapGeneratorRun, SmallSeededRunGivesKnownText) {
         for (std::int32_t y = 0; y <= 3; ++y)
             map.setHeight(x, y, static_cast<std::uint8_t>(10 * x + y));
     const SceneText result = run("5");
-    EXPECT_EQ(result.text,
-              " objectelement { \"eobject0\" \"object01\"    loc { ( 0.6772393 5 1.409492 ) }  "
-              "scale {  1.7491068840027 } castshadow { } }  objectelement { \"eobject1\" "
-              "\"object01\"    loc { ( 0.4102643 10 2.8546 ) }  scale {  2.2765434980392 } "
-              "castshadow { } }  objectelement { \"eobject2\" \"object01\"    loc { ( "
-              "1.836311 50 0.04359967 ) }  scale {  1.4257472753525 } castshadow { } } ");
+    EXPECT_EQ(result.text, testing::golden::kMapSmallSeededRun);
     EXPECT_EQ(result.recordEnds.size(), 3u);
     EXPECT_EQ(result.recordEnds.back(), result.text.size());
     EXPECT_EQ(captions, (std::vector<std::string>{"0"}));
