@@ -113,6 +113,14 @@ void skipChunkBody(Lexer& lexer) {
     }
 }
 
+// A string token's value into `out`, whose storage is kept when it has no escapes.
+void assignDecoded(std::string& out, std::string_view token) {
+    if (token.front() == '"' && token.find('\\') == std::string_view::npos)
+        out.assign(token.substr(1, token.size() - 2));
+    else
+        out = decodeString(token);
+}
+
 // One record from its `objectelement` on; fills `values` when given.
 void readRecord(Lexer& lexer, const Token& head, ObjectElementValues* values) {
     if (head.kind != TokenKind::Identifier || lexer.spell(head) != "objectelement")
@@ -123,8 +131,8 @@ void readRecord(Lexer& lexer, const Token& head, ObjectElementValues* values) {
     const Token object = lexer.next();
     if (!isString(object)) lexer.failAt(object, "the object's name in double quotes");
     if (values) {
-        values->identifier = decodeString(lexer.spell(id));
-        values->objectName = decodeString(lexer.spell(object));
+        assignDecoded(values->identifier, lexer.spell(id));
+        assignDecoded(values->objectName, lexer.spell(object));
         values->orientation.reset();
         values->scale.reset();
         values->castShadow = false;
