@@ -2,6 +2,7 @@
 #include "ui/lineedit.h"
 
 #include "ui/lazymimedata.h"
+#include "ui/textboxaccessible.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -49,6 +50,7 @@ LineEdit::LineEdit(const QString& text, QWidget* parent) : QLineEdit(text, paren
             QClipboard::Selection);
     });
     followLength();
+    TextBoxEvents::adopt(this);
 }
 
 void LineEdit::followLength() {
@@ -198,10 +200,16 @@ void LineEdit::pasteFrom(int mode) {
     const QString pasted = QGuiApplication::clipboard()->text(static_cast<QClipboard::Mode>(mode));
     const qsizetype from = hasSelectedText() ? selectionStart() : cursorPosition();
     const qsizetype removed = hasSelectedText() ? selectionEnd() - from : 0;
-    if (removed < kLongText && text().size() - removed + pasted.size() < kLongText)
-        insert(pasted);
-    else
-        replaceAtOnce(from, removed, pasted);
+    replaceText(from, removed, pasted);
+}
+
+void LineEdit::replaceText(qsizetype from, qsizetype count, const QString& text) {
+    if (count < kLongText && this->text().size() - count + text.size() < kLongText) {
+        setSelection(static_cast<int>(from), static_cast<int>(count));
+        insert(text);
+    } else {
+        replaceAtOnce(from, count, text);
+    }
 }
 
 void LineEdit::keyPressEvent(QKeyEvent* event) {

@@ -28,6 +28,8 @@ class LineEdit : public QLineEdit {
 
     // Whether the text is long enough to be shown a stretch at a time.
     bool showsStretch() const { return echoMode() == QLineEdit::NoEcho && mLong; }
+    // Replaces `count` characters from `from` by `text`, as a paste there would.
+    void replaceText(qsizetype from, qsizetype count, const QString& text);
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ui/joinedtext.h"
+#include "ui/textboxaccessible.h"
 
 #include <QBasicTimer>
 #include <QString>
@@ -38,7 +39,14 @@ class LongLineEdit : public QWidget {
     void setText(std::string utf8);
 
     qsizetype cursorPosition() const { return static_cast<qsizetype>(mCursor); }
+    qsizetype anchorPosition() const { return static_cast<qsizetype>(mAnchor); }
     void setCursorPosition(qsizetype position);
+    // Selects from `anchor` to `position`; the cursor goes to `position`.
+    void setSelection(std::uint64_t anchor, std::uint64_t position);
+    // Replaces the bytes from `from` to `to` by `utf8`, recorded for undo.
+    void replace(std::uint64_t from, std::uint64_t to, std::string_view utf8) {
+        replaceRange(from, to, utf8);
+    }
     bool hasSelectedText() const { return mAnchor != mCursor; }
     QString selectedText() const;
     void selectAll();
@@ -110,6 +118,7 @@ class LongLineEdit : public QWidget {
     QBasicTimer mCaretTimer;
     std::vector<Edit> mUndo;
     std::vector<Edit> mRedo;
+    TextBoxEvents mEvents{this};
 };
 
 }  // namespace quillow

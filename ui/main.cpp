@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "ui/quillowapp.h"
+#include "ui/textboxaccessible.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -11,6 +12,7 @@ int main(int argc, char* argv[]) {
     // Options kept between starts: ~/.config/Quillow/Quillow.ini.
     QSettings::setDefaultFormat(QSettings::IniFormat);
     QApplication::setDesktopFileName(QStringLiteral("quillow"));
+    quillow::installTextBoxAccessibility();
     quillow::QuillowApp quillow;
     quillow.start();
     return app.exec();
