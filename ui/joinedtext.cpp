@@ -308,6 +308,7 @@ JoinedText::Change JoinedText::splice(int first, int count, std::vector<Paragrap
     // The text is never without a paragraph: an empty one holds the cursor.
     if (paragraphs.empty() && count == paragraphCount()) paragraphs.push_back({0, 0, 0});
     undo.count = static_cast<int>(paragraphs.size());
+    mLastSplice = {first, count, undo.count};
     if (paragraphs.size() == static_cast<std::size_t>(count)) {
         std::copy(paragraphs.begin(), paragraphs.end(), begin);
     } else {

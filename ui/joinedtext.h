@@ -77,6 +77,14 @@ class JoinedText {
     // it the sources).
     std::uint64_t revision() const { return mRevision; }
     std::uint64_t generation() const { return mGeneration; }
+    // The change that made the current revision, where it was a splice: paragraphs
+    // [first, first + removed) became [first, first + inserted).
+    struct LastSplice {
+        int first = 0;
+        int removed = 0;
+        int inserted = 0;
+    };
+    const LastSplice& lastSplice() const { return mLastSplice; }
     std::string_view paragraph(int i) const;
     std::uint64_t paragraphStart(int i) const { return mStarts[static_cast<std::size_t>(i)]; }
     std::uint64_t paragraphEnd(int i) const { return mStarts[static_cast<std::size_t>(i) + 1]; }
@@ -123,6 +131,7 @@ class JoinedText {
     std::vector<std::uint64_t> mStarts;
     std::uint64_t mRevision = 0;
     std::uint64_t mGeneration = 0;
+    LastSplice mLastSplice;
 };
 
 // A stretch of UTF-8 as a QString, with the byte each UTF-16 unit came from.

@@ -24,16 +24,12 @@
 namespace quillow {
 namespace {
 
-// Sources are scanned for characters that read as other than one unit a byte in blocks of
-// this many bytes, so that a paragraph is known to be plain without a look at its bytes.
-constexpr std::uint64_t kBlock = 4096;
 // How far from an offset a word, a sentence or a line is looked for: a longer one is cut.
 constexpr std::uint64_t kSpanReach = 8192;
 // The longest text the Value property gives whole; of a longer one it gives the start.
 constexpr std::uint64_t kLongestValue = 1 << 16;
 // Readings of paragraphs kept for the next question.
 constexpr std::size_t kReadingsKept = 64;
-constexpr std::size_t kCountsKept = std::size_t{1} << 20;
 
 std::function<void(QAccessibleEvent*)>& watcher() {
     static std::function<void(QAccessibleEvent*)> watch;
@@ -45,9 +41,7 @@ void send(QAccessibleEvent& event) {
     if (QAccessible::isActive()) QAccessible::updateAccessibility(&event);
 }
 
-int toInt(std::uint64_t value) {
-    return static_cast<int>(std::min<std::uint64_t>(value, INT_MAX));
-}
+int toInt(std::uint64_t value) { return static_cast<int>(std::min<std::uint64_t>(value, INT_MAX)); }
 
 // Whether bytes read as other than one unit each, or as another character.
 bool odd(std::string_view bytes, bool carriageReturns) {
@@ -94,196 +88,191 @@ Reading readingOf(std::string_view bytes, JoinedText::Breaks breaks, bool dropsL
     return out;
 }
 
-// Positions of a JoinedText in UTF-16 units of its reading. Where every byte reads as one
-// unit (ASCII; without a carriage return where breaks are read) the two are the same, and
-// a question costs its answer. Only paragraphs with other bytes are listed, with the units
-// before them; the list is made again after a change, in a step over the paragraphs, and
-// the units of each such paragraph are kept for as long as it lasts.
+// Positions of a JoinedText in UTF-16 units of its reading. A paragraph whose bytes each
+// read as one unit and as themselves (ASCII, without a carriage return where breaks are
+// read) is plain: its units are its bytes, and a question about it costs its answer. For
+// each paragraph the count of units fewer than bytes before it is kept, made in one scan of
+// the text (at memory speed) when it is new, and brought along each splice after, in a step
+// over the paragraphs as the store's own starts are.
 class TextUnits {
   public:
     explicit TextUnits(JoinedText::Breaks breaks) : mBreaks(breaks) {}
 
     void follow(const JoinedText& text);
-    std::uint64_t count() const { return mCount; }
+    std::uint64_t count() const { return mText->size() - mFewerBefore.back(); }
     std::uint64_t unitOf(std::uint64_t byte) const;
     std::uint64_t byteOf(std::uint64_t unit) const;
     QString text(std::uint64_t from, std::uint64_t to) const;
 
   private:
-    // A paragraph whose units are not its bytes.
-    struct Odd {
-        int paragraph;
-        std::uint32_t bytes;
-        std::uint32_t units;
-        bool dropsLast;
-        std::uint64_t byteStart;
-        std::uint64_t unitStart;
-    };
-    struct Scan {
-        bool plain = true;
-        std::vector<bool> oddBlocks;
-    };
-    struct Key {
-        std::uint64_t offset;
-        std::uint32_t length;
-        std::uint32_t source;
-        bool operator==(const Key&) const = default;
-    };
-    struct KeyHash {
-        std::size_t operator()(const Key& key) const {
-            return std::hash<std::uint64_t>()(key.offset * 0x9E3779B97F4A7C15ULL ^
-                                              (std::uint64_t{key.source} << 32 | key.length));
-        }
-    };
-
     bool readsBreaks() const { return mBreaks != JoinedText::Breaks::Kept; }
-    Scan scan(const std::string* source) const;
-    bool plain(int paragraph) const;
-    const Reading& reading(const Odd& odd) const;
+    bool dropsLast(int paragraph) const;
+    // Measures paragraph p: whether it is plain, and its units fewer than bytes.
+    std::uint32_t fewerIn(int paragraph, bool& plain) const;
+    std::uint64_t unitStart(int paragraph) const {
+        return mText->paragraphStart(paragraph) - mFewerBefore[static_cast<std::size_t>(paragraph)];
+    }
+    const Reading& reading(int paragraph) const;
+    void rebuild();
+    void splice(const JoinedText::LastSplice& splice);
 
     JoinedText::Breaks mBreaks;
     const JoinedText* mText = nullptr;
     std::uint64_t mRevision = 0;
     std::uint64_t mGeneration = 0;
-    std::vector<Scan> mScans;
-    bool mAnyOdd = false;
-    std::vector<Odd> mOdd;
-    std::uint64_t mCount = 0;
-    std::unordered_map<Key, std::uint32_t, KeyHash> mUnits;
+    // Units fewer than bytes before each paragraph and before the end.
+    std::vector<std::uint64_t> mFewerBefore{0};
+    std::vector<bool> mPlain;
     mutable std::unordered_map<int, Reading> mReadings;
 };
 
-TextUnits::Scan TextUnits::scan(const std::string* source) const {
-    Scan out;
-    if (source == nullptr) return out;
-    const std::uint64_t size = source->size();
-    const std::uint64_t blocks = (size + kBlock - 1) / kBlock;
-    for (std::uint64_t b = 0; b < blocks; ++b) {
-        const std::string_view block =
-            std::string_view(*source).substr(b * kBlock, std::min(kBlock, size - b * kBlock));
-        if (!odd(block, readsBreaks())) continue;
-        if (out.plain) out.oddBlocks.assign(blocks, false);
-        out.plain = false;
-        out.oddBlocks[b] = true;
-    }
-    return out;
+bool TextUnits::dropsLast(int paragraph) const {
+    if (!readsBreaks() || paragraph + 1 >= mText->paragraphCount()) return false;
+    const std::string_view bytes = mText->paragraph(paragraph);
+    return !bytes.empty() && bytes.back() == '\r' &&
+           mText->paragraph(paragraph + 1).starts_with('\n');
 }
 
-bool TextUnits::plain(int paragraph) const {
-    const JoinedText::Paragraph& place = mText->place(paragraph);
-    const Scan& scan = mScans[place.source];
-    if (scan.plain || place.length == 0) return true;
-    for (std::uint64_t b = place.offset / kBlock; b <= (place.offset + place.length - 1) / kBlock;
-         ++b) {
-        if (scan.oddBlocks[b]) return false;
+std::uint32_t TextUnits::fewerIn(int paragraph, bool& plain) const {
+    const std::string_view bytes = mText->paragraph(paragraph);
+    plain = !odd(bytes, readsBreaks());
+    if (plain) return 0;
+    unsigned char all = 0;
+    for (const char c : bytes) all |= static_cast<unsigned char>(c);
+    const bool drops = dropsLast(paragraph);
+    if (all >= 0x80) {
+        const auto units = readingOf(bytes, mBreaks, drops).text.size();
+        return static_cast<std::uint32_t>(bytes.size() - static_cast<std::size_t>(units));
     }
-    return true;
+    // ASCII: a carriage return that a line feed follows reads as nothing.
+    std::uint32_t fewer = drops ? 1 : 0;
+    for (const char *at = bytes.data(), *end = at + bytes.size();
+         (at = static_cast<const char*>(
+              std::memchr(at, '\r', static_cast<std::size_t>(end - at)))) != nullptr;
+         ++at) {
+        if (at + 1 != end && at[1] == '\n') ++fewer;
+    }
+    return fewer;
+}
+
+void TextUnits::rebuild() {
+    const auto paragraphs = static_cast<std::size_t>(mText->paragraphCount());
+    mFewerBefore.assign(paragraphs + 1, 0);
+    mPlain.assign(paragraphs, true);
+    std::uint64_t fewer = 0;
+    for (std::size_t p = 0; p < paragraphs; ++p) {
+        bool plain = true;
+        fewer += fewerIn(static_cast<int>(p), plain);
+        mPlain[p] = plain;
+        mFewerBefore[p + 1] = fewer;
+    }
+}
+
+void TextUnits::splice(const JoinedText::LastSplice& change) {
+    // The paragraph before the change is measured again: whether its last carriage return
+    // reads depends on the first byte after it.
+    const int from = std::max(change.first - 1, 0);
+    const auto at = static_cast<std::size_t>(from);
+    const auto oldEnd = static_cast<std::size_t>(change.first + change.removed);
+    const auto newEnd = static_cast<std::size_t>(change.first + change.inserted);
+    const std::uint64_t base = mFewerBefore[at];
+    const std::uint64_t oldSum = mFewerBefore[oldEnd] - base;
+    std::vector<std::uint64_t> before;
+    std::vector<bool> plains;
+    std::uint64_t sum = 0;
+    for (std::size_t p = at; p < newEnd; ++p) {
+        bool plain = true;
+        sum += fewerIn(static_cast<int>(p), plain);
+        before.push_back(base + sum);
+        plains.push_back(plain);
+    }
+    mFewerBefore.erase(mFewerBefore.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+                       mFewerBefore.begin() + static_cast<std::ptrdiff_t>(oldEnd) + 1);
+    mFewerBefore.insert(mFewerBefore.begin() + static_cast<std::ptrdiff_t>(at) + 1, before.begin(),
+                        before.end());
+    mPlain.erase(mPlain.begin() + static_cast<std::ptrdiff_t>(at),
+                 mPlain.begin() + static_cast<std::ptrdiff_t>(oldEnd));
+    mPlain.insert(mPlain.begin() + static_cast<std::ptrdiff_t>(at), plains.begin(), plains.end());
+    if (sum != oldSum) {
+        for (std::size_t i = newEnd + 1; i < mFewerBefore.size(); ++i)
+            mFewerBefore[i] += sum - oldSum;
+    }
 }
 
 void TextUnits::follow(const JoinedText& text) {
     if (mText == &text && text.revision() == mRevision) return;
-    if (mText != &text || text.generation() != mGeneration) {
-        mScans.clear();
-        mUnits.clear();
-        mAnyOdd = false;
-    }
+    const bool oneSplice =
+        mText == &text && text.generation() == mGeneration && text.revision() == mRevision + 1;
     mText = &text;
     mRevision = text.revision();
     mGeneration = text.generation();
-    mOdd.clear();
     mReadings.clear();
-    // Sources never change, and only new ones come until the text is replaced whole.
-    for (std::uint32_t s = static_cast<std::uint32_t>(mScans.size()); s < text.sourceCount(); ++s) {
-        mScans.push_back(scan(text.sourceText(s)));
-        mAnyOdd = mAnyOdd || !mScans.back().plain;
-    }
-    mCount = text.size();
-    if (!mAnyOdd) return;
-    if (mUnits.size() > kCountsKept) mUnits.clear();
-    std::uint64_t fewer = 0;
-    const int paragraphs = text.paragraphCount();
-    for (int p = 0; p < paragraphs; ++p) {
-        if (plain(p)) continue;
-        const std::string_view bytes = text.paragraph(p);
-        const bool dropsLast = readsBreaks() && bytes.back() == '\r' && p + 1 < paragraphs &&
-                               text.paragraph(p + 1).starts_with('\n');
-        const JoinedText::Paragraph& place = text.place(p);
-        const Key key{place.offset, place.length, place.source};
-        auto found = mUnits.find(key);
-        if (found == mUnits.end()) {
-            const auto units =
-                static_cast<std::uint32_t>(readingOf(bytes, mBreaks, false).text.size());
-            found = mUnits.emplace(key, units).first;
-        }
-        Odd odd{p, place.length, found->second - (dropsLast ? 1 : 0), dropsLast,
-                text.paragraphStart(p), text.paragraphStart(p) - fewer};
-        fewer += odd.bytes - odd.units;
-        mOdd.push_back(odd);
-    }
-    mCount -= fewer;
+    if (oneSplice)
+        splice(text.lastSplice());
+    else
+        rebuild();
 }
 
-const Reading& TextUnits::reading(const Odd& odd) const {
-    if (const auto found = mReadings.find(odd.paragraph); found != mReadings.end())
+const Reading& TextUnits::reading(int paragraph) const {
+    if (const auto found = mReadings.find(paragraph); found != mReadings.end())
         return found->second;
     if (mReadings.size() >= kReadingsKept) mReadings.clear();
     return mReadings
-        .emplace(odd.paragraph, readingOf(mText->paragraph(odd.paragraph), mBreaks, odd.dropsLast))
+        .emplace(paragraph, readingOf(mText->paragraph(paragraph), mBreaks, dropsLast(paragraph)))
         .first->second;
 }
 
 std::uint64_t TextUnits::unitOf(std::uint64_t byte) const {
     byte = std::min(byte, mText->size());
-    const auto after = std::upper_bound(mOdd.begin(), mOdd.end(), byte,
-                                        [](std::uint64_t b, const Odd& o) { return b < o.byteStart; });
-    if (after == mOdd.begin()) return byte;
-    const Odd& odd = *(after - 1);
-    if (byte < odd.byteStart + odd.bytes) return odd.unitStart + reading(odd).unitOf(byte - odd.byteStart);
-    return byte - odd.byteStart - odd.bytes + odd.unitStart + odd.units;
+    const int p = mText->paragraphAt(byte);
+    const std::uint64_t within = byte - mText->paragraphStart(p);
+    if (mPlain[static_cast<std::size_t>(p)]) return unitStart(p) + within;
+    return unitStart(p) + reading(p).unitOf(within);
 }
 
 std::uint64_t TextUnits::byteOf(std::uint64_t unit) const {
-    unit = std::min(unit, mCount);
-    const auto after = std::upper_bound(mOdd.begin(), mOdd.end(), unit,
-                                        [](std::uint64_t u, const Odd& o) { return u < o.unitStart; });
-    if (after == mOdd.begin()) return unit;
-    const Odd& odd = *(after - 1);
-    if (unit < odd.unitStart + odd.units)
-        return odd.byteStart + reading(odd).byteOfUnit[unit - odd.unitStart];
-    return unit - odd.unitStart - odd.units + odd.byteStart + odd.bytes;
+    unit = std::min(unit, count());
+    // The last paragraph that starts at or before the unit.
+    int low = 0;
+    int high = mText->paragraphCount();
+    while (high - low > 1) {
+        const int middle = low + (high - low) / 2;
+        if (unitStart(middle) <= unit)
+            low = middle;
+        else
+            high = middle;
+    }
+    const std::uint64_t within = unit - unitStart(low);
+    if (mPlain[static_cast<std::size_t>(low)]) return mText->paragraphStart(low) + within;
+    const Reading& read = reading(low);
+    return mText->paragraphStart(low) +
+           read.byteOfUnit[std::min<std::size_t>(within, read.byteOfUnit.size() - 1)];
 }
 
 QString TextUnits::text(std::uint64_t from, std::uint64_t to) const {
-    to = std::min(to, mCount);
+    to = std::min(to, count());
     QString out;
     if (from >= to) return out;
     out.reserve(static_cast<qsizetype>(to - from));
     std::uint64_t unit = from;
-    std::uint64_t byte = byteOf(from);
-    int p = mText->paragraphAt(byte);
-    auto odd = std::lower_bound(mOdd.begin(), mOdd.end(), p,
-                                [](const Odd& o, int paragraph) { return o.paragraph < paragraph; });
+    int p = mText->paragraphAt(byteOf(from));
     while (unit < to && p < mText->paragraphCount()) {
-        if (odd != mOdd.end() && odd->paragraph == p) {
-            const Reading& read = reading(*odd);
-            const std::uint64_t within = unit - odd->unitStart;
-            const std::uint64_t take =
-                std::min<std::uint64_t>(static_cast<std::uint64_t>(read.text.size()) - within, to - unit);
-            out.append(QStringView(read.text).mid(static_cast<qsizetype>(within),
-                                                   static_cast<qsizetype>(take)));
+        const std::uint64_t within = unit - std::min(unit, unitStart(p));
+        if (mPlain[static_cast<std::size_t>(p)]) {
+            const std::string_view bytes = mText->paragraph(p);
+            const std::uint64_t take = std::min<std::uint64_t>(
+                bytes.size() - std::min<std::uint64_t>(within, bytes.size()), to - unit);
+            out.append(QLatin1StringView(bytes.data() + within, static_cast<qsizetype>(take)));
             unit += take;
-            ++odd;
-            ++p;
-            if (p < mText->paragraphCount()) byte = mText->paragraphStart(p);
-            continue;
+        } else {
+            const QString& read = reading(p).text;
+            const std::uint64_t size = static_cast<std::uint64_t>(read.size());
+            const std::uint64_t take = std::min(size - std::min(within, size), to - unit);
+            out.append(QStringView(read).mid(static_cast<qsizetype>(within),
+                                             static_cast<qsizetype>(take)));
+            unit += take;
         }
-        const std::uint64_t start = mText->paragraphStart(p);
-        const std::uint64_t take = std::min(mText->paragraphEnd(p) - byte, to - unit);
-        out.append(QLatin1StringView(mText->paragraph(p).data() + (byte - start),
-                                     static_cast<qsizetype>(take)));
-        unit += take;
-        byte += take;
-        if (byte == mText->paragraphEnd(p)) ++p;
+        ++p;
     }
     return out;
 }
@@ -513,8 +502,9 @@ class JoinedAccessible : public TextBoxAccessible {
             const QRect rect = box()->cursorRect();
             return {box()->viewport()->mapToGlobal(rect.topLeft()), rect.size()};
         } else {
-            const QRect rect =
-                static_cast<const QWidget*>(box())->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+            const QRect rect = static_cast<const QWidget*>(box())
+                                   ->inputMethodQuery(Qt::ImCursorRectangle)
+                                   .toRect();
             return {box()->mapToGlobal(rect.topLeft()), rect.size()};
         }
     }
@@ -563,7 +553,8 @@ class LineAccessible : public TextBoxAccessible {
             e->deselect();
             e->setCursorPosition(static_cast<int>(cursor));
         } else {
-            e->setSelection(static_cast<int>(anchor), static_cast<int>(cursor) - static_cast<int>(anchor));
+            e->setSelection(static_cast<int>(anchor),
+                            static_cast<int>(cursor) - static_cast<int>(anchor));
         }
     }
     void replace(std::uint64_t from, std::uint64_t to, const QString& text) override {
