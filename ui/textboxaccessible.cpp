@@ -122,7 +122,7 @@ class TextUnits {
     std::uint64_t mGeneration = 0;
     // Units fewer than bytes before each paragraph and before the end.
     std::vector<std::uint64_t> mFewerBefore{0};
-    std::vector<bool> mPlain;
+    std::vector<std::uint8_t> mPlain;
     mutable std::unordered_map<int, Reading> mReadings;
 };
 
@@ -158,12 +158,12 @@ std::uint32_t TextUnits::fewerIn(int paragraph, bool& plain) const {
 void TextUnits::rebuild() {
     const auto paragraphs = static_cast<std::size_t>(mText->paragraphCount());
     mFewerBefore.assign(paragraphs + 1, 0);
-    mPlain.assign(paragraphs, true);
+    mPlain.assign(paragraphs, 1);
     std::uint64_t fewer = 0;
     for (std::size_t p = 0; p < paragraphs; ++p) {
         bool plain = true;
         fewer += fewerIn(static_cast<int>(p), plain);
-        mPlain[p] = plain;
+        mPlain[p] = plain ? 1 : 0;
         mFewerBefore[p + 1] = fewer;
     }
 }
@@ -178,21 +178,26 @@ void TextUnits::splice(const JoinedText::LastSplice& change) {
     const std::uint64_t base = mFewerBefore[at];
     const std::uint64_t oldSum = mFewerBefore[oldEnd] - base;
     std::vector<std::uint64_t> before;
-    std::vector<bool> plains;
+    std::vector<std::uint8_t> plains;
     std::uint64_t sum = 0;
     for (std::size_t p = at; p < newEnd; ++p) {
         bool plain = true;
         sum += fewerIn(static_cast<int>(p), plain);
         before.push_back(base + sum);
-        plains.push_back(plain);
+        plains.push_back(plain ? 1 : 0);
     }
-    mFewerBefore.erase(mFewerBefore.begin() + static_cast<std::ptrdiff_t>(at) + 1,
-                       mFewerBefore.begin() + static_cast<std::ptrdiff_t>(oldEnd) + 1);
-    mFewerBefore.insert(mFewerBefore.begin() + static_cast<std::ptrdiff_t>(at) + 1, before.begin(),
-                        before.end());
-    mPlain.erase(mPlain.begin() + static_cast<std::ptrdiff_t>(at),
-                 mPlain.begin() + static_cast<std::ptrdiff_t>(oldEnd));
-    mPlain.insert(mPlain.begin() + static_cast<std::ptrdiff_t>(at), plains.begin(), plains.end());
+    const auto begin = static_cast<std::ptrdiff_t>(at);
+    if (oldEnd == newEnd) {
+        // Typing within a paragraph: nothing moves.
+        std::copy(before.begin(), before.end(), mFewerBefore.begin() + begin + 1);
+        std::copy(plains.begin(), plains.end(), mPlain.begin() + begin);
+    } else {
+        mFewerBefore.erase(mFewerBefore.begin() + begin + 1,
+                           mFewerBefore.begin() + static_cast<std::ptrdiff_t>(oldEnd) + 1);
+        mFewerBefore.insert(mFewerBefore.begin() + begin + 1, before.begin(), before.end());
+        mPlain.erase(mPlain.begin() + begin, mPlain.begin() + static_cast<std::ptrdiff_t>(oldEnd));
+        mPlain.insert(mPlain.begin() + begin, plains.begin(), plains.end());
+    }
     if (sum != oldSum) {
         for (std::size_t i = newEnd + 1; i < mFewerBefore.size(); ++i)
             mFewerBefore[i] += sum - oldSum;
