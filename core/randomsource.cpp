@@ -28,6 +28,13 @@ RandomSource::RandomSource(Clock clock)
     next32();
 }
 
+RandomSource RandomSource::fromSeed(std::uint64_t seed) {
+    RandomSource random([] { return std::uint64_t{0}; });
+    random.mState = mix(seed ^ kStartSeed);
+    random.next32();
+    return random;
+}
+
 void RandomSource::reseedFromClock() {
     mState += mix(mClock());
     next32();

@@ -13,6 +13,8 @@ MS_PER_UNIT = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 # (figure, benchmark name pattern, what is compared with the target, target, unit)
 FIGURES = [
     ("Field generator, 1,000,000 records", r"^BM_FieldRunIntoText/", "vs_copy", 2.0, "x copy"),
+    ("Field run with rotation, tilt and spacing, 1,000,000 records", r"^BM_FieldRunPlaced1M",
+     "vs_off", 3.0, "x all off"),
     ("Map generator, 1,000,000 records", r"^BM_MapGenerator1M", "vs_copy", 2.0, "x copy"),
     ("Point dump, 2001 x 2001", r"^BM_PointDump2001", "vs_copy", 2.0, "x copy"),
     ("Main window Text1, 100,000-record run to paint", r"^BM_Form1Text1_Generate100000Records/replacing:0",
@@ -63,6 +65,7 @@ FIGURES = [
      "ms", 16.0, "ms"),
     ("Show Heights, 2001 x 2001", r"^BM_ShowHeights2001", "ms", 20.0, "ms"),
     ("Brush press, r = 500", r"^BM_BrushPressRadius500", "ms", 10.0, "ms"),
+    ("Preview frame, 1,000,000 dots", r"^BM_PreviewFrame1M/", "ms", 50.0, "ms"),
     ("Map view frame, 30,000 x 30,000, zoom 1/64", r"^BM_MapViewFrame30000/1/", "ms", 16.0, "ms"),
     ("Map view frame, 30,000 x 30,000, zoom 1/16", r"^BM_MapViewFrame30000/4/", "ms", 16.0, "ms"),
     ("Map view frame, 30,000 x 30,000, zoom 1/4", r"^BM_MapViewFrame30000/16/", "ms", 16.0, "ms"),
