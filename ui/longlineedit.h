@@ -24,7 +24,8 @@ namespace quillow {
 // UTF-8 text. It edits as a line edit does:
 // typing, cursor keys with and without Shift, Home and End, Backspace and Delete, select
 // all, cut, copy, paste, undo and redo, mouse placement and drag selection, and a context
-// menu. There is no scroll bar.
+// menu. There is no scroll bar. Accessibility tools see an editable text through
+// ui/textboxaccessible.h.
 class LongLineEdit : public QWidget {
     Q_OBJECT
 
