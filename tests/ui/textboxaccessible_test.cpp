@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -42,6 +43,8 @@ struct Kind {
     std::function<QString(QWidget*)> read;
     bool multiLine;
 };
+
+void PrintTo(const Kind& kind, std::ostream* out) { *out << kind.name; }
 
 const std::vector<Kind>& kinds() {
     static const std::vector<Kind> all = {
@@ -194,6 +197,48 @@ TEST_P(TextBoxAccessibleTest, FindsWordsAndLinesAroundAnOffset) {
     }
 }
 
+TEST_P(TextBoxAccessibleTest, StaysTrueToTheTextThroughEdits) {
+    // Long enough to be held as several paragraphs, with breaks and characters of more than
+    // one byte on both sides of each cut.
+    QString text;
+    for (int i = 0; i < 600; ++i)
+        text +=
+            QString::fromUtf8(i % 7 == 0 ? "\xC3\xA9t\xC3\xA9 \xF0\x9D\x84\x9E\r\n" : "plain\r\n");
+    set(text);
+    // Events, as a listening tool has them, bring the units along each edit on its own.
+    TextBoxEvents::watch([](QAccessibleEvent*) {});
+    const auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const QString read = GetParam().read(box);
+        ASSERT_EQ(textOf(box)->characterCount(), read.size());
+        EXPECT_EQ(wholeText(box), read);
+        for (const int at :
+             {0, 1, 4095, 4097, 5000, std::max(static_cast<int>(read.size()) - 3, 0)})
+            EXPECT_EQ(textOf(box)->text(at, at + 9), read.mid(at, 9)) << at;
+    };
+    check("set");
+    textOf(box)->setCursorPosition(1000);
+    QTest::keyClicks(box, "xyz");
+    check("typed");
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString::fromUtf8("\xC3\xBC"),
+                        Qt::NoModifier);
+    check("typed a break and a character of two bytes");
+    for (int i = 0; i < 40; ++i) QTest::keyClick(box, Qt::Key_Backspace);
+    check("removed");
+    textOf(box)->setSelection(0, 100, 4500);
+    QTest::keyClick(box, Qt::Key_Q);
+    check("replaced a selection over a cut");
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    check("undone");
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    check("redone");
+    key(Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_W);
+    check("replaced all");
+    TextBoxEvents::watch({});
+}
+
 INSTANTIATE_TEST_SUITE_P(Boxes, TextBoxAccessibleTest, ::testing::ValuesIn(kinds()),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -253,6 +298,17 @@ TEST_F(LongTextAccessibleTest, GivesExactSlicesOfAMillionRecords) {
     EXPECT_EQ(text->text(3 + 777 * recordUnits, 3 + 778 * recordUnits), record(777));
     // The value is the text's start, not a copy of all of it.
     EXPECT_EQ(accessible(box)->text(QAccessible::Value).size(), TextBoxEvents::kEventText);
+}
+
+TEST_F(LongTextAccessibleTest, ReadsACarriageReturnAndTheLineFeedOfTheNextRecordAsOneBreak) {
+    auto* box = new SceneTextEdit(QString(), &window);
+    const std::string text = "one\rtwo\r\nthree";
+    const std::vector<std::size_t> ends = {4, 6};
+    box->setSceneText(text, ends);
+    ASSERT_EQ(box->toPlainText(), QStringLiteral("one\ntwo\nthree"));
+    EXPECT_EQ(wholeText(box), box->toPlainText());
+    box->setCursorPosition(text.size());
+    EXPECT_EQ(textOf(box)->cursorPosition(), 13);
 }
 
 TEST_F(LongTextAccessibleTest, GivesExactSlicesOfALongLine) {
