@@ -719,6 +719,24 @@ QRect JoinedTextEdit::caretRect() const {
 
 QRect JoinedTextEdit::cursorRect() const { return caretRect(); }
 
+QRect JoinedTextEdit::characterRect(std::uint64_t position) const {
+    if (position >= mText.size()) return {};
+    const Spot spot = locate(position, mText.paragraphAt(position));
+    const Line line = lineOf(spot);
+    const auto y = lineY(line);
+    const Laid& l = laid(spot.paragraph);
+    if (!y || l.layout.lineCount() == 0) return {};
+    const QTextLine textLine = l.layout.lineAt(line.line);
+    const int unit = l.unitOf(spot.offset);
+    const qreal left = textLine.cursorToX(unit);
+    const qreal right = unit < textLine.textStart() + textLine.textLength()
+                            ? textLine.cursorToX(unit + 1)
+                            : left + 1;
+    return QRectF(kMargin + std::min(left, right), *y, std::max(std::abs(right - left), 1.0),
+                  textLine.height())
+        .toAlignedRect();
+}
+
 void JoinedTextEdit::restartCaret() {
     mEvents.caretMoved(mText, global(mCursor), global(mAnchor));
     mCaretOn = true;

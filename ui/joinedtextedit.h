@@ -60,6 +60,11 @@ class JoinedTextEdit : public QPlainTextEdit {
     QString selectedText() const;
     // Where the cursor is drawn, in viewport coordinates.
     QRect cursorRect() const;
+    // Where the character at `position` is drawn, in viewport coordinates; empty where it is
+    // out of view.
+    QRect characterRect(std::uint64_t position) const;
+    // The position nearest to a point of the viewport.
+    std::uint64_t positionAt(QPoint point) const { return global(spotAt(point)); }
 
     void selectAll();
     void copy() const;

@@ -16,6 +16,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace quillow {
@@ -105,6 +106,36 @@ qsizetype LineEdit::indexAt(int x) const {
     layoutFrom(layout, mFirstShown);
     return std::clamp<qsizetype>(mFirstShown + layout.lineAt(0).xToCursor(x - textArea().left()), 0,
                                  text().size());
+}
+
+QRect LineEdit::characterRect(qsizetype position) const {
+    if (position < 0 || position >= text().size()) return {};
+    if (!mLong) {
+        if (position != cursorPosition()) return {};
+        // The line edit's cursor rectangle is centred on the caret.
+        const QRect caret = cursorRect();
+        const int width = std::max(fontMetrics().horizontalAdvance(text().at(position)), 1);
+        return {QPoint(caret.center().x(), caret.top()), QSize(width, caret.height())};
+    }
+    if (position < mFirstShown) return {};
+    QTextLayout layout;
+    layoutFrom(layout, mFirstShown);
+    const auto unit = static_cast<int>(position - mFirstShown);
+    const QRect area = textArea();
+    if (unit >= layout.text().size()) return {};
+    const QTextLine line = layout.lineAt(0);
+    const qreal left = line.cursorToX(unit);
+    const qreal right = line.cursorToX(unit + 1);
+    if (left > area.width()) return {};
+    const int top = area.top() + (area.height() - fontMetrics().height()) / 2;
+    return QRectF(area.left() + std::min(left, right), top, std::max(std::abs(right - left), 1.0),
+                  line.height())
+        .toAlignedRect();
+}
+
+qsizetype LineEdit::positionAt(QPoint point) const {
+    // The line edit's hit test reads its layout only, though it is not declared const.
+    return mLong ? indexAt(point.x()) : const_cast<LineEdit*>(this)->cursorPositionAt(point);
 }
 
 void LineEdit::ensureCursorShown() {

@@ -31,6 +31,11 @@ class LineEdit : public QLineEdit {
     bool showsStretch() const { return echoMode() == QLineEdit::NoEcho && mLong; }
     // Replaces `count` characters from `from` by `text`, as a paste there would.
     void replaceText(qsizetype from, qsizetype count, const QString& text);
+    // Where the character at `position` is drawn; empty where it is out of view, and for a
+    // short text where it is not at the cursor (the line edit keeps its layout to itself).
+    QRect characterRect(qsizetype position) const;
+    // The position nearest to a point of the box.
+    qsizetype positionAt(QPoint point) const;
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 

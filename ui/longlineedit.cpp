@@ -16,6 +16,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quillow {
 namespace {
@@ -192,6 +193,23 @@ ShownText LongLineEdit::layoutFrom(QTextLayout& layout, std::uint64_t from) cons
     line.setPosition(QPointF(0, 0));
     layout.endLayout();
     return shown;
+}
+
+QRect LongLineEdit::characterRect(std::uint64_t position) const {
+    if (position < mFirstShown || position >= mText.size()) return {};
+    QTextLayout layout;
+    const ShownText shown = layoutFrom(layout, mFirstShown);
+    const auto within = position - mFirstShown;
+    if (within >= shown.byteOf(static_cast<int>(shown.text.size()))) return {};
+    const int unit = shown.unitOf(static_cast<std::uint32_t>(within));
+    const QTextLine line = layout.lineAt(0);
+    const QRect area = textArea();
+    const qreal left = line.cursorToX(unit);
+    const qreal right = line.cursorToX(unit + 1);
+    if (left > area.width()) return {};
+    return QRectF(area.left() + std::min(left, right), area.top(),
+                  std::max(std::abs(right - left), 1.0), line.height())
+        .toAlignedRect();
 }
 
 std::uint64_t LongLineEdit::indexAt(int x) const {

@@ -53,6 +53,10 @@ class LongLineEdit : public QWidget {
     void selectAll();
     // The position of the first character shown.
     qsizetype firstShown() const { return static_cast<qsizetype>(mFirstShown); }
+    // Where the character at `position` is drawn; empty where it is out of view.
+    QRect characterRect(std::uint64_t position) const;
+    // The position nearest to a point of the box.
+    std::uint64_t positionAt(QPoint point) const { return indexAt(point.x()); }
 
     void cut();
     void copy() const;

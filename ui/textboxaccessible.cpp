@@ -380,12 +380,15 @@ class TextBoxAccessible : public QAccessibleWidget,
         return span(Side::At, offset, type, start, end);
     }
     int characterCount() const override { return toInt(count()); }
-    // Only the caret's place is known without a layout of the text around it.
+    // Known for the characters in view only: the boxes lay out no others.
     QRect characterRect(int offset) const override {
-        if (offset < 0 || static_cast<std::uint64_t>(offset) != cursor()) return {};
-        return caretRect();
+        if (hidden() || offset < 0 || static_cast<std::uint64_t>(offset) >= count()) return {};
+        return rectOf(static_cast<std::uint64_t>(offset));
     }
-    int offsetAtPoint(const QPoint&) const override { return -1; }
+    int offsetAtPoint(const QPoint& point) const override {
+        if (hidden() || !widget()->rect().contains(widget()->mapFromGlobal(point))) return -1;
+        return toInt(positionAt(point));
+    }
     // As in a line edit: the cursor goes to the start, which the box then shows.
     void scrollToSubstring(int start, int) override { setCursorPosition(start); }
     QString attributes(int offset, int* start, int* end) const override {
@@ -412,8 +415,9 @@ class TextBoxAccessible : public QAccessibleWidget,
     virtual void select(std::uint64_t anchor, std::uint64_t cursor) = 0;
     virtual void replace(std::uint64_t from, std::uint64_t to, const QString& text) = 0;
     virtual bool readOnly() const = 0;
-    // Global coordinates.
-    virtual QRect caretRect() const = 0;
+    // In global coordinates; empty where the character is out of view.
+    virtual QRect rectOf(std::uint64_t offset) const = 0;
+    virtual std::uint64_t positionAt(QPoint global) const = 0;
     virtual bool hidden() const { return false; }
 
   private:
@@ -502,20 +506,25 @@ class JoinedAccessible : public TextBoxAccessible {
         else
             return false;
     }
-    QRect caretRect() const override {
-        if constexpr (std::is_base_of_v<QPlainTextEdit, Box>) {
-            const QRect rect = box()->cursorRect();
-            return {box()->viewport()->mapToGlobal(rect.topLeft()), rect.size()};
-        } else {
-            const QRect rect = static_cast<const QWidget*>(box())
-                                   ->inputMethodQuery(Qt::ImCursorRectangle)
-                                   .toRect();
-            return {box()->mapToGlobal(rect.topLeft()), rect.size()};
-        }
+    QRect rectOf(std::uint64_t offset) const override {
+        const QRect rect = box()->characterRect(followed().byteOf(offset));
+        if (rect.isEmpty()) return {};
+        return {area()->mapToGlobal(rect.topLeft()), rect.size()};
+    }
+    std::uint64_t positionAt(QPoint global) const override {
+        return followed().unitOf(
+            static_cast<std::uint64_t>(box()->positionAt(area()->mapFromGlobal(global))));
     }
 
   private:
     Box* box() const { return static_cast<Box*>(widget()); }
+    // What the box's own coordinates are relative to.
+    const QWidget* area() const {
+        if constexpr (std::is_base_of_v<QPlainTextEdit, Box>)
+            return box()->viewport();
+        else
+            return box();
+    }
     TextUnits& followed() const {
         mUnits.follow(box()->joinedText());
         return mUnits;
@@ -566,9 +575,13 @@ class LineAccessible : public TextBoxAccessible {
         edit()->replaceText(static_cast<qsizetype>(from), static_cast<qsizetype>(to - from), text);
     }
     bool readOnly() const override { return edit()->isReadOnly(); }
-    QRect caretRect() const override {
-        const QRect rect = edit()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    QRect rectOf(std::uint64_t offset) const override {
+        const QRect rect = edit()->characterRect(static_cast<qsizetype>(offset));
+        if (rect.isEmpty()) return {};
         return {edit()->mapToGlobal(rect.topLeft()), rect.size()};
+    }
+    std::uint64_t positionAt(QPoint global) const override {
+        return static_cast<std::uint64_t>(edit()->positionAt(edit()->mapFromGlobal(global)));
     }
     // A password's characters stay unread; the long text's empty display is no password.
     bool hidden() const override {

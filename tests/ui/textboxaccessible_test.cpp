@@ -197,6 +197,21 @@ TEST_P(TextBoxAccessibleTest, FindsWordsAndLinesAroundAnOffset) {
     }
 }
 
+TEST_P(TextBoxAccessibleTest, PlacesTheCharactersInView) {
+    set(
+        QString::fromUtf8("ab\xC3\xA9"
+                          "def"));
+    QAccessibleTextInterface* text = textOf(box);
+    text->setCursorPosition(2);
+    const QRect rect = text->characterRect(2);
+    ASSERT_FALSE(rect.isEmpty());
+    EXPECT_TRUE(QRect(box->mapToGlobal(QPoint(0, 0)), box->size()).contains(rect));
+    EXPECT_LT(text->characterRect(1).left(), rect.left());
+    EXPECT_EQ(text->offsetAtPoint(rect.topLeft() + QPoint(1, rect.height() / 2)), 2);
+    EXPECT_EQ(text->offsetAtPoint(box->mapToGlobal(QPoint(-5, -5))), -1);
+    EXPECT_TRUE(text->characterRect(6).isEmpty());
+}
+
 TEST_P(TextBoxAccessibleTest, StaysTrueToTheTextThroughEdits) {
     // Long enough to be held as several paragraphs, with breaks and characters of more than
     // one byte on both sides of each cut.
@@ -340,6 +355,10 @@ TEST_F(LongTextAccessibleTest, GivesExactSlicesOfALongLine) {
         text->selection(0, &start, &end);
         EXPECT_EQ(start, size - 1);
         EXPECT_EQ(end, size);
+        const QRect last = text->characterRect(size - 1);
+        ASSERT_FALSE(last.isEmpty());
+        EXPECT_EQ(text->offsetAtPoint(last.topLeft() + QPoint(1, last.height() / 2)), size - 1);
+        EXPECT_TRUE(text->characterRect(size / 2).isEmpty());
     }
 }
 
