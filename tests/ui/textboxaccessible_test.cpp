@@ -312,7 +312,10 @@ TEST_F(LongTextAccessibleTest, GivesExactSlicesOfAMillionRecords) {
               QString::fromUtf8("\xC3\xBC") + record(10));
     EXPECT_EQ(text->text(3 + 777 * recordUnits, 3 + 778 * recordUnits), record(777));
     // The value is the text's start, not a copy of all of it.
-    EXPECT_EQ(accessible(box)->text(QAccessible::Value).size(), TextBoxEvents::kEventText);
+    const QString value = accessible(box)->text(QAccessible::Value);
+    EXPECT_GT(value.size(), 1000);
+    EXPECT_LT(value.size(), 1 << 20);
+    EXPECT_EQ(value, text->text(0, static_cast<int>(value.size())));
 }
 
 TEST_F(LongTextAccessibleTest, ReadsACarriageReturnAndTheLineFeedOfTheNextRecordAsOneBreak) {
