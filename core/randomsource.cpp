@@ -40,4 +40,22 @@ void RandomSource::reseedFromClock() {
     next32();
 }
 
+void RandomSource::advance(std::uint64_t steps) {
+    // The generator's step is state * a + c; n steps are state * A + C, built from the
+    // squares of the step (F. Brown, "Random number generation with arbitrary strides").
+    std::uint64_t multiplier = 1;
+    std::uint64_t increment = 0;
+    std::uint64_t stepMultiplier = kMultiplier;
+    std::uint64_t stepIncrement = kIncrement;
+    for (; steps > 0; steps >>= 1) {
+        if (steps & 1u) {
+            multiplier *= stepMultiplier;
+            increment = increment * stepMultiplier + stepIncrement;
+        }
+        stepIncrement = (stepMultiplier + 1) * stepIncrement;
+        stepMultiplier *= stepMultiplier;
+    }
+    mState = mState * multiplier + increment;
+}
+
 }  // namespace quillow

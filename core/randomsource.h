@@ -27,6 +27,10 @@ class RandomSource {
     // different following values, since the state itself moves on between them.
     void reseedFromClock();
 
+    // Moves on as `steps` calls of next32 would, in a time that grows with log(steps): a
+    // long run's pieces can then be drawn at once, each from where its draws begin.
+    void advance(std::uint64_t steps);
+
     std::uint32_t next32() {
         const std::uint64_t old = mState;
         mState = old * kMultiplier + kIncrement;

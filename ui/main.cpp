@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "cli/commandline.h"
 #include "ui/quillowapp.h"
 #include "ui/textboxaccessible.h"
 
@@ -6,6 +7,8 @@
 #include <QSettings>
 
 int main(int argc, char* argv[]) {
+    // A subcommand runs without a window, so without a display: no application object.
+    if (quillow::cli::wantsCommandLine(argc, argv)) return quillow::cli::runCommandLine(argc, argv);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Quillow"));
     QApplication::setApplicationName(QStringLiteral("Quillow"));

@@ -67,5 +67,18 @@ TEST(RandomSource, ReseedsWithinOneTickStillDiffer) {
     EXPECT_GT(seen.size(), 990u);
 }
 
+// A long run draws its pieces at once, each from a copy moved on to its first draw.
+TEST(RandomSource, AdvanceMovesOnAsThatManyDraws) {
+    for (const std::uint64_t steps : {0ull, 1ull, 2ull, 3ull, 4095ull, 4096ull, 1000003ull}) {
+        SCOPED_TRACE(steps);
+        RandomSource stepped([] { return 7u; });
+        stepped.reseedFromClock();
+        RandomSource jumped = stepped;
+        for (std::uint64_t i = 0; i < steps; ++i) stepped.next32();
+        jumped.advance(steps);
+        EXPECT_EQ(draws(jumped, 5), draws(stepped, 5));
+    }
+}
+
 }  // namespace
 }  // namespace quillow
