@@ -23,14 +23,32 @@ std::uint64_t mix(std::uint64_t z) {
 
 }  // namespace
 
+void Pcg32::advance(std::uint64_t steps) {
+    // s -> a s + c applied 2^k times is s -> A s + C, with A and C got by squaring (Brown,
+    // "Random number generation with arbitrary strides"); all arithmetic is modulo 2^64.
+    std::uint64_t multiplier = kMultiplier;
+    std::uint64_t increment = kIncrement;
+    std::uint64_t totalMultiplier = 1;
+    std::uint64_t totalIncrement = 0;
+    for (; steps > 0; steps >>= 1) {
+        if (steps & 1u) {
+            totalMultiplier *= multiplier;
+            totalIncrement = totalIncrement * multiplier + increment;
+        }
+        increment = (multiplier + 1) * increment;
+        multiplier *= multiplier;
+    }
+    mState = totalMultiplier * mState + totalIncrement;
+}
+
 RandomSource::RandomSource(Clock clock)
-    : mState(kStartSeed), mClock(clock ? std::move(clock) : Clock(systemClockNanos)) {
-    next32();
+    : mStream(kStartSeed), mClock(clock ? std::move(clock) : Clock(systemClockNanos)) {
+    mStream.next32();
 }
 
 void RandomSource::reseedFromClock() {
-    mState += mix(mClock());
-    next32();
+    mStream = Pcg32(mStream.state() + mix(mClock()));
+    mStream.next32();
 }
 
 }  // namespace quillow
