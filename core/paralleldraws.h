@@ -7,23 +7,15 @@
 // thread draws one run of consecutive records from a copy of the stream moved ahead to it.
 
 #include "core/randomsource.h"
+#include "core/workerthreads.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <stdexcept>
 
 namespace quillow {
-
-namespace detail {
-
-// Runs work(i) for every i below n, i = 0 on the calling thread and each other on a thread
-// of its own, or on the calling thread when no thread can be started. `work` must not throw.
-void runOnThreads(unsigned n, const std::function<void(unsigned)>& work);
-
-}  // namespace detail
 
 // Calls draw(stream, begin, end) for runs [begin, end) that together cover [0, count), each
 // run on a thread of its own (at most `threads`), `stream` holding `random`'s values from
@@ -49,12 +41,10 @@ void drawInParallel(RandomSource& random, std::size_t count, std::uint64_t perRe
     const std::size_t runs = std::min<std::size_t>(threads, count);
     if (runs <= 1) return inOrder();
 
-    const std::size_t perRun = count / runs;
-    const std::size_t longerRuns = count % runs;
-    const auto beginOf = [&](std::size_t r) { return perRun * r + std::min(r, longerRuns); };
+    const auto beginOf = [&](std::size_t r) { return partBegin(count, runs, r); };
     std::atomic<bool> failed{false};
     std::atomic<bool> miscounted{false};
-    detail::runOnThreads(static_cast<unsigned>(runs), [&](unsigned r) {
+    runOnThreads(static_cast<unsigned>(runs), [&](unsigned r) {
         const std::size_t begin = beginOf(r);
         const std::size_t end = beginOf(r + 1);
         Pcg32 stream = start;

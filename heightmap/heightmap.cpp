@@ -9,6 +9,17 @@ namespace quillow {
 std::string noGridMessage() { return "There is no height map yet: press \"Update Map\" first."; }
 
 void HeightMap::recreate(std::int32_t maxX, std::int32_t maxY) {
+    allocate(maxX, maxY, static_cast<std::uint64_t>(std::max(maxX, 0)) + 1);
+}
+
+HeightMap HeightMap::sharingColumns(std::int32_t maxX, std::int32_t maxY) {
+    HeightMap map;
+    map.allocate(maxX, maxY, 1);
+    map.mColumnStride = 0;
+    return map;
+}
+
+void HeightMap::allocate(std::int32_t maxX, std::int32_t maxY, std::uint64_t columnsBacked) {
     if (maxX < 0 || maxY < 0) {
         throw IndexError("A height map cannot end at cell (" + std::to_string(maxX) + ", " +
                          std::to_string(maxY) + "): its last indices must be at least 0.");
@@ -17,17 +28,18 @@ void HeightMap::recreate(std::int32_t maxX, std::int32_t maxY) {
     const auto rows = static_cast<std::uint64_t>(maxY) + 1;
     const std::string what = "A height map of " + std::to_string(columns) + " \xC3\x97 " +
                              std::to_string(rows) + " cells";  // ×
-    requireMemory(static_cast<double>(columns) * static_cast<double>(rows), what);
+    requireMemory(static_cast<double>(columnsBacked) * static_cast<double>(rows), what);
     // calloc hands out zeroed pages lazily, so even a large fresh grid costs little up front.
-    auto* block = static_cast<std::uint8_t*>(std::calloc(columns, rows));
+    auto* block = static_cast<std::uint8_t*>(std::calloc(columnsBacked, rows));
     if (!block) {
         throw TooLargeError(what + " would need " +
-                            describeBytes(static_cast<double>(columns * rows)) +
+                            describeBytes(static_cast<double>(columnsBacked * rows)) +
                             " of memory, more than is free now.");
     }
     mCells.reset(block);
     mMaxX = maxX;
     mMaxY = maxY;
+    mColumnStride = static_cast<std::size_t>(rows);
 }
 
 void HeightMap::throwOutside(std::int64_t x, std::int64_t y) const {

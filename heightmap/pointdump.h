@@ -14,11 +14,12 @@ namespace quillow {
 
 // The first phase of a dump: which cells it writes and how long its text is. Columns run
 // from 0 to the whole part of Text5's value and rows likewise from Text6, limited to the
-// grid. The caption counts the columns as they are measured.
+// grid. The caption gets the number of the last column once they are measured.
 //
 // ConversionError or OverflowError for a size text that is not a 32-bit number (Text5
 // first), IndexError without a grid, TooLargeError when the text would not fit in memory.
-// Nothing has been written when one of them stops the dump.
+// Nothing has been written when one of them stops the dump. A dump that cannot fit even
+// with one digit for every height is refused before a cell is read.
 class PointDump {
   public:
     PointDump(const HeightMap& map, std::string_view fieldXText, std::string_view fieldYText,
@@ -63,8 +64,8 @@ class DumpText {
     std::size_t mSize = 0;
 };
 
-// The second phase: the text of the cells of `stringg`, which replaces the box's text. The
-// caption counts the columns again as they are written.
+// The second phase: the text of the cells of `stringg`, which replaces the box's text,
+// written on several threads for a large map. The caption gets the last column's number again.
 DumpText output(const PointDump& stringg, const CaptionProgress& progress = {});
 
 // Both phases, as Command5 runs them.

@@ -49,8 +49,9 @@ TEST(PointDump, SmallFieldsGiveTheirCellsColumnByColumn) {
     updateMap("2", "1", map);
     const Dump two = dump(map, "2", "1");
     EXPECT_EQ(two.text, "(0 0 0) (0 0 1) (1 0 0) (1 0 1) (2 0 0) (2 0 1) ");
-    // The caption counts the columns while measuring, then again while writing.
-    EXPECT_EQ(two.captions, (std::vector<std::string>{"0", "1", "2", "0", "1", "2"}));
+    // The caption gets the last column once measured, then again once written: nothing
+    // repaints in between, so the user sees what counting every column showed.
+    EXPECT_EQ(two.captions, (std::vector<std::string>{"2", "2"}));
 
     updateMap("0", "0", map);
     const Dump one = dump(map, "0", "0");
@@ -111,7 +112,7 @@ TEST(PointDump, LoopsRunToTheWholePartOfTheTextsWithinTheGrid) {
     // Texts changed to larger values without "Update Map": limited to the grid.
     const Dump larger = dump(map, "40", "7");
     EXPECT_EQ(larger.text, slowDump(map, 13, 1));
-    EXPECT_EQ(larger.captions.size(), 28u);
+    EXPECT_EQ(larger.captions, (std::vector<std::string>{"13", "13"}));
 
     // Smaller texts dump the part of the grid they name.
     EXPECT_EQ(pointDump(map, "1", "0").view(), "(0 0 0) (1 0 0) ");
@@ -124,7 +125,7 @@ TEST(PointDump, NegativeSizesGiveNoCells) {
     EXPECT_EQ(dump(map, "-1", "1").text, "");
     const Dump noRows = dump(map, "2", "-3");
     EXPECT_EQ(noRows.text, "");
-    EXPECT_EQ(noRows.captions, (std::vector<std::string>{"0", "1", "2", "0", "1", "2"}));
+    EXPECT_EQ(noRows.captions, (std::vector<std::string>{"2", "2"}));
 }
 
 TEST(PointDump, StopsBeforeWritingOnBadTextsOrWithoutGrid) {

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
-#include "core/paralleldraws.h"
+#include "core/workerthreads.h"
 
+#include <algorithm>
 #include <system_error>
 #include <thread>
 #include <vector>
 
-namespace quillow::detail {
+namespace quillow {
+
+unsigned hardwareThreads() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 void runOnThreads(unsigned n, const std::function<void(unsigned)>& work) {
     std::vector<std::jthread> threads;
@@ -19,8 +22,8 @@ void runOnThreads(unsigned n, const std::function<void(unsigned)>& work) {
             leftOver.push_back(i);
         }
     }
-    work(0);
+    if (n > 0) work(0);
     for (unsigned i : leftOver) work(i);
 }  // the jthreads join here
 
-}  // namespace quillow::detail
+}  // namespace quillow
