@@ -54,7 +54,7 @@ struct PaintedMap {
     PaintedMap() {
         picture = updateMap("2000", "2000", map);
         RandomSource random;
-        for (std::int32_t x = 0; x <= map.maxX(); ++x)
+        for (const std::int32_t x : map.columns())
             for (std::uint8_t& h : map.column(x)) h = static_cast<std::uint8_t>(random.next32());
     }
 };

@@ -34,10 +34,10 @@ struct MapSetup {
             {"txtMax", count}, {"Text5", size}, {"Text6", size}, {"Text4", "2"}, {"Text3", "0.5"}};
         updateMap(size, size, map);
         // Up to 200 where objects land; 255 on the last column, which no draw reaches.
-        for (std::int32_t x = 0; x <= map.maxX(); ++x)
-            for (std::int32_t y = 0; y <= map.maxY(); ++y)
+        for (const std::int32_t x : map.columns())
+            for (const std::int32_t y : map.rows())
                 map.setHeight(x, y, static_cast<std::uint8_t>((x * 7 + y * 3) % 201));
-        for (std::int32_t y = 0; y <= map.maxY(); ++y) map.setHeight(map.maxX(), y, 255);
+        for (const std::int32_t y : map.rows()) map.setHeight(map.maxX(), y, 255);
     }
 };
 

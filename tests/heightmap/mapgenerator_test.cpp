@@ -54,7 +54,7 @@ class MapGeneratorRun : public ::testing::Test {
         return record.substr(first, record.find(' ', first) - first);
     }
     void fillGrid(std::uint8_t height) {
-        for (std::int32_t x = 0; x <= map.maxX(); ++x)
+        for (const std::int32_t x : map.columns())
             for (std::uint8_t& h : map.column(x)) h = height;
     }
 

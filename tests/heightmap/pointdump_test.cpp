@@ -20,8 +20,8 @@ using ::testing::HasSubstr;
 // Every cell the plain way: x outer, y inner, "(x h y) ".
 std::string slowDump(const HeightMap& map, std::int32_t lastX, std::int32_t lastY) {
     std::string text;
-    for (std::int32_t x = 0; x <= lastX; ++x)
-        for (std::int32_t y = 0; y <= lastY; ++y) {
+    for (const std::int32_t x : IndexRange(lastX))
+        for (const std::int32_t y : IndexRange(lastY)) {
             text += '(';
             text += std::to_string(x);
             text += ' ';
@@ -79,7 +79,7 @@ TEST(PointDump, MatchesThePlainWayOnRandomHeights) {
         SCOPED_TRACE(std::to_string(row.maxX) + " x " + std::to_string(row.maxY));
         HeightMap map;
         map.recreate(row.maxX, row.maxY);
-        for (std::int32_t x = 0; x <= row.maxX; ++x)
+        for (const std::int32_t x : IndexRange(row.maxX))
             for (std::uint8_t& h : map.column(x)) h = static_cast<std::uint8_t>(random.next32());
         map.setHeight(0, 0, 255);
         map.setHeight(row.maxX, row.maxY, 0);
@@ -168,7 +168,7 @@ TEST(PointDump, OutputStaysWithinItsTextWhenTheGridChangedBetweenThePhases) {
     HeightMap map;
     updateMap("30", "30", map);
     const PointDump table(map, "30", "30");
-    for (std::int32_t x = 0; x <= 30; ++x)
+    for (const std::int32_t x : IndexRange(30))
         for (std::uint8_t& h : map.column(x)) h = 255;  // every height now three digits
     EXPECT_EQ(output(table).view(), slowDump(map, 30, 30));
 }

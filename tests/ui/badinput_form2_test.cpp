@@ -152,7 +152,7 @@ class MapWindowFixture : public ::testing::Test {
         if (s.hasGrid) {
             s.maxX = map.maxX();
             s.maxY = map.maxY();
-            for (std::int32_t x = 0; x <= map.maxX(); ++x)
+            for (const std::int32_t x : map.columns())
                 for (std::uint8_t h : map.column(x)) s.cells.push_back(h);
         }
         s.peaksFactor = form->peaksFactor();
@@ -338,8 +338,8 @@ TEST_P(MapSweep, DoesItsActionOrNamesTheFieldAndText) {
             const std::int32_t lastX = alongX ? lastAlong : 500;
             const std::int32_t lastY = alongX ? 500 : lastAlong;
             std::string expected;
-            for (std::int32_t x = 0; x <= lastX; ++x)
-                for (std::int32_t y = 0; y <= lastY; ++y)
+            for (const std::int32_t x : IndexRange(lastX))
+                for (const std::int32_t y : IndexRange(lastY))
                     expected += "(" + std::to_string(x) + " " + std::to_string(map.heightAt(x, y)) +
                                 " " + std::to_string(y) + ") ";
             EXPECT_TRUE(dumpText() == expected)
