@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The height map's heavy actions on a 2001 × 2001 grid, and the map generator's long run.
-// Where a result is text, the same bytes copied into a fresh buffer are timed beside it and
-// the ratio is given as the counter "vs_copy".
+// The height map's heavy actions on a 2001 × 2001 grid, and the map generator's long runs.
+// Where a result is text, copying as many bytes into fresh memory is timed beside it, on one
+// thread and on all cores, and the ratios are the counters "vs_copy_1thread" and
+// "vs_copy_allcores".
 #include "core/controls.h"
 #include "core/dialogs.h"
 #include "core/objectnamelist.h"
@@ -12,6 +13,7 @@
 #include "heightmap/mapgenerator.h"
 #include "heightmap/picture.h"
 #include "heightmap/pointdump.h"
+#include "copytiming.h"
 
 #include <benchmark/benchmark.h>
 
@@ -61,16 +63,6 @@ struct PaintedMap {
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// Copies `text` into a fresh buffer, as the cheapest way to come by the same bytes.
-double copySeconds(std::string_view text) {
-    const auto start = Clock::now();
-    std::unique_ptr<char[]> copy(new char[text.size()]);
-    std::memcpy(copy.get(), text.data(), text.size());
-    benchmark::DoNotOptimize(copy.get());
-    benchmark::ClobberMemory();
-    return seconds(Clock::now() - start);
-}
-
 void BM_ShowHeights2001(benchmark::State& state) {
     const PaintedMap painted;
     for (auto _ : state) {
@@ -96,7 +88,6 @@ BENCHMARK(BM_BrushPressRadius500)->Unit(benchmark::kMillisecond);
 void BM_PointDump2001(benchmark::State& state) {
     const PaintedMap painted;
     double dumpTotal = 0;
-    double copyTotal = 0;
     std::size_t bytes = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -105,20 +96,18 @@ void BM_PointDump2001(benchmark::State& state) {
         const double dump = seconds(Clock::now() - start);
         state.SetIterationTime(dump);
         dumpTotal += dump;
-        copyTotal += copySeconds(text.view());
         bytes = text.size();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-    state.counters["vs_copy"] = dumpTotal / copyTotal;
-    state.counters["copy_MB/s"] =
-        static_cast<double>(bytes) * static_cast<double>(state.iterations()) / copyTotal / 1e6;
+    bench::setCopyCounters(state, dumpTotal / static_cast<double>(state.iterations()), bytes);
 }
 BENCHMARK(BM_PointDump2001)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_MapGenerator1M(benchmark::State& state) {
+void BM_MapGenerator(benchmark::State& state) {
     const PaintedMap painted;
+    const auto records = state.range(0);
     BenchControls controls;
-    controls.texts = {{"txtMax", "1000000"},
+    controls.texts = {{"txtMax", std::to_string(records)},
                       {"Text5", "2000"},
                       {"Text6", "2000"},
                       {"Text4", "2"},
@@ -127,7 +116,6 @@ void BM_MapGenerator1M(benchmark::State& state) {
     const ObjectNameList names;
     RandomSource random;
     double runTotal = 0;
-    double copyTotal = 0;
     std::size_t bytes = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -136,15 +124,20 @@ void BM_MapGenerator1M(benchmark::State& state) {
         const double elapsed = seconds(Clock::now() - start);
         state.SetIterationTime(elapsed);
         runTotal += elapsed;
-        copyTotal += copySeconds(run.text);
         bytes = run.text.size();
     }
+    const double perRun = runTotal / static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-    state.counters["vs_copy"] = runTotal / copyTotal;
-    state.counters["ns/record"] = runTotal / static_cast<double>(state.iterations()) / 1e6 * 1e9;
-    state.counters["writer_threads"] = writerThreads(1'000'000);
+    bench::setCopyCounters(state, perRun, bytes);
+    state.counters["ns/record"] = perRun / static_cast<double>(records) * 1e9;
+    state.counters["writer_threads"] = writerThreads(static_cast<std::size_t>(records));
 }
-BENCHMARK(BM_MapGenerator1M)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapGenerator)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapGenerator)
+    ->Arg(10'000'000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quillow
