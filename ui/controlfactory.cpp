@@ -4,6 +4,9 @@
 #include <QAbstractButton>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLayout>
+#include <QMainWindow>
+#include <QMenuBar>
 
 #include <algorithm>
 
@@ -55,6 +58,17 @@ void fitOwnCaption(QWidget& button, const QString& caption) {
     QFont own = button.font();
     own.setPointSizeF(fittingPoints(button, caption));
     button.setFont(own);
+}
+
+QWidget* makeClientArea(QMainWindow& window, int width, int height) {
+    auto* client = new QWidget(&window);
+    client->setFixedSize(twipsToRect(window, 0, 0, width, height).size());
+    window.setCentralWidget(client);
+    // In the window on every desktop, so that the client area lies where it always does
+    // beneath the bar; a global menu would leave the window without one.
+    window.menuBar()->setNativeMenuBar(false);
+    window.layout()->setSizeConstraint(QLayout::SetFixedSize);
+    return client;
 }
 
 }  // namespace quillow

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+class QMainWindow;
+
 #include <string_view>
 #include <utility>
 
@@ -24,6 +26,10 @@ T* makeControl(QWidget* parent, const char* name, TwipsRect at, Args&&... args) 
     placeInTwips(*control, at.left, at.top, at.width, at.height);
     return control;
 }
+
+// Makes `window`'s central widget the client area of `width` x `height` twips, with the menu
+// bar above it: the window grows by the bar's height and the client area keeps its size.
+QWidget* makeClientArea(QMainWindow& window, int width, int height);
 
 // The layouts' widths were made for a small font. Where a caption of a button or label does
 // not fit at the toolkit's default size, the whole window takes the largest size (in half

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -53,7 +54,7 @@ constexpr double kShowingBytesPerCharacter = 12;
 }  // namespace
 
 Form1::Form1(ObjectNameList& names, RandomSource& random, QWidget* parent)
-    : QWidget(parent),
+    : QMainWindow(parent),
       mNames(names),
       mRandom(random),
       mQtDialogs(std::make_unique<QtDialogs>(this)),
@@ -62,12 +63,14 @@ Form1::Form1(ObjectNameList& names, RandomSource& random, QWidget* parent)
       mFiles(mSaveFileWriter.get()) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Quillow"));
-    QPalette white = palette();
+    mClient = makeClientArea(*this, 8385, 7365);
+    QPalette white = mClient->palette();
     white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
-    setAutoFillBackground(true);
-    const QRect client = twipsToRect(*this, 0, 0, 8385, 7365);
-    setFixedSize(client.size());
+    mClient->setPalette(white);
+    mClient->setAutoFillBackground(true);
+    mFileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    mViewMenu = menuBar()->addMenu(QStringLiteral("&View"));
+    mOptionsMenu = menuBar()->addMenu(QStringLiteral("&Options"));
 
     buildControls();
     arrangeTabOrder();
@@ -78,51 +81,56 @@ Form1::Form1(ObjectNameList& names, RandomSource& random, QWidget* parent)
 Form1::~Form1() = default;
 
 void Form1::buildControls() {
-    mText1 = makeControl<SceneTextEdit>(this, "Text1", {0, 0, 5655, 2055}, QStringLiteral("Text1"));
+    mText1 =
+        makeControl<SceneTextEdit>(mClient, "Text1", {0, 0, 5655, 2055}, QStringLiteral("Text1"));
     mText1->setFont(sceneTextFont());
     mText1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mText1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     mText1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     mText1->setTabChangesFocus(true);
 
-    mCommand1 = makeControl<QPushButton>(this, "Command1", {120, 4320, 2655, 375},
+    mCommand1 = makeControl<QPushButton>(mClient, "Command1", {120, 4320, 2655, 375},
                                          QStringLiteral("Generate Field"));
-    mText2 = makeControl<QLineEdit>(this, "Text2", {120, 2160, 1215, 285}, QStringLiteral("5"));
-    mText3 = makeControl<QLineEdit>(this, "Text3", {120, 2520, 1215, 285}, QStringLiteral("0.5"));
-    mText4 = makeControl<QLineEdit>(this, "Text4", {120, 2880, 1215, 285}, QStringLiteral("2"));
-    mText5 = makeControl<QLineEdit>(this, "Text5", {120, 3600, 1215, 285}, QStringLiteral("500"));
-    mText6 = makeControl<QLineEdit>(this, "Text6", {120, 3960, 1215, 285}, QStringLiteral("500"));
-    mLabel1 =
-        makeControl<QLabel>(this, "Label1", {1440, 2160, 1335, 255}, QStringLiteral("# of Trees"));
-    mLabel2 = makeControl<QLabel>(this, "Label2", {1440, 2520, 1335, 255},
+    mText2 = makeControl<QLineEdit>(mClient, "Text2", {120, 2160, 1215, 285}, QStringLiteral("5"));
+    mText3 =
+        makeControl<QLineEdit>(mClient, "Text3", {120, 2520, 1215, 285}, QStringLiteral("0.5"));
+    mText4 = makeControl<QLineEdit>(mClient, "Text4", {120, 2880, 1215, 285}, QStringLiteral("2"));
+    mText5 =
+        makeControl<QLineEdit>(mClient, "Text5", {120, 3600, 1215, 285}, QStringLiteral("500"));
+    mText6 =
+        makeControl<QLineEdit>(mClient, "Text6", {120, 3960, 1215, 285}, QStringLiteral("500"));
+    mLabel1 = makeControl<QLabel>(mClient, "Label1", {1440, 2160, 1335, 255},
+                                  QStringLiteral("# of Trees"));
+    mLabel2 = makeControl<QLabel>(mClient, "Label2", {1440, 2520, 1335, 255},
                                   QStringLiteral("Tree Low Size"));
-    mLabel3 = makeControl<QLabel>(this, "Label3", {1440, 2880, 1335, 255},
+    mLabel3 = makeControl<QLabel>(mClient, "Label3", {1440, 2880, 1335, 255},
                                   QStringLiteral("Tree High Size"));
-    mLabel4 = makeControl<QLabel>(this, "Label4", {1440, 3600, 1335, 255},
+    mLabel4 = makeControl<QLabel>(mClient, "Label4", {1440, 3600, 1335, 255},
                                   QStringLiteral("Field X Size"));
-    mLabel5 = makeControl<QLabel>(this, "Label5", {1440, 3960, 1335, 255},
+    mLabel5 = makeControl<QLabel>(mClient, "Label5", {1440, 3960, 1335, 255},
                                   QStringLiteral("Field Y Size"));
-    mList1 = makeControl<QListWidget>(this, "List1", {2880, 4680, 2655, 1815});
+    mList1 = makeControl<QListWidget>(mClient, "List1", {2880, 4680, 2655, 1815});
     mList1->setSortingEnabled(false);
-    mCommand2 = makeControl<QPushButton>(this, "Command2", {2880, 6600, 1575, 375},
+    mCommand2 = makeControl<QPushButton>(mClient, "Command2", {2880, 6600, 1575, 375},
                                          QStringLiteral("Add Object to Field"));
-    mCheck1 = makeControl<QCheckBox>(this, "Check1", {2880, 7080, 1935, 255},
+    mCheck1 = makeControl<QCheckBox>(mClient, "Check1", {2880, 7080, 1935, 255},
                                      QStringLiteral("Use Multiple Objects"));
-    mCheck2 = makeControl<QCheckBox>(this, "Check2", {2880, 2520, 2655, 255},
+    mCheck2 = makeControl<QCheckBox>(mClient, "Check2", {2880, 2520, 2655, 255},
                                      QStringLiteral("These Objects Cast Shadows"));
-    mCheck3 = makeControl<QCheckBox>(this, "Check3", {2880, 2880, 2655, 375},
+    mCheck3 = makeControl<QCheckBox>(mClient, "Check3", {2880, 2880, 2655, 375},
                                      QStringLiteral("These Objects Receive Shadows"));
-    mTxtZ = makeControl<QLineEdit>(this, "txtZ", {120, 3240, 1215, 285}, QStringLiteral("Text7"));
+    mTxtZ =
+        makeControl<QLineEdit>(mClient, "txtZ", {120, 3240, 1215, 285}, QStringLiteral("Text7"));
     mTxtZ->setEnabled(false);
-    mLabel6 = makeControl<QLabel>(this, "Label6", {1440, 3240, 1335, 255},
+    mLabel6 = makeControl<QLabel>(mClient, "Label6", {1440, 3240, 1335, 255},
                                   QStringLiteral("Field Z Size"));
     mLabel6->setEnabled(false);
-    mCheck4 = makeControl<QCheckBox>(this, "Check4", {2880, 3600, 1335, 255},
+    mCheck4 = makeControl<QCheckBox>(mClient, "Check4", {2880, 3600, 1335, 255},
                                      QStringLiteral("Use Z Plane"));
-    mFrame1 = makeControl<QGroupBox>(this, "Frame1", {120, 4800, 2535, 1935},
+    mFrame1 = makeControl<QGroupBox>(mClient, "Frame1", {120, 4800, 2535, 1935},
                                      QStringLiteral("Altitudes"));
     mFrame1->hide();
-    mChkAltitude = makeControl<QCheckBox>(this, "chkAltitude", {2880, 3240, 2535, 255},
+    mChkAltitude = makeControl<QCheckBox>(mClient, "chkAltitude", {2880, 3240, 2535, 255},
                                           QStringLiteral("Altitude Creation"));
     mChkAltitude->hide();
     mOptSine = makeControl<QRadioButton>(mFrame1, "optSine", {120, 240, 2295, 255},
@@ -140,16 +148,16 @@ void Form1::buildControls() {
         mSurfaces->addButton(option);
         connect(option, &QRadioButton::clicked, this, &Form1::onOptionClick);
     }
-    mCommand3 = makeControl<QPushButton>(this, "Command3", {4440, 6600, 1095, 495},
+    mCommand3 = makeControl<QPushButton>(mClient, "Command3", {4440, 6600, 1095, 495},
                                          QStringLiteral("Change Object01"));
-    mCommand4 = makeControl<QPushButton>(this, "Command4", {2880, 3960, 2655, 375},
+    mCommand4 = makeControl<QPushButton>(mClient, "Command4", {2880, 3960, 2655, 375},
                                          QStringLiteral("Map it yourself!"));
     // A text box holds whatever the user puts in; QLineEdit would cut a pasted text at 32767
     // characters, and a number cut short reads as a different number.
-    for (QLineEdit* box : findChildren<QLineEdit*>())
+    for (QLineEdit* box : mClient->findChildren<QLineEdit*>())
         box->setMaxLength(std::numeric_limits<int>::max());
     // Text1 keeps its own font; every caption fits the rest of the window.
-    fitCaptionsFont(*this);
+    fitCaptionsFont(*mClient);
 
     connect(mCommand1, &QPushButton::clicked, this, &Form1::onCommand1Click);
     connect(mCommand2, &QPushButton::clicked, this, &Form1::onCommand2Click);

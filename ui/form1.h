@@ -12,7 +12,7 @@
 #include "core/objectnamelist.h"
 #include "core/randomsource.h"
 
-#include <QWidget>
+#include <QMainWindow>
 
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +26,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QPushButton;
 class QRadioButton;
 
@@ -33,7 +34,7 @@ namespace quillow {
 
 class SceneTextEdit;
 
-class Form1 : public QWidget {
+class Form1 : public QMainWindow {
     Q_OBJECT
 
   public:
@@ -50,6 +51,13 @@ class Form1 : public QWidget {
     // Bytes a run and the showing of its text may take; 0, the default, is the memory free
     // at each run.
     void setMemoryLimit(std::uint64_t bytes) { mMemoryLimit = bytes; }
+
+    // The menus above the client area, where features beyond the controls are reached.
+    QMenu* fileMenu() const { return mFileMenu; }
+    QMenu* viewMenu() const { return mViewMenu; }
+    QMenu* optionsMenu() const { return mOptionsMenu; }
+    // The client area: every control of the window, at its place in twips.
+    QWidget* client() const { return mClient; }
 
     // Replaces Text1's text with a run's records, joined (`recordEnds` marks where each ends).
     void showSceneText(std::string_view text, std::span<const std::size_t> recordEnds);
@@ -77,6 +85,11 @@ class Form1 : public QWidget {
     Dialogs* mDialogs = nullptr;
     FileWriter* mFiles = nullptr;
     std::uint64_t mMemoryLimit = 0;
+
+    QWidget* mClient = nullptr;
+    QMenu* mFileMenu = nullptr;
+    QMenu* mViewMenu = nullptr;
+    QMenu* mOptionsMenu = nullptr;
 
     SceneTextEdit* mText1 = nullptr;
     QPushButton* mCommand1 = nullptr;

@@ -18,6 +18,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 
 #include <limits>
@@ -44,15 +45,18 @@ QFont richTextFont() {
 }  // namespace
 
 Form2::Form2(const ObjectNameList& names, RandomSource& random, QWidget* parent)
-    : QWidget(parent),
+    : QMainWindow(parent),
       mNames(names),
       mRandom(random),
       mQtDialogs(std::make_unique<QtDialogs>(this)),
       mDialogs(mQtDialogs.get()) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Form2"));
-    const QRect client = twipsToRect(*this, 0, 0, 10290, 9570);
-    setFixedSize(client.size());
+    mClient = makeClientArea(*this, 10290, 9570);
+    mFileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    mEditMenu = menuBar()->addMenu(QStringLiteral("&Edit"));
+    mViewMenu = menuBar()->addMenu(QStringLiteral("&View"));
+    mOptionsMenu = menuBar()->addMenu(QStringLiteral("&Options"));
     // Hidden, the window still belongs to the program; only the main window's closing ends it.
     setAttribute(Qt::WA_QuitOnClose, false);
 
@@ -66,66 +70,67 @@ Form2::Form2(const ObjectNameList& names, RandomSource& random, QWidget* parent)
 Form2::~Form2() = default;
 
 void Form2::buildControls() {
-    mPicture1 = makeControl<PictureBox>(this, "Picture1", {4080, 0, 3495, 3135});
+    mPicture1 = makeControl<PictureBox>(mClient, "Picture1", {4080, 0, 3495, 3135});
     mPictureSize = kTablePictureSize;
     mPicture1->setTwipsSize(mPictureSize);
     mPicture1->hide();
-    mLabel1 = makeControl<QLabel>(this, "Label1", {480, 1200, 1095, 255},
+    mLabel1 = makeControl<QLabel>(mClient, "Label1", {480, 1200, 1095, 255},
                                   QStringLiteral("Set to Altitude"));
-    mLabel2 = makeControl<QLabel>(this, "Label2", {480, 960, 1095, 255}, QStringLiteral("Radius"));
-    mTxtAlt = makeControl<QLineEdit>(this, "txtAlt", {1560, 1200, 975, 285});
-    mTxtRad = makeControl<QLineEdit>(this, "txtRad", {1560, 960, 975, 285});
-    mCommand1 = makeControl<QPushButton>(this, "Command1", {2160, 4560, 1815, 375},
+    mLabel2 =
+        makeControl<QLabel>(mClient, "Label2", {480, 960, 1095, 255}, QStringLiteral("Radius"));
+    mTxtAlt = makeControl<QLineEdit>(mClient, "txtAlt", {1560, 1200, 975, 285});
+    mTxtRad = makeControl<QLineEdit>(mClient, "txtRad", {1560, 960, 975, 285});
+    mCommand1 = makeControl<QPushButton>(mClient, "Command1", {2160, 4560, 1815, 375},
                                          QStringLiteral("Show Heights"));
-    mCommand2 = makeControl<QPushButton>(this, "Command2", {0, 4200, 2175, 375},
+    mCommand2 = makeControl<QPushButton>(mClient, "Command2", {0, 4200, 2175, 375},
                                          QStringLiteral("Generate Code!"));
-    mCheck3 = makeControl<QCheckBox>(this, "Check3", {120, 3360, 2655, 375},
+    mCheck3 = makeControl<QCheckBox>(mClient, "Check3", {120, 3360, 2655, 375},
                                      QStringLiteral("These Objects Receive Shadows"));
-    mCheck2 = makeControl<QCheckBox>(this, "Check2", {120, 3120, 2655, 255},
+    mCheck2 = makeControl<QCheckBox>(mClient, "Check2", {120, 3120, 2655, 255},
                                      QStringLiteral("These Objects Cast Shadows"));
-    mText6 = makeControl<QLineEdit>(this, "Text6", {120, 480, 1215, 285}, QStringLiteral("500"));
-    mText5 = makeControl<QLineEdit>(this, "Text5", {120, 120, 1215, 285}, QStringLiteral("500"));
-    mLabel5 =
-        makeControl<QLabel>(this, "Label5", {1440, 480, 1335, 255}, QStringLiteral("Field Y Size"));
-    mLabel4 =
-        makeControl<QLabel>(this, "Label4", {1440, 120, 1335, 255}, QStringLiteral("Field X Size"));
-    mCommand3 = makeControl<QPushButton>(this, "Command3", {2160, 4200, 1815, 375},
+    mText6 = makeControl<QLineEdit>(mClient, "Text6", {120, 480, 1215, 285}, QStringLiteral("500"));
+    mText5 = makeControl<QLineEdit>(mClient, "Text5", {120, 120, 1215, 285}, QStringLiteral("500"));
+    mLabel5 = makeControl<QLabel>(mClient, "Label5", {1440, 480, 1335, 255},
+                                  QStringLiteral("Field Y Size"));
+    mLabel4 = makeControl<QLabel>(mClient, "Label4", {1440, 120, 1335, 255},
+                                  QStringLiteral("Field X Size"));
+    mCommand3 = makeControl<QPushButton>(mClient, "Command3", {2160, 4200, 1815, 375},
                                          QStringLiteral("Update Map"));
-    mLabel3 = makeControl<QLabel>(this, "Label3", {120, 5160, 3135, 255},
+    mLabel3 = makeControl<QLabel>(mClient, "Label3", {120, 5160, 3135, 255},
                                   QStringLiteral("Scene Mode Code"));
-    mCommand4 = makeControl<QPushButton>(this, "Command4", {0, 4560, 2175, 375},
+    mCommand4 = makeControl<QPushButton>(mClient, "Command4", {0, 4560, 2175, 375},
                                          QStringLiteral("Back to other Screen"));
-    mCheck1 = makeControl<QCheckBox>(this, "Check1", {120, 3840, 1935, 255},
+    mCheck1 = makeControl<QCheckBox>(mClient, "Check1", {120, 3840, 1935, 255},
                                      QStringLiteral("Use Multiple Objects"));
-    mTxtMax = makeControl<QLineEdit>(this, "txtMax", {0, 2760, 1215, 285});
-    mLabel7 = makeControl<QLabel>(this, "Label7", {1200, 2760, 1095, 255},
+    mTxtMax = makeControl<QLineEdit>(mClient, "txtMax", {0, 2760, 1215, 285});
+    mLabel7 = makeControl<QLabel>(mClient, "Label7", {1200, 2760, 1095, 255},
                                   QStringLiteral("# of Objects"));
-    mText4 = makeControl<QLineEdit>(this, "Text4", {0, 2400, 1215, 285}, QStringLiteral("2"));
-    mText3 = makeControl<QLineEdit>(this, "Text3", {0, 2040, 1215, 285}, QStringLiteral("0.5"));
-    mLabel8 = makeControl<QLabel>(this, "Label8", {1320, 2400, 1335, 255},
+    mText4 = makeControl<QLineEdit>(mClient, "Text4", {0, 2400, 1215, 285}, QStringLiteral("2"));
+    mText3 = makeControl<QLineEdit>(mClient, "Text3", {0, 2040, 1215, 285}, QStringLiteral("0.5"));
+    mLabel8 = makeControl<QLabel>(mClient, "Label8", {1320, 2400, 1335, 255},
                                   QStringLiteral("Tree High Size"));
-    mLabel9 = makeControl<QLabel>(this, "Label9", {1320, 2040, 1335, 255},
+    mLabel9 = makeControl<QLabel>(mClient, "Label9", {1320, 2040, 1335, 255},
                                   QStringLiteral("Tree Low Size"));
-    mLabel6 = makeControl<QLabel>(this, "Label6", {480, 1440, 975, 615},
+    mLabel6 = makeControl<QLabel>(mClient, "Label6", {480, 1440, 975, 615},
                                   QStringLiteral("Peaks (1=Sharp, 10 = Flat)"));
     mLabel6->setWordWrap(true);
     mLabel6->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    mTxtSmallinator =
-        makeControl<QLineEdit>(this, "txtSmallinator", {1560, 1560, 975, 285}, QStringLiteral("1"));
-    mCommand5 = makeControl<QPushButton>(this, "Command5", {5520, 4320, 615, 375},
+    mTxtSmallinator = makeControl<QLineEdit>(mClient, "txtSmallinator", {1560, 1560, 975, 285},
+                                             QStringLiteral("1"));
+    mCommand5 = makeControl<QPushButton>(mClient, "Command5", {5520, 4320, 615, 375},
                                          QStringLiteral("Command5"));
-    mRichTextBox1 = makeControl<RichTextBox>(this, "RichTextBox1", {3960, 5520, 3375, 3735});
+    mRichTextBox1 = makeControl<RichTextBox>(mClient, "RichTextBox1", {3960, 5520, 3375, 3735});
     mRichTextBox1->setFont(richTextFont());
     mRichTextBox1->setText(QStringLiteral("RichTextBox1"));
     mRichTextBox1->setTabChangesFocus(true);
     // A line edit that lays out only what it shows: a run's records make one line of many
     // megabytes, which a QLineEdit takes seconds to lay out for every change and paint.
-    mText1 =
-        makeControl<LongLineEdit>(this, "Text1", {120, 5520, 3735, 3735}, QStringLiteral("Text1"));
+    mText1 = makeControl<LongLineEdit>(mClient, "Text1", {120, 5520, 3735, 3735},
+                                       QStringLiteral("Text1"));
 
     // A text box holds whatever the user puts in; QLineEdit would cut a pasted text at 32767
     // characters, and a number cut short reads as a different number.
-    for (QLineEdit* box : findChildren<QLineEdit*>())
+    for (QLineEdit* box : mClient->findChildren<QLineEdit*>())
         box->setMaxLength(std::numeric_limits<int>::max());
 
     // Picture1 lies beneath the other controls where a large map reaches them (Command5 sits
@@ -133,7 +138,7 @@ void Form2::buildControls() {
     mPicture1->lower();
     // "Command5" is wider than its button at any readable size; it alone gets the smallest.
     fitOwnCaption(*mCommand5, mCommand5->text());
-    fitCaptionsFont(*this);
+    fitCaptionsFont(*mClient);
 
     connect(mCommand3, &QPushButton::clicked, this, &Form2::onCommand3Click);
     connect(mCommand1, &QPushButton::clicked, this, &Form2::onCommand1Click);

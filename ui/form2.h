@@ -13,7 +13,7 @@
 #include "heightmap/heightmap.h"
 #include "heightmap/picture.h"
 
-#include <QWidget>
+#include <QMainWindow>
 
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +23,7 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 
 namespace quillow {
@@ -31,7 +32,7 @@ class LongLineEdit;
 class PictureBox;
 class RichTextBox;
 
-class Form2 : public QWidget {
+class Form2 : public QMainWindow {
     Q_OBJECT
 
   public:
@@ -46,6 +47,14 @@ class Form2 : public QWidget {
     // Bytes the showing of a run's text or a dump may take; 0, the default, is the memory
     // free at each one.
     void setMemoryLimit(std::uint64_t bytes) { mMemoryLimit = bytes; }
+
+    // The menus above the client area, where features beyond the controls are reached.
+    QMenu* fileMenu() const { return mFileMenu; }
+    QMenu* editMenu() const { return mEditMenu; }
+    QMenu* viewMenu() const { return mViewMenu; }
+    QMenu* optionsMenu() const { return mOptionsMenu; }
+    // The client area: every control of the window, at its place in twips.
+    QWidget* client() const { return mClient; }
 
     const HeightMap& heightMap() const { return mMap; }
     std::uint8_t peaksFactor() const { return mPeaksFactor; }
@@ -91,6 +100,12 @@ class Form2 : public QWidget {
     std::uint8_t mPeaksFactor = 0;
     PictureSize mPictureSize;
     std::uint64_t mMemoryLimit = 0;
+
+    QWidget* mClient = nullptr;
+    QMenu* mFileMenu = nullptr;
+    QMenu* mEditMenu = nullptr;
+    QMenu* mViewMenu = nullptr;
+    QMenu* mOptionsMenu = nullptr;
 
     PictureBox* mPicture1 = nullptr;
     QLabel* mLabel1 = nullptr;

@@ -2,10 +2,14 @@
 #include "ui/quillowapp.h"
 
 #include <QApplication>
+#include <QSettings>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Quillow"));
     QApplication::setApplicationName(QStringLiteral("Quillow"));
+    // Options kept between starts: ~/.config/Quillow/Quillow.ini.
+    QSettings::setDefaultFormat(QSettings::IniFormat);
     QApplication::setDesktopFileName(QStringLiteral("quillow"));
     quillow::QuillowApp quillow;
     quillow.start();

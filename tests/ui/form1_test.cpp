@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -182,13 +184,17 @@ TEST_F(Form1Test, FirstShowingMatchesTheLayoutTable) {
         return static_cast<int>(std::lround(twips * dpi / 1440));
     };
     EXPECT_EQ(form->windowTitle(), "Quillow");
-    EXPECT_EQ(form->size(), QSize(px(8385, dpiX), px(7365, dpiY)));
+    // The client area keeps the table's size; the window adds the menu bar above it.
+    QWidget& client = *form->client();
+    EXPECT_EQ(client.size(), QSize(px(8385, dpiX), px(7365, dpiY)));
+    EXPECT_EQ(client.pos(), QPoint(0, form->menuBar()->height()));
+    EXPECT_EQ(form->size(), client.size() + QSize(0, form->menuBar()->height()));
     EXPECT_EQ(form->minimumSize(), form->maximumSize());  // not resizable
     if (dpiX == 96 && dpiY == 96) {
-        EXPECT_EQ(form->size(), QSize(559, 491));
+        EXPECT_EQ(client.size(), QSize(559, 491));
     }
-    EXPECT_EQ(form->palette().color(QPalette::Window), QColor(Qt::white));
-    EXPECT_TRUE(form->autoFillBackground());
+    EXPECT_EQ(client.palette().color(QPalette::Window), QColor(Qt::white));
+    EXPECT_TRUE(client.autoFillBackground());
 
     for (const ControlRow& row : kControls) {
         SCOPED_TRACE(row.name);
@@ -198,7 +204,10 @@ TEST_F(Form1Test, FirstShowingMatchesTheLayoutTable) {
             EXPECT_EQ(captionOf(w), "0");
         else
             EXPECT_EQ(captionOf(w), row.caption);
-        EXPECT_EQ(w.parentWidget()->objectName(), row.parent);
+        if (row.parent == std::string_view("Form1"))
+            EXPECT_EQ(w.parentWidget(), &client);
+        else
+            EXPECT_EQ(w.parentWidget()->objectName(), row.parent);
         EXPECT_EQ(w.geometry(), QRect(px(row.left, dpiX), px(row.top, dpiY), px(row.width, dpiX),
                                       px(row.height, dpiY)));
         EXPECT_EQ(w.isEnabled(), row.enabled);

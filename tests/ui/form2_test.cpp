@@ -17,6 +17,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QMenuBar>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -176,7 +177,11 @@ TEST_F(Form2Test, FirstShowingMatchesTheLayoutTable) {
     const double dpiX = form->logicalDpiX();
     const double dpiY = form->logicalDpiY();
     EXPECT_EQ(form->windowTitle(), "Form2");
-    EXPECT_EQ(form->size(), QSize(px(10290, dpiX), px(9570, dpiY)));
+    // The client area keeps the table's size; the window adds the menu bar above it.
+    QWidget& client = *form->client();
+    EXPECT_EQ(client.size(), QSize(px(10290, dpiX), px(9570, dpiY)));
+    EXPECT_EQ(client.pos(), QPoint(0, form->menuBar()->height()));
+    EXPECT_EQ(form->size(), client.size() + QSize(0, form->menuBar()->height()));
     EXPECT_EQ(form->minimumSize(), form->maximumSize());  // not resizable
 
     for (const ControlRow& row : kControls) {
@@ -184,7 +189,7 @@ TEST_F(Form2Test, FirstShowingMatchesTheLayoutTable) {
         QWidget& w = control(row.name);
         EXPECT_STREQ(w.metaObject()->className(), row.kind);
         EXPECT_EQ(captionOf(w), row.caption);
-        EXPECT_EQ(w.parentWidget(), form);
+        EXPECT_EQ(w.parentWidget(), &client);
         EXPECT_EQ(w.geometry().topLeft(), QPoint(px(row.left, dpiX), px(row.top, dpiY)));
         if (&w != &picture()) {
             EXPECT_EQ(w.size(), QSize(px(row.width, dpiX), px(row.height, dpiY)));
@@ -302,10 +307,10 @@ TEST_F(Form2Test, EveryButtonStaysWithinReachOfALargePicture) {
     for (QPushButton* button : form->findChildren<QPushButton*>()) {
         SCOPED_TRACE(button->objectName().toStdString());
         const QPoint centre = button->geometry().center();
-        EXPECT_EQ(form->childAt(centre), button);
+        EXPECT_EQ(form->client()->childAt(centre), button);
     }
     // A press beside the buttons still reaches the picture.
-    EXPECT_EQ(form->childAt(picture().geometry().topLeft() + QPoint(5, 5)), &picture());
+    EXPECT_EQ(form->client()->childAt(picture().geometry().topLeft() + QPoint(5, 5)), &picture());
 }
 
 // ---- The brush ----
