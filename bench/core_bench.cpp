@@ -140,13 +140,13 @@ void BM_MillionFieldRecords(benchmark::State& state) {
         const auto append = [&draws](std::string& text, std::size_t i) {
             appendFieldRecord(text, i, draws[i]);
         };
-        const RecordText written =
+        const SceneText written =
             parallel ? writeRecords(kMillion, append) : writeRecords(kMillion, append, 1);
         const double run = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(run);
         runSeconds += run;
-        bytes = written.text().size();
-        threads = written.threads();
+        bytes = written.text.size();
+        threads = written.threads;
     }
     state.counters["threads"] = threads;
     bench::setCopyCounters(state, runSeconds / static_cast<double>(state.iterations()), bytes);

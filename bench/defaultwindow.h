@@ -3,28 +3,24 @@
 // answered No, for runs that need no window.
 #pragma once
 
-#include "core/controls.h"
 #include "core/dialogs.h"
+#include "core/fieldinputs.h"
 #include "core/filewriter.h"
 
-#include <map>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
 namespace quillow::bench {
 
-class DefaultWindow : public Controls, public Dialogs, public FileWriter {
+class DefaultWindow : public Dialogs, public FileWriter {
   public:
-    explicit DefaultWindow(std::string count) { mTexts["Text2"] = std::move(count); }
+    explicit DefaultWindow(std::string count) {
+        inputs.count = std::move(count);
+        inputs.zSize = "100";
+        inputs.useZPlane = true;
+    }
 
-    std::string text(std::string_view control) const override {
-        return mTexts.at(std::string(control));
-    }
-    CheckState checkState(std::string_view control) const override {
-        return control == "Check4" ? CheckState::Checked : CheckState::Unchecked;
-    }
-    bool isSelected(std::string_view) const override { return false; }
     std::string promptText(std::string_view, std::optional<std::string_view>,
                            std::optional<std::string_view>) override {
         throw std::logic_error("no prompt expected");
@@ -33,9 +29,7 @@ class DefaultWindow : public Controls, public Dialogs, public FileWriter {
     void showFailure(std::string_view) override {}
     void writeFile(const std::string&, std::string_view) override {}
 
-  private:
-    std::map<std::string, std::string> mTexts = {
-        {"Text3", "0.5"}, {"Text4", "2"}, {"Text5", "500"}, {"Text6", "500"}, {"txtZ", "100"}};
+    FieldInputs inputs;
 };
 
 }  // namespace quillow::bench

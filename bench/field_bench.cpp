@@ -28,7 +28,7 @@ void BM_FieldRunIntoText(benchmark::State& state) {
     double seconds = 0;
     for (auto _ : state) {
         RandomSource random;
-        FieldGenerator generator(window, window, names, random, window);
+        FieldGenerator generator(window.inputs, window, names, random, window);
         const auto start = Clock::now();
         FieldOutput output = generator.run();
         seconds += std::chrono::duration<double>(Clock::now() - start).count();

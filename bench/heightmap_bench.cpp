@@ -3,7 +3,6 @@
 // Where a result is text, copying as many bytes into fresh memory is timed beside it, on one
 // thread and on all cores, and the ratios are the counters "vs_copy_1thread" and
 // "vs_copy_allcores".
-#include "core/controls.h"
 #include "core/dialogs.h"
 #include "core/objectnamelist.h"
 #include "core/parallelwriter.h"
@@ -28,17 +27,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class BenchControls : public Controls {
-  public:
-    std::map<std::string, std::string, std::less<>> texts;
-    std::string text(std::string_view control) const override {
-        const auto it = texts.find(control);
-        return it == texts.end() ? std::string() : it->second;
-    }
-    CheckState checkState(std::string_view) const override { return CheckState::Unchecked; }
-    bool isSelected(std::string_view) const override { return false; }
-};
-
 class BenchDialogs : public Dialogs {
   public:
     std::string promptText(std::string_view, std::optional<std::string_view>,
@@ -54,7 +42,7 @@ struct PaintedMap {
     HeightMap map;
     PictureSize picture;
     PaintedMap() {
-        picture = updateMap("2000", "2000", map);
+        picture = updateMap({"2000", "2000"}, map);
         RandomSource random;
         for (const std::int32_t x : map.columns())
             for (std::uint8_t& h : map.column(x)) h = static_cast<std::uint8_t>(random.next32());
@@ -75,11 +63,9 @@ BENCHMARK(BM_ShowHeights2001)->Unit(benchmark::kMillisecond);
 
 void BM_BrushPressRadius500(benchmark::State& state) {
     PaintedMap painted;
-    BenchControls controls;
-    controls.texts["txtAlt"] = "200";
-    controls.texts["txtRad"] = "5000";
+    const BrushInputs brush{"200", "5000"};
     for (auto _ : state) {
-        const auto disc = pressPicture(controls, 10005, 10005, painted.picture, 3, painted.map, {});
+        const auto disc = pressPicture(brush, 10005, 10005, painted.picture, 3, painted.map, {});
         benchmark::DoNotOptimize(disc);
     }
 }
@@ -91,7 +77,7 @@ void BM_PointDump2001(benchmark::State& state) {
     std::size_t bytes = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        DumpText text = pointDump(painted.map, "2000", "2000", [](std::string_view) {});
+        DumpText text = pointDump(painted.map, {"2000", "2000"}, [](std::int64_t) {});
         benchmark::DoNotOptimize(text.data());
         const double dump = seconds(Clock::now() - start);
         state.SetIterationTime(dump);
@@ -106,12 +92,10 @@ BENCHMARK(BM_PointDump2001)->UseManualTime()->Unit(benchmark::kMillisecond);
 void BM_MapGenerator(benchmark::State& state) {
     const PaintedMap painted;
     const auto records = state.range(0);
-    BenchControls controls;
-    controls.texts = {{"txtMax", std::to_string(records)},
-                      {"Text5", "2000"},
-                      {"Text6", "2000"},
-                      {"Text4", "2"},
-                      {"Text3", "0.5"}};
+    MapInputs inputs;
+    inputs.objectCount = std::to_string(records);
+    inputs.fieldX = "2000";
+    inputs.fieldY = "2000";
     BenchDialogs dialogs;
     const ObjectNameList names;
     RandomSource random;
@@ -119,7 +103,7 @@ void BM_MapGenerator(benchmark::State& state) {
     std::size_t bytes = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        MapRun run = MapGenerator(controls, dialogs, painted.map, names, random).run();
+        SceneText run = MapGenerator(inputs, dialogs, painted.map, names, random).run();
         benchmark::DoNotOptimize(run.text.data());
         const double elapsed = seconds(Clock::now() - start);
         state.SetIterationTime(elapsed);

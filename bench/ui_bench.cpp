@@ -5,7 +5,6 @@
 // holding the same text as one line or paragraph are timed once each for comparison.
 #include "core/dialogs.h"
 #include "paintwatch.h"
-#include "heightmap/mapcontrols.h"
 #include "heightmap/mapgenerator.h"
 #include "heightmap/picture.h"
 #include "ui/form2.h"

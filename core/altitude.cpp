@@ -39,14 +39,6 @@ DivisorPrompt divisorPrompt(AltitudeSurface surface) {
 
 }  // namespace
 
-AltitudeSurface selectedSurface(const Controls& controls) {
-    if (controls.isSelected("optSine")) return AltitudeSurface::Sine;
-    if (controls.isSelected("OptPara")) return AltitudeSurface::ParabolicPit;
-    if (controls.isSelected("optx3")) return AltitudeSurface::Cubic;
-    if (controls.isSelected("optParaHill")) return AltitudeSurface::ParabolicHill;
-    return AltitudeSurface::None;
-}
-
 double askDivisor(AltitudeSurface surface, Dialogs& dialogs) {
     return toDouble(askDivisorAnswer(surface, dialogs));
 }

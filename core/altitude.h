@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "core/controls.h"
 #include "core/dialogs.h"
 #include "core/randomsource.h"
 
@@ -11,9 +10,6 @@
 namespace quillow {
 
 enum class AltitudeSurface { None, Sine, ParabolicPit, Cubic, ParabolicHill };
-
-// The surface of the first selected option of optSine, OptPara, optx3, optParaHill.
-AltitudeSurface selectedSurface(const Controls& controls);
 
 // Asks for the surface's divisor until the answer is a number. Not for None.
 double askDivisor(AltitudeSurface surface, Dialogs& dialogs);

@@ -28,11 +28,22 @@ void throwFailure(Failure::Kind kind, const std::string& message) {
 }
 
 void Failure::rethrowInField(std::string_view field) const {
+    throwFailure(mKind, fieldPrefix(field) + what());
+}
+
+std::string fieldPrefix(std::string_view field) {
+    std::string prefix = "\"";
+    prefix += field;
+    prefix += "\": ";
+    return prefix;
+}
+
+std::string fieldWithText(std::string_view field, std::string_view text) {
     std::string message = "\"";
-    message.append(field);
-    message += "\": ";
-    message += what();
-    throwFailure(mKind, message);
+    message += field;
+    message += "\" ";
+    message += quoteForMessage(text);
+    return message;
 }
 
 std::string quoteForMessage(std::string_view text, std::size_t shownCharacters) {

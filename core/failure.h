@@ -46,6 +46,11 @@ std::string quoteForMessage(std::string_view text, std::size_t shownCharacters =
 // Paths are shown longer: their end, the file's name, is what the user looks for.
 inline constexpr std::size_t kShownPathCharacters = 260;
 
+// `"Field X Size": `, the prefix every message about one field starts with.
+std::string fieldPrefix(std::string_view field);
+// `"Field X Size" "abc"`: the field's label and the user's text.
+std::string fieldWithText(std::string_view field, std::string_view text);
+
 // Runs `action`; a failure inside it is thrown again naming `field`.
 template <class Action>
 decltype(auto) inField(std::string_view field, Action&& action) {

@@ -6,7 +6,6 @@
 #include "core/objectelement.h"
 #include "core/parallelwriter.h"
 #include "core/prefault.h"
-#include "core/systemmemory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,11 +16,11 @@
 namespace quillow {
 namespace {
 
-constexpr std::string_view kCountField = "# of Trees";
+constexpr std::string_view kCountField = FieldInputs::kCountLabel;
 
 // Messages name the fields by the labels the user reads beside them.
-double numberIn(const Controls& controls, std::string_view control, std::string_view label) {
-    return inField(label, [&] { return parseNumber(controls.text(control)); });
+double numberIn(std::string_view text, std::string_view label) {
+    return inField(label, [&] { return parseNumber(text); });
 }
 
 std::string_view surfaceCaption(AltitudeSurface surface) {
@@ -38,12 +37,6 @@ std::string_view surfaceCaption(AltitudeSurface surface) {
             break;
     }
     return "Altitudes";
-}
-
-std::size_t minimumRecordLength() {
-    static const std::size_t length =
-        buildObjectElement({0, "", "0", std::string_view("0"), "0", "0", false, false}).size();
-    return length;
 }
 
 // Room for a number of 15 significant digits with its sign, point and a few zeros after the
@@ -64,20 +57,20 @@ constexpr std::size_t kFileCharactersPerRecord = 4;
 
 }  // namespace
 
-FieldSettings readFieldSettings(const Controls& controls) {
+FieldSettings readFieldSettings(const FieldInputs& in) {
     FieldSettings s;
-    s.surface = selectedSurface(controls);
+    s.surface = in.surface;
     // In the order a record first needs them, so that of two bad fields the first is named.
-    s.useMultipleObjects = controls.isChecked("Check1");
-    s.fieldX = numberIn(controls, "Text5", "Field X Size");
-    s.fieldY = numberIn(controls, "Text6", "Field Y Size");
-    s.zSize = numberIn(controls, "txtZ", "Field Z Size");
-    s.useZPlane = controls.isChecked("Check4");
-    s.altitudeCreation = controls.checkState("chkAltitude") != Controls::CheckState::Unchecked;
-    s.highSize = numberIn(controls, "Text4", "Tree High Size");
-    s.lowSize = numberIn(controls, "Text3", "Tree Low Size");
-    s.castShadow = controls.isChecked("Check2");
-    s.receiveShadows = controls.isChecked("Check3");
+    s.useMultipleObjects = in.multipleObjects;
+    s.fieldX = numberIn(in.fieldX, FieldInputs::kFieldXLabel);
+    s.fieldY = numberIn(in.fieldY, FieldInputs::kFieldYLabel);
+    s.zSize = numberIn(in.zSize, FieldInputs::kZSizeLabel);
+    s.useZPlane = in.useZPlane;
+    s.altitudeCreation = in.altitudeCreation;
+    s.highSize = numberIn(in.highSize, FieldInputs::kHighSizeLabel);
+    s.lowSize = numberIn(in.lowSize, FieldInputs::kLowSizeLabel);
+    s.castShadow = in.castShadows;
+    s.receiveShadows = in.receiveShadows;
     return s;
 }
 
@@ -127,7 +120,8 @@ std::vector<FieldRecord> drawFieldRecords(const FieldSettings& s, std::int64_t c
         // x and y stay within the field and r * zSize below zSize; only the scale's sum can
         // leave the range of a double.
         if (!std::isfinite(r.scale)) {
-            throw OverflowError("\"Tree Low Size\" and \"Tree High Size\": the scale of eobject" +
+            throw OverflowError("\"" + std::string(FieldInputs::kLowSizeLabel) + "\" and " +
+                                fieldPrefix(FieldInputs::kHighSizeLabel) + "the scale of eobject" +
                                 std::to_string(k) + " is too large a number (from " +
                                 describeNumber(s.lowSize) + " and " + describeNumber(s.highSize) +
                                 ").");
@@ -144,10 +138,8 @@ SceneText writeFieldText(std::span<const FieldRecord> records, bool castShadow,
             text, FieldElementValues{static_cast<std::int64_t>(k), r.name, r.x, r.altitude, r.y,
                                      r.scale, castShadow, receiveShadows});
     };
-    RecordText written = writeRecords(records.size(), append, writerThreads(records.size()),
-                                      kFileCharactersPerRecord);
-    RecordText::Released released = written.release();
-    return SceneText{std::move(released.text), std::move(released.ends)};
+    return writeRecords(records.size(), append, writerThreads(records.size()),
+                        kFileCharactersPerRecord);
 }
 
 std::string sceneFileBytes(SceneText&& scene) {
@@ -175,7 +167,7 @@ std::uint64_t runBytes(std::int64_t records, std::size_t longestName) {
     if (records <= 0) return 0;
     constexpr std::size_t kBothFlags = 14 + 18;
     const std::size_t perRecord = sizeof(FieldRecord) + sizeof(std::size_t) +
-                                  minimumRecordLength() + kBothFlags + 4 * (kRoomPerNumber - 1) +
+                                  shortestRecordLength() + kBothFlags + 4 * (kRoomPerNumber - 1) +
                                   digitsOf(static_cast<std::size_t>(records - 1)) - 1 +
                                   kFileCharactersPerRecord;
     // In doubles: a long name times a large count would overflow.
@@ -185,39 +177,39 @@ std::uint64_t runBytes(std::int64_t records, std::size_t longestName) {
     return static_cast<std::uint64_t>(bytes);
 }
 
-FieldGenerator::FieldGenerator(const Controls& controls, Dialogs& dialogs,
+FieldGenerator::FieldGenerator(const FieldInputs& inputs, Dialogs& dialogs,
                                const ObjectNameList& names, RandomSource& random, FileWriter& files)
-    : mControls(controls),
+    : mInputs(inputs),
       mDialogs(dialogs),
       mNames(names),
       mRandom(random),
       mFiles(files),
-      mMemoryLimit(availableMemoryBytes()) {}
+      mBudget(MemoryBudget::freeNow()) {}
 
 FieldOutput FieldGenerator::run() {
-    const AltitudeSurface surface = selectedSurface(mControls);
+    const AltitudeSurface surface = mInputs.surface;
     const std::string divisorAnswer =
         surface == AltitudeSurface::None ? std::string() : askDivisorAnswer(surface, mDialogs);
     const double divisor = divisorAnswer.empty() ? 0 : toDouble(divisorAnswer);
 
-    const std::string countText = mControls.text("Text2");
+    const std::string& countText = mInputs.count;
     const FieldCount count = countFieldRecords(countText);
     std::size_t longestName = std::string_view("object01").size();
-    if (mControls.isChecked("Check1"))
+    if (mInputs.multipleObjects)
         for (const std::string& name : mNames.names())
             longestName = std::max(longestName, name.size());
     const std::uint64_t needed = runBytes(count.records, longestName);
-    if (mMemoryLimit != 0 && needed > mMemoryLimit) {
-        throw TooLargeError(
-            "\"" + std::string(kCountField) + "\": " + quoteForMessage(countText) + " asks for " +
-            std::to_string(count.records) + " records, which need at least " +
-            describeBytes(static_cast<double>(needed)) + " of memory; this computer has " +
-            describeBytes(static_cast<double>(mMemoryLimit)) + " free.");
+    if (needed > mBudget.bytes()) {
+        throw TooLargeError(fieldPrefix(kCountField) + quoteForMessage(countText) + " asks for " +
+                            std::to_string(count.records) + " records, which need at least " +
+                            describeBytes(static_cast<double>(needed)) +
+                            " of memory; this computer has " +
+                            describeBytes(static_cast<double>(mBudget.bytes())) + " free.");
     }
 
     SceneText scene;
     if (count.records > 0) {
-        FieldSettings settings = readFieldSettings(mControls);
+        FieldSettings settings = readFieldSettings(mInputs);
         settings.surface = surface;
         settings.divisor = divisor;
         settings.divisorAnswer = divisorAnswer;
@@ -226,9 +218,8 @@ FieldOutput FieldGenerator::run() {
                 drawFieldRecords(settings, count.records, mNames, mRandom);
             scene = writeFieldText(records, settings.castShadow, settings.receiveShadows);
         } catch (const std::bad_alloc&) {
-            throw TooLargeError("\"" + std::string(kCountField) +
-                                "\": " + quoteForMessage(countText) + " asks for " +
-                                std::to_string(count.records) +
+            throw TooLargeError(fieldPrefix(kCountField) + quoteForMessage(countText) +
+                                " asks for " + std::to_string(count.records) +
                                 " records, more than the memory left can hold.");
         }
     }

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// The main window's "Generate Field" run, from the window's settings to scene text or a file.
+// The main window's "Generate Field" run, from what the user typed (FieldInputs) to scene text
+// or a file.
 //
-//   surface prompt (askDivisor) -> count (countFieldRecords) -> memory check
+//   surface prompt (askDivisorAnswer) -> count (countFieldRecords) -> memory check
 //   -> readFieldSettings -> drawFieldRecords: every random draw, in order, into FieldRecords
 //   -> writeFieldText: pure formatting into one text and each record's end offset
 //   -> progress -> the Yes/No question -> sceneFileBytes to a FileWriter, or the text back.
@@ -13,12 +14,14 @@
 // anything: progress, the question and the output all come after the last record.
 
 #include "core/altitude.h"
-#include "core/controls.h"
 #include "core/dialogs.h"
+#include "core/fieldinputs.h"
 #include "core/filewriter.h"
+#include "core/memorybudget.h"
 #include "core/objectnamelist.h"
+#include "core/progress.h"
 #include "core/randomsource.h"
-#include "core/systemmemory.h"
+#include "core/scenetext.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,26 +41,27 @@ inline constexpr std::string_view kOutputQuestion =
 inline constexpr std::string_view kSavePathPrompt =
     "Where (complete path) would you like the file created?";
 
-// The window's settings for one run, each read once.
+// A run's inputs as numbers, each parsed once.
 struct FieldSettings {
     AltitudeSurface surface = AltitudeSurface::None;
     double divisor = 0;
-    std::string divisorAnswer;        // as typed at the prompt; names it in messages
-    bool useMultipleObjects = false;  // Check1
-    double fieldX = 0;                // Text5
-    double fieldY = 0;                // Text6
-    double zSize = 0;                 // txtZ
-    bool useZPlane = false;           // Check4
-    bool altitudeCreation = false;    // chkAltitude in any state but unchecked
-    double lowSize = 0;               // Text3
-    double highSize = 0;              // Text4
-    bool castShadow = false;          // Check2
-    bool receiveShadows = false;      // Check3
+    std::string divisorAnswer;  // as typed at the prompt; names it in messages
+    bool useMultipleObjects = false;
+    double fieldX = 0;
+    double fieldY = 0;
+    double zSize = 0;
+    bool useZPlane = false;
+    bool altitudeCreation = false;
+    double lowSize = 0;
+    double highSize = 0;
+    bool castShadow = false;
+    bool receiveShadows = false;
 };
 
-// Reads every setting but the surface's divisor, which comes from its prompt. A number too
-// large for a double is an OverflowError naming the field.
-FieldSettings readFieldSettings(const Controls& controls);
+// Parses every input but the count and the surface's divisor, which comes from its prompt,
+// in the order a record first needs them. A number too large for a double is an
+// OverflowError naming the field.
+FieldSettings readFieldSettings(const FieldInputs& inputs);
 
 // The count text read three ways.
 struct FieldCount {
@@ -85,17 +89,6 @@ struct FieldRecord {
 std::vector<FieldRecord> drawFieldRecords(const FieldSettings& settings, std::int64_t count,
                                           const ObjectNameList& names, RandomSource& random);
 
-// Scene text: the records joined with no separator, and where each one ends.
-struct SceneText {
-    std::string text;
-    std::vector<std::size_t> recordEnds;
-
-    std::string_view record(std::size_t k) const {
-        const std::size_t begin = k == 0 ? 0 : recordEnds[k - 1];
-        return std::string_view(text).substr(begin, recordEnds[k] - begin);
-    }
-};
-
 // Writes the records, numbered from 0, with every number as a double. Cannot fail but for
 // memory.
 SceneText writeFieldText(std::span<const FieldRecord> records, bool castShadow,
@@ -110,7 +103,7 @@ std::string sceneFileBytes(SceneText&& scene);
 // longest name a record can get. A run needing more than is free is refused before it starts.
 std::uint64_t runBytes(std::int64_t records, std::size_t longestName);
 
-// What a run gave: the text for Text1, or the path it saved to.
+// What a run gave: the text for the window to show, or the path it saved to.
 struct FieldOutput {
     enum class Destination { TextBox, File };
     Destination destination = Destination::TextBox;
@@ -118,32 +111,32 @@ struct FieldOutput {
     std::string path;  // File only
 };
 
-// One run behind "Generate Field". Reads the window once through `controls`, asks through
-// `dialogs` and saves through `files`; the window shows the text it gives back.
+// One run behind "Generate Field". Takes what the user typed as `inputs`, asks through
+// `dialogs` and saves through `files`; the window shows the text it gives back. `inputs` must
+// outlive the generator. Each text is parsed once, though a record needs it afresh: the window
+// cannot change while a run holds its thread, so one parse gives what one per record would.
 class FieldGenerator {
   public:
-    using Progress = std::function<void(std::int64_t recordNumber)>;
-
-    FieldGenerator(const Controls& controls, Dialogs& dialogs, const ObjectNameList& names,
+    FieldGenerator(const FieldInputs& inputs, Dialogs& dialogs, const ObjectNameList& names,
                    RandomSource& random, FileWriter& files);
 
     // Called with 0, 100, 200, ... for the records of a run that succeeded, before the question.
     void setProgress(Progress progress) { mProgress = std::move(progress); }
     // Bytes a run may take; the default is the memory free when the generator is made.
-    void setMemoryLimit(std::uint64_t bytes) { mMemoryLimit = bytes; }
+    void setMemoryLimit(std::uint64_t bytes) { mBudget = MemoryBudget(bytes); }
 
-    // Failures (typed, from core/failure.h) leave the caption, Text1 and the files as they
+    // Failures (typed, from core/failure.h) leave the caption, the text and the files as they
     // were, with one exception: a save that fails comes after the progress.
     FieldOutput run();
 
   private:
-    const Controls& mControls;
+    const FieldInputs& mInputs;
     Dialogs& mDialogs;
     const ObjectNameList& mNames;
     RandomSource& mRandom;
     FileWriter& mFiles;
     Progress mProgress;
-    std::uint64_t mMemoryLimit;
+    MemoryBudget mBudget;
 };
 
 }  // namespace quillow

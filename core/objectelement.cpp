@@ -116,4 +116,13 @@ std::string buildObjectElement(const ObjectElement& element) {
     return text;
 }
 
+std::size_t shortestRecordLength() {
+    static const std::size_t length = [] {
+        std::string text;
+        appendObjectElement(text, FieldElementValues{0, "", 0.0, 0.0, 0.0, 0.0, false, false});
+        return text.size();
+    }();
+    return length;
+}
+
 }  // namespace quillow

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -48,6 +49,10 @@ struct ElementValues {
 using FieldElementValues = ElementValues<double, double>;
 // The map's records: single-precision positions and a 16-bit altitude.
 using MapElementValues = ElementValues<float, std::int16_t>;
+
+// The length of the shortest record there can be: an empty name, one-digit numbers, an
+// altitude and no shadow flags. Worked out once.
+std::size_t shortestRecordLength();
 
 // The same text as appendObjectElement given each number as writeNumber writes it.
 void appendObjectElement(std::string& text, const FieldElementValues& element);

@@ -5,12 +5,25 @@
 #include "core/numbers.h"
 
 namespace quillow {
+namespace {
+
+std::string fullListReason() {
+    return "object list already holds " + std::to_string(ObjectNameList::kCapacity) +
+           " names; no more can be added.";
+}
+
+}  // namespace
+
+std::string listFullMessage() { return "The " + fullListReason(); }
+
+std::string listFullMessage(std::string_view field) {
+    return fieldPrefix(field) + "the " + fullListReason();
+}
 
 ObjectNameList::ObjectNameList() { mNames[0] = "object01"; }
 
 void ObjectNameList::addName(std::string name) {
-    if (isFull())
-        throw ListFullError("The object list already holds 11 names; no more can be added.");
+    if (isFull()) throw ListFullError(listFullMessage());
     mNames[static_cast<std::size_t>(mCount)] = std::move(name);
     ++mCount;
 }

@@ -35,6 +35,11 @@ class ObjectNameList {
     std::int16_t mCount = 1;
 };
 
+// Why a full list takes no more names: as a sentence of its own, and after the prefix of the
+// field that would have added one.
+std::string listFullMessage();
+std::string listFullMessage(std::string_view field);
+
 // The name of one record: a pick when "Use Multiple Objects" is checked, else the literal
 // "object01" (not slot 0).
 std::string_view recordName(bool useMultipleObjects, const ObjectNameList& names,

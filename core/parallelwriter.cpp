@@ -17,34 +17,11 @@
 
 namespace quillow {
 
-std::string_view RecordText::record(std::size_t i) const {
-    if (i >= mEnds.size())
-        throw IndexError("There is no record " + std::to_string(i) + " among " +
-                         std::to_string(mEnds.size()) + ".");
-    const std::size_t begin = i == 0 ? 0 : mEnds[i - 1];
-    return text().substr(begin, mEnds[i] - begin);
-}
-
 unsigned writerThreads(std::size_t count) {
     const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t byCount = std::max<std::size_t>(1, count / kMinRecordsPerThread);
     return static_cast<unsigned>(std::min<std::size_t>({hardware, kMaxWriterThreads, byCount}));
 }
-
-RecordText::Released RecordText::release() {
-    return {std::exchange(mText, {}), std::exchange(mEnds, {})};
-}
-
-class RecordTextBuilder {
-  public:
-    static RecordText make(std::string text, std::vector<std::size_t> ends, unsigned threads) {
-        RecordText result;
-        result.mText = std::move(text);
-        result.mEnds = std::move(ends);
-        result.mThreads = threads;
-        return result;
-    }
-};
 
 namespace {
 
@@ -96,9 +73,9 @@ void RecordRun::place(std::size_t i) {
     ends[i] = offset;
 }
 
-RecordText writeRuns(std::size_t count, unsigned threads, std::size_t sparePerRecord,
-                     const RunWriter& writeRun) {
-    if (count == 0) return RecordTextBuilder::make({}, {}, 1);
+SceneText writeRuns(std::size_t count, unsigned threads, std::size_t sparePerRecord,
+                    const RunWriter& writeRun) {
+    if (count == 0) return {};
     const auto runCount = static_cast<unsigned>(
         std::clamp<std::size_t>(threads, 1, std::min<std::size_t>(count, kMaxRuns)));
 
@@ -162,7 +139,7 @@ RecordText writeRuns(std::size_t count, unsigned threads, std::size_t sparePerRe
         // Its room was judged from the first records; no more is kept than was promised.
         std::string& text = runs[0].text;
         if (text.capacity() > text.size() + sparePerRecord * count) text.shrink_to_fit();
-        return RecordTextBuilder::make(std::move(text), std::move(ends), 1);
+        return SceneText{std::move(text), std::move(ends), 1};
     }
 
     runAll(Pass::Measure);
@@ -183,7 +160,7 @@ RecordText writeRuns(std::size_t count, unsigned threads, std::size_t sparePerRe
     }
     for (RecordRun& run : runs) run.out = joined.data() + run.offset;
     runAll(Pass::Place);
-    return RecordTextBuilder::make(std::move(joined), std::move(ends), runCount);
+    return SceneText{std::move(joined), std::move(ends), runCount};
 }
 
 }  // namespace detail

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/scenetext.h"
+
 #include <atomic>
 #include <cstddef>
 #include <functional>
@@ -18,35 +20,6 @@ namespace quillow {
 // then writes them again straight into their places in the one string of the exact size.
 // Formatting twice costs less than a second buffer: the text is never held twice, and its
 // pages are mapped once.
-
-// The joined text of a number of records and where each of them ends.
-class RecordText {
-  public:
-    RecordText() = default;
-
-    std::string_view text() const { return mText; }
-    std::size_t recordCount() const { return mEnds.size(); }
-    // One past the last character of each record: record i is [end(i - 1), end(i)).
-    std::span<const std::size_t> recordEnds() const { return mEnds; }
-    // Record i's text; IndexError past the last record.
-    std::string_view record(std::size_t i) const;
-    // How many threads wrote the records.
-    unsigned threads() const { return mThreads; }
-
-    struct Released {
-        std::string text;
-        std::vector<std::size_t> ends;
-    };
-    // The text and the ends, moved out without a copy; this keeps no records.
-    Released release();
-
-  private:
-    friend class RecordTextBuilder;
-
-    std::string mText;
-    std::vector<std::size_t> mEnds;
-    unsigned mThreads = 1;
-};
 
 // The most threads writeRecords uses on its own, and the fewest records it gives a thread:
 // beyond these a thread costs more than it saves.
@@ -90,8 +63,8 @@ struct RecordRun {
 inline constexpr std::size_t kSampleRecords = 64;
 
 using RunWriter = std::function<void(RecordRun&, Pass)>;
-RecordText writeRuns(std::size_t count, unsigned threads, std::size_t sparePerRecord,
-                     const RunWriter& writeRun);
+SceneText writeRuns(std::size_t count, unsigned threads, std::size_t sparePerRecord,
+                    const RunWriter& writeRun);
 
 }  // namespace detail
 
@@ -105,8 +78,8 @@ RecordText writeRuns(std::size_t count, unsigned threads, std::size_t sparePerRe
 // out is a TooLargeError. The text keeps room for `sparePerRecord` more characters per
 // record, for a caller that adds to every record in place.
 template <class AppendRecord>
-RecordText writeRecords(std::size_t count, AppendRecord&& appendRecord, unsigned threads,
-                        std::size_t sparePerRecord = 0) {
+SceneText writeRecords(std::size_t count, AppendRecord&& appendRecord, unsigned threads,
+                       std::size_t sparePerRecord = 0) {
     using detail::Pass;
     return detail::writeRuns(
         count, threads, sparePerRecord, [&appendRecord](detail::RecordRun& run, Pass pass) {
@@ -128,7 +101,7 @@ RecordText writeRecords(std::size_t count, AppendRecord&& appendRecord, unsigned
 }
 
 template <class AppendRecord>
-RecordText writeRecords(std::size_t count, AppendRecord&& appendRecord) {
+SceneText writeRecords(std::size_t count, AppendRecord&& appendRecord) {
     return writeRecords(count, std::forward<AppendRecord>(appendRecord), writerThreads(count));
 }
 

@@ -12,7 +12,7 @@
 #include "fuzz/fuzzcheck.h"
 #include "fuzz/fuzzscript.h"
 #include "heightmap/heightmap.h"
-#include "heightmap/mapcontrols.h"
+#include "heightmap/mapinputs.h"
 #include "heightmap/picture.h"
 #include "tests/support/fakes.h"
 
@@ -66,7 +66,7 @@ struct Grid {
 };
 
 struct Window {
-    testing::FakeControls controls;
+    BrushInputs brush;
     HeightMap map;
     PictureSize picture;
     std::uint8_t peaksFactor = kStartPeaksFactor;
@@ -74,10 +74,9 @@ struct Window {
 
 std::string describePress(const Window& w, float x, float y) {
     return "press (" + describeNumber(x) + ", " + describeNumber(y) + ") alt " +
-           quoteForMessage(w.controls.text(mapcontrol::kAltitude)) + " rad " +
-           quoteForMessage(w.controls.text(mapcontrol::kRadius)) + " peaks " +
-           std::to_string(w.peaksFactor) + " picture " + describeNumber(w.picture.width) + " x " +
-           describeNumber(w.picture.height);
+           quoteForMessage(w.brush.altitude) + " rad " + quoteForMessage(w.brush.radius) +
+           " peaks " + std::to_string(w.peaksFactor) + " picture " +
+           describeNumber(w.picture.width) + " x " + describeNumber(w.picture.height);
 }
 
 // The float a typed radius is drawn with: the nearest one, infinite beyond the floats.
@@ -98,8 +97,8 @@ struct PressOutcome {
 PressOutcome expectedPress(const Window& w, float Xp, float Yp) {
     PressOutcome out;
     out.after = Grid::of(w.map);
-    const std::string altText = w.controls.text(mapcontrol::kAltitude);
-    const std::string radText = w.controls.text(mapcontrol::kRadius);
+    const std::string& altText = w.brush.altitude;
+    const std::string& radText = w.brush.radius;
     const auto shown = valueOr([&] { return parseNumber(altText); });
     // Below -0.5 an altitude has no grey and no byte height: such a press is ignored too.
     if (!shown || *shown > 255 || !isNumeric(radText) || !isNumeric(altText) || *shown < -0.5)
@@ -174,7 +173,7 @@ void press(Window& w, float x, float y) {
     {
         fuzz::AllocationWatch watch;
         try {
-            got = pressPicture(w.controls, x, y, w.picture, w.peaksFactor, w.map,
+            got = pressPicture(w.brush, x, y, w.picture, w.peaksFactor, w.map,
                                [&](const BrushDisc& disc) {
                                    ++draws;
                                    check(sameDisc(disc, *expected.disc),
@@ -219,7 +218,7 @@ void updateTheMap(Window& w, const std::string& xText, const std::string& yText)
     const bool fits = sizeX && sizeY && maxX && maxY && !(*sizeX < 0) && !(*sizeY < 0);
     const Grid before = Grid::of(w.map);
     try {
-        const PictureSize picture = updateMap(xText, yText, w.map);
+        const PictureSize picture = updateMap({xText, yText}, w.map);
         check(fits, "Update Map refuses a size that is no number, negative or beyond 32 bits",
               what);
         const Grid grid = Grid::of(w.map);
@@ -272,9 +271,6 @@ void changePeaks(Window& w, const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace quillow;
     Window w;
-    w.controls.texts = {{std::string(mapcontrol::kAltitude), ""},
-                        {std::string(mapcontrol::kRadius), ""},
-                        {std::string(mapcontrol::kPeaks), "1"}};
     for (const fuzz::ScriptLine& line : fuzz::readScript(data, size, kMostSteps)) {
         const std::string& a = line.field(0);
         const std::string& b = line.field(1);
@@ -293,10 +289,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             w.picture = {static_cast<float>(maxX * 10.0), static_cast<float>(maxY * 10.0)};
         } else if (line.command == "picture") {
             w.picture = {fuzz::readFloat(a), fuzz::readFloat(b)};
-        } else if (line.command == mapcontrol::kAltitude || line.command == mapcontrol::kRadius) {
-            w.controls.texts[line.command] = a;
-        } else if (line.command == mapcontrol::kPeaks) {
-            w.controls.texts[line.command] = a;
+        } else if (line.command == "txtAlt") {
+            w.brush.altitude = a;
+        } else if (line.command == "txtRad") {
+            w.brush.radius = a;
+        } else if (line.command == "txtSmallinator") {
             changePeaks(w, a);
         } else if (line.command == "press") {
             // On shared columns a wide disc would visit millions of them, one after another.

@@ -7,6 +7,7 @@
 
 #include "core/altitude.h"
 #include "core/failure.h"
+#include "core/fieldinputs.h"
 #include "core/numbers.h"
 #include "fuzz/fuzzcheck.h"
 #include "fuzz/fuzzdialogs.h"
@@ -33,21 +34,61 @@ constexpr std::int64_t kMostRecords = 500;
 constexpr std::size_t kMostLines = 64;
 constexpr int kMostRuns = 4;
 
+// The script names the window's boxes as the user finds them; each fills one input.
+struct TextField {
+    std::string_view box;
+    std::string FieldInputs::*text;
+};
+constexpr TextField kTextFields[] = {
+    {"Text2", &FieldInputs::count},    {"Text3", &FieldInputs::lowSize},
+    {"Text4", &FieldInputs::highSize}, {"Text5", &FieldInputs::fieldX},
+    {"Text6", &FieldInputs::fieldY},   {"txtZ", &FieldInputs::zSize}};
+struct CheckField {
+    std::string_view box;
+    bool FieldInputs::*state;
+    bool grayedCounts;  // a grayed box reads as checked
+};
+constexpr CheckField kCheckFields[] = {{"Check1", &FieldInputs::multipleObjects, false},
+                                       {"Check2", &FieldInputs::castShadows, false},
+                                       {"Check3", &FieldInputs::receiveShadows, false},
+                                       {"Check4", &FieldInputs::useZPlane, false},
+                                       {"chkAltitude", &FieldInputs::altitudeCreation, true}};
+// The surface options in the order the first selected one wins.
+constexpr std::pair<std::string_view, AltitudeSurface> kOptions[] = {
+    {"optSine", AltitudeSurface::Sine},
+    {"OptPara", AltitudeSurface::ParabolicPit},
+    {"optx3", AltitudeSurface::Cubic},
+    {"optParaHill", AltitudeSurface::ParabolicHill}};
+
 struct Session {
-    testing::FakeControls controls;
+    FieldInputs inputs;
+    std::set<std::string, std::less<>> selected;
     fuzz::FuzzDialogs dialogs;
     testing::MemoryFileWriter files;
     ObjectNameList names;
     std::uint64_t clock = 0;
     RandomSource random{[this] { return clock; }};
 
+    void select(const std::string& option, bool on) {
+        if (on)
+            selected.insert(option);
+        else
+            selected.erase(option);
+        inputs.surface = AltitudeSurface::None;
+        for (const auto& [name, surface] : kOptions)
+            if (selected.count(name) != 0) {
+                inputs.surface = surface;
+                break;
+            }
+    }
+
     std::string describe() const {
         std::string text;
-        for (const auto& [control, value] : controls.texts)
-            text += control + "=" + quoteForMessage(value) + " ";
-        for (const auto& [control, state] : controls.checks)
-            text += control + "=" + std::to_string(static_cast<int>(state)) + " ";
-        for (const auto& option : controls.selected) text += option + " ";
+        for (const TextField& field : kTextFields)
+            text += std::string(field.box) + "=" + quoteForMessage(inputs.*field.text) + " ";
+        for (const CheckField& field : kCheckFields)
+            text += std::string(field.box) + "=" + std::to_string(inputs.*field.state) + " ";
+        for (const auto& option : selected) text += option + " ";
         return text;
     }
 };
@@ -59,21 +100,21 @@ struct Prompt {
 };
 
 // The surface of the first selected option, and its divisor prompt as the user reads it.
-std::pair<AltitudeSurface, Prompt> surfaceOf(const Controls& c) {
-    if (c.isSelected("optSine"))
+std::pair<AltitudeSurface, Prompt> surfaceOf(const FieldInputs& in) {
+    if (in.surface == AltitudeSurface::Sine)
         return {AltitudeSurface::Sine,
                 {"What frequency would you like the sine wave at?  recommended 100-300",
                  "Sine Frequency", "200"}};
-    if (c.isSelected("OptPara"))
+    if (in.surface == AltitudeSurface::ParabolicPit)
         return {AltitudeSurface::ParabolicPit,
                 {"How much would you like to reduce the size of the parabola by? recommended 200",
                  std::nullopt, std::nullopt}};
-    if (c.isSelected("optx3"))
+    if (in.surface == AltitudeSurface::Cubic)
         return {AltitudeSurface::Cubic,
                 {"how much do you want to shrink your x^3 by?  Recomended:  Something in the 300 "
                  "range",
                  std::nullopt, std::nullopt}};
-    if (c.isSelected("optParaHill"))
+    if (in.surface == AltitudeSurface::ParabolicHill)
         return {AltitudeSurface::ParabolicHill,
                 {"how much do you want to shrink your hill vertically by? Recommended: 100-300",
                  std::nullopt, std::nullopt}};
@@ -117,7 +158,7 @@ struct Settings {
 // The count and the settings, read as the user's texts say; the failures they give.
 std::optional<Settings> expectRun(const Session& s, double divisor, AltitudeSurface surface,
                                   Expectation& e) {
-    const std::string countText = s.controls.text("Text2");
+    const std::string& countText = s.inputs.count;
     if (const auto kind = failureOf([&] { toInt32(countText); })) {
         e.must(*kind, quoted("# of Trees"));
         return std::nullopt;
@@ -130,25 +171,24 @@ std::optional<Settings> expectRun(const Session& s, double divisor, AltitudeSurf
 
     Settings out;
     const struct {
-        const char* control;
+        std::string FieldInputs::*text;
         const char* label;
         double Settings::*value;
-    } fields[] = {{"Text5", "Field X Size", &Settings::fieldX},
-                  {"Text6", "Field Y Size", &Settings::fieldY},
-                  {"txtZ", "Field Z Size", &Settings::zSize},
-                  {"Text4", "Tree High Size", &Settings::high},
-                  {"Text3", "Tree Low Size", &Settings::low}};
+    } fields[] = {{&FieldInputs::fieldX, "Field X Size", &Settings::fieldX},
+                  {&FieldInputs::fieldY, "Field Y Size", &Settings::fieldY},
+                  {&FieldInputs::zSize, "Field Z Size", &Settings::zSize},
+                  {&FieldInputs::highSize, "Tree High Size", &Settings::high},
+                  {&FieldInputs::lowSize, "Tree Low Size", &Settings::low}};
     for (const auto& field : fields) {
-        const auto value = valueOr([&] { return parseNumber(s.controls.text(field.control)); });
+        const auto value = valueOr([&] { return parseNumber(s.inputs.*field.text); });
         if (!value) {
             e.must(Failure::Kind::Overflow, quoted(field.label));
             return std::nullopt;
         }
         out.*field.value = *value;
     }
-    const bool applied = s.controls.isChecked("Check4") &&
-                         s.controls.checkState("chkAltitude") != Controls::CheckState::Unchecked &&
-                         surface != AltitudeSurface::None;
+    const bool applied =
+        s.inputs.useZPlane && s.inputs.altitudeCreation && surface != AltitudeSurface::None;
     if (applied && divisor == 0) e.must(Failure::Kind::DivisionByZero, "");
     if (applied) e.may(Failure::Kind::Overflow);
     if (!(std::fabs(out.high) + std::fabs(out.low) < 1e308)) e.may(Failure::Kind::Overflow);
@@ -167,14 +207,12 @@ std::size_t checkRecords(const Session& s, std::string_view text, std::size_t at
                          std::string_view before, std::string_view after,
                          const std::vector<std::size_t>* ends) {
     std::vector<std::string_view> names;
-    if (s.controls.isChecked("Check1"))
+    if (s.inputs.multipleObjects)
         for (const std::string& name : s.names.names()) names.push_back(name);
     else
         names.push_back("object01");
-    const bool zPlane = s.controls.isChecked("Check4");
-    const bool applied = zPlane &&
-                         s.controls.checkState("chkAltitude") != Controls::CheckState::Unchecked &&
-                         surface != AltitudeSurface::None;
+    const bool zPlane = s.inputs.useZPlane;
+    const bool applied = zPlane && s.inputs.altitudeCreation && surface != AltitudeSurface::None;
     for (std::int64_t k = 0; k < e.records; ++k) {
         check(text.substr(at, before.size()) == before, "a saved line opens with a quote",
               text.substr(at, 80));
@@ -193,8 +231,8 @@ std::size_t checkRecords(const Session& s, std::string_view text, std::size_t at
 
         check(record->altitude.has_value() == zPlane, "a record is flat exactly without Check4",
               whole);
-        check(record->castShadow == s.controls.isChecked("Check2") &&
-                  record->receiveShadows == s.controls.isChecked("Check3"),
+        check(record->castShadow == s.inputs.castShadows &&
+                  record->receiveShadows == s.inputs.receiveShadows,
               "the shadow flags follow Check2 and Check3", whole);
         check(within(fuzz::valueOf(record->x), -settings.fieldX / 2, settings.fieldX / 2) &&
                   within(fuzz::valueOf(record->y), -settings.fieldY / 2, settings.fieldY / 2),
@@ -209,7 +247,7 @@ std::size_t checkRecords(const Session& s, std::string_view text, std::size_t at
 }
 
 void runOnce(Session& s) {
-    const auto [surface, prompt] = surfaceOf(s.controls);
+    const auto [surface, prompt] = surfaceOf(s.inputs);
     // The divisor prompt comes back until its answer is a number.
     double divisor = 0;
     std::size_t divisorPrompts = 0;
@@ -245,7 +283,7 @@ void runOnce(Session& s) {
     std::string message;
     bool ended = false;
     try {
-        FieldGenerator generator(s.controls, s.dialogs, s.names, s.random, s.files);
+        FieldGenerator generator(s.inputs, s.dialogs, s.names, s.random, s.files);
         generator.setProgress([&](std::int64_t k) { progress.push_back(k); });
         output = generator.run();
     } catch (const Failure& f) {
@@ -337,22 +375,28 @@ void runOnce(Session& s) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace quillow;
     Session s;
-    s.controls.texts = {{"Text2", "5"},    {"Text5", "100"}, {"Text6", "100"},
-                        {"txtZ", "Text7"}, {"Text3", "0.5"}, {"Text4", "2"}};
+    s.inputs.fieldX = "100";
+    s.inputs.fieldY = "100";
     s.files.failing.insert("");
     int runs = 0;
+    const auto textField = [](std::string_view box) {
+        return std::find_if(std::begin(kTextFields), std::end(kTextFields),
+                            [&](const TextField& f) { return f.box == box; });
+    };
+    const auto checkField = [](std::string_view box) {
+        return std::find_if(std::begin(kCheckFields), std::end(kCheckFields),
+                            [&](const CheckField& f) { return f.box == box; });
+    };
     for (const fuzz::ScriptLine& line : fuzz::readScript(data, size, kMostLines)) {
         const std::string& a = line.field(0);
-        if (s.controls.texts.count(line.command) != 0) {
-            s.controls.texts[line.command] = a;
-        } else if (line.command == "check" || line.command == "uncheck") {
-            s.controls.check(a, line.command == "check");
-        } else if (line.command == "gray") {
-            s.controls.checks[a] = Controls::CheckState::Grayed;
-        } else if (line.command == "select") {
-            s.controls.selected.insert(a);
-        } else if (line.command == "unselect") {
-            s.controls.selected.erase(a);
+        if (const auto text = textField(line.command); text != std::end(kTextFields)) {
+            s.inputs.*text->text = a;
+        } else if (line.command == "check" || line.command == "uncheck" || line.command == "gray") {
+            if (const auto box = checkField(a); box != std::end(kCheckFields))
+                s.inputs.*box->state =
+                    line.command == "check" || (line.command == "gray" && box->grayedCounts);
+        } else if (line.command == "select" || line.command == "unselect") {
+            s.select(a, line.command == "select");
         } else if (line.command == "name") {
             if (!s.names.isFull()) s.names.addName(a);
         } else if (line.command == "first") {

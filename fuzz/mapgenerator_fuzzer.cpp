@@ -12,7 +12,7 @@
 #include "fuzz/fuzzscript.h"
 #include "fuzz/recordframe.h"
 #include "heightmap/heightmap.h"
-#include "heightmap/mapcontrols.h"
+#include "heightmap/mapinputs.h"
 #include "tests/support/fakes.h"
 
 #include <algorithm>
@@ -35,8 +35,26 @@ constexpr double kMostRecords = 500;
 constexpr std::size_t kMostLines = 64;
 constexpr int kMostRuns = 4;
 
+// The script names the window's boxes as the user finds them; each fills one input.
+struct TextField {
+    std::string_view box;
+    std::string MapInputs::*text;
+};
+constexpr TextField kTextFields[] = {{"txtMax", &MapInputs::objectCount},
+                                     {"Text3", &MapInputs::lowSize},
+                                     {"Text4", &MapInputs::highSize},
+                                     {"Text5", &MapInputs::fieldX},
+                                     {"Text6", &MapInputs::fieldY}};
+struct CheckField {
+    std::string_view box;
+    bool MapInputs::*state;
+};
+constexpr CheckField kCheckFields[] = {{"Check1", &MapInputs::multipleObjects},
+                                       {"Check2", &MapInputs::castShadows},
+                                       {"Check3", &MapInputs::receiveShadows}};
+
 struct Session {
-    testing::FakeControls controls;
+    MapInputs inputs;
     fuzz::FuzzDialogs dialogs;
     HeightMap map;
     ObjectNameList names;
@@ -55,8 +73,8 @@ struct Session {
     }
     std::string describe() const {
         std::string text;
-        for (const auto& [control, value] : controls.texts)
-            text += control + "=" + quoteForMessage(value) + " ";
+        for (const TextField& field : kTextFields)
+            text += std::string(field.box) + "=" + quoteForMessage(inputs.*field.text) + " ";
         return text;
     }
 };
@@ -95,9 +113,7 @@ constexpr double kLargestDraw = 1.0 - 0x1p-24;
 std::string quotedLabel(std::string_view label) { return "\"" + std::string(label) + "\""; }
 
 // The failures of one axis, before and during its draws.
-void expectAxis(const Session& s, std::string_view control, std::string_view label,
-                Expectation& e) {
-    const std::string text = s.controls.text(control);
+void expectAxis(const std::string& text, std::string_view label, const Session& s, Expectation& e) {
     if (const auto kind = failureOf([&] { toDouble(text); })) {
         e.must(*kind, quotedLabel(label));
         return;
@@ -121,18 +137,18 @@ Expectation expectRun(const Session& s, double count, std::int16_t multiplier) {
     Expectation e;
     e.records = count > 0 ? static_cast<std::int64_t>(std::ceil(count)) : 0;
     if (e.records == 0) return e;
-    expectAxis(s, mapcontrol::kFieldX, maplabel::kFieldX, e);
-    expectAxis(s, mapcontrol::kFieldY, maplabel::kFieldY, e);
+    expectAxis(s.inputs.fieldX, MapInputs::kFieldXLabel, s, e);
+    expectAxis(s.inputs.fieldY, MapInputs::kFieldYLabel, s, e);
     const std::vector<std::uint8_t> cells = s.cells();
     const int highestCell = cells.empty() ? 0 : *std::max_element(cells.begin(), cells.end());
     const int product = highestCell * multiplier;
     if (product < -32768 || product > 32767) e.may(Failure::Kind::Overflow);
-    const auto high = valueOr([&] { return parseNumber(s.controls.text(mapcontrol::kHighSize)); });
-    const auto low = valueOr([&] { return parseNumber(s.controls.text(mapcontrol::kLowSize)); });
+    const auto high = valueOr([&] { return parseNumber(s.inputs.highSize); });
+    const auto low = valueOr([&] { return parseNumber(s.inputs.lowSize); });
     if (!high)
-        e.must(Failure::Kind::Overflow, quotedLabel(maplabel::kHighSize));
+        e.must(Failure::Kind::Overflow, quotedLabel(MapInputs::kHighSizeLabel));
     else if (!low)
-        e.must(Failure::Kind::Overflow, quotedLabel(maplabel::kLowSize));
+        e.must(Failure::Kind::Overflow, quotedLabel(MapInputs::kLowSizeLabel));
     else if (!(std::fabs(*high) + std::fabs(*low) < 1e307))
         e.may(Failure::Kind::Overflow);
     return e;
@@ -144,7 +160,7 @@ std::size_t decimalsOf(std::string_view number) {
 }
 
 // Every record of a run that succeeded, read back and checked against the grid and texts.
-void checkRecords(const Session& s, const MapRun& run, const Expectation& e,
+void checkRecords(const Session& s, const SceneText& run, const Expectation& e,
                   std::int16_t multiplier, const std::string& what) {
     check(run.recordEnds.size() == static_cast<std::size_t>(e.records),
           "a run builds the records its count asks for", what);
@@ -153,12 +169,12 @@ void checkRecords(const Session& s, const MapRun& run, const Expectation& e,
         return;
     }
     std::vector<std::string_view> names;
-    if (s.controls.isChecked(mapcontrol::kMultipleObjects))
+    if (s.inputs.multipleObjects)
         for (const std::string& name : s.names.names()) names.push_back(name);
     else
         names.push_back("object01");
-    const double high = parseNumber(s.controls.text(mapcontrol::kHighSize));
-    const double low = parseNumber(s.controls.text(mapcontrol::kLowSize));
+    const double high = parseNumber(s.inputs.highSize);
+    const double low = parseNumber(s.inputs.lowSize);
     const double least = std::min(low, low + high);
     const double most = std::max(low, low + high);
     const double slack = 1e-12 * std::max(1.0, std::fabs(low) + std::fabs(high));
@@ -172,8 +188,8 @@ void checkRecords(const Session& s, const MapRun& run, const Expectation& e,
               "recordEnds marks the end of each record", what);
         at = record->end;
         check(record->altitude.has_value(), "a map record always has an altitude", what);
-        check(record->castShadow == s.controls.isChecked(mapcontrol::kCastShadows) &&
-                  record->receiveShadows == s.controls.isChecked(mapcontrol::kReceiveShadows),
+        check(record->castShadow == s.inputs.castShadows &&
+                  record->receiveShadows == s.inputs.receiveShadows,
               "the shadow flags follow Check2 and Check3", what);
 
         // The cell of x is the whole part, or one less where the fraction rounded up to 1.
@@ -204,7 +220,7 @@ void checkRecords(const Session& s, const MapRun& run, const Expectation& e,
 
 void runOnce(Session& s) {
     if (s.dialogs.answers.empty()) return;
-    const std::string countText = s.controls.text(mapcontrol::kObjectCount);
+    const std::string& countText = s.inputs.objectCount;
     const auto count = valueOr([&] { return parseNumber(countText); });
     // The run stays short: a count above the bound is not typed.
     if (count && *count > kMostRecords) return;
@@ -212,9 +228,9 @@ void runOnce(Session& s) {
     const auto multiplier = valueOr([&] { return roundToInt16(parseNumber(answer)); });
     Expectation e;
     if (!multiplier)
-        e.must(Failure::Kind::Overflow, quotedLabel(maplabel::kMultiplier));
+        e.must(Failure::Kind::Overflow, quotedLabel(kMultiplierLabel));
     else if (!count)
-        e.must(Failure::Kind::Overflow, quotedLabel(maplabel::kObjectCount));
+        e.must(Failure::Kind::Overflow, quotedLabel(MapInputs::kObjectCountLabel));
     else
         e = expectRun(s, *count, *multiplier);
 
@@ -222,12 +238,12 @@ void runOnce(Session& s) {
     const std::vector<std::uint8_t> before = s.cells();
     const std::size_t promptsBefore = s.dialogs.prompts.size();
     std::vector<std::string> captions;
-    std::optional<MapRun> run;
+    std::optional<SceneText> run;
     std::optional<Failure::Kind> failed;
     std::string message;
     try {
-        run = MapGenerator(s.controls, s.dialogs, s.map, s.names, s.random)
-                  .run([&](std::string_view caption) { captions.emplace_back(caption); });
+        run = MapGenerator(s.inputs, s.dialogs, s.map, s.names, s.random)
+                  .run([&](std::int64_t caption) { captions.push_back(std::to_string(caption)); });
     } catch (const Failure& f) {
         failed = f.kind();
         message = f.what();
@@ -271,11 +287,6 @@ void runOnce(Session& s) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace quillow;
     Session s;
-    s.controls.texts = {{std::string(mapcontrol::kObjectCount), ""},
-                        {std::string(mapcontrol::kFieldX), "500"},
-                        {std::string(mapcontrol::kFieldY), "500"},
-                        {std::string(mapcontrol::kHighSize), "2"},
-                        {std::string(mapcontrol::kLowSize), "0.5"}};
     int runs = 0;
     for (const fuzz::ScriptLine& line : fuzz::readScript(data, size, kMostLines)) {
         const std::string& a = line.field(0);
@@ -300,10 +311,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 s.map.setHeight(
                     static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
                     static_cast<std::uint8_t>(fuzz::readWhole(line.field(2), 0, 255, 0)));
-        } else if (s.controls.texts.count(line.command) != 0) {
-            s.controls.texts[line.command] = a;
+        } else if (const auto text =
+                       std::find_if(std::begin(kTextFields), std::end(kTextFields),
+                                    [&](const TextField& f) { return f.box == line.command; });
+                   text != std::end(kTextFields)) {
+            s.inputs.*text->text = a;
         } else if (line.command == "check" || line.command == "uncheck") {
-            s.controls.check(a, line.command == "check");
+            for (const CheckField& box : kCheckFields)
+                if (box.box == a) s.inputs.*box.state = line.command == "check";
         } else if (line.command == "name") {
             if (!s.names.isFull()) s.names.addName(a);
         } else if (line.command == "first") {

@@ -3,7 +3,6 @@
 
 #include "core/failure.h"
 #include "core/numbers.h"
-#include "heightmap/mapcontrols.h"
 
 #include <algorithm>
 #include <array>
@@ -66,9 +65,9 @@ std::int32_t distance(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::in
     return roundedDistance(difference(x1, x2), difference(y1, y2));
 }
 
-std::optional<BrushDisc> brushDisc(const Controls& controls, float x, float y) {
-    const std::string altitudeText = controls.text(mapcontrol::kAltitude);
-    const std::string radiusText = controls.text(mapcontrol::kRadius);
+std::optional<BrushDisc> brushDisc(const BrushInputs& brush, float x, float y) {
+    const std::string& altitudeText = brush.altitude;
+    const std::string& radiusText = brush.radius;
     const auto altitude = parseQuietly(altitudeText);
     const bool altitudeFits = altitude && *altitude <= 255;
     const bool radiusNumeric = isNumeric(radiusText);
@@ -85,13 +84,12 @@ std::optional<BrushDisc> brushDisc(const Controls& controls, float x, float y) {
     return disc;
 }
 
-void UpCircle(float Xp, float Yp, const Controls& controls, PictureSize picture,
+void UpCircle(float Xp, float Yp, const BrushInputs& brush, PictureSize picture,
               std::uint8_t peaksFactor, HeightMap& map) {
     const std::int32_t cx = roundToInt32(Xp) / kTwipsPerCell;
     const std::int32_t cy = roundToInt32(Yp) / kTwipsPerCell;
-    const std::string radiusText = controls.text(mapcontrol::kRadius);
     const std::int32_t r =
-        inField(maplabel::kRadius, [&] { return toInt32(radiusText); }) / kTwipsPerCell;
+        inField(BrushInputs::kRadiusLabel, [&] { return toInt32(brush.radius); }) / kTwipsPerCell;
     // d < r never holds for r <= 0.
     if (r <= 0) return;
     if (!map.hasGrid()) throw IndexError(noGridMessage());
@@ -107,11 +105,11 @@ void UpCircle(float Xp, float Yp, const Controls& controls, PictureSize picture,
                                std::min<std::int64_t>(lastCellWithin(picture.height), map.maxY()));
     if (x0 > x1 || y0 > y1) return;
 
-    const double alt = inField(maplabel::kAltitude,
-                               [&] { return toDouble(controls.text(mapcontrol::kAltitude)); });
+    const double alt =
+        inField(BrushInputs::kAltitudeLabel, [&] { return toDouble(brush.altitude); });
     // The stamp is highest at the centre; one that cannot be a byte fails before any cell
     // changes, so a press never leaves the grid half-stamped.
-    inField(maplabel::kAltitude, [&] { return roundToByte(alt); });
+    inField(BrushInputs::kAltitudeLabel, [&] { return roundToByte(alt); });
     const double p = peaksFactor;
     const double rr = static_cast<double>(r) * r;
     // The stamp depends on d alone; each distinct d is worked out once. Only the distances
@@ -164,19 +162,19 @@ void UpCircle(float Xp, float Yp, const Controls& controls, PictureSize picture,
     }
 }
 
-std::optional<BrushDisc> pressPicture(const Controls& controls, float x, float y,
+std::optional<BrushDisc> pressPicture(const BrushInputs& brush, float x, float y,
                                       PictureSize picture, std::uint8_t peaksFactor, HeightMap& map,
                                       const std::function<void(const BrushDisc&)>& drawDisc) {
-    const auto disc = brushDisc(controls, x, y);
+    const auto disc = brushDisc(brush, x, y);
     if (!disc) return std::nullopt;
     if (drawDisc) drawDisc(*disc);
-    UpCircle(x, y, controls, picture, peaksFactor, map);
+    UpCircle(x, y, brush, picture, peaksFactor, map);
     return disc;
 }
 
 std::uint8_t peaksFactorFor(std::string_view text, std::uint8_t current) {
     if (!isNumeric(text) || toDouble(text) == 0) return current;
-    const std::uint8_t factor = inField(maplabel::kPeaks, [&] { return toByte(text); });
+    const std::uint8_t factor = inField(kPeaksLabel, [&] { return toByte(text); });
     // A value of at most one half would make the profile divide by 0.
     return factor == 0 ? current : factor;
 }

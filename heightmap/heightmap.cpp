@@ -2,7 +2,7 @@
 #include "heightmap/heightmap.h"
 
 #include "core/failure.h"
-#include "heightmap/memory.h"
+#include "core/memorybudget.h"
 
 namespace quillow {
 

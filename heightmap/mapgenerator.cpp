@@ -6,23 +6,18 @@
 #include "core/objectelement.h"
 #include "core/parallelwriter.h"
 #include "core/prefault.h"
-#include "heightmap/memory.h"
-#include "heightmap/messages.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <new>
-#include <optional>
 #include <stdexcept>
 
 namespace quillow {
 namespace {
 
-// The shortest record there can be: empty name, one-digit numbers, no shadow flags.
-constexpr double kShortestRecord = 69;
+static_assert(ObjectNameList::kCapacity < MapDraw::kLiteralName);
 
 // A size whose draws end the drawing (in the grid, or beyond 16 bits) less often than this,
 // of the 2^24 draws there are, would keep a record drawing for a very long time.
@@ -52,54 +47,26 @@ std::int64_t endingDraws(double size, std::int32_t last) {
     return kDraws - firstAbove(-1) - missing;
 }
 
-std::string decimal(std::int64_t value) {
-    char buffer[24];
-    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
-}
+// A text's number, parsed the first time a record needs it.
+struct Setting {
+    Setting(std::string_view labelText, std::string_view typed, double (*parser)(std::string_view))
+        : label(labelText), text(typed), parse(parser) {}
 
-}  // namespace
-
-// A control's number, read the first time a record needs it. A run holds the window until
-// it ends, so no text can change during a run: one read gives what reading it for every
-// record would, without a lookup and a parse per record.
-struct MapGenerator::Setting {
-    Setting(std::string_view controlName, std::string_view labelText,
-            double (*parser)(std::string_view))
-        : control(controlName), label(labelText), parse(parser) {}
-
-    std::string_view control;
     std::string_view label;
+    std::string_view text;
     double (*parse)(std::string_view);
-    std::string text;
     double value = 0;
     bool known = false;
     bool leavesACell = false;  // checked once, as the value cannot change
 
-    double read(const Controls& controls) {
+    double read() {
         if (!known) {
-            text = controls.text(control);
             value = inField(label, [&] { return parse(text); });
             known = true;
         }
         return value;
     }
 };
-
-namespace {
-
-// One record's values as drawn, kept small until the records are written.
-struct MapDraw {
-    double scale = 0;  // before its rounding to 13 decimals, which the writing does
-    float x = 0;
-    float y = 0;
-    std::int16_t X = 0;
-    std::int16_t Y = 0;
-    std::int16_t altitude = 0;  // when looked up while drawing
-    std::uint8_t name = kLiteralName;
-
-    static constexpr std::uint8_t kLiteralName = 0xFF;  // "object01", not a slot of the list
-};
-static_assert(ObjectNameList::kCapacity < MapDraw::kLiteralName);
 
 // Whether the height of every cell times `m` fits in 16 bits: then no record can fail on its
 // altitude, and the altitudes may be looked up while the text is written, on its threads,
@@ -117,13 +84,12 @@ bool everyAltitudeFits(const HeightMap& map, std::int16_t m) {
     return product >= std::numeric_limits<std::int16_t>::min() && product <= kLimit;
 }
 
-}  // namespace
-
-std::int16_t MapGenerator::drawIndex(Setting& setting, std::int32_t last, bool alongX) {
-    const double size = setting.read(mControls);
+std::int16_t drawIndex(Setting& setting, const HeightMap& map, RandomSource& random,
+                       std::int32_t last, bool alongX) {
+    const double size = setting.read();
     const std::string_view label = setting.label;
-    const std::string& text = setting.text;
-    if (!mMap.hasGrid()) throw IndexError(noGridMessage());
+    const std::string_view text = setting.text;
+    if (!map.hasGrid()) throw IndexError(noGridMessage());
     // The index grows with the draw and passes every whole number from -1 up, so a cell of
     // the grid can be drawn exactly when the largest draw reaches index 0.
     constexpr double kLargestDraw = 1.0 - 0x1p-24;
@@ -143,7 +109,7 @@ std::int16_t MapGenerator::drawIndex(Setting& setting, std::int32_t last, bool a
         setting.leavesACell = true;
     }
     for (;;) {
-        const double r = mRandom.nextRandom();
+        const double r = random.nextRandom();
         const double drawn = std::nearbyint(size * r - 1);
         if (!(drawn >= std::numeric_limits<std::int16_t>::min() &&
               drawn <= std::numeric_limits<std::int16_t>::max())) {
@@ -157,9 +123,16 @@ std::int16_t MapGenerator::drawIndex(Setting& setting, std::int32_t last, bool a
     }
 }
 
-MapRun MapGenerator::run(const CaptionProgress& progress) {
-    const std::string answer = mDialogs.promptText(kMultiplierPrompt);
-    const std::int16_t m = inField(maplabel::kMultiplier, [&] {
+[[noreturn]] void throwOutgrown(std::int64_t records) {
+    throw TooLargeError("The scene text outgrew the memory available after " +
+                        std::to_string(records) + " records.");
+}
+
+}  // namespace
+
+std::int16_t askMultiplier(Dialogs& dialogs) {
+    const std::string answer = dialogs.promptText(kMultiplierPrompt);
+    return inField(kMultiplierLabel, [&] {
         const double value = parseNumber(answer);
         if (!(std::nearbyint(value) >= std::numeric_limits<std::int16_t>::min() &&
               std::nearbyint(value) <= std::numeric_limits<std::int16_t>::max())) {
@@ -168,92 +141,91 @@ MapRun MapGenerator::run(const CaptionProgress& progress) {
         }
         return roundToInt16(value);
     });
-    // Asked once: the text's expected size is checked against it before it is written.
-    const double limit = static_cast<double>(memoryLimit());
+}
 
-    Setting countSetting{mapcontrol::kObjectCount, maplabel::kObjectCount, parseNumber};
-    Setting fieldX{mapcontrol::kFieldX, maplabel::kFieldX, toDouble};
-    Setting fieldY{mapcontrol::kFieldY, maplabel::kFieldY, toDouble};
-    Setting highSize{mapcontrol::kHighSize, maplabel::kHighSize, parseNumber};
-    Setting lowSize{mapcontrol::kLowSize, maplabel::kLowSize, parseNumber};
-    std::optional<bool> multipleObjects;
-    bool altitudesLater = false;
+MapDraws drawMapRecords(const MapInputs& inputs, const HeightMap& map, std::int16_t m,
+                        const ObjectNameList& names, RandomSource& random,
+                        const Progress& progress) {
+    Setting countSetting{MapInputs::kObjectCountLabel, inputs.objectCount, parseNumber};
+    Setting fieldX{MapInputs::kFieldXLabel, inputs.fieldX, toDouble};
+    Setting fieldY{MapInputs::kFieldYLabel, inputs.fieldY, toDouble};
+    Setting highSize{MapInputs::kHighSizeLabel, inputs.highSize, parseNumber};
+    Setting lowSize{MapInputs::kLowSizeLabel, inputs.lowSize, parseNumber};
 
-    // Every draw, in the order of the records, before any text is written: the writing may
-    // then spread over threads without changing a value.
-    std::vector<MapDraw> draws;
+    MapDraws result;
+    std::vector<MapDraw>& draws = result.records;
     std::int64_t n = 0;
     try {
         for (;;) {
-            const double count = countSetting.read(mControls);
+            const double count = countSetting.read();
             if (static_cast<double>(n) >= count) break;
             if (n == 0) {
-                requireMemory(std::ceil(count) * kShortestRecord,
-                              fieldWithText(maplabel::kObjectCount, countSetting.text) +
+                requireMemory(std::ceil(count) * static_cast<double>(shortestRecordLength()),
+                              fieldWithText(MapInputs::kObjectCountLabel, countSetting.text) +
                                   " asks for " + describeNumber(std::ceil(count)) +
                                   " records, which");
                 const auto records = static_cast<std::size_t>(std::ceil(count));
                 draws.reserve(records);
                 prefaultPages(draws.data(), records * sizeof(MapDraw));
-                altitudesLater = mMap.hasGrid() && everyAltitudeFits(mMap, m);
+                result.altitudesLater = map.hasGrid() && everyAltitudeFits(map, m);
             }
 
             // Filled where it stays, rather than built aside and copied in.
             MapDraw& draw = draws.emplace_back();
-            const std::int16_t X = drawIndex(fieldX, mMap.maxX(), true);
-            const std::int16_t Y = drawIndex(fieldY, mMap.maxY(), false);
-            if (!multipleObjects)
-                multipleObjects = mControls.isChecked(mapcontrol::kMultipleObjects);
-            if (*multipleObjects)
+            const std::int16_t X = drawIndex(fieldX, map, random, map.maxX(), true);
+            const std::int16_t Y = drawIndex(fieldY, map, random, map.maxY(), false);
+            if (inputs.multipleObjects)
                 draw.name =
-                    static_cast<std::uint8_t>(&mNames.pickName(mRandom) - mNames.names().data());
-            draw.x = static_cast<float>(X + static_cast<double>(mRandom.nextRandom()));
+                    static_cast<std::uint8_t>(&names.pickName(random) - names.names().data());
+            draw.x = static_cast<float>(X + static_cast<double>(random.nextRandom()));
             draw.X = X;
             draw.Y = Y;
-            const std::uint8_t height = altitudesLater ? 0 : mMap.heightAt(X, Y);
+            const std::uint8_t height = result.altitudesLater ? 0 : map.heightAt(X, Y);
             const std::int32_t product = std::int32_t{height} * m;
             if (product < std::numeric_limits<std::int16_t>::min() ||
                 product > std::numeric_limits<std::int16_t>::max()) {
                 throw OverflowError("Cell (" + std::to_string(X) + ", " + std::to_string(Y) +
                                     ") has the height " + std::to_string(height) + ", and " +
                                     std::to_string(height) + " times the \"" +
-                                    std::string(maplabel::kMultiplier) + "\" " + std::to_string(m) +
+                                    std::string(kMultiplierLabel) + "\" " + std::to_string(m) +
                                     " is " + std::to_string(product) +
                                     ", which does not fit in a 16-bit integer (-32768 to 32767).");
             }
             draw.altitude = static_cast<std::int16_t>(product);
-            draw.y = static_cast<float>(Y + static_cast<double>(mRandom.nextRandom()));
-            const double r = mRandom.nextRandom();
-            const double high = highSize.read(mControls);
-            const double low = lowSize.read(mControls);
+            draw.y = static_cast<float>(Y + static_cast<double>(random.nextRandom()));
+            const double r = random.nextRandom();
+            const double high = highSize.read();
+            const double low = lowSize.read();
             // Rounding is left to the writing, on its threads; only a sum beyond a double
             // fails, and it fails here, in the order of the records.
             draw.scale = r * high + low;
             if (!std::isfinite(draw.scale))
-                inField(maplabel::kHighSize, [&] { return roundDigits(draw.scale, 13); });
+                inField(MapInputs::kHighSizeLabel, [&] { return roundDigits(draw.scale, 13); });
 
-            if (n % 100 == 0 && progress) progress(decimal(n));
+            if (n % 100 == 0 && progress) progress(n);
             ++n;
         }
     } catch (const std::bad_alloc&) {
-        throw TooLargeError("The scene text outgrew the memory available after " + decimal(n) +
-                            " records.");
+        throwOutgrown(n);
     } catch (const std::length_error&) {
-        throw TooLargeError("The scene text outgrew the memory available after " + decimal(n) +
-                            " records.");
+        throwOutgrown(n);
     }
-    if (draws.empty()) return {};
+    return result;
+}
 
-    const bool castShadows = mControls.isChecked(mapcontrol::kCastShadows);
-    const bool receiveShadows = mControls.isChecked(mapcontrol::kReceiveShadows);
-    const std::string_view literalName = recordName(false, mNames, mRandom);
+SceneText writeMapText(const MapDraws& draws, const HeightMap& map, std::int16_t m,
+                       const ObjectNameList& names, bool castShadows, bool receiveShadows,
+                       const MemoryBudget& budget) {
+    const std::vector<MapDraw>& records = draws.records;
+    if (records.empty()) return {};
+    const bool altitudesLater = draws.altitudesLater;
+    const std::string_view literalName = "object01";
     const auto append = [&](std::string& text, std::size_t k) {
-        const MapDraw& d = draws[k];
+        const MapDraw& d = records[k];
         const auto altitude =
-            altitudesLater ? static_cast<std::int16_t>(mMap.heightAt(d.X, d.Y) * m) : d.altitude;
-        const std::string_view name = d.name == MapDraw::kLiteralName
-                                          ? literalName
-                                          : std::string_view(mNames.names()[d.name]);
+            altitudesLater ? static_cast<std::int16_t>(map.heightAt(d.X, d.Y) * m) : d.altitude;
+        const std::string_view name =
+            d.name == MapDraw::kLiteralName ? literalName : std::string_view(names.names()[d.name]);
         appendObjectElement(
             text, MapElementValues{static_cast<std::int64_t>(k), name, d.x, altitude, d.y,
                                    roundDigits(d.scale, 13), castShadows, receiveShadows});
@@ -263,12 +235,20 @@ MapRun MapGenerator::run(const CaptionProgress& progress) {
     std::string first;
     append(first, 0);
     const double expected =
-        static_cast<double>(draws.size()) * (static_cast<double>(first.size()) + 8);
-    if (expected > limit / 2) requireMemory(expected * 2, "The scene text of this run");
+        static_cast<double>(records.size()) * (static_cast<double>(first.size()) + 8);
+    if (expected > static_cast<double>(budget.bytes()) / 2)
+        requireMemory(expected * 2, "The scene text of this run");
 
-    RecordText written = writeRecords(draws.size(), append, writerThreads(draws.size()));
-    RecordText::Released released = written.release();
-    return MapRun{std::move(released.text), std::move(released.ends)};
+    return writeRecords(records.size(), append, writerThreads(records.size()));
+}
+
+SceneText MapGenerator::run(const Progress& progress) {
+    const std::int16_t m = askMultiplier(mDialogs);
+    // Taken once, before the records: the text's expected size is checked against it.
+    const MemoryBudget budget = MemoryBudget::freeNow();
+    const MapDraws draws = drawMapRecords(mInputs, mMap, m, mNames, mRandom, progress);
+    return writeMapText(draws, mMap, m, mNames, mInputs.castShadows, mInputs.receiveShadows,
+                        budget);
 }
 
 }  // namespace quillow

@@ -1,16 +1,28 @@
 // SPDX-License-Identifier: MIT
-// "Generate Code!": objects scattered over random cells of the height map.
+// "Generate Code!": objects scattered over random cells of the height map, from what the user
+// typed (MapInputs) to scene text.
+//
+//   multiplier prompt (askMultiplier) -> memory budget
+//   -> drawMapRecords: the count, then every random draw, in the order of the records, into
+//      MapDraws, each text parsed when a record first needs it; the caption's progress
+//   -> writeMapText: the memory the text needs, then pure formatting on several threads into
+//      one SceneText.
+//
+// Drawing and writing are separate so that the writing may spread over threads without
+// changing a value or the order of the draws. Any failure stops the run before it outputs
+// anything; only the caption has shown the progress of the records drawn before it.
 #pragma once
 
-#include "core/controls.h"
 #include "core/dialogs.h"
+#include "core/memorybudget.h"
 #include "core/objectnamelist.h"
+#include "core/progress.h"
 #include "core/randomsource.h"
+#include "core/scenetext.h"
 #include "heightmap/heightmap.h"
-#include "heightmap/mapcontrols.h"
+#include "heightmap/mapinputs.h"
 
-#include <cstddef>
-#include <string>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -18,38 +30,69 @@ namespace quillow {
 
 inline constexpr std::string_view kMultiplierPrompt =
     "What Altitude Multiplier would you like?  Recommended Values: 1-50";
+inline constexpr std::string_view kMultiplierLabel = "Altitude Multiplier";
 
-// The text of one run, for Text1, and where each record ends in it.
-struct MapRun {
-    std::string text;
-    std::vector<std::size_t> recordEnds;  // offset just past record n, for n = 0, 1, ...
+// The multiplier, asked once: the answer rounded half to even. ConversionError for an answer
+// that is not a number, OverflowError beyond 16 bits, both naming the multiplier.
+std::int16_t askMultiplier(Dialogs& dialogs);
+
+// One record's values as drawn, kept small until the records are written.
+struct MapDraw {
+    static constexpr std::uint8_t kLiteralName = 0xFF;  // "object01", not a slot of the list
+
+    double scale = 0;  // before its rounding to 13 decimals, which the writing does
+    float x = 0;
+    float y = 0;
+    std::int16_t X = 0;
+    std::int16_t Y = 0;
+    std::int16_t altitude = 0;  // when looked up while drawing
+    std::uint8_t name = kLiteralName;
 };
 
-// One run of "Generate Code!". It asks for the multiplier, then builds records numbered
-// from 0 while their count is below txtMax. Each control is read when a record first needs
-// it; as the window cannot change while a run holds it, that is what reading it for every
-// record gives. Each record lands at a random point of a random cell of the grid, with the
-// cell's height times the multiplier as its altitude. A drawn cell index outside the grid is
-// drawn again, that axis alone. The caption gets every record number that is a multiple of
-// 100. Every value is drawn first, in the order of the records; the text is written after,
-// on several threads for a long run.
+// Every record of a run as drawn.
+struct MapDraws {
+    std::vector<MapDraw> records;
+    // Every cell's height times the multiplier fits in 16 bits: no record can fail on its
+    // altitude, so the altitudes are looked up while the text is written, on its threads.
+    bool altitudesLater = false;
+};
+
+// Draws records numbered from 0 while their number is below the object count. Each record
+// lands at a random point of a random cell of the grid, with the cell's height times
+// `multiplier` as its altitude; a drawn cell index outside the grid is drawn again, that axis
+// alone. Per record: the cell's X, then Y, the name pick (with "Use Multiple Objects"), x
+// within the cell, y, and the scale. Each text is parsed when a record first needs it.
+// `progress` gets every record number that is a multiple of 100, once its record is drawn.
+//
+// ConversionError or OverflowError for a bad text or a value beyond its range; IndexError
+// when a size text leaves no cell of the grid to draw, or there is no grid yet; TooLargeError
+// when the records would not fit in the memory free.
+MapDraws drawMapRecords(const MapInputs& inputs, const HeightMap& map, std::int16_t multiplier,
+                        const ObjectNameList& names, RandomSource& random,
+                        const Progress& progress = {});
+
+// The records' text. TooLargeError when it would leave too little of `budget` for a window
+// to show it.
+SceneText writeMapText(const MapDraws& draws, const HeightMap& map, std::int16_t multiplier,
+                       const ObjectNameList& names, bool castShadows, bool receiveShadows,
+                       const MemoryBudget& budget);
+
+// One run of "Generate Code!". `inputs` must outlive the generator. Each text is parsed once,
+// though a record needs it afresh: the window cannot change while a run holds its thread, so
+// one parse gives what one per record would.
 //
 // Failures (ConversionError, OverflowError, IndexError, TooLargeError) leave the run
-// without a result, so Text1 keeps its text; IndexError when a size text leaves no cell of
-// the grid to draw, or there is no grid yet.
+// without a result, so the window keeps the text it shows.
 class MapGenerator {
   public:
-    MapGenerator(const Controls& controls, Dialogs& dialogs, const HeightMap& map,
+    MapGenerator(const MapInputs& inputs, Dialogs& dialogs, const HeightMap& map,
                  const ObjectNameList& names, RandomSource& random)
-        : mControls(controls), mDialogs(dialogs), mMap(map), mNames(names), mRandom(random) {}
+        : mInputs(inputs), mDialogs(dialogs), mMap(map), mNames(names), mRandom(random) {}
 
-    MapRun run(const CaptionProgress& progress = {});
+    SceneText run(const Progress& progress = {});
 
   private:
-    struct Setting;
-    std::int16_t drawIndex(Setting& size, std::int32_t last, bool alongX);
-
-    const Controls& mControls;
+    const MapInputs& mInputs;
     Dialogs& mDialogs;
     const HeightMap& mMap;
     const ObjectNameList& mNames;

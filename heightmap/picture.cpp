@@ -3,9 +3,7 @@
 
 #include "core/failure.h"
 #include "core/numbers.h"
-#include "heightmap/mapcontrols.h"
-#include "heightmap/memory.h"
-#include "heightmap/messages.h"
+#include "core/memorybudget.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,8 +23,8 @@ double fieldSize(std::string_view text, std::string_view label) {
 }
 
 std::string fieldsText(std::string_view fieldXText, std::string_view fieldYText) {
-    return fieldWithText(maplabel::kFieldX, fieldXText) + " by " +
-           fieldWithText(maplabel::kFieldY, fieldYText);
+    return fieldWithText(MapSizeInputs::kFieldXLabel, fieldXText) + " by " +
+           fieldWithText(MapSizeInputs::kFieldYLabel, fieldYText);
 }
 
 // For each pixel along one side, the last cell whose point falls into it, or -1. Found
@@ -51,11 +49,15 @@ std::vector<std::int32_t> winners(std::int32_t lastCell, double twipsPerPixel, i
 
 }  // namespace
 
-PictureSize updateMap(std::string_view fieldXText, std::string_view fieldYText, HeightMap& map) {
-    const double sizeX = fieldSize(fieldXText, maplabel::kFieldX);
-    const double sizeY = fieldSize(fieldYText, maplabel::kFieldY);
-    const std::int32_t maxX = inField(maplabel::kFieldX, [&] { return toInt32(fieldXText); });
-    const std::int32_t maxY = inField(maplabel::kFieldY, [&] { return toInt32(fieldYText); });
+PictureSize updateMap(const MapSizeInputs& size, HeightMap& map) {
+    const std::string_view fieldXText = size.fieldX;
+    const std::string_view fieldYText = size.fieldY;
+    const double sizeX = fieldSize(fieldXText, MapSizeInputs::kFieldXLabel);
+    const double sizeY = fieldSize(fieldYText, MapSizeInputs::kFieldYLabel);
+    const std::int32_t maxX =
+        inField(MapSizeInputs::kFieldXLabel, [&] { return toInt32(fieldXText); });
+    const std::int32_t maxY =
+        inField(MapSizeInputs::kFieldYLabel, [&] { return toInt32(fieldYText); });
     const double cells = (static_cast<double>(maxX) + 1) * (static_cast<double>(maxY) + 1);
     requireMemory(cells, fieldsText(fieldXText, fieldYText) + " give a height map of " +
                              std::to_string(static_cast<std::int64_t>(maxX) + 1) + " \xC3\x97 " +

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Picture1 in twips and cells: "Update Map" and "Show Heights".
+// The map window's picture in twips and cells: "Update Map" and "Show Heights".
 #pragma once
 
 #include "heightmap/heightmap.h"
+#include "heightmap/mapinputs.h"
 
 #include <cstdint>
 #include <string_view>
@@ -16,19 +17,19 @@ inline constexpr double kTwipsPerInch = 1440;
 // The twips one screen pixel covers: 15 at 96 dots per inch.
 inline double twipsPerPixel(double dotsPerInch) { return kTwipsPerInch / dotsPerInch; }
 
-// Picture1's overall width and height in twips. The window keeps this as "Update Map" gave
+// The picture's overall width and height in twips. The window keeps this as "Update Map" gave
 // it and hands it to every later action, rather than reading it back from whole pixels.
 struct PictureSize {
     float width = 0;
     float height = 0;
 };
 
-// "Update Map": the picture's new size from the texts of Text5 and Text6 (value × 10 twips,
+// "Update Map": the picture's new size from the field size texts (value × 10 twips,
 // fraction kept) and a fresh all-zero grid up to their values rounded half to even. Checks
 // everything before it changes anything: on a failure the grid is untouched and the caller
 // leaves the picture as it was. ConversionError for a text that is not a number or is
 // negative, OverflowError beyond 32 bits, TooLargeError when the grid would not fit in memory.
-PictureSize updateMap(std::string_view fieldXText, std::string_view fieldYText, HeightMap& map);
+PictureSize updateMap(const MapSizeInputs& size, HeightMap& map);
 
 // The heights in red, as pixels to lay over the picture's drawing area from its top-left
 // corner. Pixel (i, j) covers the twips i × twipsPerPixel up to (i + 1) × twipsPerPixel

@@ -4,7 +4,7 @@
 #include "core/failure.h"
 #include "core/numbers.h"
 #include "core/workerthreads.h"
-#include "heightmap/memory.h"
+#include "core/memorybudget.h"
 
 #include <algorithm>
 #include <array>
@@ -44,11 +44,6 @@ Piece makePiece(std::int64_t value, std::string_view before, std::string_view af
     out = std::copy(after.begin(), after.end(), out);
     piece.length = static_cast<std::uint8_t>(out - piece.text.data());
     return piece;
-}
-
-std::string caption(std::int32_t x) {
-    char buffer[12];
-    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, x).ptr);
 }
 
 // The last index the loop "0, 1, ... while index <= size" reaches, within the grid.
@@ -118,12 +113,13 @@ void DumpText::grow(std::size_t capacity) {
     mCapacity = capacity;
 }
 
-PointDump::PointDump(const HeightMap& map, std::string_view fieldXText, std::string_view fieldYText,
-                     const CaptionProgress& progress)
+PointDump::PointDump(const HeightMap& map, const MapSizeInputs& size, const Progress& progress)
     : mMap(map) {
+    const std::string_view fieldXText = size.fieldX;
+    const std::string_view fieldYText = size.fieldY;
     // The table the dump fills is sized by the texts rounded; its loops run to their values.
-    inField(maplabel::kFieldX, [&] { return toInt32(fieldXText); });
-    inField(maplabel::kFieldY, [&] { return toInt32(fieldYText); });
+    inField(MapSizeInputs::kFieldXLabel, [&] { return toInt32(fieldXText); });
+    inField(MapSizeInputs::kFieldYLabel, [&] { return toInt32(fieldYText); });
     if (!map.hasGrid()) throw IndexError(noGridMessage());
     mLastX = lastIndex(toDouble(fieldXText), map.maxX());
     mLastY = lastIndex(toDouble(fieldYText), map.maxY());
@@ -150,12 +146,12 @@ PointDump::PointDump(const HeightMap& map, std::string_view fieldXText, std::str
         for (const std::uint64_t size : columnSizes(map, mLastX, rows, mRowDigits))
             total += static_cast<double>(size);
     // The caption's last value; nothing repaints between the columns, so one is enough.
-    if (progress && mLastX >= 0) progress(caption(mLastX));
+    if (progress && mLastX >= 0) progress(mLastX);
     requireMemory(total + aside, what);
     mSize = static_cast<std::size_t>(total);
 }
 
-DumpText output(const PointDump& stringg, const CaptionProgress& progress) {
+DumpText output(const PointDump& stringg, const Progress& progress) {
     const HeightMap& map = stringg.map();
     const std::int32_t lastX = stringg.lastX();
     const std::int32_t lastY = stringg.lastY();
@@ -214,13 +210,12 @@ DumpText output(const PointDump& stringg, const CaptionProgress& progress) {
         });
         text.setSize(static_cast<std::size_t>(used));
     }
-    if (progress) progress(caption(lastX));
+    if (progress) progress(lastX);
     return text;
 }
 
-DumpText pointDump(const HeightMap& map, std::string_view fieldXText, std::string_view fieldYText,
-                   const CaptionProgress& progress) {
-    const PointDump table(map, fieldXText, fieldYText, progress);
+DumpText pointDump(const HeightMap& map, const MapSizeInputs& size, const Progress& progress) {
+    const PointDump table(map, size, progress);
     return output(table, progress);
 }
 

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
-// Command5: every cell of the height map as "(x h y) ", column by column, for RichTextBox1.
+// The point dump: every cell of the height map as "(x h y) ", column by column, for the
+// window's rich text box.
 #pragma once
 
 #include "heightmap/heightmap.h"
-#include "heightmap/mapcontrols.h"
+#include "core/progress.h"
+#include "heightmap/mapinputs.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,17 +15,17 @@
 namespace quillow {
 
 // The first phase of a dump: which cells it writes and how long its text is. Columns run
-// from 0 to the whole part of Text5's value and rows likewise from Text6, limited to the
-// grid. The caption gets the number of the last column once they are measured.
+// from 0 to the whole part of the field X size and rows likewise from the Y size, limited to
+// the grid. `progress` gets the last column once they are all measured: nothing repaints in
+// between, so one value shows what counting every column would.
 //
-// ConversionError or OverflowError for a size text that is not a 32-bit number (Text5
-// first), IndexError without a grid, TooLargeError when the text would not fit in memory.
-// Nothing has been written when one of them stops the dump. A dump that cannot fit even
-// with one digit for every height is refused before a cell is read.
+// ConversionError or OverflowError for a size text that is not a 32-bit number (X first),
+// IndexError without a grid, TooLargeError when the text would not fit in memory. Nothing has
+// been written when one of them stops the dump. A dump that cannot fit even with one digit
+// for every height is refused before a cell is read.
 class PointDump {
   public:
-    PointDump(const HeightMap& map, std::string_view fieldXText, std::string_view fieldYText,
-              const CaptionProgress& progress = {});
+    PointDump(const HeightMap& map, const MapSizeInputs& size, const Progress& progress = {});
 
     const HeightMap& map() const { return mMap; }
     std::int32_t lastX() const { return mLastX; }           // -1: no column
@@ -65,11 +67,10 @@ class DumpText {
 };
 
 // The second phase: the text of the cells of `stringg`, which replaces the box's text,
-// written on several threads for a large map. The caption gets the last column's number again.
-DumpText output(const PointDump& stringg, const CaptionProgress& progress = {});
+// written on several threads for a large map. `progress` gets the last column again.
+DumpText output(const PointDump& stringg, const Progress& progress = {});
 
-// Both phases, as Command5 runs them.
-DumpText pointDump(const HeightMap& map, std::string_view fieldXText, std::string_view fieldYText,
-                   const CaptionProgress& progress = {});
+// Both phases, as the dump's button runs them.
+DumpText pointDump(const HeightMap& map, const MapSizeInputs& size, const Progress& progress = {});
 
 }  // namespace quillow

@@ -3,13 +3,13 @@
 
 #include "core/failure.h"
 #include "core/fieldgenerator.h"
+#include "core/memorybudget.h"
 #include "core/numbers.h"
 #include "ui/controlfactory.h"
 #include "ui/qtdialogs.h"
 #include "ui/savefilewriter.h"
 #include "ui/scenetextedit.h"
 #include "ui/twips.h"
-#include "ui/widgetcontrols.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -189,9 +189,34 @@ void Form1::showSceneText(std::string_view text, std::span<const std::size_t> re
     mText1->setSceneText(text, recordEnds);
 }
 
+FieldInputs Form1::fieldInputs() const {
+    const auto checked = [](const QCheckBox* box) { return box->checkState() == Qt::Checked; };
+    FieldInputs in;
+    in.count = mText2->text().toStdString();
+    in.lowSize = mText3->text().toStdString();
+    in.highSize = mText4->text().toStdString();
+    in.fieldX = mText5->text().toStdString();
+    in.fieldY = mText6->text().toStdString();
+    in.zSize = mTxtZ->text().toStdString();
+    in.multipleObjects = checked(mCheck1);
+    in.castShadows = checked(mCheck2);
+    in.receiveShadows = checked(mCheck3);
+    in.useZPlane = checked(mCheck4);
+    in.altitudeCreation = mChkAltitude->checkState() != Qt::Unchecked;
+    if (mOptSine->isChecked())
+        in.surface = AltitudeSurface::Sine;
+    else if (mOptPara->isChecked())
+        in.surface = AltitudeSurface::ParabolicPit;
+    else if (mOptx3->isChecked())
+        in.surface = AltitudeSurface::Cubic;
+    else if (mOptParaHill->isChecked())
+        in.surface = AltitudeSurface::ParabolicHill;
+    return in;
+}
+
 void Form1::onCommand1Click() {
-    const WidgetControls controls(*this);
-    FieldGenerator generator(controls, *mDialogs, mNames, mRandom, *mFiles);
+    const FieldInputs inputs = fieldInputs();
+    FieldGenerator generator(inputs, *mDialogs, mNames, mRandom, *mFiles);
     generator.setProgress(
         [this](std::int64_t recordNumber) { setWindowTitle(QString::number(recordNumber)); });
     if (mMemoryLimit != 0) generator.setMemoryLimit(mMemoryLimit);
@@ -201,15 +226,11 @@ void Form1::onCommand1Click() {
         // Showing takes far more than the text: a copy in UTF-16, the document's own and a
         // block for every record. Past the memory free the system ends the program
         // instead of failing an allocation, so the size is checked first.
-        const double showing =
-            static_cast<double>(output.scene.text.size()) * kShowingBytesPerCharacter;
-        const std::uint64_t free = mMemoryLimit != 0 ? mMemoryLimit : availableMemoryBytes();
-        if (free != 0 && showing > static_cast<double>(free)) {
-            mDialogs->showFailure(
-                "\"Text1\": the scene text of " + std::to_string(output.scene.text.size()) +
-                " characters would need about " + describeBytes(showing) +
-                " of memory to show, and " + describeBytes(static_cast<double>(free)) +
-                " is free; answer Yes to save it to a file instead.");
+        const MemoryBudget budget =
+            mMemoryLimit != 0 ? MemoryBudget(mMemoryLimit) : MemoryBudget::freeNow();
+        if (const auto shortfall = budget.roomToShowShortfall(
+                "Text1", "the scene text", output.scene.text.size(), kShowingBytesPerCharacter)) {
+            mDialogs->showFailure(*shortfall + "; answer Yes to save it to a file instead.");
             return;
         }
         showSceneText(output.scene.text, output.scene.recordEnds);
@@ -217,16 +238,15 @@ void Form1::onCommand1Click() {
         mDialogs->showFailure(failure.what());
     } catch (const std::bad_alloc&) {
         mDialogs->showFailure(
-            "\"Text1\": the scene text is too long to show here; save it to a file instead.");
+            fieldPrefix("Text1") +
+            "the scene text is too long to show here; save it to a file instead.");
     }
 }
 
 void Form1::onCommand2Click() {
     // The free slot is tested before the prompt, so a full list never asks for a name.
     if (mNames.isFull()) {
-        mDialogs->showFailure(
-            "\"Add Object to Field\": the object list already holds 11 names; no more can be "
-            "added.");
+        mDialogs->showFailure(listFullMessage("Add Object to Field"));
         return;
     }
     mNames.addName(mDialogs->promptText("What is the EXACT name of the object?"));

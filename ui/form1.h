@@ -3,11 +3,12 @@
 
 // The windows. Form1 is the main window: it holds the field generator's settings and Text1,
 // the object name list's buttons, and the button that leads to the map window. Handlers
-// read their controls through WidgetControls, call the core, and write the result back;
+// read their controls into the core's typed inputs, call the core, and write the result back;
 // every prompt, question and failure goes through a Dialogs (QtDialogs unless a test sets
 // its own), every save through a FileWriter (SaveFileWriter likewise).
 
 #include "core/dialogs.h"
+#include "core/fieldinputs.h"
 #include "core/filewriter.h"
 #include "core/objectnamelist.h"
 #include "core/randomsource.h"
@@ -51,6 +52,9 @@ class Form1 : public QMainWindow {
     // Bytes a run and the showing of its text may take; 0, the default, is the memory free
     // at each run.
     void setMemoryLimit(std::uint64_t bytes) { mMemoryLimit = bytes; }
+
+    // What the controls hold, as "Generate Field" takes it.
+    FieldInputs fieldInputs() const;
 
     // The menus above the client area, where features beyond the controls are reached.
     QMenu* fileMenu() const { return mFileMenu; }

@@ -2,9 +2,8 @@
 #include "ui/form2.h"
 
 #include "core/failure.h"
-#include "core/systemmemory.h"
+#include "core/memorybudget.h"
 #include "heightmap/circlebrush.h"
-#include "heightmap/mapcontrols.h"
 #include "heightmap/mapgenerator.h"
 #include "heightmap/pointdump.h"
 #include "ui/controlfactory.h"
@@ -12,7 +11,6 @@
 #include "ui/picturebox.h"
 #include "ui/qtdialogs.h"
 #include "ui/richtextbox.h"
-#include "ui/widgetcontrols.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -163,6 +161,28 @@ void Form2::setDialogs(Dialogs* dialogs) { mDialogs = dialogs ? dialogs : mQtDia
 
 Dialogs& Form2::dialogs() const { return *mDialogs; }
 
+MapInputs Form2::mapInputs() const {
+    const auto checked = [](const QCheckBox* box) { return box->checkState() == Qt::Checked; };
+    MapInputs in;
+    in.fieldX = mText5->text().toStdString();
+    in.fieldY = mText6->text().toStdString();
+    in.objectCount = mTxtMax->text().toStdString();
+    in.highSize = mText4->text().toStdString();
+    in.lowSize = mText3->text().toStdString();
+    in.multipleObjects = checked(mCheck1);
+    in.castShadows = checked(mCheck2);
+    in.receiveShadows = checked(mCheck3);
+    return in;
+}
+
+BrushInputs Form2::brushInputs() const {
+    return {mTxtAlt->text().toStdString(), mTxtRad->text().toStdString()};
+}
+
+MapSizeInputs Form2::mapSizeInputs() const {
+    return {mText5->text().toStdString(), mText6->text().toStdString()};
+}
+
 void Form2::showSceneText(std::string_view text) { mText1->setText(toQString(text)); }
 
 void Form2::showDump(std::string_view text) { mRichTextBox1->setText(text); }
@@ -174,8 +194,8 @@ void Form2::guarded(const char* control, Action&& action) {
     } catch (const Failure& failure) {
         mDialogs->showFailure(failure.what());
     } catch (const std::bad_alloc&) {
-        mDialogs->showFailure(std::string("\"") + control +
-                              "\": there is not enough memory for this; nothing was changed.");
+        mDialogs->showFailure(fieldPrefix(control) +
+                              "there is not enough memory for this; nothing was changed.");
     }
 }
 
@@ -183,8 +203,7 @@ void Form2::onCommand3Click() {
     guarded("Update Map", [this] {
         // The library checks both texts before it touches the grid, so a failure leaves the
         // picture and the grid as they were.
-        const PictureSize size =
-            updateMap(mText5->text().toStdString(), mText6->text().toStdString(), mMap);
+        const PictureSize size = updateMap(mapSizeInputs(), mMap);
         mPictureSize = size;
         mPicture1->setTwipsSize(size);
         mPicture1->show();
@@ -202,8 +221,7 @@ void Form2::onCommand1Click() {
 
 void Form2::onPicture1Press(float x, float y) {
     guarded("Picture1", [&] {
-        const WidgetControls controls(*this);
-        pressPicture(controls, x, y, mPictureSize, mPeaksFactor, mMap,
+        pressPicture(brushInputs(), x, y, mPictureSize, mPeaksFactor, mMap,
                      [this](const BrushDisc& disc) { mPicture1->drawDisc(disc); });
     });
 }
@@ -218,21 +236,18 @@ void Form2::requireRoomToShow(const char* box, const char* what, std::size_t cha
                               double bytesPerCharacter) const {
     // Past the memory free the system ends the program instead of failing an allocation, so
     // a text too large to show is refused before the box copies it.
-    const double needed = static_cast<double>(characters) * bytesPerCharacter;
-    const std::uint64_t free = mMemoryLimit != 0 ? mMemoryLimit : availableMemoryBytes();
-    if (free == 0 || needed <= static_cast<double>(free)) return;
-    throw TooLargeError(std::string("\"") + box + "\": " + what + " of " +
-                        std::to_string(characters) + " characters would need about " +
-                        describeBytes(needed) + " of memory to show, and " +
-                        describeBytes(static_cast<double>(free)) + " is free.");
+    const MemoryBudget budget =
+        mMemoryLimit != 0 ? MemoryBudget(mMemoryLimit) : MemoryBudget::freeNow();
+    if (const auto shortfall = budget.roomToShowShortfall(box, what, characters, bytesPerCharacter))
+        throw TooLargeError(*shortfall + ".");
 }
 
 void Form2::onCommand2Click() {
     guarded("Generate Code!", [this] {
-        const WidgetControls controls(*this);
-        MapGenerator generator(controls, *mDialogs, mMap, mNames, mRandom);
-        const MapRun run =
-            generator.run([this](std::string_view caption) { setWindowTitle(toQString(caption)); });
+        const MapInputs inputs = mapInputs();
+        MapGenerator generator(inputs, *mDialogs, mMap, mNames, mRandom);
+        const SceneText run = generator.run(
+            [this](std::int64_t reached) { setWindowTitle(QString::number(reached)); });
         requireRoomToShow("Text1", "the scene text", run.text.size(), kText1BytesPerCharacter);
         showSceneText(run.text);
     });
@@ -240,11 +255,12 @@ void Form2::onCommand2Click() {
 
 void Form2::onCommand5Click() {
     guarded("Command5", [this] {
-        const auto caption = [this](std::string_view text) { setWindowTitle(toQString(text)); };
+        const auto caption = [this](std::int64_t reached) {
+            setWindowTitle(QString::number(reached));
+        };
         // The first phase measures the text, so the room to show it is known before the
         // second writes it.
-        const PointDump cells(mMap, mText5->text().toStdString(), mText6->text().toStdString(),
-                              caption);
+        const PointDump cells(mMap, mapSizeInputs(), caption);
         requireRoomToShow("RichTextBox1", "the point dump", cells.size(), kDumpBytesPerCharacter);
         showDump(output(cells, caption).view());
     });

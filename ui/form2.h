@@ -11,6 +11,7 @@
 #include "core/objectnamelist.h"
 #include "core/randomsource.h"
 #include "heightmap/heightmap.h"
+#include "heightmap/mapinputs.h"
 #include "heightmap/picture.h"
 
 #include <QMainWindow>
@@ -60,6 +61,12 @@ class Form2 : public QMainWindow {
     std::uint8_t peaksFactor() const { return mPeaksFactor; }
     // Picture1's size in twips as "Update Map" set it (its table size before that).
     PictureSize pictureSize() const { return mPictureSize; }
+
+    // What the controls hold, as "Generate Code!", a press on Picture1, and "Update Map" and
+    // Command5 take it.
+    MapInputs mapInputs() const;
+    BrushInputs brushInputs() const;
+    MapSizeInputs mapSizeInputs() const;
 
     // Replaces Text1's text with a run's records.
     void showSceneText(std::string_view text);

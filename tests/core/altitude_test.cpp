@@ -56,19 +56,6 @@ TEST(RandomAltitude, TakesOneDrawTimesTheSize) {
     EXPECT_EQ(random.nextRandom(), (reference.nextRandom(), reference.nextRandom()));
 }
 
-TEST(SelectedSurface, FirstSelectedOptionWins) {
-    testing::FakeControls controls;
-    EXPECT_EQ(selectedSurface(controls), S::None);
-    controls.selected = {"optParaHill"};
-    EXPECT_EQ(selectedSurface(controls), S::ParabolicHill);
-    controls.selected = {"optx3", "optParaHill"};
-    EXPECT_EQ(selectedSurface(controls), S::Cubic);
-    controls.selected = {"OptPara"};
-    EXPECT_EQ(selectedSurface(controls), S::ParabolicPit);
-    controls.selected = {"optSine", "OptPara"};
-    EXPECT_EQ(selectedSurface(controls), S::Sine);
-}
-
 TEST(AskDivisor, PromptsUntilTheAnswerIsANumber) {
     testing::ScriptedDialogs dialogs;
     dialogs.answers = {"", "abc", "1e400", " -150 "};

@@ -25,20 +25,15 @@ constexpr std::uint64_t kClockReading = 1234567;
 
 // The main window as it starts, with a generator wired to fakes.
 struct FieldRun {
-    testing::FakeControls controls;
+    FieldInputs inputs;  // the window's start
     testing::ScriptedDialogs dialogs;
     testing::MemoryFileWriter files;
     ObjectNameList names;
     RandomSource random{[] { return kClockReading; }};
     std::vector<std::int64_t> progress;
 
-    FieldRun() {
-        controls.texts = {{"Text1", "Text1"}, {"Text2", "5"},   {"Text3", "0.5"}, {"Text4", "2"},
-                          {"Text5", "500"},   {"Text6", "500"}, {"txtZ", "Text7"}};
-    }
-
     FieldOutput run() {
-        FieldGenerator generator(controls, dialogs, names, random, files);
+        FieldGenerator generator(inputs, dialogs, names, random, files);
         generator.setProgress([this](std::int64_t k) { progress.push_back(k); });
         return generator.run();
     }
@@ -70,87 +65,85 @@ TEST_P(GoldenRun, TextIsExact) {
 }
 
 const GoldenCase kGoldenCases[] = {
-    {"FlatDefaultCountOf2", [](FieldRun& r) { r.controls.texts["Text2"] = "2"; },
+    {"FlatDefaultCountOf2", [](FieldRun& r) { r.inputs.count = "2"; },
      R"( objectelement { "eobject0" "object01"    loc { ( -127.114295959473 0  125.129610300064 ) }  scale {  1.31898367404938 }  } )"
      R"( objectelement { "eobject1" "object01"    loc { ( 62.2767210006714 0  -136.344820261002 ) }  scale {  1.32052850723267 }  } )"
      R"( objectelement { "eobject2" "object01"    loc { ( 177.300006151199 0  194.135874509811 ) }  scale {  1.48890590667725 }  } )"},
     {"RandomAltitudeWithZSize10",
      [](FieldRun& r) {
-         r.controls.texts["Text2"] = "1";
-         r.controls.texts["txtZ"] = "10";
-         r.controls.check("Check4");
+         r.inputs.count = "1";
+         r.inputs.zSize = "10";
+         r.inputs.useZPlane = true;
      },
      R"( objectelement { "eobject0" "object01"    loc { ( -127.114295959473 6.77239298820496 125.129610300064 ) }  scale {  1.31898367404938 }  } )"
      R"( objectelement { "eobject1" "object01"    loc { ( 62.2767210006714 9.15471851825714 -136.344820261002 ) }  scale {  1.32052850723267 }  } )"},
     {"ZPlaneWithTheInitialText7WritesAltitude0",
      [](FieldRun& r) {
-         r.controls.texts["Text2"] = "0";
-         r.controls.check("Check4");
+         r.inputs.count = "0";
+         r.inputs.useZPlane = true;
      },
      R"( objectelement { "eobject0" "object01"    loc { ( -127.114295959473 0 125.129610300064 ) }  scale {  1.31898367404938 }  } )"},
     {"SineWithFrequency200",
      [](FieldRun& r) {
-         r.controls.texts["Text2"] = "1";
-         r.controls.texts["txtZ"] = "1";
-         r.controls.check("Check4");
-         r.controls.check("chkAltitude");
-         r.controls.selected = {"optSine"};
+         r.inputs.count = "1";
+         r.inputs.zSize = "1";
+         r.inputs.useZPlane = true;
+         r.inputs.altitudeCreation = true;
+         r.inputs.surface = AltitudeSurface::Sine;
          r.dialogs.answers = {"200"};
      },
      R"( objectelement { "eobject0" "object01"    loc { ( -127.114295959473 -0.00801480376995212 125.129610300064 ) }  scale {  1.31898367404938 }  } )"
      R"( objectelement { "eobject1" "object01"    loc { ( 62.2767210006714 -0.323756705423295 -136.344820261002 ) }  scale {  1.32052850723267 }  } )"},
     {"ParabolicPitOver200",
      [](FieldRun& r) {
-         r.controls.texts["Text2"] = "1";
-         r.controls.texts["txtZ"] = "1";
-         r.controls.check("Check4");
-         r.controls.check("chkAltitude");
-         r.controls.selected = {"OptPara"};
+         r.inputs.count = "1";
+         r.inputs.zSize = "1";
+         r.inputs.useZPlane = true;
+         r.inputs.altitudeCreation = true;
+         r.inputs.surface = AltitudeSurface::ParabolicPit;
          r.dialogs.answers = {"200"};
      },
      R"( objectelement { "eobject0" "object01"    loc { ( -127.114295959473 159.077318055592 125.129610300064 ) }  scale {  1.31898367404938 }  } )"
      R"( objectelement { "eobject1" "object01"    loc { ( 62.2767210006714 112.341499953001 -136.344820261002 ) }  scale {  1.32052850723267 }  } )"},
     {"CubicOver300",
      [](FieldRun& r) {
-         r.controls.texts["Text2"] = "1";
-         r.controls.check("Check4");
-         r.controls.checks["chkAltitude"] = Controls::CheckState::Grayed;
-         r.controls.selected = {"optx3"};
+         r.inputs.count = "1";
+         r.inputs.useZPlane = true;
+         r.inputs.altitudeCreation = true;  // grayed counts as checked
+         r.inputs.surface = AltitudeSurface::Cubic;
          r.dialogs.answers = {"300"};
      },
      R"( objectelement { "eobject0" "object01"    loc { ( -127.114295959473 -0.00350783824995871 125.129610300064 ) }  scale {  1.31898367404938 }  } )"
      R"( objectelement { "eobject1" "object01"    loc { ( 62.2767210006714 -0.084929797356526 -136.344820261002 ) }  scale {  1.32052850723267 }  } )"},
     {"ParabolicHillOver100",
      [](FieldRun& r) {
-         r.controls.texts["Text2"] = "1";
-         r.controls.check("Check4");
-         r.controls.check("chkAltitude");
-         r.controls.selected = {"optParaHill"};
+         r.inputs.count = "1";
+         r.inputs.useZPlane = true;
+         r.inputs.altitudeCreation = true;
+         r.inputs.surface = AltitudeSurface::ParabolicHill;
          r.dialogs.answers = {"100"};
      },
      R"( objectelement { "eobject0" "object01"    loc { ( -127.114295959473 -318.154636111183 125.129610300064 ) }  scale {  1.31898367404938 }  } )"
      R"( objectelement { "eobject1" "object01"    loc { ( 62.2767210006714 -224.682999906003 -136.344820261002 ) }  scale {  1.32052850723267 }  } )"},
     {"BothShadowFlags",
      [](FieldRun& r) {
-         r.controls.texts["Text2"] = "1";
-         r.controls.check("Check2");
-         r.controls.check("Check3");
+         r.inputs.count = "1";
+         r.inputs.castShadows = true;
+         r.inputs.receiveShadows = true;
      },
      R"( objectelement { "eobject0" "object01"    loc { ( -127.114295959473 0  125.129610300064 ) }  scale {  1.31898367404938 } castshadow { }receiveshadows { } } )"
      R"( objectelement { "eobject1" "object01"    loc { ( 62.2767210006714 0  -136.344820261002 ) }  scale {  1.32052850723267 } castshadow { }receiveshadows { } } )"},
     {"CastShadowOnly",
      [](FieldRun& r) {
-         r.controls.texts["Text2"] = "0";
-         r.controls.check("Check2");
+         r.inputs.count = "0";
+         r.inputs.castShadows = true;
      },
      R"( objectelement { "eobject0" "object01"    loc { ( -127.114295959473 0  125.129610300064 ) }  scale {  1.31898367404938 } castshadow { } } )"},
-    {"FractionalCount1Point5GivesTwoRecords",
-     [](FieldRun& r) { r.controls.texts["Text2"] = "1.5"; },
+    {"FractionalCount1Point5GivesTwoRecords", [](FieldRun& r) { r.inputs.count = "1.5"; },
      R"( objectelement { "eobject0" "object01"    loc { ( -127.114295959473 0  125.129610300064 ) }  scale {  1.31898367404938 }  } )"
      R"( objectelement { "eobject1" "object01"    loc { ( 62.2767210006714 0  -136.344820261002 ) }  scale {  1.32052850723267 }  } )"},
-    {"NegativeCountMinus0Point4GivesNothing",
-     [](FieldRun& r) { r.controls.texts["Text2"] = "-0.4"; }, ""},
-    {"NegativeCountMinus1GivesNothing", [](FieldRun& r) { r.controls.texts["Text2"] = "-1"; }, ""},
+    {"NegativeCountMinus0Point4GivesNothing", [](FieldRun& r) { r.inputs.count = "-0.4"; }, ""},
+    {"NegativeCountMinus1GivesNothing", [](FieldRun& r) { r.inputs.count = "-1"; }, ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Settings, GoldenRun, ::testing::ValuesIn(kGoldenCases),
@@ -176,12 +169,12 @@ TEST(FieldDraws, NamePickThenXThenYThenAltitudeThenScale) {
         FieldRun run;
         run.names.addName("fir");
         run.names.addName("oak");
-        run.controls.texts["Text2"] = "20";
-        run.controls.texts["Text5"] = "300";
-        run.controls.texts["Text6"] = "-80";
-        run.controls.texts["txtZ"] = "7";
-        run.controls.check("Check1", multiple);
-        run.controls.check("Check4");
+        run.inputs.count = "20";
+        run.inputs.fieldX = "300";
+        run.inputs.fieldY = "-80";
+        run.inputs.zSize = "7";
+        run.inputs.multipleObjects = multiple;
+        run.inputs.useZPlane = true;
         const std::string text = run.text();
 
         RandomSource reference{[] { return kClockReading; }};
@@ -200,16 +193,16 @@ TEST(FieldDraws, NamePickThenXThenYThenAltitudeThenScale) {
 TEST(FieldDraws, UncheckedMultipleUsesTheLiteralAfterChangeObject01) {
     FieldRun run;
     run.names.replaceFirstName("pine");
-    run.controls.texts["Text2"] = "0";
+    run.inputs.count = "0";
     EXPECT_THAT(run.text(), HasSubstr("\"eobject0\" \"object01\""));
-    run.controls.check("Check1");
+    run.inputs.multipleObjects = true;
     EXPECT_THAT(run.text(), HasSubstr("\"eobject0\" \"pine\""));
 }
 
 TEST(FieldDraws, SurfaceIsAskedEvenWhenTheRecordsAreFlat) {
     FieldRun run;
-    run.controls.texts["Text2"] = "0";
-    run.controls.selected = {"optSine"};
+    run.inputs.count = "0";
+    run.inputs.surface = AltitudeSurface::Sine;
     run.dialogs.answers = {"", "abc", "250"};  // Cancel and words bring the prompt back
     const std::string text = run.text();
     ASSERT_EQ(run.dialogs.prompts.size(), 3u);
@@ -220,7 +213,7 @@ TEST(FieldDraws, SurfaceIsAskedEvenWhenTheRecordsAreFlat) {
 
 TEST(FieldDraws, RecordEndsSplitTheTextIntoItsRecords) {
     FieldRun run;
-    run.controls.texts["Text2"] = "12";
+    run.inputs.count = "12";
     run.dialogs.yesNo = {false};
     const FieldOutput output = run.run();
     ASSERT_EQ(output.scene.recordEnds.size(), 13u);
@@ -289,14 +282,14 @@ TEST(FieldRunCount, NegativeCountsStillAskAndOutputNothing) {
     for (const char* count : {"-1", "-0.4", "-2147483648"}) {
         SCOPED_TRACE(count);
         FieldRun no;
-        no.controls.texts["Text2"] = count;
-        no.controls.texts["Text5"] = "1e999";  // never read: no record needs it
+        no.inputs.count = count;
+        no.inputs.fieldX = "1e999";  // never read: no record needs it
         EXPECT_EQ(no.text(), "");
         EXPECT_EQ(no.dialogs.questions, std::vector<std::string>{std::string(kOutputQuestion)});
         EXPECT_TRUE(no.progress.empty());
 
         FieldRun yes;
-        yes.controls.texts["Text2"] = count;
+        yes.inputs.count = count;
         yes.dialogs.yesNo = {true};
         yes.dialogs.answers = {"/tmp/empty.txt"};
         const FieldOutput output = yes.run();
@@ -309,7 +302,7 @@ TEST(FieldRunCount, NegativeCountsStillAskAndOutputNothing) {
 
 TEST(FieldRunCount, CountBeyondMemoryIsRefusedBeforeAnyRecord) {
     FieldRun run;
-    run.controls.texts["Text2"] = "2147483647";
+    run.inputs.count = "2147483647";
     try {
         run.run();
         ADD_FAILURE() << "the run went on";
@@ -326,8 +319,8 @@ TEST(FieldRunCount, CountBeyondMemoryIsRefusedBeforeAnyRecord) {
 
 TEST(FieldRunCount, MemoryLimitGivesTheSizeNeeded) {
     FieldRun run;
-    run.controls.texts["Text2"] = "99999";
-    FieldGenerator generator(run.controls, run.dialogs, run.names, run.random, run.files);
+    run.inputs.count = "99999";
+    FieldGenerator generator(run.inputs, run.dialogs, run.names, run.random, run.files);
     const std::uint64_t needed = runBytes(100000, 8);
     EXPECT_GT(needed, 100000u * 100u);  // at least the text and the record table
     generator.setMemoryLimit(needed - 1);
@@ -346,14 +339,6 @@ TEST(FieldRunCount, MemoryLimitGivesTheSizeNeeded) {
     EXPECT_EQ(generator.run().scene.recordEnds.size(), 100000u);
 }
 
-TEST(FieldRunCount, FreeMemoryIsKnownAndWithinThePhysical) {
-    const std::uint64_t physical = physicalMemoryBytes();
-    const std::uint64_t available = availableMemoryBytes();
-    ASSERT_GT(physical, 0u);
-    EXPECT_GT(available, 0u);
-    EXPECT_LE(available, physical);
-}
-
 // What a run holds at once must not exceed what it was let through for: a check on less lets
 // a count through whose reservations the system then cannot back.
 struct RunMemoryCase {
@@ -369,19 +354,19 @@ class RunMemory : public ::testing::TestWithParam<RunMemoryCase> {};
 
 TEST_P(RunMemory, TheCheckCoversEveryReservation) {
     FieldRun run;
-    run.controls.texts["Text2"] = GetParam().count;
+    run.inputs.count = GetParam().count;
     std::size_t longestName = 8;
     if (!GetParam().addedName.empty()) {
         run.names.replaceFirstName(GetParam().addedName);
-        run.controls.check("Check1");
+        run.inputs.multipleObjects = true;
         longestName = GetParam().addedName.size();
     }
-    run.controls.check("Check2", GetParam().flags);
-    run.controls.check("Check3", GetParam().flags);
+    run.inputs.castShadows = GetParam().flags;
+    run.inputs.receiveShadows = GetParam().flags;
     const std::int64_t records = std::stoll(GetParam().count) + 1;
     const std::uint64_t needed = runBytes(records, longestName);
 
-    FieldGenerator generator(run.controls, run.dialogs, run.names, run.random, run.files);
+    FieldGenerator generator(run.inputs, run.dialogs, run.names, run.random, run.files);
     generator.setMemoryLimit(needed);
     run.dialogs.yesNo = {false};
     const FieldOutput output = generator.run();
@@ -412,7 +397,7 @@ TEST(FieldRunProgress, EveryHundredthRecordOnceComplete) {
         {"0", {0}}, {"99", {0}}, {"100", {0, 100}}, {"249", {0, 100, 200}}, {"-1", {}}};
     for (const auto& [count, expected] : cases) {
         FieldRun run;
-        run.controls.texts["Text2"] = count;
+        run.inputs.count = count;
         run.text();
         EXPECT_EQ(run.progress, expected) << count;
     }
@@ -455,35 +440,34 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{"CountNotANumberAfterTheSurfacePrompt",
                     [](FieldRun& r) {
-                        r.controls.texts["Text2"] = "five";
-                        r.controls.selected = {"optParaHill"};
+                        r.inputs.count = "five";
+                        r.inputs.surface = AltitudeSurface::ParabolicHill;
                         r.dialogs.answers = {"100"};
                     },
                     R"("# of Trees": "five" is not a number.)", 1},
         FailureCase{"ZeroDivisorWithTheSurfaceApplied",
                     [](FieldRun& r) {
-                        r.controls.check("Check4");
-                        r.controls.check("chkAltitude");
-                        r.controls.selected = {"OptPara"};
+                        r.inputs.useZPlane = true;
+                        r.inputs.altitudeCreation = true;
+                        r.inputs.surface = AltitudeSurface::ParabolicPit;
                         r.dialogs.answers = {"0"};
                     },
                     R"("Parabolic Pit": the divisor "0" is 0, and the altitude divides by it.)", 1},
         FailureCase{"DivisorTooSmallForADoubleIsZero",
                     [](FieldRun& r) {
-                        r.controls.check("Check4");
-                        r.controls.check("chkAltitude");
-                        r.controls.selected = {"optx3"};
+                        r.inputs.useZPlane = true;
+                        r.inputs.altitudeCreation = true;
+                        r.inputs.surface = AltitudeSurface::Cubic;
                         r.dialogs.answers = {"1e-400"};
                     },
                     R"("x^3 Style": the divisor "1e-400" is 0, and the altitude divides by it.)",
                     1},
-        FailureCase{"FieldSizeBeyondADouble",
-                    [](FieldRun& r) { r.controls.texts["Text6"] = "2e308"; },
+        FailureCase{"FieldSizeBeyondADouble", [](FieldRun& r) { r.inputs.fieldY = "2e308"; },
                     R"("Field Y Size": "2e308" is too large a number.)", 0},
         FailureCase{"ScaleBeyondADouble",
                     [](FieldRun& r) {
-                        r.controls.texts["Text3"] = "1.7e308";
-                        r.controls.texts["Text4"] = "1.6e308";
+                        r.inputs.lowSize = "1.7e308";
+                        r.inputs.highSize = "1.6e308";
                     },
                     "\"Tree Low Size\" and \"Tree High Size\": the scale of eobject0 is too "
                     "large a number (from 1.7e+308 and 1.6e+308).",
@@ -505,7 +489,7 @@ TEST(SceneFile, QuotesEveryRecordOnItsOwnLine) {
 
 TEST(FieldRunSave, SavedBytesAreExact) {
     FieldRun run;
-    run.controls.texts["Text2"] = "1";
+    run.inputs.count = "1";
     run.dialogs.yesNo = {true};
     run.dialogs.answers = {"scene.txt"};
     run.run();
@@ -522,8 +506,8 @@ TEST(FieldRunSave, SavedBytesAreExact) {
 TEST(FieldRunSave, FileHoldsTheSameRecordsAsTheTextBox) {
     FieldRun shown;
     shown.names.replaceFirstName("\xC3\xA9rable");  // "érable", kept as UTF-8 bytes
-    shown.controls.check("Check1");
-    shown.controls.check("Check2");
+    shown.inputs.multipleObjects = true;
+    shown.inputs.castShadows = true;
     const FieldOutput text = [&] {
         shown.dialogs.yesNo = {false};
         return shown.run();
@@ -531,8 +515,8 @@ TEST(FieldRunSave, FileHoldsTheSameRecordsAsTheTextBox) {
 
     FieldRun saved;
     saved.names.replaceFirstName("\xC3\xA9rable");
-    saved.controls.check("Check1");
-    saved.controls.check("Check2");
+    saved.inputs.multipleObjects = true;
+    saved.inputs.castShadows = true;
     saved.files.files["/tmp/scene.txt"] = "an older run";
     saved.dialogs.yesNo = {true};
     saved.dialogs.answers = {"/tmp/scene.txt"};
@@ -611,13 +595,13 @@ std::vector<Token> tokenize(std::string_view s) {
 TEST(FieldRunReadBack, EveryRecordComesBackAsDrawn) {
     FieldRun run;
     for (const char* name : {"fir", "", "old oak", "Tree_2"}) run.names.addName(name);
-    run.controls.texts["Text2"] = "300";
-    run.controls.texts["Text5"] = "0.001";  // small numbers: an exponent would show here
-    run.controls.texts["Text6"] = "123456789";
-    run.controls.texts["txtZ"] = "40";
-    run.controls.check("Check1");
-    run.controls.check("Check3");
-    run.controls.check("Check4");
+    run.inputs.count = "300";
+    run.inputs.fieldX = "0.001";  // small numbers: an exponent would show here
+    run.inputs.fieldY = "123456789";
+    run.inputs.zSize = "40";
+    run.inputs.multipleObjects = true;
+    run.inputs.receiveShadows = true;
+    run.inputs.useZPlane = true;
     const std::string text = run.text();
 
     RandomSource reference{[] { return kClockReading; }};

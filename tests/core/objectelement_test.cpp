@@ -52,5 +52,18 @@ TEST(ObjectElement, HalvesJoinToTheWholeRecord) {
     EXPECT_EQ(text, "before" + buildObjectElement(element));
 }
 
+// Both generators size their memory checks by it: no record of either kind is shorter.
+TEST(ObjectElement, ShortestRecordIsTheEmptyNameWithOneDigitNumbers) {
+    EXPECT_EQ(shortestRecordLength(), 69u);
+    std::string field;
+    appendObjectElement(field,
+                        FieldElementValues{0, "", 0.0, std::nullopt, 0.0, 0.0, false, false});
+    std::string map;
+    appendObjectElement(map,
+                        MapElementValues{0, "", 0.0f, std::int16_t{0}, 0.0f, 0.0, false, false});
+    EXPECT_GE(field.size(), shortestRecordLength());
+    EXPECT_EQ(map.size(), shortestRecordLength());
+}
+
 }  // namespace
 }  // namespace quillow

@@ -70,14 +70,14 @@ template <class Append>
 void expectSameAsInOrder(std::size_t count, unsigned threads, const Append& append) {
     SCOPED_TRACE("count " + std::to_string(count) + ", threads " + std::to_string(threads));
     const Sequential expected = writeInOrder(count, append);
-    const RecordText written = writeRecords(count, append, threads);
-    ASSERT_EQ(written.text(), expected.text);
+    const SceneText written = writeRecords(count, append, threads);
+    ASSERT_EQ(written.text, expected.text);
     ASSERT_EQ(written.recordCount(), count);
-    EXPECT_TRUE(std::equal(written.recordEnds().begin(), written.recordEnds().end(),
+    EXPECT_TRUE(std::equal(written.recordEnds.begin(), written.recordEnds.end(),
                            expected.ends.begin(), expected.ends.end()));
     const std::size_t expectedThreads =
         std::max<std::size_t>(1, std::min<std::size_t>(threads, count));
-    EXPECT_EQ(written.threads(), expectedThreads);
+    EXPECT_EQ(written.threads, expectedThreads);
     for (std::size_t i = 0; i < count; ++i) {
         std::string one;
         append(one, i);
@@ -106,7 +106,7 @@ TEST(ParallelWriter, EmptyAndUnevenRecords) {
 TEST(ParallelWriter, RunsOnTheThreadsAsked) {
     std::mutex mutex;
     std::set<std::thread::id> seen;
-    const RecordText written = writeRecords(
+    const SceneText written = writeRecords(
         4000,
         [&](std::string& text, std::size_t) {
             text += 'x';
@@ -114,9 +114,9 @@ TEST(ParallelWriter, RunsOnTheThreadsAsked) {
             seen.insert(std::this_thread::get_id());
         },
         4);
-    EXPECT_EQ(written.threads(), 4u);
+    EXPECT_EQ(written.threads, 4u);
     EXPECT_EQ(seen.size(), 4u);
-    EXPECT_EQ(written.text(), std::string(4000, 'x'));
+    EXPECT_EQ(written.text, std::string(4000, 'x'));
 }
 
 TEST(ParallelWriter, TheLowestFailingRecordDecides) {
@@ -150,7 +150,7 @@ TEST(ParallelWriter, TheLowestFailingRecordDecides) {
 }
 
 TEST(ParallelWriter, RecordOutsideTheTextIsAnIndexError) {
-    const RecordText written = writeRecords(
+    const SceneText written = writeRecords(
         3, [](std::string& text, std::size_t i) { text += std::to_string(i); }, 2);
     EXPECT_EQ(written.record(2), "2");
     try {
@@ -159,21 +159,21 @@ TEST(ParallelWriter, RecordOutsideTheTextIsAnIndexError) {
     } catch (const IndexError& e) {
         EXPECT_STREQ(e.what(), "There is no record 3 among 3.");
     }
-    const RecordText empty = writeRecords(0, [](std::string&, std::size_t) {});
-    EXPECT_EQ(empty.text(), "");
-    EXPECT_TRUE(empty.recordEnds().empty());
+    const SceneText empty = writeRecords(0, [](std::string&, std::size_t) {});
+    EXPECT_EQ(empty.text, "");
+    EXPECT_TRUE(empty.recordEnds.empty());
 }
 
 TEST(ParallelWriter, MovedTextStaysValid) {
     // A short text lives inside its string object: moving must not leave a stale view.
     for (unsigned threads : {1u, 3u}) {
-        RecordText written = writeRecords(
+        SceneText written = writeRecords(
             3, [](std::string& text, std::size_t i) { text += static_cast<char>('a' + i); },
             threads);
-        RecordText moved = std::move(written);
-        RecordText assigned;
+        SceneText moved = std::move(written);
+        SceneText assigned;
         assigned = std::move(moved);
-        EXPECT_EQ(assigned.text(), "abc") << threads;
+        EXPECT_EQ(assigned.text, "abc") << threads;
         EXPECT_EQ(assigned.record(1), "b") << threads;
     }
 }
@@ -195,26 +195,15 @@ TEST(ParallelWriter, RecordThatChangesOnItsSecondWritingIsRefused) {
 
 TEST(ParallelWriter, SpareRoomIsKeptForEveryRecord) {
     for (unsigned threads : {1u, 4u}) {
-        RecordText written = writeRecords(
+        SceneText written = writeRecords(
             10000, [](std::string& text, std::size_t) { text += "abcdefghijklmnopqrst"; }, threads,
             4);
-        const std::string text = written.release().text;
+        const std::string text = std::move(written.text);
         EXPECT_EQ(text.size(), 200000u) << threads;
         if (threads > 1) {
             EXPECT_GE(text.capacity(), 240000u);
         }
     }
-}
-
-TEST(ParallelWriter, ReleaseMovesTheTextAndTheEndsOut) {
-    RecordText written = writeRecords(
-        5000, [](std::string& text, std::size_t i) { text += std::to_string(i % 10); }, 3);
-    const RecordText::Released released = written.release();
-    EXPECT_EQ(released.text.size(), 5000u);
-    ASSERT_EQ(released.ends.size(), 5000u);
-    EXPECT_EQ(released.ends[4999], 5000u);
-    EXPECT_EQ(written.text(), "");
-    EXPECT_EQ(written.recordCount(), 0u);
 }
 
 TEST(ParallelWriter, DefaultThreadsFollowTheCount) {

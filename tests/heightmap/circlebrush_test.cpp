@@ -18,18 +18,18 @@ using ::testing::HasSubstr;
 // A 41 × 41 grid on its own picture of 400 × 400 twips, cell (20, 20) in the middle.
 class CircleBrush : public ::testing::Test {
   protected:
-    CircleBrush() { picture = updateMap("40", "40", map); }
+    CircleBrush() { picture = updateMap({"40", "40"}, map); }
 
     void setBrush(const char* altitude, const char* radius) {
-        controls.texts["txtAlt"] = altitude;
-        controls.texts["txtRad"] = radius;
+        brush.altitude = altitude;
+        brush.radius = radius;
     }
     // A press at the centre of cell (x, y).
     std::optional<BrushDisc> pressCell(std::int32_t x, std::int32_t y) {
         return press(static_cast<float>(10 * x + 5) - 0.5f, static_cast<float>(10 * y + 5) - 0.5f);
     }
     std::optional<BrushDisc> press(float x, float y) {
-        return pressPicture(controls, x, y, picture, peaksFactor, map,
+        return pressPicture(brush, x, y, picture, peaksFactor, map,
                             [this](const BrushDisc& disc) { drawn.push_back(disc); });
     }
     int changedCells() const {
@@ -41,7 +41,7 @@ class CircleBrush : public ::testing::Test {
 
     HeightMap map;
     PictureSize picture;
-    testing::FakeControls controls;
+    BrushInputs brush;
     std::uint8_t peaksFactor = kStartPeaksFactor;
     std::vector<BrushDisc> drawn;
 };
@@ -55,7 +55,7 @@ TEST_F(CircleBrush, ProfileFallsOffAsPeaksFactorSays) {
         {1, {100, 64, 36, 16, 4}}, {2, {100, 81, 64, 49, 36}}, {10, {100, 96, 92, 88, 85}}};
     for (const Row& row : rows) {
         SCOPED_TRACE(static_cast<int>(row.peaks));
-        updateMap("40", "40", map);
+        updateMap({"40", "40"}, map);
         setBrush("100", "50");
         peaksFactor = row.peaks;
         pressCell(20, 20);
@@ -91,7 +91,7 @@ TEST_F(CircleBrush, StampHeightsRoundHalfToEven) {
     const Row rows[] = {{"2", 0}, {"6", 2}, {"10", 2}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.altitude);
-        updateMap("40", "40", map);
+        updateMap({"40", "40"}, map);
         setBrush(row.altitude, "20");
         pressCell(20, 20);
         EXPECT_EQ(map.heightAt(21, 20), row.neighbour);
@@ -107,7 +107,7 @@ TEST_F(CircleBrush, HigherCellsMoveHalfwayToTheStamp) {
     const Row rows[] = {{100, 82}, {101, 82}, {103, 84}, {64, 64}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.old);
-        updateMap("40", "40", map);
+        updateMap({"40", "40"}, map);
         map.setHeight(21, 20, static_cast<std::uint8_t>(row.old));
         setBrush("100", "50");
         pressCell(20, 20);
@@ -144,7 +144,7 @@ TEST_F(CircleBrush, RadiusTextGivesTheCellsCovered) {
                         {"19.5", 9}, {"20", 9}, {"30", 21}, {"-50", 0}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.radius);
-        updateMap("40", "40", map);
+        updateMap({"40", "40"}, map);
         setBrush("255", row.radius);
         ASSERT_TRUE(pressCell(20, 20));
         EXPECT_EQ(changedCells(), row.cells);
@@ -159,7 +159,7 @@ TEST_F(CircleBrush, PressPositionIsRoundedBeforeTheDivision) {
     const Row rows[] = {{9.5f, 1}, {9.4f, 0}, {14.5f, 1}, {15.5f, 1}, {19.5f, 2}, {0, 0}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.x);
-        updateMap("40", "40", map);
+        updateMap({"40", "40"}, map);
         setBrush("100", "10");
         press(row.x, 55);
         EXPECT_EQ(map.heightAt(row.column, 5), 100);
@@ -174,7 +174,7 @@ TEST_F(CircleBrush, NearTheEdgesOnlyCellsInsideChange) {
     EXPECT_EQ(map.heightAt(2, 0), 28);
 
     // A picture smaller than the grid: cells beyond W/10 and H/10 are left alone.
-    updateMap("40", "40", map);
+    updateMap({"40", "40"}, map);
     picture = {105, 400};
     pressCell(10, 20);
     EXPECT_EQ(map.heightAt(10, 20), 255);
@@ -182,7 +182,7 @@ TEST_F(CircleBrush, NearTheEdgesOnlyCellsInsideChange) {
     EXPECT_GT(map.heightAt(9, 20), 0);
 
     // A picture larger than the grid, and a radius far beyond it: the grid's cells only.
-    updateMap("40", "40", map);
+    updateMap({"40", "40"}, map);
     picture = {1e6f, 1e6f};
     setBrush("255", "2000000000");
     EXPECT_TRUE(pressCell(40, 40));
@@ -237,7 +237,7 @@ TEST_F(CircleBrush, CentreBesideTheGridStampsTheRimThatReachesIn) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        updateMap("40", "40", map);
+        updateMap({"40", "40"}, map);
         setBrush(row.altitude, row.radius);
         peaksFactor = row.peaks;
         ASSERT_TRUE(press(row.x, row.y));
@@ -269,7 +269,7 @@ TEST_F(CircleBrush, InvalidPressesAreIgnoredSilently) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        updateMap("40", "40", map);
+        updateMap({"40", "40"}, map);
         map.setHeight(20, 20, 100);
         drawn.clear();
         setBrush(row.altitude, row.radius);
@@ -292,7 +292,7 @@ TEST_F(CircleBrush, DiscIsTheGreyOfTheAltitude) {
     EXPECT_EQ(disc->grey, 100);  // 100.5 rounds to even
     EXPECT_EQ(disc->colour(), 0xFF646464u);
     setBrush("-0.5", "1e300");
-    const auto far = brushDisc(controls, 0, 0);
+    const auto far = brushDisc(brush, 0, 0);
     ASSERT_TRUE(far);
     EXPECT_EQ(far->grey, 0);
     EXPECT_EQ(far->radius, std::numeric_limits<float>::infinity());
@@ -315,9 +315,9 @@ TEST_F(CircleBrush, RadiusBeyond32BitsFailsAfterTheDiscIsDrawn) {
 TEST_F(CircleBrush, WithoutAGridIsTheIndexFailure) {
     HeightMap empty;
     setBrush("100", "30");
-    EXPECT_THROW(UpCircle(5, 5, controls, {3495, 3135}, 1, empty), IndexError);
+    EXPECT_THROW(UpCircle(5, 5, brush, {3495, 3135}, 1, empty), IndexError);
     setBrush("100", "5");
-    EXPECT_NO_THROW(UpCircle(5, 5, controls, {3495, 3135}, 1, empty));
+    EXPECT_NO_THROW(UpCircle(5, 5, brush, {3495, 3135}, 1, empty));
 }
 
 TEST(Distance, RoundsTheEuclideanDistance) {

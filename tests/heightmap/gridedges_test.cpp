@@ -9,7 +9,6 @@
 #include "heightmap/circlebrush.h"
 #include "heightmap/picture.h"
 #include "heightmap/pointdump.h"
-#include "support/fakes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -120,12 +119,12 @@ TEST_P(LargestIndices, ThePointDumpIsWrittenOrRefusedBeforeReadingACell) {
     const double rows = maxY() + 1.0;
     const double cells = columns * rows;
     std::vector<std::string> captions;
-    const auto caption = [&](std::string_view c) { captions.emplace_back(c); };
+    const auto caption = [&](std::int64_t c) { captions.push_back(std::to_string(c)); };
     // Even with one digit per height, "(x h y) " of every cell.
     const double least = cells * 6 + rows * digitsUpTo(maxX()) + columns * digitsUpTo(maxY());
     if (least > static_cast<double>(availableMemoryBytes())) {
         try {
-            PointDump(map, x, y, caption);
+            PointDump(map, {x, y}, caption);
             ADD_FAILURE() << "measured";
         } catch (const TooLargeError& e) {
             EXPECT_THAT(e.what(), HasSubstr("The point dump of "));
@@ -135,7 +134,7 @@ TEST_P(LargestIndices, ThePointDumpIsWrittenOrRefusedBeforeReadingACell) {
     }
     if (cells > 1e7) GTEST_SKIP() << "a dump of gigabytes fits here; not written in a test";
     map.setHeight(maxX(), maxY(), 255);
-    const DumpText text = pointDump(map, x, y, caption);
+    const DumpText text = pointDump(map, {x, y}, caption);
     const std::string last = "(" + x + " 255 " + y + ") ";
     EXPECT_EQ(text.view().substr(text.size() - last.size()), last);
     EXPECT_EQ(captions, (std::vector<std::string>{x, x}));
@@ -144,8 +143,7 @@ TEST_P(LargestIndices, ThePointDumpIsWrittenOrRefusedBeforeReadingACell) {
 TEST_P(LargestIndices, APressAtTheFarthestCellItCanReachStampsIt) {
     // A press's twips are rounded to 32 bits: 2^31 - 128 is the largest float below 2^31.
     constexpr float kFarthest = 2147483520.0f;
-    testing::FakeControls controls;
-    controls.texts = {{"txtAlt", "100"}, {"txtRad", "50"}};
+    const BrushInputs brush{"100", "50"};
     const PictureSize picture{static_cast<float>(maxX()) * kTwipsPerCell,
                               static_cast<float>(maxY()) * kTwipsPerCell};
     const float px = std::min(static_cast<float>(maxX()) * kTwipsPerCell, kFarthest);
@@ -153,7 +151,7 @@ TEST_P(LargestIndices, APressAtTheFarthestCellItCanReachStampsIt) {
     // The float of the press may land a cell or two off the one aimed at.
     const std::int32_t hitX = static_cast<std::int32_t>(std::nearbyint(px)) / kTwipsPerCell;
     const std::int32_t hitY = static_cast<std::int32_t>(std::nearbyint(py)) / kTwipsPerCell;
-    UpCircle(px, py, controls, picture, 1, map);
+    UpCircle(px, py, brush, picture, 1, map);
     if (map.contains(hitX, hitY) && hitX <= lastCellWithin(picture.width) &&
         hitY <= lastCellWithin(picture.height)) {
         // Shared columns take the stamp of the last column of the disc, lower than its centre.

@@ -24,15 +24,16 @@ using ::testing::HasSubstr;
 constexpr std::uint64_t kClock = 99;
 
 struct MapSetup {
-    testing::FakeControls controls;
+    MapInputs inputs;
     testing::ScriptedDialogs dialogs;
     HeightMap map;
     ObjectNameList names;
 
     MapSetup(const char* count, const char* size) {
-        controls.texts = {
-            {"txtMax", count}, {"Text5", size}, {"Text6", size}, {"Text4", "2"}, {"Text3", "0.5"}};
-        updateMap(size, size, map);
+        inputs.objectCount = count;
+        inputs.fieldX = size;
+        inputs.fieldY = size;
+        updateMap({size, size}, map);
         // Up to 200 where objects land; 255 on the last column, which no draw reaches.
         for (const std::int32_t x : map.columns())
             for (const std::int32_t y : map.rows())
@@ -64,7 +65,7 @@ std::string writtenInOrder(const MapSetup& s, std::int64_t count, std::int16_t m
         const std::string yText = formatNumber(y);
         const std::string scaleText = formatNumber(scale);
         appendObjectElement(text, {n, name, xText, altitudeText, yText, scaleText,
-                                   s.controls.isChecked("Check2"), s.controls.isChecked("Check3")});
+                                   s.inputs.castShadows, s.inputs.receiveShadows});
     }
     return text;
 }
@@ -94,12 +95,12 @@ TEST(MapGeneratorPhases, LongRunOnSeveralThreadsIsTheTextOfOneRecordAfterAnother
         s.names.replaceFirstName("fir");
         s.names.addName("\xC3\xA9rable");
         s.names.addName("oak");
-        s.controls.check("Check1", c.multiple);
-        s.controls.check("Check2", c.shadows);
-        s.controls.check("Check3", c.shadows);
+        s.inputs.multipleObjects = c.multiple;
+        s.inputs.castShadows = c.shadows;
+        s.inputs.receiveShadows = c.shadows;
         s.dialogs.answers = {c.multiplier};
         RandomSource random{[] { return kClock; }};
-        const MapRun run = MapGenerator(s.controls, s.dialogs, s.map, s.names, random).run();
+        const SceneText run = MapGenerator(s.inputs, s.dialogs, s.map, s.names, random).run();
 
         RandomSource reference{[] { return kClock; }};
         EXPECT_EQ(run.text, writtenInOrder(s, kCount, c.m, 200, c.multiple, reference));
@@ -113,14 +114,15 @@ TEST(MapGeneratorPhases, LongRunOnSeveralThreadsIsTheTextOfOneRecordAfterAnother
 TEST(MapGeneratorPhases, ScaleBeyondADoubleStopsAtItsRecordAfterTheCaptionsBefore) {
     // The sum leaves a double for draws above 0.999: about one record in a thousand.
     MapSetup s("100000", "50");
-    s.controls.texts["Text4"] = "1e306";
-    s.controls.texts["Text3"] = "1.7877031e308";
+    s.inputs.highSize = "1e306";
+    s.inputs.lowSize = "1.7877031e308";
     s.dialogs.answers = {"1"};
     RandomSource random{[] { return kClock; }};
     std::vector<std::string> captions;
     try {
-        MapGenerator(s.controls, s.dialogs, s.map, s.names, random)
-            .run([&](std::string_view caption) { captions.emplace_back(caption); });
+        MapGenerator(s.inputs, s.dialogs, s.map, s.names, random).run([&](std::int64_t caption) {
+            captions.push_back(std::to_string(caption));
+        });
         ADD_FAILURE() << "ran";
     } catch (const OverflowError& e) {
         EXPECT_THAT(e.what(), HasSubstr("\"Tree High Size\": "));

@@ -21,24 +21,20 @@ using ::testing::HasSubstr;
 class MapGeneratorRun : public ::testing::Test {
   protected:
     MapGeneratorRun() : random([] { return std::uint64_t{1234567}; }) {
-        controls.texts = {
-            {"txtMax", ""}, {"Text5", "500"}, {"Text6", "500"}, {"Text4", "2"}, {"Text3", "0.5"}};
-        updateMap("500", "500", map);
+        updateMap({"500", "500"}, map);
     }
 
     // Moved in whole: assigning a literal trips a false -Wrestrict of g++ 12.
-    void setText(const char* control, std::string text) {
-        controls.texts[control] = std::move(text);
-    }
-    MapRun run(const std::string& answer = "1") {
+    static void setText(std::string& field, std::string text) { field = std::move(text); }
+    SceneText run(const std::string& answer = "1") {
         dialogs.answers.push_back(answer);
         captions.clear();
-        return MapGenerator(controls, dialogs, map, names, random).run([this](std::string_view c) {
-            captions.emplace_back(c);
+        return MapGenerator(inputs, dialogs, map, names, random).run([this](std::int64_t c) {
+            captions.push_back(std::to_string(c));
         });
     }
     // The records of a run, split at their ends.
-    static std::vector<std::string> records(const MapRun& result) {
+    static std::vector<std::string> records(const SceneText& result) {
         std::vector<std::string> out;
         std::size_t begin = 0;
         for (const std::size_t end : result.recordEnds) {
@@ -58,7 +54,7 @@ class MapGeneratorRun : public ::testing::Test {
             for (std::uint8_t& h : map.column(x)) h = height;
     }
 
-    testing::FakeControls controls;
+    MapInputs inputs;  // the window's start
     testing::ScriptedDialogs dialogs;
     HeightMap map;
     ObjectNameList names;
@@ -67,15 +63,15 @@ class MapGeneratorRun : public ::testing::Test {
 };
 
 TEST_F(MapGeneratorRun, SmallSeededRunGivesKnownText) {
-    setText("Text5", "4");
-    setText("Text6", "3");
-    setText("txtMax", "3");
-    controls.check("Check2");
-    updateMap("4", "3", map);
+    setText(inputs.fieldX, "4");
+    setText(inputs.fieldY, "3");
+    setText(inputs.objectCount, "3");
+    inputs.castShadows = true;
+    updateMap({"4", "3"}, map);
     for (std::int32_t x = 0; x <= 4; ++x)
         for (std::int32_t y = 0; y <= 3; ++y)
             map.setHeight(x, y, static_cast<std::uint8_t>(10 * x + y));
-    const MapRun result = run("5");
+    const SceneText result = run("5");
     EXPECT_EQ(result.text,
               " objectelement { \"eobject0\" \"object01\"    loc { ( 0.6772393 5 1.409492 ) }  "
               "scale {  1.7491068840027 } castshadow { } }  objectelement { \"eobject1\" "
@@ -88,7 +84,7 @@ TEST_F(MapGeneratorRun, SmallSeededRunGivesKnownText) {
 }
 
 TEST_F(MapGeneratorRun, AsksForTheMultiplierFirstAlsoWhenNoRecordIsDue) {
-    const MapRun result = run("7");
+    const SceneText result = run("7");
     ASSERT_EQ(dialogs.prompts.size(), 1u);
     EXPECT_EQ(dialogs.prompts[0].prompt,
               "What Altitude Multiplier would you like?  Recommended Values: 1-50");
@@ -108,7 +104,7 @@ TEST_F(MapGeneratorRun, BuildsTheSmallestCountNotBelowTxtMax) {
                         {"0", 0},   {"-3", 0},  {"1x", 1}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.count);
-        setText("txtMax", row.count);
+        setText(inputs.objectCount, row.count);
         const auto built = records(run());
         ASSERT_EQ(built.size(), row.records);
         for (std::size_t n = 0; n < built.size(); ++n) {
@@ -126,11 +122,11 @@ TEST_F(MapGeneratorRun, AltitudeIsTheCellHeightTimesTheMultiplier) {
     };
     const Row rows[] = {{"5", "1000"},  {"-3", "-600"}, {"", "0"},          {"abc", "0"},
                         {"2.5", "400"}, {"3.5", "800"}, {"1.5e2", "30000"}, {"-163.4", "-32600"}};
-    updateMap("1", "1", map);
-    setText("Text5", "1");
-    setText("Text6", "1");
+    updateMap({"1", "1"}, map);
+    setText(inputs.fieldX, "1");
+    setText(inputs.fieldY, "1");
     fillGrid(200);
-    setText("txtMax", "20");
+    setText(inputs.objectCount, "20");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.answer);
         for (const std::string& record : records(run(row.answer)))
@@ -139,7 +135,7 @@ TEST_F(MapGeneratorRun, AltitudeIsTheCellHeightTimesTheMultiplier) {
 }
 
 TEST_F(MapGeneratorRun, FreshGridGivesAltitudeZeroWhateverTheMultiplier) {
-    setText("txtMax", "50");
+    setText(inputs.objectCount, "50");
     for (const std::string& record : records(run("30000"))) EXPECT_EQ(altitudeOf(record), "0");
 }
 
@@ -163,13 +159,13 @@ TEST_F(MapGeneratorRun, OverflowsStopTheRunWithoutResult) {
         {"cell index beyond 16 bits", "1", "40000",
          "\"Field X Size\" \"40000\" gives the cell index ", false},
     };
-    updateMap("1", "1", map);
-    setText("Text6", "1");
+    updateMap({"1", "1"}, map);
+    setText(inputs.fieldY, "1");
     fillGrid(200);
-    setText("txtMax", "1000");
+    setText(inputs.objectCount, "1000");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        setText("Text5", row.fieldX);
+        setText(inputs.fieldX, row.fieldX);
         try {
             run(row.answer);
             ADD_FAILURE() << "ran";
@@ -202,11 +198,11 @@ TEST_F(MapGeneratorRun, SizeTextsThatLeaveNoCellStopTheRun) {
         {"y empty", "500", "", Failure::Kind::Conversion,
          "\"Field Y Size\": \"\" is not a number."},
     };
-    setText("txtMax", "5");
+    setText(inputs.objectCount, "5");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        setText("Text5", row.fieldX);
-        setText("Text6", row.fieldY);
+        setText(inputs.fieldX, row.fieldX);
+        setText(inputs.fieldY, row.fieldY);
         try {
             run();
             ADD_FAILURE() << "ran";
@@ -215,8 +211,8 @@ TEST_F(MapGeneratorRun, SizeTextsThatLeaveNoCellStopTheRun) {
             EXPECT_THAT(e.what(), ::testing::StartsWith(row.message));
         }
     }
-    setText("Text5", "0.6");  // one draw in six reaches column 0
-    setText("Text6", "500");
+    setText(inputs.fieldX, "0.6");  // one draw in six reaches column 0
+    setText(inputs.fieldY, "500");
     EXPECT_EQ(records(run()).size(), 5u);
 }
 
@@ -243,12 +239,12 @@ TEST_F(MapGeneratorRun, SizeTextsThatRarelyLandStopTheRun) {
         {"x far beyond 16 bits", "1e30", "1", Failure::Kind::Overflow,
          "\"Field X Size\" \"1e30\" gives the cell index "},
     };
-    updateMap("0", "0", map);
-    setText("txtMax", "3");
+    updateMap({"0", "0"}, map);
+    setText(inputs.objectCount, "3");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        setText("Text5", row.fieldX);
-        setText("Text6", row.fieldY);
+        setText(inputs.fieldX, row.fieldX);
+        setText(inputs.fieldY, row.fieldY);
         if (*row.message == '\0') {
             EXPECT_EQ(records(run()).size(), 3u);
             continue;
@@ -265,17 +261,17 @@ TEST_F(MapGeneratorRun, SizeTextsThatRarelyLandStopTheRun) {
 
 TEST_F(MapGeneratorRun, WithoutAGridRecordsCannotBeBuilt) {
     HeightMap empty;
-    setText("txtMax", "1");
+    setText(inputs.objectCount, "1");
     dialogs.answers.push_back("1");
     try {
-        MapGenerator(controls, dialogs, empty, names, random).run();
+        MapGenerator(inputs, dialogs, empty, names, random).run();
         ADD_FAILURE() << "ran";
     } catch (const IndexError& e) {
         EXPECT_STREQ(e.what(), "There is no height map yet: press \"Update Map\" first.");
     }
-    setText("txtMax", "");
+    setText(inputs.objectCount, "");
     dialogs.answers.push_back("1");
-    EXPECT_EQ(MapGenerator(controls, dialogs, empty, names, random).run().text, "");
+    EXPECT_EQ(MapGenerator(inputs, dialogs, empty, names, random).run().text, "");
 }
 
 TEST_F(MapGeneratorRun, EveryRecordLandsInsideTheGridBelowTheLastIndex) {
@@ -288,18 +284,18 @@ TEST_F(MapGeneratorRun, EveryRecordLandsInsideTheGridBelowTheLastIndex) {
         map.setHeight(500, i, 255);
         map.setHeight(i, 500, 255);
     }
-    setText("txtMax", "100000");
+    setText(inputs.objectCount, "100000");
     std::set<std::string> altitudes;
     for (const std::string& record : records(run())) altitudes.insert(altitudeOf(record));
     EXPECT_EQ(altitudes, (std::set<std::string>{"1", "2"}));
 }
 
 TEST_F(MapGeneratorRun, SizeTextsBeyondTheGridDrawAgainUntilInside) {
-    updateMap("5", "5", map);
+    updateMap({"5", "5"}, map);
     fillGrid(7);
-    setText("Text5", "50");
-    setText("Text6", "5");
-    setText("txtMax", "200");
+    setText(inputs.fieldX, "50");
+    setText(inputs.fieldY, "5");
+    setText(inputs.objectCount, "200");
     const auto built = records(run());
     ASSERT_EQ(built.size(), 200u);
     for (const std::string& record : built) {
@@ -310,7 +306,7 @@ TEST_F(MapGeneratorRun, SizeTextsBeyondTheGridDrawAgainUntilInside) {
 }
 
 TEST_F(MapGeneratorRun, CaptionGetsEveryHundredthRecordNumber) {
-    setText("txtMax", "250");
+    setText(inputs.objectCount, "250");
     run();
     EXPECT_EQ(captions, (std::vector<std::string>{"0", "100", "200"}));
 }
@@ -318,12 +314,12 @@ TEST_F(MapGeneratorRun, CaptionGetsEveryHundredthRecordNumber) {
 TEST_F(MapGeneratorRun, NamesComeFromTheListOnlyWhenCheck1IsChecked) {
     names.replaceFirstName("tree");
     names.addName("bush");
-    setText("txtMax", "40");
+    setText(inputs.objectCount, "40");
     for (const std::string& record : records(run())) EXPECT_THAT(record, HasSubstr("\"eobject"));
     for (const std::string& record : records(run()))
         EXPECT_THAT(record, HasSubstr("\" \"object01\"    loc"));
 
-    controls.check("Check1");
+    inputs.multipleObjects = true;
     std::set<std::string> seen;
     for (const std::string& record : records(run())) {
         const std::size_t name = record.find("\" \"") + 3;
@@ -335,24 +331,24 @@ TEST_F(MapGeneratorRun, NamesComeFromTheListOnlyWhenCheck1IsChecked) {
     single.replaceFirstName("fir");
     dialogs.answers.push_back("1");
     for (const std::string& record :
-         records(MapGenerator(controls, dialogs, map, single, random).run()))
+         records(MapGenerator(inputs, dialogs, map, single, random).run()))
         EXPECT_THAT(record, HasSubstr("\" \"fir\"    loc"));
 }
 
 TEST_F(MapGeneratorRun, ShadowFlagsFollowCheck2AndCheck3) {
-    setText("txtMax", "3");
+    setText(inputs.objectCount, "3");
     for (const std::string& record : records(run())) {
         EXPECT_THAT(record, ::testing::EndsWith(" }  } "));
         EXPECT_THAT(record, ::testing::Not(HasSubstr("shadow")));
     }
-    controls.check("Check2");
-    controls.check("Check3");
+    inputs.castShadows = true;
+    inputs.receiveShadows = true;
     for (const std::string& record : records(run()))
         EXPECT_THAT(record, ::testing::EndsWith(" } castshadow { }receiveshadows { } } "));
 }
 
 TEST_F(MapGeneratorRun, ScaleLiesInTheRangeFromLowOverTheHighWidth) {
-    setText("txtMax", "500");
+    setText(inputs.objectCount, "500");
     double smallest = 10;
     double largest = 0;
     for (const std::string& record : records(run())) {
@@ -366,7 +362,7 @@ TEST_F(MapGeneratorRun, ScaleLiesInTheRangeFromLowOverTheHighWidth) {
 }
 
 TEST_F(MapGeneratorRun, CountBeyondMemoryIsRefusedBeforeTheFirstRecord) {
-    setText("txtMax", "1e15");
+    setText(inputs.objectCount, "1e15");
     try {
         run();
         ADD_FAILURE() << "ran";

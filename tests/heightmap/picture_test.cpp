@@ -33,7 +33,7 @@ TEST(UpdateMap, SizesThePictureAndTheGridFromTheSameTexts) {
     for (const SizeRow& row : rows) {
         SCOPED_TRACE(row.name);
         HeightMap map;
-        const PictureSize picture = updateMap(row.x, row.y, map);
+        const PictureSize picture = updateMap({row.x, row.y}, map);
         EXPECT_EQ(picture.width, row.width);
         EXPECT_FALSE(std::signbit(picture.width));
         EXPECT_EQ(picture.height, row.height);
@@ -44,10 +44,10 @@ TEST(UpdateMap, SizesThePictureAndTheGridFromTheSameTexts) {
 
 TEST(UpdateMap, PressedAgainClearsEveryHeight) {
     HeightMap map;
-    updateMap("500", "500", map);
+    updateMap({"500", "500"}, map);
     map.setHeight(250, 250, 255);
     map.setHeight(500, 0, 9);
-    updateMap("500", "500", map);
+    updateMap({"500", "500"}, map);
     EXPECT_EQ(map.heightAt(250, 250), 0);
     EXPECT_EQ(map.heightAt(500, 0), 0);
 }
@@ -88,10 +88,10 @@ TEST(UpdateMap, RefusesBadTextsInOrderAndChangesNothing) {
     for (const FailureRow& row : rows) {
         SCOPED_TRACE(row.name);
         HeightMap map;
-        updateMap("4", "4", map);
+        updateMap({"4", "4"}, map);
         map.setHeight(4, 4, 42);
         try {
-            updateMap(row.x, row.y, map);
+            updateMap({row.x, row.y}, map);
             ADD_FAILURE() << "accepted";
         } catch (const Failure& e) {
             EXPECT_EQ(e.kind(), row.kind);
@@ -149,7 +149,7 @@ TEST_F(ShowHeights, PixelsBetweenPointsStayUntouched) {
 TEST_F(ShowHeights, FollowsThePictureAndSkipsWhatLiesBeyondTheGrid) {
     // 13.5 gives maxX 14 but 135 twips: column 14 exists without being shown.
     HeightMap fractional;
-    const PictureSize picture = updateMap("13.5", "2", fractional);
+    const PictureSize picture = updateMap({"13.5", "2"}, fractional);
     fractional.setHeight(14, 0, 255);
     fractional.setHeight(13, 0, 200);
     const HeightImage shown = showHeights(fractional, picture, 10);
@@ -175,7 +175,7 @@ TEST(ShowHeightsWithoutGrid, IsTheIndexFailureUnlessNoPointIsDue) {
 
 TEST(ShowHeightsDefaultField, DrawsBlackOnly) {
     HeightMap map;
-    const PictureSize picture = updateMap("500", "500", map);
+    const PictureSize picture = updateMap({"500", "500"}, map);
     const HeightImage image = showHeights(map, picture, 15);
     EXPECT_EQ(image.width, 334);
     EXPECT_EQ(image.height, 334);

@@ -40,20 +40,22 @@ struct Dump {
 
 Dump dump(const HeightMap& map, std::string_view x, std::string_view y) {
     Dump d;
-    d.text = pointDump(map, x, y, [&](std::string_view c) { d.captions.emplace_back(c); }).str();
+    d.text = pointDump(map, {std::string(x), std::string(y)}, [&](std::int64_t c) {
+                 d.captions.push_back(std::to_string(c));
+             }).str();
     return d;
 }
 
 TEST(PointDump, SmallFieldsGiveTheirCellsColumnByColumn) {
     HeightMap map;
-    updateMap("2", "1", map);
+    updateMap({"2", "1"}, map);
     const Dump two = dump(map, "2", "1");
     EXPECT_EQ(two.text, "(0 0 0) (0 0 1) (1 0 0) (1 0 1) (2 0 0) (2 0 1) ");
     // The caption gets the last column once measured, then again once written: nothing
     // repaints in between, so the user sees what counting every column showed.
     EXPECT_EQ(two.captions, (std::vector<std::string>{"2", "2"}));
 
-    updateMap("0", "0", map);
+    updateMap({"0", "0"}, map);
     const Dump one = dump(map, "0", "0");
     EXPECT_EQ(one.text, "(0 0 0) ");
     EXPECT_EQ(one.captions.back(), "0");
@@ -61,8 +63,8 @@ TEST(PointDump, SmallFieldsGiveTheirCellsColumnByColumn) {
 
 TEST(PointDump, DefaultFieldIs2901792Characters) {
     HeightMap map;
-    updateMap("500", "500", map);
-    const std::string text = pointDump(map, "500", "500").str();
+    updateMap({"500", "500"}, map);
+    const std::string text = pointDump(map, {"500", "500"}).str();
     EXPECT_EQ(text.size(), 2901792u);
     EXPECT_EQ(text.substr(0, 16), "(0 0 0) (0 0 1) ");
     EXPECT_EQ(text.substr(text.size() - 12), "(500 0 500) ");
@@ -84,18 +86,18 @@ TEST(PointDump, MatchesThePlainWayOnRandomHeights) {
         map.setHeight(0, 0, 255);
         map.setHeight(row.maxX, row.maxY, 0);
         const std::string text =
-            pointDump(map, std::to_string(row.maxX), std::to_string(row.maxY)).str();
+            pointDump(map, {std::to_string(row.maxX), std::to_string(row.maxY)}).str();
         EXPECT_EQ(text, slowDump(map, row.maxX, row.maxY));
     }
 }
 
 TEST(PointDump, HeightsAreWrittenPlain) {
     HeightMap map;
-    updateMap("5", "6", map);
+    updateMap({"5", "6"}, map);
     map.setHeight(3, 5, 200);
     map.setHeight(0, 0, 255);
     map.setHeight(1, 0, 7);
-    const std::string text = pointDump(map, "5", "6").str();
+    const std::string text = pointDump(map, {"5", "6"}).str();
     EXPECT_THAT(text, HasSubstr(" (3 200 5) "));
     EXPECT_EQ(text.substr(0, 10), "(0 255 0) ");
     EXPECT_THAT(text, HasSubstr(" (1 7 0) "));
@@ -103,7 +105,7 @@ TEST(PointDump, HeightsAreWrittenPlain) {
 
 TEST(PointDump, LoopsRunToTheWholePartOfTheTextsWithinTheGrid) {
     HeightMap map;
-    updateMap("12.6", "1", map);  // maxX 13, but the loops stop at 12
+    updateMap({"12.6", "1"}, map);  // maxX 13, but the loops stop at 12
     ASSERT_EQ(map.maxX(), 13);
     const Dump fractional = dump(map, "12.6", "1");
     EXPECT_EQ(fractional.text, slowDump(map, 12, 1));
@@ -115,12 +117,12 @@ TEST(PointDump, LoopsRunToTheWholePartOfTheTextsWithinTheGrid) {
     EXPECT_EQ(larger.captions, (std::vector<std::string>{"13", "13"}));
 
     // Smaller texts dump the part of the grid they name.
-    EXPECT_EQ(pointDump(map, "1", "0").view(), "(0 0 0) (1 0 0) ");
+    EXPECT_EQ(pointDump(map, {"1", "0"}).view(), "(0 0 0) (1 0 0) ");
 }
 
 TEST(PointDump, NegativeSizesGiveNoCells) {
     HeightMap map;
-    updateMap("2", "1", map);
+    updateMap({"2", "1"}, map);
     EXPECT_EQ(dump(map, "-1", "1").captions.size(), 0u);
     EXPECT_EQ(dump(map, "-1", "1").text, "");
     const Dump noRows = dump(map, "2", "-3");
@@ -151,10 +153,11 @@ TEST(PointDump, StopsBeforeWritingOnBadTextsOrWithoutGrid) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         HeightMap map;
-        if (row.grid) updateMap("2", "1", map);
+        if (row.grid) updateMap({"2", "1"}, map);
         std::vector<std::string> captions;
         try {
-            pointDump(map, row.x, row.y, [&](std::string_view c) { captions.emplace_back(c); });
+            pointDump(map, {row.x, row.y},
+                      [&](std::int64_t c) { captions.push_back(std::to_string(c)); });
             ADD_FAILURE() << "dumped";
         } catch (const Failure& e) {
             EXPECT_EQ(e.kind(), row.kind);
@@ -166,8 +169,8 @@ TEST(PointDump, StopsBeforeWritingOnBadTextsOrWithoutGrid) {
 
 TEST(PointDump, OutputStaysWithinItsTextWhenTheGridChangedBetweenThePhases) {
     HeightMap map;
-    updateMap("30", "30", map);
-    const PointDump table(map, "30", "30");
+    updateMap({"30", "30"}, map);
+    const PointDump table(map, {"30", "30"});
     for (const std::int32_t x : IndexRange(30))
         for (std::uint8_t& h : map.column(x)) h = 255;  // every height now three digits
     EXPECT_EQ(output(table).view(), slowDump(map, 30, 30));

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Scripted stand-ins for a window's controls and dialogs.
+// Scripted stand-ins for a window's dialogs and files.
 #pragma once
 
-#include "core/controls.h"
 #include "core/dialogs.h"
 #include "core/failure.h"
 #include "core/filewriter.h"
@@ -16,29 +15,6 @@
 #include <vector>
 
 namespace quillow::testing {
-
-class FakeControls : public Controls {
-  public:
-    std::map<std::string, std::string, std::less<>> texts;
-    std::map<std::string, CheckState, std::less<>> checks;
-    std::set<std::string, std::less<>> selected;
-
-    std::string text(std::string_view control) const override {
-        const auto it = texts.find(control);
-        if (it == texts.end()) throw std::logic_error("no text box " + std::string(control));
-        return it->second;
-    }
-    CheckState checkState(std::string_view control) const override {
-        const auto it = checks.find(control);
-        return it == checks.end() ? CheckState::Unchecked : it->second;
-    }
-    bool isSelected(std::string_view control) const override {
-        return selected.find(control) != selected.end();
-    }
-    void check(const std::string& control, bool on = true) {
-        checks[control] = on ? CheckState::Checked : CheckState::Unchecked;
-    }
-};
 
 // Answers prompts and questions from queues and records what was asked.
 class ScriptedDialogs : public Dialogs {

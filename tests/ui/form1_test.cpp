@@ -107,16 +107,31 @@ class Form1Test : public ::testing::Test {
         return lines;
     }
 
-    // The same settings as the window's, for the core's own run.
-    testing::FakeControls settingsOfTheWindow() {
-        testing::FakeControls c;
-        for (const char* box : {"Text2", "Text3", "Text4", "Text5", "Text6", "txtZ"})
-            c.texts[box] = text(box);
-        for (const char* box : {"Check1", "Check2", "Check3", "Check4", "chkAltitude"})
-            c.check(box, checked(box));
-        for (const char* option : {"optSine", "OptPara", "optx3", "optParaHill"})
-            if (checked(option)) c.selected.insert(option);
-        return c;
+    // The same settings as the window's, read here from the controls, for the core's own run.
+    FieldInputs settingsOfTheWindow() {
+        FieldInputs in;
+        in.count = text("Text2");
+        in.lowSize = text("Text3");
+        in.highSize = text("Text4");
+        in.fieldX = text("Text5");
+        in.fieldY = text("Text6");
+        in.zSize = text("txtZ");
+        in.multipleObjects = checked("Check1");
+        in.castShadows = checked("Check2");
+        in.receiveShadows = checked("Check3");
+        in.useZPlane = checked("Check4");
+        in.altitudeCreation = checked("chkAltitude");
+        const std::pair<const char*, AltitudeSurface> options[] = {
+            {"optSine", AltitudeSurface::Sine},
+            {"OptPara", AltitudeSurface::ParabolicPit},
+            {"optx3", AltitudeSurface::Cubic},
+            {"optParaHill", AltitudeSurface::ParabolicHill}};
+        for (const auto& [option, surface] : options)
+            if (checked(option)) {
+                in.surface = surface;
+                break;
+            }
+        return in;
     }
 };
 
@@ -468,7 +483,7 @@ TEST_F(Form1Test, TypicalRunPutsSixRecordsIntoText1) {
     EXPECT_EQ(form->windowTitle(), "0");
 
     // The window read the same settings the core is given here.
-    testing::FakeControls settings = settingsOfTheWindow();
+    const FieldInputs settings = settingsOfTheWindow();
     testing::ScriptedDialogs coreDialogs;
     coreDialogs.answers = {"200"};
     coreDialogs.yesNo = {false};
@@ -478,6 +493,54 @@ TEST_F(Form1Test, TypicalRunPutsSixRecordsIntoText1) {
     EXPECT_EQ(text("Text1"), expected);
     EXPECT_THAT(expected, HasSubstr("\"eobject5\""));
     EXPECT_THAT(expected, ::testing::Not(HasSubstr("\"eobject6\"")));
+}
+
+// The window fills the run's inputs from its controls: texts as typed, a grayed
+// "Altitude Creation" as checked, the surface from the option selected.
+TEST_F(Form1Test, InputsHoldWhatTheControlsShow) {
+    const FieldInputs start = form->fieldInputs();
+    const FieldInputs defaults;
+    EXPECT_EQ(start.count, defaults.count);
+    EXPECT_EQ(start.lowSize, defaults.lowSize);
+    EXPECT_EQ(start.highSize, defaults.highSize);
+    EXPECT_EQ(start.fieldX, defaults.fieldX);
+    EXPECT_EQ(start.fieldY, defaults.fieldY);
+    EXPECT_EQ(start.zSize, defaults.zSize);
+    EXPECT_EQ(start.surface, AltitudeSurface::None);
+    EXPECT_FALSE(start.useZPlane || start.altitudeCreation || start.multipleObjects ||
+                 start.castShadows || start.receiveShadows);
+
+    type("Text2", "12");
+    type("Text3", "0.25");
+    type("Text4", "4");
+    type("Text5", "70");
+    type("Text6", "80");
+    click("Check1");
+    click("Check2");
+    click("Check3");
+    click("Check4");
+    type("txtZ", "9");
+    control<QCheckBox>("chkAltitude").setCheckState(Qt::PartiallyChecked);
+    FieldInputs in = form->fieldInputs();
+    EXPECT_EQ(in.count, "12");
+    EXPECT_EQ(in.lowSize, "0.25");
+    EXPECT_EQ(in.highSize, "4");
+    EXPECT_EQ(in.fieldX, "70");
+    EXPECT_EQ(in.fieldY, "80");
+    EXPECT_EQ(in.zSize, "9");
+    EXPECT_TRUE(in.multipleObjects && in.castShadows && in.receiveShadows && in.useZPlane);
+    EXPECT_TRUE(in.altitudeCreation);
+
+    control<QCheckBox>("chkAltitude").setCheckState(Qt::Checked);
+    const std::pair<const char*, AltitudeSurface> options[] = {
+        {"optSine", AltitudeSurface::Sine},
+        {"OptPara", AltitudeSurface::ParabolicPit},
+        {"optx3", AltitudeSurface::Cubic},
+        {"optParaHill", AltitudeSurface::ParabolicHill}};
+    for (const auto& [option, surface] : options) {
+        click(option);
+        EXPECT_EQ(form->fieldInputs().surface, surface) << option;
+    }
 }
 
 TEST_F(Form1Test, RunReadsNamesShadowsAndSizesFromTheWindow) {
@@ -493,8 +556,8 @@ TEST_F(Form1Test, RunReadsNamesShadowsAndSizesFromTheWindow) {
     dialogs.yesNo = {false};
     click("Command1");
 
-    testing::FakeControls settings = settingsOfTheWindow();
-    EXPECT_TRUE(settings.isChecked("Check1"));
+    const FieldInputs settings = settingsOfTheWindow();
+    EXPECT_TRUE(settings.multipleObjects);
     testing::ScriptedDialogs coreDialogs;
     coreDialogs.yesNo = {false};
     RandomSource fresh{[] { return kClockReading; }};
@@ -553,7 +616,7 @@ TEST_F(Form1SaveTest, SavesQuotedLinesAndKeepsText1) {
 
     // The same run answered No shows the records that the file holds in quotes.
     RandomSource fresh{[] { return kClockReading; }};
-    testing::FakeControls settings = settingsOfTheWindow();
+    const FieldInputs settings = settingsOfTheWindow();
     testing::ScriptedDialogs coreDialogs;
     coreDialogs.yesNo = {false};
     FieldGenerator reference(settings, coreDialogs, names, fresh, files);

@@ -3,7 +3,6 @@
 
 #include "focuschain.h"
 #include "heightmap/circlebrush.h"
-#include "heightmap/mapcontrols.h"
 #include "heightmap/mapgenerator.h"
 #include "heightmap/picture.h"
 #include "support/fakes.h"
@@ -12,7 +11,6 @@
 #include "ui/picturebox.h"
 #include "ui/quillowapp.h"
 #include "ui/richtextbox.h"
-#include "ui/widgetcontrols.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -107,11 +105,7 @@ class Form2Test : public ::testing::Test {
         ASSERT_TRUE(dialogs.failures.empty()) << dialogs.failures.front();
     }
     // The brush settings of the window, for the library's own press.
-    testing::FakeControls brushOfTheWindow() {
-        testing::FakeControls c;
-        for (const char* box : {"txtAlt", "txtRad"}) c.texts[box] = text(box);
-        return c;
-    }
+    BrushInputs brushOfTheWindow() { return {text("txtAlt"), text("txtRad")}; }
     static std::vector<std::uint8_t> cells(const HeightMap& map) {
         std::vector<std::uint8_t> all;
         for (const std::int32_t x : map.columns())
@@ -227,6 +221,40 @@ TEST_F(Form2Test, FirstShowingMatchesTheLayoutTable) {
     EXPECT_EQ(rich.toPlainText(), "RichTextBox1");
 }
 
+// The window fills each action's inputs from its controls, texts as typed.
+TEST_F(Form2Test, InputsHoldWhatTheControlsShow) {
+    const MapInputs defaults;
+    const MapInputs start = form->mapInputs();
+    EXPECT_EQ(start.fieldX, defaults.fieldX);
+    EXPECT_EQ(start.fieldY, defaults.fieldY);
+    EXPECT_EQ(start.objectCount, defaults.objectCount);
+    EXPECT_EQ(start.highSize, defaults.highSize);
+    EXPECT_EQ(start.lowSize, defaults.lowSize);
+    EXPECT_FALSE(start.multipleObjects || start.castShadows || start.receiveShadows);
+
+    type("Text5", "30");
+    type("Text6", "40");
+    type("txtMax", "7");
+    type("Text4", "3");
+    type("Text3", "1");
+    type("txtAlt", "120");
+    type("txtRad", "45");
+    click("Check1");
+    click("Check2");
+    click("Check3");
+    const MapInputs in = form->mapInputs();
+    EXPECT_EQ(in.fieldX, "30");
+    EXPECT_EQ(in.fieldY, "40");
+    EXPECT_EQ(in.objectCount, "7");
+    EXPECT_EQ(in.highSize, "3");
+    EXPECT_EQ(in.lowSize, "1");
+    EXPECT_TRUE(in.multipleObjects && in.castShadows && in.receiveShadows);
+    EXPECT_EQ(form->mapSizeInputs().fieldX, "30");
+    EXPECT_EQ(form->mapSizeInputs().fieldY, "40");
+    EXPECT_EQ(form->brushInputs().altitude, "120");
+    EXPECT_EQ(form->brushInputs().radius, "45");
+}
+
 TEST_F(Form2Test, FocusStartsInTxtAltAndTabFollowsTheTable) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(form));
     ASSERT_NE(QApplication::focusWidget(), nullptr);
@@ -323,8 +351,8 @@ TEST_F(Form2Test, PressesStampHillsAsTheLibraryDoes) {
     ASSERT_EQ(form->peaksFactor(), 2);
 
     HeightMap expected;
-    updateMap("100", "100", expected);
-    const testing::FakeControls brush = brushOfTheWindow();
+    updateMap({"100", "100"}, expected);
+    const BrushInputs brush = brushOfTheWindow();
     for (const QPoint at : {QPoint(20, 20), QPoint(22, 21), QPoint(0, 1), QPoint(60, 10)}) {
         press(at);
         UpCircle(twipsX(at.x()), twipsY(at.y()), brush, form->pictureSize(), 2, expected);
@@ -334,7 +362,7 @@ TEST_F(Form2Test, PressesStampHillsAsTheLibraryDoes) {
     // The profile at the first centre before other presses overlapped it: the table's
     // heights for peaksFactor 2.
     HeightMap single;
-    updateMap("100", "100", single);
+    updateMap({"100", "100"}, single);
     UpCircle(twipsX(60), twipsY(10), brush, form->pictureSize(), 2, single);
     const std::int32_t cx = std::lround(twipsX(60)) / 10;
     const std::int32_t cy = std::lround(twipsY(10)) / 10;
@@ -509,10 +537,13 @@ TEST_F(Form2Test, GenerateCodeWritesTheRunIntoText1) {
     }
 
     // The same run of the library, from the same settings and random source.
-    testing::FakeControls settings;
-    for (const char* box : {"txtMax", "Text5", "Text6", "Text4", "Text3"})
-        settings.texts[box] = text(box);
-    settings.check("Check2");
+    MapInputs settings;
+    settings.objectCount = text("txtMax");
+    settings.fieldX = text("Text5");
+    settings.fieldY = text("Text6");
+    settings.highSize = text("Text4");
+    settings.lowSize = text("Text3");
+    settings.castShadows = true;
     testing::ScriptedDialogs libraryDialogs;
     libraryDialogs.answers = {"5"};
     RandomSource fresh{[] { return kClockReading; }};
@@ -567,9 +598,6 @@ TEST_F(Form2Test, Command5DumpsEveryCellIntoRichTextBox1) {
     ASSERT_TRUE(dialogs.failures.empty());
     EXPECT_EQ(text("RichTextBox1"), "(0 0 0) (0 0 1) (1 0 0) (1 0 1) (2 0 0) (2 0 1) ");
     EXPECT_EQ(form->windowTitle(), "2");
-    // The library reads the boxes as the user sees them.
-    EXPECT_EQ(WidgetControls(*form).text("RichTextBox1"), text("RichTextBox1"));
-    EXPECT_EQ(WidgetControls(*form).text("Text1"), "Text1");
 
     // A second dump replaces the text, typed text included.
     auto& rich = control<RichTextBox>("RichTextBox1");

@@ -4,7 +4,6 @@
 #include "core/fieldgenerator.h"
 #include "support/fakes.h"
 #include "ui/form1.h"
-#include "ui/widgetcontrols.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -130,8 +129,6 @@ TEST_F(SceneTextEditTest, HoldsTheJoinedTextAsTheWholeTextWouldRead) {
         show(c.records);
         EXPECT_EQ(box->sceneText(), readBackWhole(c.records.text));
         EXPECT_EQ(box->document()->blockCount(), c.blocks);
-        EXPECT_EQ(WidgetControls(window).text("Text1"),
-                  readBackWhole(c.records.text).toStdString());
     }
 }
 
@@ -351,10 +348,9 @@ TEST(SceneTextInForm1, LongRunIsShownOneBlockPerRecordAndReadsBackExactly) {
     form.findChild<QAbstractButton*>(QStringLiteral("Command1"))->click();
     ASSERT_TRUE(dialogs.failures.empty()) << dialogs.failures[0];
 
-    testing::FakeControls settings;
-    settings.texts = {{"Text2", "1999"}, {"Text3", "0.5"}, {"Text4", "2"},
-                      {"Text5", "500"},  {"Text6", "500"}, {"txtZ", "Text7"}};
-    settings.check("Check1");
+    FieldInputs settings;
+    settings.count = "1999";
+    settings.multipleObjects = true;
     testing::ScriptedDialogs coreDialogs;
     coreDialogs.yesNo = {false};
     testing::MemoryFileWriter files;
@@ -366,7 +362,6 @@ TEST(SceneTextInForm1, LongRunIsShownOneBlockPerRecordAndReadsBackExactly) {
     ASSERT_NE(text1, nullptr);
     EXPECT_EQ(text1->document()->blockCount(), 2000);
     EXPECT_EQ(text1->sceneText().toStdString(), expected.text);
-    EXPECT_EQ(WidgetControls(form).text("Text1"), expected.text);
     text1->selectAll();
     text1->copy();
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), expected.text);
