@@ -91,6 +91,50 @@ FieldCount countFieldRecords(std::string_view countText) {
     });
 }
 
+namespace {
+
+// Every record takes these values after its name: x, y, the random altitude, the scale.
+constexpr std::uint64_t kValuesPerRecord = 4;
+
+// Record k's values after its name, from the program's source or a stream of it.
+template <class Random>
+void drawValues(const FieldSettings& s, Random& random, std::int64_t k, FieldRecord& r) {
+    r.x = static_cast<double>(random.nextRandom()) * s.fieldX - s.fieldX / 2;
+    r.y = static_cast<double>(random.nextRandom()) * s.fieldY - s.fieldY / 2;
+    const double randomValue = randomAltitude(random, s.zSize);
+    r.altitude = inField(surfaceCaption(s.surface), [&] {
+        try {
+            return altitudeFor(s.useZPlane, s.altitudeCreation, s.surface, r.x, r.y, s.divisor,
+                               s.zSize, randomValue);
+        } catch (const DivisionByZeroError&) {
+            // "1e-400" and "-0" are 0 too; the user needs to see which answer it was.
+            if (s.divisorAnswer.empty()) throw;
+            throw DivisionByZeroError("the divisor " + quoteForMessage(s.divisorAnswer) +
+                                      " is 0, and the altitude divides by it.");
+        }
+    });
+    const double r4 = random.nextRandom();
+    r.scale = r4 * s.highSize + s.lowSize;
+    // x and y stay within the field and r * zSize below zSize; only the scale's sum can
+    // leave the range of a double.
+    if (!std::isfinite(r.scale)) {
+        throw OverflowError("\"" + std::string(FieldInputs::kLowSizeLabel) + "\" and " +
+                            fieldPrefix(FieldInputs::kHighSizeLabel) + "the scale of eobject" +
+                            std::to_string(k) + " is too large a number (from " +
+                            describeNumber(s.lowSize) + " and " + describeNumber(s.highSize) +
+                            ").");
+    }
+}
+
+void appendRecord(std::string& text, std::size_t k, const FieldRecord& r, bool castShadow,
+                  bool receiveShadows) {
+    appendObjectElement(
+        text, FieldElementValues{static_cast<std::int64_t>(k), r.name, r.x, r.altitude, r.y,
+                                 r.scale, castShadow, receiveShadows});
+}
+
+}  // namespace
+
 std::vector<FieldRecord> drawFieldRecords(const FieldSettings& s, std::int64_t count,
                                           const ObjectNameList& names, RandomSource& random) {
     std::vector<FieldRecord> records;
@@ -101,31 +145,7 @@ std::vector<FieldRecord> drawFieldRecords(const FieldSettings& s, std::int64_t c
         // Filled where it stays: a record built aside and copied in costs more than its draws.
         FieldRecord& r = records.emplace_back();
         r.name = recordName(s.useMultipleObjects, names, random);
-        r.x = static_cast<double>(random.nextRandom()) * s.fieldX - s.fieldX / 2;
-        r.y = static_cast<double>(random.nextRandom()) * s.fieldY - s.fieldY / 2;
-        const double randomValue = randomAltitude(random, s.zSize);
-        r.altitude = inField(surfaceCaption(s.surface), [&] {
-            try {
-                return altitudeFor(s.useZPlane, s.altitudeCreation, s.surface, r.x, r.y, s.divisor,
-                                   s.zSize, randomValue);
-            } catch (const DivisionByZeroError&) {
-                // "1e-400" and "-0" are 0 too; the user needs to see which answer it was.
-                if (s.divisorAnswer.empty()) throw;
-                throw DivisionByZeroError("the divisor " + quoteForMessage(s.divisorAnswer) +
-                                          " is 0, and the altitude divides by it.");
-            }
-        });
-        const double r4 = random.nextRandom();
-        r.scale = r4 * s.highSize + s.lowSize;
-        // x and y stay within the field and r * zSize below zSize; only the scale's sum can
-        // leave the range of a double.
-        if (!std::isfinite(r.scale)) {
-            throw OverflowError("\"" + std::string(FieldInputs::kLowSizeLabel) + "\" and " +
-                                fieldPrefix(FieldInputs::kHighSizeLabel) + "the scale of eobject" +
-                                std::to_string(k) + " is too large a number (from " +
-                                describeNumber(s.lowSize) + " and " + describeNumber(s.highSize) +
-                                ").");
-        }
+        drawValues(s, random, k, r);
     }
     return records;
 }
@@ -133,13 +153,49 @@ std::vector<FieldRecord> drawFieldRecords(const FieldSettings& s, std::int64_t c
 SceneText writeFieldText(std::span<const FieldRecord> records, bool castShadow,
                          bool receiveShadows) {
     const auto append = [&](std::string& text, std::size_t k) {
-        const FieldRecord& r = records[k];
-        appendObjectElement(
-            text, FieldElementValues{static_cast<std::int64_t>(k), r.name, r.x, r.altitude, r.y,
-                                     r.scale, castShadow, receiveShadows});
+        appendRecord(text, k, records[k], castShadow, receiveShadows);
     };
     return writeRecords(records.size(), append, writerThreads(records.size()),
                         kFileCharactersPerRecord);
+}
+
+SceneText drawAndWriteFieldText(const FieldSettings& s, std::int64_t count,
+                                const ObjectNameList& names, RandomSource& random,
+                                unsigned threads) {
+    const auto inOrder = [&] {
+        const std::vector<FieldRecord> records = drawFieldRecords(s, count, names, random);
+        return writeFieldText(records, s.castShadow, s.receiveShadows);
+    };
+    // A name pick reseeds from the clock: its records can only be drawn one after another.
+    if (s.useMultipleObjects || count <= 0) return inOrder();
+
+    const auto records = static_cast<std::size_t>(count);
+    const Pcg32 start = random.stream();
+    const std::string_view name = recordName(false, names, random);
+    try {
+        SceneText scene = writeRecordsInRuns(
+            records,
+            [&](std::size_t begin) {
+                Pcg32 stream = start;
+                stream.advance(begin * kValuesPerRecord);
+                return stream;
+            },
+            [&](Pcg32& stream, std::string& text, std::size_t k) {
+                FieldRecord r;
+                r.name = name;
+                drawValues(s, stream, static_cast<std::int64_t>(k), r);
+                appendRecord(text, k, r, s.castShadow, s.receiveShadows);
+            },
+            threads == 0 ? writerThreads(records) : threads, kFileCharactersPerRecord);
+        random.skip(records * kValuesPerRecord);
+        return scene;
+    } catch (const TooLargeError&) {
+        throw;
+    } catch (const Failure&) {
+        // A record that fails: drawn again in order, the same failure comes out, and the
+        // source stands where drawing in order leaves it.
+    }
+    return inOrder();
 }
 
 std::string sceneFileBytes(SceneText&& scene) {
@@ -214,9 +270,7 @@ FieldOutput FieldGenerator::run() {
         settings.divisor = divisor;
         settings.divisorAnswer = divisorAnswer;
         try {
-            const std::vector<FieldRecord> records =
-                drawFieldRecords(settings, count.records, mNames, mRandom);
-            scene = writeFieldText(records, settings.castShadow, settings.receiveShadows);
+            scene = drawAndWriteFieldText(settings, count.records, mNames, mRandom);
         } catch (const std::bad_alloc&) {
             throw TooLargeError(fieldPrefix(kCountField) + quoteForMessage(countText) +
                                 " asks for " + std::to_string(count.records) +
@@ -224,8 +278,9 @@ FieldOutput FieldGenerator::run() {
         }
     }
 
-    if (mProgress)
-        for (std::int64_t k = 0; k < count.records; k += 100) mProgress(k);
+    // Only the last hundred reached: nothing repaints in between, so one caption shows what
+    // counting every hundred would.
+    if (mProgress && count.records > 0) mProgress((count.records - 1) / 100 * 100);
 
     if (!mDialogs.askYesNo(kOutputQuestion)) {
         FieldOutput output;

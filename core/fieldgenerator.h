@@ -10,8 +10,9 @@
 //   -> progress -> the Yes/No question -> sceneFileBytes to a FileWriter, or the text back.
 //
 // Drawing and writing are separate so that a faster writer can replace the second step
-// without touching the order of the draws. Any failure stops the run before it outputs
-// anything: progress, the question and the output all come after the last record.
+// without touching the order of the draws; without name picks drawAndWriteFieldText does
+// both at once on several threads, with the same values. Any failure stops the run before it
+// outputs anything: progress, the question and the output all come after the last record.
 
 #include "core/altitude.h"
 #include "core/dialogs.h"
@@ -94,6 +95,16 @@ std::vector<FieldRecord> drawFieldRecords(const FieldSettings& settings, std::in
 SceneText writeFieldText(std::span<const FieldRecord> records, bool castShadow,
                          bool receiveShadows);
 
+// drawFieldRecords, then writeFieldText, with the same text and the source left where they
+// leave it. Without name picks every record takes four values, so the records are drawn
+// where they are written, on the writer's threads, each from the random stream moved ahead
+// to its first value. A record that fails is drawn again in order, so that the failure and
+// the source after it are those of drawing in order.
+// `threads` 0 takes writerThreads' choice.
+SceneText drawAndWriteFieldText(const FieldSettings& settings, std::int64_t count,
+                                const ObjectNameList& names, RandomSource& random,
+                                unsigned threads = 0);
+
 // The saved file's bytes: per record a double quote, the record, a double quote, CR LF.
 // Reuses the scene's buffer.
 std::string sceneFileBytes(SceneText&& scene);
@@ -120,7 +131,8 @@ class FieldGenerator {
     FieldGenerator(const FieldInputs& inputs, Dialogs& dialogs, const ObjectNameList& names,
                    RandomSource& random, FileWriter& files);
 
-    // Called with 0, 100, 200, ... for the records of a run that succeeded, before the question.
+    // Called once, with the number of the last record that is a multiple of 100, for a run
+    // that succeeded, before the question.
     void setProgress(Progress progress) { mProgress = std::move(progress); }
     // Bytes a run may take; the default is the memory free when the generator is made.
     void setMemoryLimit(std::uint64_t bytes) { mBudget = MemoryBudget(bytes); }
