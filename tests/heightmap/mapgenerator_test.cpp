@@ -305,10 +305,16 @@ TEST_F(MapGeneratorRun, SizeTextsBeyondTheGridDrawAgainUntilInside) {
     }
 }
 
-TEST_F(MapGeneratorRun, CaptionGetsEveryHundredthRecordNumber) {
-    setText(inputs.objectCount, "250");
-    run();
-    EXPECT_EQ(captions, (std::vector<std::string>{"0", "100", "200"}));
+// One caption, the last hundred: nothing repaints in between, so the user sees what counting
+// every hundred showed.
+TEST_F(MapGeneratorRun, CaptionGetsTheLastHundredOnce) {
+    for (const auto& [count, caption] : std::vector<std::pair<const char*, const char*>>{
+             {"1", "0"}, {"100", "0"}, {"250", "200"}, {"4101", "4100"}, {"30000", "29900"}}) {
+        captions.clear();
+        setText(inputs.objectCount, count);
+        run();
+        EXPECT_EQ(captions, (std::vector<std::string>{caption})) << count;
+    }
 }
 
 TEST_F(MapGeneratorRun, NamesComeFromTheListOnlyWhenCheck1IsChecked) {
