@@ -50,6 +50,34 @@ void runEach(unsigned n, const Work& work) {
                         " records does not fit in memory.");
 }
 
+// The records guessed from first writing a few spread over all of them: enough for all
+// but an unusual tail, or 0 when the guess fails.
+constexpr std::size_t kGuessSamples = 32;
+constexpr double kGuessMargin = 1.02;
+
+std::size_t guessedLength(std::size_t count, const detail::RunWriter& writeRun, std::size_t* ends) {
+    if (count < 64 * kGuessSamples) return 0;
+    std::atomic<std::size_t> noFailure{std::numeric_limits<std::size_t>::max()};
+    std::size_t sampled = 0;
+    try {
+        for (std::size_t i = 0; i < kGuessSamples; ++i) {
+            detail::RecordRun sample;
+            sample.begin = count / kGuessSamples * i;
+            sample.end = sample.begin + 1;
+            sample.ends = ends;
+            sample.firstFailedRun = &noFailure;
+            writeRun(sample, detail::Pass::Measure);
+            sampled += ends[sample.begin];
+        }
+    } catch (...) {
+        return 0;  // the measuring that follows meets the failure in its place
+    }
+    const double guess =
+        static_cast<double>(sampled) / kGuessSamples * static_cast<double>(count) * kGuessMargin +
+        4096;
+    return guess < 0x1p52 ? static_cast<std::size_t>(guess) : 0;
+}
+
 }  // namespace
 
 namespace detail {
@@ -107,10 +135,12 @@ SceneText writeRuns(std::size_t count, unsigned threads, std::size_t sparePerRec
 
     // Runs `pass` on every run; the lowest run that failed holds the lowest record that
     // failed, and its exception is passed on.
-    const auto runAll = [&](Pass pass) {
+    // `first` goes on the calling thread before its run, while the other runs are at work.
+    const auto runAll = [&](Pass pass, const std::function<void()>& first = {}) {
         std::vector<std::exception_ptr> failures(runCount);
         runEach(runCount, [&](unsigned r) {
             RecordRun& run = runs[r];
+            if (r == 0 && first) first();
             try {
                 writeRun(run, pass);
                 if (pass == Pass::Measure)
@@ -142,16 +172,32 @@ SceneText writeRuns(std::size_t count, unsigned threads, std::size_t sparePerRec
         return SceneText{std::move(text), std::move(ends), 1};
     }
 
-    runAll(Pass::Measure);
+    // Mapping the text's pages costs about as much as measuring the records, and the two do
+    // not wait for each other: the pages of a size guessed from a few records are mapped while
+    // the other runs' records are measured.
+    std::string joined;
+    const std::size_t guess = guessedLength(count, writeRun, ends.data());
+    try {
+        if (guess > 0) joined.reserve(guess + sparePerRecord * count);
+    } catch (const std::bad_alloc&) {
+        throwTooLarge(count);
+    } catch (const std::length_error&) {
+        throwTooLarge(count);
+    }
+    runAll(Pass::Measure, [&joined, guess] {
+        if (guess > 0) prefaultPages(joined.data(), guess);
+    });
     std::size_t total = 0;
     for (RecordRun& run : runs) {
         run.offset = total;
         total += run.length;
     }
-    std::string joined;
     try {
-        joined.reserve(total + sparePerRecord * count);
-        prefaultPages(joined.data(), total);
+        if (joined.capacity() < total + sparePerRecord * count) {
+            joined = std::string();
+            joined.reserve(total + sparePerRecord * count);
+            prefaultPages(joined.data(), total);
+        }
         joined.resize(total);
     } catch (const std::bad_alloc&) {
         throwTooLarge(count);
