@@ -242,6 +242,40 @@ FieldGenerator::FieldGenerator(const FieldInputs& inputs, Dialogs& dialogs,
       mFiles(files),
       mBudget(MemoryBudget::freeNow()) {}
 
+std::uint64_t leastTextCharacters(std::int64_t records, std::size_t shortestName) {
+    if (records <= 0) return 0;
+    const auto count = static_cast<std::uint64_t>(records);
+    std::uint64_t characters = count * (shortestRecordLength() + shortestName);
+    // The shortest record numbers its object with one digit; eobject10 on take one more.
+    for (std::uint64_t from = 10; from < count; from *= 10) characters += count - from;
+    return characters;
+}
+
+std::string FieldGenerator::reasonNotToShow(std::int64_t records) const {
+    if (!mTextBoxRoom || records <= 0) return {};
+    std::size_t shortestName = std::string_view("object01").size();
+    if (mInputs.multipleObjects) {
+        shortestName = std::numeric_limits<std::size_t>::max();
+        for (const std::string& name : mNames.names())
+            shortestName = std::min(shortestName, name.size());
+        if (shortestName == std::numeric_limits<std::size_t>::max()) shortestName = 0;
+    }
+    const std::uint64_t least = leastTextCharacters(records, shortestName);
+    const auto breaks = static_cast<std::uint64_t>(records) - 1;
+    const TextBoxRoom& room = *mTextBoxRoom;
+    if (room.mostCharacters != 0 &&
+        least > room.mostCharacters - std::min(breaks, room.mostCharacters)) {
+        return "their text would have at least " + std::to_string(least) +
+               " characters, and the box holds at most " + std::to_string(room.mostCharacters);
+    }
+    const double showing = static_cast<double>(least) * room.bytesPerCharacter;
+    if (room.budget.bytes() != 0 && !room.budget.allows(showing)) {
+        return "showing them would need at least " + describeBytes(showing) + " of memory, and " +
+               describeBytes(static_cast<double>(room.budget.bytes())) + " is free";
+    }
+    return {};
+}
+
 FieldOutput FieldGenerator::run() {
     const AltitudeSurface surface = mInputs.surface;
     const std::string divisorAnswer =
@@ -263,12 +297,32 @@ FieldOutput FieldGenerator::run() {
                             describeBytes(static_cast<double>(mBudget.bytes())) + " free.");
     }
 
-    SceneText scene;
+    FieldSettings settings;
     if (count.records > 0) {
-        FieldSettings settings = readFieldSettings(mInputs);
+        settings = readFieldSettings(mInputs);
         settings.surface = surface;
         settings.divisor = divisor;
         settings.divisorAnswer = divisorAnswer;
+    }
+
+    // A text that cannot be shown would be built only to be refused: the question comes
+    // first, with the reason, and the file is the only way out.
+    std::optional<std::string> earlyPath;
+    if (const std::string reason = reasonNotToShow(count.records); !reason.empty()) {
+        std::string question = fieldPrefix(kCountField);
+        question += quoteForMessage(countText);
+        question += " gives " + std::to_string(count.records);
+        question += " records, too many to show in the text box (" + reason;
+        question += "). Would you like to save them to a file instead?";
+        if (!mDialogs.askYesNo(question))
+            return FieldOutput{FieldOutput::Destination::None, {}, {}};
+        earlyPath = mDialogs.promptText(kSavePathPrompt);
+        // Cancel, before anything was built.
+        if (earlyPath->empty()) return FieldOutput{FieldOutput::Destination::None, {}, {}};
+    }
+
+    SceneText scene;
+    if (count.records > 0) {
         try {
             scene = drawAndWriteFieldText(settings, count.records, mNames, mRandom);
         } catch (const std::bad_alloc&) {
@@ -282,14 +336,14 @@ FieldOutput FieldGenerator::run() {
     // counting every hundred would.
     if (mProgress && count.records > 0) mProgress((count.records - 1) / 100 * 100);
 
-    if (!mDialogs.askYesNo(kOutputQuestion)) {
+    if (!earlyPath && !mDialogs.askYesNo(kOutputQuestion)) {
         FieldOutput output;
         output.scene = std::move(scene);
         return output;
     }
     FieldOutput output;
     output.destination = FieldOutput::Destination::File;
-    output.path = mDialogs.promptText(kSavePathPrompt);
+    output.path = earlyPath ? *earlyPath : mDialogs.promptText(kSavePathPrompt);
     std::string bytes;
     try {
         bytes = sceneFileBytes(std::move(scene));

@@ -8,6 +8,7 @@
 //   -> readFieldSettings -> drawFieldRecords: every random draw, in order, into FieldRecords
 //   -> writeFieldText: pure formatting into one text and each record's end offset
 //   -> progress -> the Yes/No question -> sceneFileBytes to a FileWriter, or the text back.
+// A run whose text cannot be shown asks its question before the records instead.
 //
 // Drawing and writing are separate so that a faster writer can replace the second step
 // without touching the order of the draws; without name picks drawAndWriteFieldText does
@@ -114,9 +115,23 @@ std::string sceneFileBytes(SceneText&& scene);
 // longest name a record can get. A run needing more than is free is refused before it starts.
 std::uint64_t runBytes(std::int64_t records, std::size_t longestName);
 
-// What a run gave: the text for the window to show, or the path it saved to.
+// What showing a run's text takes: the bytes per character of the text while it is shown,
+// the memory free for that, and the most characters the box can hold (the break between two
+// records counts as one).
+struct TextBoxRoom {
+    double bytesPerCharacter = 0;
+    MemoryBudget budget{0};            // 0: not checked
+    std::uint64_t mostCharacters = 0;  // 0: no limit
+};
+
+// The fewest characters the text of `records` records can have, with names of at least
+// `shortestName` bytes.
+std::uint64_t leastTextCharacters(std::int64_t records, std::size_t shortestName);
+
+// What a run gave: the text for the window to show, the path it saved to, or nothing, when
+// the user declined to save a run too large to show.
 struct FieldOutput {
-    enum class Destination { TextBox, File };
+    enum class Destination { TextBox, File, None };
     Destination destination = Destination::TextBox;
     SceneText scene;   // TextBox only
     std::string path;  // File only
@@ -130,18 +145,29 @@ class FieldGenerator {
   public:
     FieldGenerator(const FieldInputs& inputs, Dialogs& dialogs, const ObjectNameList& names,
                    RandomSource& random, FileWriter& files);
+    // The generator keeps a reference: inputs made for the call would be gone before the run.
+    FieldGenerator(FieldInputs&&, Dialogs&, const ObjectNameList&, RandomSource&,
+                   FileWriter&) = delete;
 
     // Called once, with the number of the last record that is a multiple of 100, for a run
     // that succeeded, before the question.
     void setProgress(Progress progress) { mProgress = std::move(progress); }
     // Bytes a run may take; the default is the memory free when the generator is made.
     void setMemoryLimit(std::uint64_t bytes) { mBudget = MemoryBudget(bytes); }
+    // Where the text would be shown. A run whose text cannot fit there, whatever its numbers,
+    // asks before it draws a record whether to save it instead (Yes: the path prompt, then
+    // the file; No or Cancel: nothing). Unset, every run asks only after its records, as a
+    // fitting one does.
+    void setTextBoxRoom(const TextBoxRoom& room) { mTextBoxRoom = room; }
 
     // Failures (typed, from core/failure.h) leave the caption, the text and the files as they
     // were, with one exception: a save that fails comes after the progress.
     FieldOutput run();
 
   private:
+    // Why the text of `records` records cannot be shown in the text box; empty if it may be.
+    std::string reasonNotToShow(std::int64_t records) const;
+
     const FieldInputs& mInputs;
     Dialogs& mDialogs;
     const ObjectNameList& mNames;
@@ -149,6 +175,7 @@ class FieldGenerator {
     FileWriter& mFiles;
     Progress mProgress;
     MemoryBudget mBudget;
+    std::optional<TextBoxRoom> mTextBoxRoom;
 };
 
 }  // namespace quillow

@@ -22,6 +22,13 @@ void MemoryBudget::require(double bytes, std::string_view what) const {
     message += describeBytes(bytes);
     message += " of memory, more than this computer has free (";
     message += describeBytes(static_cast<double>(mBytes));
+    if (mReleased != 0) {
+        message += ", and ";
+        message += describeBytes(static_cast<double>(mReleased));
+        message += " that ";
+        message += mHolder;
+        message += " gives back";
+    }
     message += ").";
     throw TooLargeError(message);
 }

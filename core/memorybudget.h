@@ -20,11 +20,23 @@ class MemoryBudget {
     // `bytes` given by a caller that knows better (a test, a window told its limit).
     explicit MemoryBudget(std::uint64_t bytes) : mBytes(bytes) {}
 
-    std::uint64_t bytes() const { return mBytes; }
-    bool allows(double bytes) const { return bytes <= static_cast<double>(mBytes); }
+    // The budget once `bytes` that are in use now are free again, before the action's own
+    // memory is used: what `holder` (a literal, say "the old map") gives back, as messages
+    // name it.
+    MemoryBudget releasing(std::uint64_t bytes, std::string_view holder) const {
+        MemoryBudget budget = *this;
+        budget.mReleased = bytes;
+        budget.mHolder = holder;
+        return budget;
+    }
+
+    std::uint64_t bytes() const { return mBytes; }  // free now, not counting what is released
+    bool allows(double bytes) const {
+        return bytes <= static_cast<double>(mBytes) + static_cast<double>(mReleased);
+    }
 
     // TooLargeError "<what> would need <bytes> of memory, more than this computer has free
-    // (<budget>)." when `bytes` exceeds the budget.
+    // (<budget>)." when `bytes` exceeds the budget; what is released is named after the budget.
     void require(double bytes, std::string_view what) const;
 
     // When `characters` shown in `box` at `bytesPerCharacter` exceed the budget, the reason,
@@ -36,6 +48,8 @@ class MemoryBudget {
 
   private:
     std::uint64_t mBytes;
+    std::uint64_t mReleased = 0;
+    std::string_view mHolder;  // a literal
 };
 
 // MemoryBudget::freeNow().require(bytes, what).

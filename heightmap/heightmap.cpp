@@ -4,22 +4,30 @@
 #include "core/failure.h"
 #include "core/memorybudget.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace quillow {
 
 std::string noGridMessage() { return "There is no height map yet: press \"Update Map\" first."; }
 
-void HeightMap::recreate(std::int32_t maxX, std::int32_t maxY) {
-    allocate(maxX, maxY, static_cast<std::uint64_t>(std::max(maxX, 0)) + 1);
+void HeightMap::recreate(std::int32_t maxX, std::int32_t maxY, const MemoryBudget& budget) {
+    allocate(maxX, maxY, static_cast<std::uint64_t>(std::max(maxX, 0)) + 1, budget);
 }
 
 HeightMap HeightMap::sharingColumns(std::int32_t maxX, std::int32_t maxY) {
     HeightMap map;
-    map.allocate(maxX, maxY, 1);
+    map.allocate(maxX, maxY, 1, MemoryBudget::freeNow());
     map.mColumnStride = 0;
     return map;
 }
 
-void HeightMap::allocate(std::int32_t maxX, std::int32_t maxY, std::uint64_t columnsBacked) {
+void HeightMap::allocate(std::int32_t maxX, std::int32_t maxY, std::uint64_t columnsBacked,
+                         const MemoryBudget& budget) {
     if (maxX < 0 || maxY < 0) {
         throw IndexError("A height map cannot end at cell (" + std::to_string(maxX) + ", " +
                          std::to_string(maxY) + "): its last indices must be at least 0.");
@@ -28,7 +36,9 @@ void HeightMap::allocate(std::int32_t maxX, std::int32_t maxY, std::uint64_t col
     const auto rows = static_cast<std::uint64_t>(maxY) + 1;
     const std::string what = "A height map of " + std::to_string(columns) + " \xC3\x97 " +
                              std::to_string(rows) + " cells";  // ×
-    requireMemory(static_cast<double>(columnsBacked) * static_cast<double>(rows), what);
+    // The old grid is freed once the new one is had, and what it holds is free again then.
+    budget.releasing(residentBytes(), "the old map")
+        .require(static_cast<double>(columnsBacked) * static_cast<double>(rows), what);
     // calloc hands out zeroed pages lazily, so even a large fresh grid costs little up front.
     auto* block = static_cast<std::uint8_t*>(std::calloc(columnsBacked, rows));
     if (!block) {
@@ -40,6 +50,23 @@ void HeightMap::allocate(std::int32_t maxX, std::int32_t maxY, std::uint64_t col
     mMaxX = maxX;
     mMaxY = maxY;
     mColumnStride = static_cast<std::size_t>(rows);
+}
+
+std::uint64_t HeightMap::residentBytes() const {
+    if (!mCells) return 0;
+    const std::uint64_t columns = mColumnStride == 0 ? 1 : static_cast<std::uint64_t>(mMaxX) + 1;
+    const std::uint64_t size = columns * (static_cast<std::uint64_t>(mMaxY) + 1);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pageSize <= 0) return size;
+    const auto page = static_cast<std::uintptr_t>(pageSize);
+    const auto begin = reinterpret_cast<std::uintptr_t>(mCells.get()) & ~(page - 1);
+    const auto end =
+        (reinterpret_cast<std::uintptr_t>(mCells.get()) + size + page - 1) & ~(page - 1);
+    std::vector<unsigned char> resident((end - begin) / page);
+    if (::mincore(reinterpret_cast<void*>(begin), end - begin, resident.data()) != 0) return size;
+    std::uint64_t pages = 0;
+    for (const unsigned char flags : resident) pages += flags & 1u;
+    return std::min<std::uint64_t>(pages * page, size);
 }
 
 void HeightMap::throwOutside(std::int64_t x, std::int64_t y) const {

@@ -9,6 +9,8 @@
 // the point dump (PointDump) only read the grid and hand back text. One cell is 10 twips square.
 #pragma once
 
+#include "core/memorybudget.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -52,8 +54,10 @@ class IndexRange {
 class HeightMap {
   public:
     // Discards the old grid for an all-zero one. IndexError for a negative index,
-    // TooLargeError when the block cannot be had; the old grid stays in both cases.
-    void recreate(std::int32_t maxX, std::int32_t maxY);
+    // TooLargeError when the block cannot be had within `budget` and the memory the old grid
+    // gives back; the old grid stays in both cases.
+    void recreate(std::int32_t maxX, std::int32_t maxY,
+                  const MemoryBudget& budget = MemoryBudget::freeNow());
     // A grid of these extents whose columns all share one block of maxY + 1 bytes, so that a
     // cell written shows in that row of every column. For tests and fuzzers: it reaches the
     // largest indices (2^31 columns) with the memory of one column.
@@ -66,6 +70,10 @@ class HeightMap {
     }
 
     bool hasGrid() const { return mCells != nullptr; }
+    // The memory the grid holds now: only the pages that have been written to, for the
+    // system gives a fresh grid its memory as it is painted. The grid's size where the
+    // system cannot tell.
+    std::uint64_t residentBytes() const;
     bool contains(std::int64_t x, std::int64_t y) const {
         return hasGrid() && x >= 0 && y >= 0 && x <= mMaxX && y <= mMaxY;
     }
@@ -95,7 +103,8 @@ class HeightMap {
         return static_cast<std::size_t>(x) * mColumnStride + static_cast<std::size_t>(y);
     }
     [[noreturn]] void throwOutside(std::int64_t x, std::int64_t y) const;
-    void allocate(std::int32_t maxX, std::int32_t maxY, std::uint64_t columnsBacked);
+    void allocate(std::int32_t maxX, std::int32_t maxY, std::uint64_t columnsBacked,
+                  const MemoryBudget& budget);
 
     std::unique_ptr<std::uint8_t[], Free> mCells;
     std::int32_t mMaxX = 0;

@@ -105,6 +105,9 @@ class MapGenerator {
     MapGenerator(const MapInputs& inputs, Dialogs& dialogs, const HeightMap& map,
                  const ObjectNameList& names, RandomSource& random)
         : mInputs(inputs), mDialogs(dialogs), mMap(map), mNames(names), mRandom(random) {}
+    // The generator keeps a reference: inputs made for the call would be gone before the run.
+    MapGenerator(MapInputs&&, Dialogs&, const HeightMap&, const ObjectNameList&,
+                 RandomSource&) = delete;
 
     SceneText run(const Progress& progress = {});
 

@@ -49,7 +49,7 @@ std::vector<std::int32_t> winners(std::int32_t lastCell, double twipsPerPixel, i
 
 }  // namespace
 
-PictureSize updateMap(const MapSizeInputs& size, HeightMap& map) {
+PictureSize updateMap(const MapSizeInputs& size, HeightMap& map, const MemoryBudget& budget) {
     const std::string_view fieldXText = size.fieldX;
     const std::string_view fieldYText = size.fieldY;
     const double sizeX = fieldSize(fieldXText, MapSizeInputs::kFieldXLabel);
@@ -59,10 +59,13 @@ PictureSize updateMap(const MapSizeInputs& size, HeightMap& map) {
     const std::int32_t maxY =
         inField(MapSizeInputs::kFieldYLabel, [&] { return toInt32(fieldYText); });
     const double cells = (static_cast<double>(maxX) + 1) * (static_cast<double>(maxY) + 1);
-    requireMemory(cells, fieldsText(fieldXText, fieldYText) + " give a height map of " +
-                             std::to_string(static_cast<std::int64_t>(maxX) + 1) + " \xC3\x97 " +
-                             std::to_string(static_cast<std::int64_t>(maxY) + 1) + " cells, which");
-    map.recreate(maxX, maxY);
+    // The painted grid that the new one replaces is freed first.
+    const MemoryBudget released = budget.releasing(map.residentBytes(), "the old map");
+    released.require(cells, fieldsText(fieldXText, fieldYText) + " give a height map of " +
+                                std::to_string(static_cast<std::int64_t>(maxX) + 1) + " \xC3\x97 " +
+                                std::to_string(static_cast<std::int64_t>(maxY) + 1) +
+                                " cells, which");
+    map.recreate(maxX, maxY, budget);
     // Both sizes are below 2^31 here, so the single-precision widths are finite; adding 0
     // turns a typed "-0" into a plain 0.
     return {static_cast<float>(sizeX * kTwipsPerCell) + 0.0f,

@@ -28,8 +28,10 @@ struct PictureSize {
 // fraction kept) and a fresh all-zero grid up to their values rounded half to even. Checks
 // everything before it changes anything: on a failure the grid is untouched and the caller
 // leaves the picture as it was. ConversionError for a text that is not a number or is
-// negative, OverflowError beyond 32 bits, TooLargeError when the grid would not fit in memory.
-PictureSize updateMap(const MapSizeInputs& size, HeightMap& map);
+// negative, OverflowError beyond 32 bits, TooLargeError when the grid would not fit in
+// `budget` and the memory the old grid gives back.
+PictureSize updateMap(const MapSizeInputs& size, HeightMap& map,
+                      const MemoryBudget& budget = MemoryBudget::freeNow());
 
 // The heights in red, as pixels to lay over the picture's drawing area from its top-left
 // corner. Pixel (i, j) covers the twips i × twipsPerPixel up to (i + 1) × twipsPerPixel

@@ -47,9 +47,8 @@ QFont sceneTextFont() {
     return fixed;
 }
 
-// Measured with Qt 6.4: a run of three million records peaks at about 11 bytes per
-// character of its text once Text1 shows it.
-constexpr double kShowingBytesPerCharacter = 12;
+// The document counts its positions in an int, and keeps one for its end.
+constexpr std::uint64_t kMostShownCharacters = std::numeric_limits<int>::max() - 1;
 
 }  // namespace
 
@@ -220,12 +219,25 @@ void Form1::onCommand1Click() {
     generator.setProgress(
         [this](std::int64_t recordNumber) { setWindowTitle(QString::number(recordNumber)); });
     if (mMemoryLimit != 0) generator.setMemoryLimit(mMemoryLimit);
+    // Showing takes far more than the text: a copy in UTF-16, the document's own and a
+    // block for every record. Past the memory free the system ends the program instead of
+    // failing an allocation, so the size is checked first: before the run where even its
+    // shortest text could not be shown, else once the text is known.
+    generator.setTextBoxRoom(
+        {kShowingBytesPerCharacter,
+         mMemoryLimit != 0 ? MemoryBudget(mMemoryLimit) : MemoryBudget::freeNow(),
+         kMostShownCharacters});
     try {
         const FieldOutput output = generator.run();
         if (output.destination != FieldOutput::Destination::TextBox) return;
-        // Showing takes far more than the text: a copy in UTF-16, the document's own and a
-        // block for every record. Past the memory free the system ends the program
-        // instead of failing an allocation, so the size is checked first.
+        const std::size_t characters = output.scene.text.size();
+        if (characters + output.scene.recordEnds.size() > kMostShownCharacters) {
+            mDialogs->showFailure(fieldPrefix("Text1") + "the scene text of " +
+                                  std::to_string(characters) +
+                                  " characters is longer than the box can hold; answer Yes to "
+                                  "save it to a file instead.");
+            return;
+        }
         const MemoryBudget budget =
             mMemoryLimit != 0 ? MemoryBudget(mMemoryLimit) : MemoryBudget::freeNow();
         if (const auto shortfall = budget.roomToShowShortfall(

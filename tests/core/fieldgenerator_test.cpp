@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -636,6 +637,111 @@ TEST(FieldRunSave, FailedSaveIsReportedWithThePath) {
     }
     EXPECT_TRUE(run.files.files.empty());
 }
+
+// ---- A text too large to show ----
+
+// With every number 0, the altitude among them, each record is as short as a record can be.
+TEST(FieldRunTooLargeToShow, LeastCharactersAreTheShortestRunsText) {
+    for (const char* count : {"0", "9", "10", "999", "1000"}) {
+        SCOPED_TRACE(count);
+        FieldRun run;
+        run.inputs.count = count;
+        for (std::string* number : {&run.inputs.lowSize, &run.inputs.highSize, &run.inputs.fieldX,
+                                    &run.inputs.fieldY, &run.inputs.zSize})
+            number->assign(1, '0');
+        run.inputs.useZPlane = true;
+        const std::string text = run.text();
+        EXPECT_EQ(leastTextCharacters(std::stoll(count) + 1, 8), text.size());
+    }
+    FieldRun usual;
+    EXPECT_LT(leastTextCharacters(6, 8), usual.text().size());
+}
+
+TEST(FieldRunTooLargeToShow, CancelAtThePathBuildsNothing) {
+    FieldRun run;
+    FieldGenerator generator(run.inputs, run.dialogs, run.names, run.random, run.files);
+    generator.setProgress([&run](std::int64_t k) { run.progress.push_back(k); });
+    generator.setTextBoxRoom({12, MemoryBudget(1), 0});
+    run.dialogs.yesNo = {true};
+    run.dialogs.answers = {""};
+    EXPECT_EQ(generator.run().destination, FieldOutput::Destination::None);
+    EXPECT_EQ(run.files.writes, 0);
+    EXPECT_TRUE(run.progress.empty());
+    EXPECT_EQ(run.random.nextRandom(), RandomSource([] { return kClockReading; }).nextRandom());
+}
+
+struct ShowingRoomRow {
+    const char* name;
+    TextBoxRoom room;
+    std::string reason;  // empty: the text may be shown
+};
+
+void PrintTo(const ShowingRoomRow& row, std::ostream* out) { *out << row.name; }
+
+// Six records of at least `kLeast` characters.
+const std::uint64_t kLeast = leastTextCharacters(6, 8);
+
+class ShowingRoom : public ::testing::TestWithParam<ShowingRoomRow> {
+  protected:
+    FieldRun run;
+    FieldOutput runWith(std::deque<bool> yesNo, std::deque<std::string> answers = {}) {
+        run.dialogs.yesNo = std::move(yesNo);
+        run.dialogs.answers = std::move(answers);
+        FieldGenerator generator(run.inputs, run.dialogs, run.names, run.random, run.files);
+        generator.setProgress([this](std::int64_t k) { run.progress.push_back(k); });
+        generator.setTextBoxRoom(GetParam().room);
+        return generator.run();
+    }
+    std::string question() const {
+        if (GetParam().reason.empty()) return std::string(kOutputQuestion);
+        return "\"# of Trees\": \"5\" gives 6 records, too many to show in the text box (" +
+               GetParam().reason + "). Would you like to save them to a file instead?";
+    }
+};
+
+TEST_P(ShowingRoom, NoKeepsEverythingAsItWas) {
+    const FieldOutput output = runWith({false});
+    EXPECT_EQ(run.dialogs.questions, std::vector<std::string>{question()});
+    if (GetParam().reason.empty()) {
+        EXPECT_EQ(output.destination, FieldOutput::Destination::TextBox);
+        EXPECT_EQ(output.scene.recordEnds.size(), 6u);
+        return;
+    }
+    EXPECT_EQ(output.destination, FieldOutput::Destination::None);
+    EXPECT_TRUE(run.progress.empty());
+    EXPECT_TRUE(run.dialogs.prompts.empty());
+    EXPECT_EQ(run.random.nextRandom(), RandomSource([] { return kClockReading; }).nextRandom());
+}
+
+TEST_P(ShowingRoom, YesSavesTheRecordsThatTheUsualRunSaves) {
+    FieldRun usual;
+    usual.dialogs.yesNo = {true};
+    usual.dialogs.answers = {"scene.txt"};
+    usual.run();
+
+    const FieldOutput output = runWith({true}, {"scene.txt"});
+    EXPECT_EQ(output.destination, FieldOutput::Destination::File);
+    EXPECT_EQ(run.dialogs.questions, std::vector<std::string>{question()});
+    ASSERT_EQ(run.dialogs.prompts.size(), 1u);
+    EXPECT_EQ(run.dialogs.prompts[0].prompt, kSavePathPrompt);
+    EXPECT_EQ(run.files.files.at("scene.txt"), usual.files.files.at("scene.txt"));
+    EXPECT_EQ(run.progress, std::vector<std::int64_t>{0});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rooms, ShowingRoom,
+    ::testing::Values(
+        ShowingRoomRow{"Fits", {12, MemoryBudget(12 * kLeast), kLeast + 5}, ""},
+        ShowingRoomRow{"NoLimits", {12, MemoryBudget(0), 0}, ""},
+        ShowingRoomRow{"MemoryShort",
+                       {12, MemoryBudget(12 * kLeast - 1), 0},
+                       "showing them would need at least " + describeBytes(12.0 * kLeast) +
+                           " of memory, and " + describeBytes(12.0 * kLeast - 1) + " is free"},
+        ShowingRoomRow{"CharactersBeyondTheBox",
+                       {12, MemoryBudget(0), kLeast + 4},
+                       "their text would have at least " + std::to_string(kLeast) +
+                           " characters, and the box holds at most " + std::to_string(kLeast + 4)}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Reading a run back ----
 

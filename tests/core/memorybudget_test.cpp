@@ -40,6 +40,21 @@ TEST(MemoryBudget, RequireNamesWhatAndBothSizes) {
     }
 }
 
+TEST(MemoryBudget, ReleasingCountsWhatIsGivenBackAndNamesIt) {
+    const MemoryBudget budget = MemoryBudget(1000).releasing(500, "the old map");
+    EXPECT_EQ(budget.bytes(), 1000u);
+    EXPECT_NO_THROW(budget.require(1500, "The grid"));
+    try {
+        budget.require(1501, "The grid");
+        ADD_FAILURE() << "allowed";
+    } catch (const TooLargeError& e) {
+        EXPECT_EQ(std::string(e.what()), "The grid would need " + describeBytes(1501) +
+                                             " of memory, more than this computer has free (" +
+                                             describeBytes(1000) + ", and " + describeBytes(500) +
+                                             " that the old map gives back).");
+    }
+}
+
 TEST(MemoryBudget, RoomToShowNamesTheBoxTheCharactersAndBothSizes) {
     const MemoryBudget budget(1000);
     EXPECT_FALSE(budget.roomToShowShortfall("Text1", "the scene text", 250, 4));

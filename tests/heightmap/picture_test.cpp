@@ -2,10 +2,12 @@
 #include "heightmap/picture.h"
 
 #include "core/failure.h"
+#include "core/memorybudget.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace quillow {
@@ -50,6 +52,26 @@ TEST(UpdateMap, PressedAgainClearsEveryHeight) {
     updateMap({"500", "500"}, map);
     EXPECT_EQ(map.heightAt(250, 250), 0);
     EXPECT_EQ(map.heightAt(500, 0), 0);
+}
+
+// Clearing a painted map frees its memory first; only what the old map really holds counts,
+// and a fresh one holds almost nothing. Above 32 MB the grid has pages of its own.
+TEST(UpdateMap, CountsTheMemoryThePaintedMapGivesBack) {
+    HeightMap map;
+    updateMap({"5999", "5999"}, map);  // 36 MB
+    for (std::int32_t x = 0; x <= map.maxX(); ++x) std::ranges::fill(map.column(x), 7);
+    const MemoryBudget budget(10'000'000);
+    updateMap({"5999", "5999"}, map, budget);
+    EXPECT_EQ(map.heightAt(3000, 3000), 0);
+    map.setHeight(1, 1, 9);
+    try {
+        updateMap({"5999", "5999"}, map, budget);
+        ADD_FAILURE() << "a fresh map gave back memory it never held";
+    } catch (const TooLargeError& e) {
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("would need 36.0 MB of memory, more than this "
+                                                   "computer has free (10.0 MB, and "));
+    }
+    EXPECT_EQ(map.heightAt(1, 1), 9);
 }
 
 struct FailureRow {

@@ -25,6 +25,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -297,11 +298,14 @@ TEST_P(CountBeyondMemory, IsRefusedBeforeAnyRecordWithTheMemoryItNeeds) {
 INSTANTIATE_TEST_SUITE_P(Counts, CountBeyondMemory,
                          ::testing::Values("2147483647", "2e9", "2147483647.4"));
 
-// A run that fits, whose text would not fit once shown: Text1 keeps its text and the message
-// says how to get the records.
+// A run that fits, whose text would not fit once shown, though its shortest text would:
+// Text1 keeps its text and the message says how to get the records.
 TEST_F(Form1Fixture, TextTooLargeToShowIsRefusedBeforeItIsCopied) {
     control<QLineEdit>("Text2").setText("9999");
-    const std::uint64_t limit = runBytes(10000, 8) + 1000000;
+    const auto limit =
+        static_cast<std::uint64_t>(1.2 * static_cast<double>(leastTextCharacters(10000, 8)) *
+                                   Form1::kShowingBytesPerCharacter);
+    ASSERT_GT(limit, runBytes(10000, 8));
     form->setMemoryLimit(limit);
     const WindowState before = state();
     dialogs.yesNo = {false};
@@ -322,6 +326,42 @@ TEST_F(Form1Fixture, TextTooLargeToShowIsRefusedBeforeItIsCopied) {
     click("Command1");
     EXPECT_EQ(dialogs.failures.size(), 1u);
     EXPECT_EQ(files.writes, 1);
+}
+
+// A run whose text could not be shown even with every number a single digit says so before
+// it draws a record, and offers the file instead.
+TEST_F(Form1Fixture, RunTooLargeToShowAsksToSaveBeforeItIsBuilt) {
+    control<QLineEdit>("Text2").setText("9999");
+    const std::uint64_t limit = runBytes(10000, 8) + 1000000;
+    form->setMemoryLimit(limit);
+    const WindowState before = state();
+    const std::string question =
+        "\"# of Trees\": \"9999\" gives 10000 records, too many to show in the text box "
+        "(showing them would need at least " +
+        describeBytes(static_cast<double>(leastTextCharacters(10000, 8)) *
+                      Form1::kShowingBytesPerCharacter) +
+        " of memory, and " + describeBytes(static_cast<double>(limit)) +
+        " is free). Would you like to save them to a file instead?";
+    dialogs.yesNo = {false};
+    click("Command1");
+    EXPECT_EQ(dialogs.questions, std::vector<std::string>{question});
+    EXPECT_TRUE(dialogs.failures.empty());
+    EXPECT_TRUE(dialogs.prompts.empty());
+    EXPECT_EQ(state(), before);
+
+    dialogs.yesNo = {true};
+    dialogs.answers = {"scene.txt"};
+    click("Command1");
+    EXPECT_EQ(dialogs.questions, (std::vector<std::string>{question, question}));
+    ASSERT_EQ(dialogs.prompts.size(), 1u);
+    EXPECT_EQ(dialogs.prompts[0].prompt, kSavePathPrompt);
+    EXPECT_TRUE(dialogs.failures.empty());
+    ASSERT_EQ(files.files.count("scene.txt"), 1u);
+    const std::string& saved = files.files.at("scene.txt");
+    EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 10000);
+    WindowState after = before;
+    after.caption = "9900";
+    EXPECT_EQ(state(), after);
 }
 
 // ---- The surface's divisor, typed at its prompt ----

@@ -587,7 +587,7 @@ TEST_F(Form1Test, NegativeCountAnsweredNoEmptiesText1) {
     EXPECT_EQ(form->windowTitle(), "Quillow");
 }
 
-// ---- Saving through QSaveFile ----
+// ---- Saving to a real file ----
 
 class Form1SaveTest : public Form1Test {
   protected:

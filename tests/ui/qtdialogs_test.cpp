@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -70,6 +71,41 @@ ModalDriver::Action pressInBox(Seen& seen, QMessageBox::StandardButton which) {
         QTest::mouseClick(box->button(which), Qt::LeftButton);
     };
 }
+
+// Keys the user types while a run keeps the window busy. They wait in the queue and go to
+// whatever has the focus once they are handled, as the window system routes them: the open
+// dialog, if one is up by then.
+class TypeAhead : public QObject {
+  public:
+    explicit TypeAhead(const QString& typed) {
+        for (const QChar c : typed) {
+            const int key = c == QLatin1Char('\r') ? int(Qt::Key_Return) : int(Qt::Key_unknown);
+            const QString text = c == QLatin1Char('\r') ? QString() : QString(c);
+            for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+                QCoreApplication::postEvent(this, new QKeyEvent(type, key, Qt::NoModifier, text));
+        }
+    }
+    int delivered() const { return mDelivered; }
+
+  protected:
+    bool event(QEvent* event) override {
+        auto* key = dynamic_cast<QKeyEvent*>(event);
+        if (key == nullptr) return QObject::event(event);
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr) {
+            // Not yet handled: no dialog is up to receive it.
+            QCoreApplication::postEvent(this, key->clone());
+            return true;
+        }
+        QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text());
+        QCoreApplication::sendEvent(modal->focusWidget() ? modal->focusWidget() : modal, &copy);
+        ++mDelivered;
+        return true;
+    }
+
+  private:
+    int mDelivered = 0;
+};
 
 class RealDialogs : public ::testing::Test {
   protected:
@@ -181,6 +217,38 @@ TEST_F(RealDialogs, FailureShowsAWarningBox) {
     EXPECT_EQ(warning.label, "warning");
     EXPECT_EQ(warning.text, "\"# of Trees\": \"many\" is not a number.");
     EXPECT_EQ(text1(), "Text1");
+}
+
+// Keys typed while the run was busy were meant for the window; none answers a dialog the user
+// has not seen.
+TEST_F(RealDialogs, TypeAheadDoesNotAnswerTheQuestion) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("typed.txt");
+    form.findChild<QLineEdit*>("Text2")->setText("3");
+    const TypeAhead typed("\r" + path + "\r");
+    Seen question;
+    ModalDriver driver({pressInBox(question, QMessageBox::No)});
+    click("Command1");
+    EXPECT_TRUE(driver.allDone());
+    EXPECT_TRUE(driver.stuck().empty());
+    EXPECT_EQ(question.kind, "QMessageBox");
+    EXPECT_EQ(question.text, kOutputQuestion);
+    EXPECT_EQ(typed.delivered(), 0);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_THAT(text1().toStdString(), ::testing::StartsWith(" objectelement { \"eobject0\""));
+}
+
+TEST_F(RealDialogs, TypeAheadDoesNotAnswerAPrompt) {
+    const TypeAhead typed("oak\r");
+    Seen prompt;
+    ModalDriver driver({answerPrompt(prompt, "birch")});
+    click("Command3");
+    EXPECT_TRUE(driver.allDone());
+    EXPECT_EQ(prompt.label, "What is the new object?");
+    EXPECT_EQ(prompt.text, "");
+    EXPECT_EQ(typed.delivered(), 0);
+    EXPECT_EQ(names.names()[0], "birch");
 }
 
 }  // namespace

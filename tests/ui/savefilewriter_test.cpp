@@ -14,8 +14,11 @@
 #include <functional>
 #include <ostream>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace quillow {
@@ -82,6 +85,57 @@ TEST(SaveFileWriter, ShortWriteKeepsTheOldFileWhole) {
     }
 }
 
+TEST(SaveFileWriter, ASymlinkReplacesItsTarget) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString target = dir.filePath("real.txt");
+    const QString link = dir.filePath("link.txt");
+    {
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    ASSERT_EQ(::chmod(target.toLocal8Bit().constData(), 0640), 0);
+    ASSERT_EQ(::symlink("real.txt", link.toLocal8Bit().constData()), 0);
+    SaveFileWriter writer;
+    writer.writeFile(link.toStdString(), "new");
+    EXPECT_EQ(contents(target), "new");
+    struct stat status {};
+    ASSERT_EQ(::stat(target.toLocal8Bit().constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QDir(dir.path())
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+              (QStringList{"link.txt", "real.txt"}));
+}
+
+// A save killed after its file got a name, before that name replaced the old file, leaves
+// the whole new file beside the old one. The next save to that path removes it; a save in
+// progress (its file locked) and the user's own files stay.
+TEST(SaveFileWriter, TheNextSaveRemovesWhatAKilledSaveLeft) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto place = [&](const char* name) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("\"left\"\r\n");
+    };
+    place(".scene.txt.quillow-Ab12Cd");
+    place(".scene.txt.quillow-InUse1");
+    place(".other.txt.quillow-Ab12Cd");
+    place("scene.txt.Ab12Cd");
+    const int inUse = ::open(dir.filePath(".scene.txt.quillow-InUse1").toLocal8Bit().constData(),
+                             O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(inUse, 0);
+    ASSERT_EQ(::flock(inUse, LOCK_EX | LOCK_NB), 0);
+    SaveFileWriter writer;
+    writer.writeFile(dir.filePath("scene.txt").toStdString(), "new");
+    ::close(inUse);
+    EXPECT_EQ(contents(dir.filePath("scene.txt")), "new");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString(),
+              ".other.txt.quillow-Ab12Cd .scene.txt.quillow-InUse1 scene.txt scene.txt.Ab12Cd");
+}
+
 // ---- Saves that cannot succeed ----
 
 // A file system mounted for one test, as root only; unmounted when the test ends.
@@ -130,6 +184,7 @@ struct SaveScene {
     std::vector<std::unique_ptr<ScopedMount>> mounts;
     std::unique_ptr<testing::FileSizeLimit> sizeLimit;
     std::string skipped;  // why the row cannot be set up here
+    QString special;      // a FIFO or device node that must stay what it is
 
     QString oldFile() const { return folder + "/scene.txt"; }
     void placeOld(const QString& in) {
@@ -138,7 +193,8 @@ struct SaveScene {
         writeOld(oldFile(), old);
     }
     QStringList entries() const {
-        return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                      QDir::System);
     }
 };
 
@@ -173,6 +229,11 @@ TEST_P(FailedSaveRows, NameThePathAndReasonAndLeaveTheOldFile) {
                                       " could not be saved: " + reason + ".");
     }
     scene.sizeLimit.reset();
+    if (!scene.special.isEmpty()) {
+        struct stat status {};
+        ASSERT_EQ(::lstat(scene.special.toLocal8Bit().constData(), &status), 0);
+        EXPECT_FALSE(S_ISREG(status.st_mode));
+    }
     EXPECT_EQ(contents(scene.oldFile()), scene.old);
     EXPECT_EQ(scene.entries(), entriesBefore);
 }
@@ -184,6 +245,31 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailedSaveRow{"IsAFolder", [](SaveScene& s) { return s.folder.toStdString(); },
                       "Filename refers to a directory"},
+        FailedSaveRow{"IsAFifo",
+                      [](SaveScene& s) {
+                          s.special = s.folder + "/pipe";
+                          ::mkfifo(s.special.toLocal8Bit().constData(), 0644);
+                          return s.special.toStdString();
+                      },
+                      "it is a named pipe (FIFO), not a regular file"},
+        FailedSaveRow{"IsASymlinkToAFifo",
+                      [](SaveScene& s) {
+                          s.special = s.folder + "/pipe";
+                          ::mkfifo(s.special.toLocal8Bit().constData(), 0644);
+                          ::symlink("pipe", (s.folder + "/link").toLocal8Bit().constData());
+                          return (s.folder + "/link").toStdString();
+                      },
+                      "it is a named pipe (FIFO), not a regular file"},
+        // The node of /dev/null, made where no other test can suffer from its loss.
+        FailedSaveRow{"IsACharacterDevice",
+                      [](SaveScene& s) {
+                          s.special = s.folder + "/null";
+                          if (::mknod(s.special.toLocal8Bit().constData(), S_IFCHR | 0666,
+                                      makedev(1, 3)) != 0)
+                              s.skipped = "no device node can be made here";
+                          return s.special.toStdString();
+                      },
+                      "it is a character device, not a regular file"},
         FailedSaveRow{"InAMissingFolder",
                       [](SaveScene& s) { return (s.folder + "/missing/scene.txt").toStdString(); },
                       "No such file or directory"},
