@@ -254,8 +254,8 @@ void runOnce(Session& s) {
     check(prompt.prompt == kMultiplierPrompt && !prompt.title && !prompt.defaultText,
           "the multiplier prompt is exact, without title or default", prompt.prompt);
     check(s.cells() == before, "a run never changes the grid", what);
-    for (std::size_t i = 0; i < captions.size(); ++i)
-        check(captions[i] == std::to_string(100 * i), "the caption counts the hundreds", what);
+    check(captions.size() <= 1 && (captions.empty() || std::stoll(captions[0]) % 100 == 0),
+          "the caption is set once, to a hundred", what);
 
     if (failed) {
         check(e.allowed.count(*failed) != 0, "a run fails only as its texts and the grid allow",
@@ -265,8 +265,10 @@ void runOnce(Session& s) {
         return;
     }
     check(!e.mustFail, "a run with a text it cannot read fails", what);
-    check(captions.size() == static_cast<std::size_t>((e.records + 99) / 100),
-          "the caption shows every hundredth record", what);
+    check(e.records == 0
+              ? captions.empty()
+              : captions == std::vector<std::string>{std::to_string((e.records - 1) / 100 * 100)},
+          "the caption shows the last hundredth record, once", what);
     checkRecords(s, *run, e, *multiplier, what);
 }
 
