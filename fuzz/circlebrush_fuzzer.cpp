@@ -297,8 +297,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             changePeaks(w, a);
         } else if (line.command == "press") {
             // On shared columns a wide disc would visit millions of them, one after another.
-            const auto radius =
-                valueOr([&] { return toInt32(w.controls.text(mapcontrol::kRadius)); });
+            const auto radius = valueOr([&] { return toInt32(w.brush.radius); });
             if (w.map.sharesColumns() && radius &&
                 std::abs(std::int64_t{*radius}) > kLargestIndex * 100)
                 continue;
