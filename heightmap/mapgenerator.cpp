@@ -401,19 +401,21 @@ MapDraws drawMapRecordsOnThreads(const MapInputs& inputs, const HeightMap& map, 
     // Everything that needs no draw is checked first, in the order drawing in order meets
     // it; what fails there is left to drawing in order, which fails the same way.
     MapSettings settings(inputs);
-    std::uint64_t records = 0;
+    std::uint64_t records = 0;  // 0: left to drawing in order
     try {
         const double count = settings.count.read();
-        if (!(count >= kLeastRecordsOnThreads)) return inOrder();
-        settings.requireRoomFor(std::ceil(count));
-        checkAxis(settings.fieldX, map, map.maxX(), true);
-        checkAxis(settings.fieldY, map, map.maxY(), false);
-        settings.highSize.read();
-        settings.lowSize.read();
-        records = static_cast<std::uint64_t>(std::ceil(count));
+        if (count >= kLeastRecordsOnThreads) {
+            settings.requireRoomFor(std::ceil(count));
+            checkAxis(settings.fieldX, map, map.maxX(), true);
+            checkAxis(settings.fieldY, map, map.maxY(), false);
+            settings.highSize.read();
+            settings.lowSize.read();
+            records = static_cast<std::uint64_t>(std::ceil(count));
+        }
     } catch (const Failure&) {
-        return inOrder();
+        records = 0;
     }
+    if (records == 0) return inOrder();
     if (threads == 0) threads = writerThreads(records);
     if (threads <= 1) return inOrder();
 

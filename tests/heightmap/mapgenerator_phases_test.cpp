@@ -218,7 +218,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ThreadsCase{"IndexBeyond16Bits", "100000", "32768.6", "500", 8, 3, true},
                       // Column 500 (height 255) only now and then: 255 times 150 is beyond 16 bits.
                       ThreadsCase{"AltitudeBeyond16Bits", "100000", "501", "501", 8, 150, true},
-                      ThreadsCase{"SizeNoNumber", "100000", "500", "abc", 8, 3, true}),
+                      ThreadsCase{"SizeNoNumber", "100000", "500", "abc", 8, 3, true},
+                      // Too few records for threads, failing: drawn in order once, not again.
+                      ThreadsCase{"FewRecordsFailing", "10", "40000", "500", 8, 3, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
