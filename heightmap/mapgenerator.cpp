@@ -214,8 +214,10 @@ void follow(Piece& piece, Pcg32 stream, const Axes& axes) {
         const double r = stream.nextRandom();
         const Landing x = land(axes.sizeX, axes.lastX, r).landing;
         const Landing y = land(axes.sizeY, axes.lastY, r).landing;
+        bool going = false;
         for (int s = 0; s < kPlaces; ++s) {
             if (stopped[s]) continue;
+            going = true;
             switch (place[s]) {
                 case kWantX:
                     if (x == Landing::Overflow) stopped[s] = true;
@@ -234,6 +236,7 @@ void follow(Piece& piece, Pcg32 stream, const Axes& axes) {
                     break;
             }
         }
+        if (!going) break;
     }
     piece.endPlace = place;
     piece.completed = completed;
@@ -313,6 +316,7 @@ double valuesPerRecord(const Axes& axes) {
 // Below this many records one thread draws them sooner than several start.
 constexpr std::uint64_t kLeastRecordsOnThreads = 4096;
 constexpr std::uint64_t kLeastPiece = 4096;
+constexpr double kMostFollowedAtOnce = 0x1p27;
 
 }  // namespace
 
@@ -446,7 +450,8 @@ MapDraws drawMapRecordsOnThreads(const MapInputs& inputs, const HeightMap& map, 
     std::size_t tied = 0;
     while (reached < records) {
         const double wanted = static_cast<double>(records - reached) * perRecord * 1.02 + 1024;
-        const auto length = static_cast<std::uint64_t>(std::min(wanted, 0x1p62));
+        // In batches, so that a run failing early is found early.
+        const auto length = static_cast<std::uint64_t>(std::min(wanted, kMostFollowedAtOnce));
         const std::uint64_t pieceLength =
             std::max<std::uint64_t>(kLeastPiece, length / (4 * std::uint64_t{threads}) + 1);
         const std::size_t first = pieces.size();

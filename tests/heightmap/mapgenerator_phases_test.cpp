@@ -208,19 +208,22 @@ TEST_P(DrawnOnThreads, AreTheDrawsOfDrawingInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, DrawnOnThreads,
-    ::testing::Values(ThreadsCase{"FewestOnThreads", "4096", "500", "500", 2},
-                      ThreadsCase{"OddThreads", "20011", "500", "500", 7},
-                      ThreadsCase{"ManyThreads", "100003", "500", "500", 61},
-                      ThreadsCase{"HalfTheDrawsAgain", "30000", "1", "1.2", 5},
-                      ThreadsCase{"MostDrawsBeyondTheGrid", "30000", "5000", "700", 16},
-                      ThreadsCase{"FractionalCount", "9999.5", "500.7", "499.2", 3},
-                      // Rarely beyond 16 bits, and only past the grid: some hundred records in.
-                      ThreadsCase{"IndexBeyond16Bits", "100000", "32768.6", "500", 8, 3, true},
-                      // Column 500 (height 255) only now and then: 255 times 150 is beyond 16 bits.
-                      ThreadsCase{"AltitudeBeyond16Bits", "100000", "501", "501", 8, 150, true},
-                      ThreadsCase{"SizeNoNumber", "100000", "500", "abc", 8, 3, true},
-                      // Too few records for threads, failing: drawn in order once, not again.
-                      ThreadsCase{"FewRecordsFailing", "10", "40000", "500", 8, 3, true}),
+    ::testing::Values(
+        ThreadsCase{"FewestOnThreads", "4096", "500", "500", 2},
+        ThreadsCase{"OddThreads", "20011", "500", "500", 7},
+        ThreadsCase{"ManyThreads", "100003", "500", "500", 61},
+        ThreadsCase{"HalfTheDrawsAgain", "30000", "1", "1.2", 5},
+        ThreadsCase{"MostDrawsBeyondTheGrid", "30000", "5000", "700", 16},
+        ThreadsCase{"FractionalCount", "9999.5", "500.7", "499.2", 3},
+        // Rarely beyond 16 bits, and only past the grid: some hundred records in.
+        ThreadsCase{"IndexBeyond16Bits", "100000", "32768.6", "500", 8, 3, true},
+        // Column 500 (height 255) only now and then: 255 times 150 is beyond 16 bits.
+        ThreadsCase{"AltitudeBeyond16Bits", "100000", "501", "501", 8, 150, true},
+        ThreadsCase{"SizeNoNumber", "100000", "500", "abc", 8, 3, true},
+        // Nearly every draw beyond 16 bits: found in the first piece, not after following all.
+        ThreadsCase{"NearlyAllBeyond16Bits", "100000", "2147483647", "500", 8, 3, true},
+        // Too few records for threads, failing: drawn in order once, not again.
+        ThreadsCase{"FewRecordsFailing", "10", "40000", "500", 8, 3, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
