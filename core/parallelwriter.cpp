@@ -135,12 +135,11 @@ SceneText writeRuns(std::size_t count, unsigned threads, std::size_t sparePerRec
 
     // Runs `pass` on every run; the lowest run that failed holds the lowest record that
     // failed, and its exception is passed on.
-    // `first` goes on the calling thread before its run, while the other runs are at work.
-    const auto runAll = [&](Pass pass, const std::function<void()>& first = {}) {
+    // `after(r)` goes on run r's thread once the run is done; it must not throw.
+    const auto runAll = [&](Pass pass, const std::function<void(unsigned)>& after = {}) {
         std::vector<std::exception_ptr> failures(runCount);
         runEach(runCount, [&](unsigned r) {
             RecordRun& run = runs[r];
-            if (r == 0 && first) first();
             try {
                 writeRun(run, pass);
                 if (pass == Pass::Measure)
@@ -151,6 +150,7 @@ SceneText writeRuns(std::size_t count, unsigned threads, std::size_t sparePerRec
                 while (r < seen && !firstFailedRun.compare_exchange_weak(seen, r)) {
                 }
             }
+            if (after) after(r);
         });
         for (const auto& failure : failures) {
             if (!failure) continue;
@@ -172,9 +172,9 @@ SceneText writeRuns(std::size_t count, unsigned threads, std::size_t sparePerRec
         return SceneText{std::move(text), std::move(ends), 1};
     }
 
-    // Mapping the text's pages costs about as much as measuring the records, and the two do
-    // not wait for each other: the pages of a size guessed from a few records are mapped while
-    // the other runs' records are measured.
+    // Mapping the text's pages costs more than measuring the records, and one thread maps
+    // them at a fraction of the speed of many: each run maps its share of the pages of a size
+    // guessed from a few records once it has measured its own.
     std::string joined;
     const std::size_t guess = guessedLength(count, writeRun, ends.data());
     try {
@@ -184,8 +184,11 @@ SceneText writeRuns(std::size_t count, unsigned threads, std::size_t sparePerRec
     } catch (const std::length_error&) {
         throwTooLarge(count);
     }
-    runAll(Pass::Measure, [&joined, guess] {
-        if (guess > 0) prefaultPages(joined.data(), guess);
+    runAll(Pass::Measure, [&](unsigned r) {
+        if (guess == 0) return;
+        const std::size_t from = guess / runCount * r;
+        const std::size_t to = r + 1 == runCount ? guess : guess / runCount * (r + 1);
+        prefaultPagesHere(joined.data() + from, to - from);
     });
     std::size_t total = 0;
     for (RecordRun& run : runs) {
