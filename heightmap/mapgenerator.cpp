@@ -243,12 +243,31 @@ void follow(Piece& piece, Pcg32 stream, const Axes& axes) {
     piece.overflows = stopped;
 }
 
-// Draws the piece's records from where it really starts, as far as record `records`; gives
-// the place in the stream after the last record's scale, or 0 when the run goes on beyond.
-std::uint64_t drawPiece(const Piece& piece, Pcg32 stream, const Axes& axes, double high, double low,
-                        std::uint64_t records, MapDraw* draws) {
+// A record's positions, altitude and name once all its draws are in; false when its altitude
+// or scale cannot be written, which fails the run.
+bool completeRecord(MapDraw& d, const HeightMap& map, std::int16_t m) {
+    d.x = static_cast<float>(d.X + static_cast<double>(d.x));
+    d.y = static_cast<float>(d.Y + static_cast<double>(d.y));
+    d.name = MapDraw::kLiteralName;
+    const std::int32_t product = std::int32_t{map.heightAt(d.X, d.Y)} * m;
+    d.altitude = static_cast<std::int16_t>(product);
+    return fits16(product) && std::isfinite(d.scale);
+}
+
+struct PieceDrawn {
+    std::uint64_t end = 0;  // the place in the stream after the run's last value, if here
+    bool fits = true;       // every record completed here can be written
+};
+
+// Draws the piece's records from where it really starts, as far as record `records`. The
+// fractions wait in x and y for the cell; a record begun in an earlier piece is completed
+// afterwards by the caller, every other one at its scale.
+PieceDrawn drawPiece(const Piece& piece, Pcg32 stream, const Axes& axes, double high, double low,
+                     std::uint64_t records, const HeightMap& map, std::int16_t m, MapDraw* draws) {
+    PieceDrawn result;
     std::uint8_t place = piece.place;
     std::uint64_t record = piece.firstRecord;
+    const std::uint64_t begunBefore = piece.place == kWantX ? records : piece.firstRecord;
     for (std::uint64_t at = piece.begin; at < piece.end && record < records; ++at) {
         const float r = stream.nextRandom();
         MapDraw& d = draws[record];
@@ -269,7 +288,6 @@ std::uint64_t drawPiece(const Piece& piece, Pcg32 stream, const Axes& axes, doub
                 }
                 break;
             }
-            // The fractions wait for the cell, which another piece may have drawn.
             case kWantFractionX:
                 d.x = r;
                 place = kWantFractionY;
@@ -280,12 +298,13 @@ std::uint64_t drawPiece(const Piece& piece, Pcg32 stream, const Axes& axes, doub
                 break;
             case kWantScale:
                 d.scale = static_cast<double>(r) * high + low;
+                if (record != begunBefore) result.fits = completeRecord(d, map, m) && result.fits;
                 place = kWantX;
-                if (++record == records) return at + 1;
+                if (++record == records) result.end = at + 1;
                 break;
         }
     }
-    return 0;
+    return result;
 }
 
 // The values a record takes on average: each index until it lands, then three.
@@ -483,25 +502,19 @@ MapDraws drawMapRecordsOnThreads(const MapInputs& inputs, const HeightMap& map, 
     runOnThreads(threads, [&](unsigned t) {
         for (std::size_t i = partBegin(pieces.size(), threads, t);
              i < partBegin(pieces.size(), threads, t + 1); ++i) {
-            const std::uint64_t end =
-                drawPiece(pieces[i], streamAt(pieces[i].begin), axes, high, low, records, draws);
-            if (end != 0) used.store(end);
+            const PieceDrawn drawn = drawPiece(pieces[i], streamAt(pieces[i].begin), axes, high,
+                                               low, records, map, m, draws);
+            if (drawn.end != 0) used.store(drawn.end);
+            if (!drawn.fits) failed.store(true, std::memory_order_relaxed);
         }
     });
-    // Now that every record has its cell: the positions, the altitudes, the checks.
-    runOnThreads(threads, [&](unsigned t) {
-        for (std::size_t k = partBegin(records, threads, t); k < partBegin(records, threads, t + 1);
-             ++k) {
-            MapDraw& d = draws[k];
-            d.x = static_cast<float>(d.X + static_cast<double>(d.x));
-            d.y = static_cast<float>(d.Y + static_cast<double>(d.y));
-            d.name = MapDraw::kLiteralName;
-            const std::int32_t product = std::int32_t{map.heightAt(d.X, d.Y)} * m;
-            d.altitude = static_cast<std::int16_t>(product);
-            if (!fits16(product) || !std::isfinite(d.scale))
-                failed.store(true, std::memory_order_relaxed);
-        }
-    });
+    // The records whose draws began in one piece and ended in a later one, each once.
+    std::uint64_t completed = records;
+    for (const Piece& piece : pieces) {
+        if (piece.place == kWantX || piece.firstRecord == completed) continue;
+        completed = piece.firstRecord;
+        if (!completeRecord(draws[completed], map, m)) failed.store(true);
+    }
     if (failed.load()) return inOrder();
     random.skip(used.load());
     if (progress) progress(static_cast<std::int64_t>((records - 1) / 100 * 100));

@@ -214,6 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
         ThreadsCase{"ManyThreads", "100003", "500", "500", 61},
         ThreadsCase{"HalfTheDrawsAgain", "30000", "1", "1.2", 5},
         ThreadsCase{"MostDrawsBeyondTheGrid", "30000", "5000", "700", 16},
+        // About 5000 draws for each X: records that reach over several pieces.
+        ThreadsCase{"RarelyInTheGrid", "4096", "0.5001", "500", 61},
         ThreadsCase{"FractionalCount", "9999.5", "500.7", "499.2", 3},
         // Rarely beyond 16 bits, and only past the grid: some hundred records in.
         ThreadsCase{"IndexBeyond16Bits", "100000", "32768.6", "500", 8, 3, true},
