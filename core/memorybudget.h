@@ -22,10 +22,12 @@ class MemoryBudget {
 
     // The budget once `bytes` that are in use now are free again, before the action's own
     // memory is used: what `holder` (a literal, say "the old map") gives back, as messages
-    // name it.
+    // name it. Added to what the budget already counts as given back, so a caller that frees
+    // a map itself can say so to a library that frees none.
     MemoryBudget releasing(std::uint64_t bytes, std::string_view holder) const {
         MemoryBudget budget = *this;
-        budget.mReleased = bytes;
+        if (bytes == 0) return budget;
+        budget.mReleased += bytes;
         budget.mHolder = holder;
         return budget;
     }

@@ -20,9 +20,9 @@
 
 namespace quillow {
 
-// The indices 0 to `last`, both ends included, for a range-for loop. The count runs in 64
-// bits, so the loop ends also when `last` is the largest 32-bit index; a `last` below 0 gives
-// no index.
+// The indices 0 (or `first`) to `last`, both ends included, for a range-for loop. The count
+// runs in 64 bits, so the loop ends also when `last` is the largest 32-bit index; a `last`
+// below the first gives no index.
 class IndexRange {
   public:
     class Iterator {
@@ -39,13 +39,16 @@ class IndexRange {
         std::int64_t mAt;
     };
 
-    explicit IndexRange(std::int32_t last)
-        : mEnd(std::max<std::int64_t>(std::int64_t{last} + 1, 0)) {}
-    Iterator begin() const { return Iterator(0); }
+    explicit IndexRange(std::int32_t last) : IndexRange(0, last) {}
+    // `first` to `last`; none when last < first.
+    IndexRange(std::int32_t first, std::int32_t last)
+        : mBegin(first), mEnd(std::max<std::int64_t>(std::int64_t{last} + 1, first)) {}
+    Iterator begin() const { return Iterator(mBegin); }
     Iterator end() const { return Iterator(mEnd); }
-    std::int64_t size() const { return mEnd; }
+    std::int64_t size() const { return mEnd - mBegin; }
 
   private:
+    std::int64_t mBegin;
     std::int64_t mEnd;
 };
 

@@ -31,6 +31,17 @@ FIGURES = [
      500.0, "ms"),
     ("Show Heights, 2001 x 2001", r"^BM_ShowHeights2001", "ms", 20.0, "ms"),
     ("Brush press, r = 500", r"^BM_BrushPressRadius500", "ms", 10.0, "ms"),
+    ("Map view frame, 30,000 x 30,000, zoom 1/64", r"^BM_MapViewFrame30000/1/", "ms", 16.0, "ms"),
+    ("Map view frame, 30,000 x 30,000, zoom 1/16", r"^BM_MapViewFrame30000/4/", "ms", 16.0, "ms"),
+    ("Map view frame, 30,000 x 30,000, zoom 1/4", r"^BM_MapViewFrame30000/16/", "ms", 16.0, "ms"),
+    ("Map view frame, 30,000 x 30,000, zoom 1", r"^BM_MapViewFrame30000/64/", "ms", 16.0, "ms"),
+    ("Map view frame, 30,000 x 30,000, zoom 4", r"^BM_MapViewFrame30000/256/", "ms", 16.0, "ms"),
+    ("Map view frame, 30,000 x 30,000, zoom 32", r"^BM_MapViewFrame30000/2048/", "ms", 16.0, "ms"),
+    ("Undo of a press, r = 5000 twips", r"^BM_UndoPressRadius5000", "ms", 10.0, "ms"),
+    ("Map window press kept for undo, r = 5000 twips", r"^BM_WindowPressRadius5000", "ms", 10.0, "ms"),
+    ("Map window Show Heights, whole 2001 x 2001", r"^BM_WindowShowHeights2001", "ms", 20.0, "ms"),
+    ("Export, 2001 x 2001 PNG (vs_raw: x raw write)", r"^BM_ExportHeightMap2001", "ms", 250.0, "ms"),
+    ("Import, 2001 x 2001 PNG (vs_raw: x raw read)", r"^BM_ImportHeightMap2001", "ms", 100.0, "ms"),
 ]
 
 

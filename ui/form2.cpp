@@ -8,6 +8,8 @@
 #include "heightmap/pointdump.h"
 #include "ui/controlfactory.h"
 #include "ui/longlineedit.h"
+#include "ui/mapactions.h"
+#include "ui/maphistory.h"
 #include "ui/picturebox.h"
 #include "ui/qtdialogs.h"
 #include "ui/richtextbox.h"
@@ -60,6 +62,8 @@ Form2::Form2(const ObjectNameList& names, RandomSource& random, QWidget* parent)
 
     buildControls();
     arrangeTabOrder();
+    mHistory = std::make_unique<MapHistory>(mMap, mPictureSize, *mPicture1, *mText5, *mText6);
+    mActions = std::make_unique<MapActions>(*this, *mHistory, *mPicture1);
     // The load step.
     mPeaksFactor = kStartPeaksFactor;
     mTxtAlt->setFocus();
@@ -203,26 +207,30 @@ void Form2::onCommand3Click() {
     guarded("Update Map", [this] {
         // The library checks both texts before it touches the grid, so a failure leaves the
         // picture and the grid as they were.
-        const PictureSize size = updateMap(mapSizeInputs(), mMap);
-        mPictureSize = size;
-        mPicture1->setTwipsSize(size);
-        mPicture1->show();
+        HeightMap map;
+        const PictureSize size = updateMap(mapSizeInputs(), map, mHistory->budgetForNewMap());
+        mHistory->replaceMap(QStringLiteral("Update Map"), std::move(map), size);
     });
 }
 
 void Form2::onCommand1Click() {
     guarded("Show Heights", [this] {
-        // Only the part of the picture that the window shows is drawn; the rest could never
-        // be seen, and a large map would otherwise need an image of gigabytes.
-        const PictureSize shown = mPicture1->visibleTwips();
-        mPicture1->drawHeights(showHeights(mMap, shown, mPicture1->twipsPerPixelX()));
+        // The whole picture, part by part: the map view shows what Picture1's window cannot.
+        mHistory->changeDrawing(QStringLiteral("Show Heights"), [this] {
+            mPicture1->canvas().showHeights(mMap, mPicture1->twipsSize(),
+                                            mPicture1->twipsPerPixelX(),
+                                            mPicture1->twipsPerPixelY());
+        });
     });
 }
 
 void Form2::onPicture1Press(float x, float y) {
     guarded("Picture1", [&] {
-        pressPicture(brushInputs(), x, y, mPictureSize, mPeaksFactor, mMap,
-                     [this](const BrushDisc& disc) { mPicture1->drawDisc(disc); });
+        const BrushInputs brush = brushInputs();
+        mHistory->press(x, y, brush.radius, [&] {
+            quillow::pressPicture(brush, x, y, mPictureSize, mPeaksFactor, mMap,
+                                  [this](const BrushDisc& disc) { mHistory->drawDisc(disc); });
+        });
     });
 }
 

@@ -30,6 +30,8 @@ class QPushButton;
 namespace quillow {
 
 class LongLineEdit;
+class MapActions;
+class MapHistory;
 class PictureBox;
 class RichTextBox;
 
@@ -61,6 +63,13 @@ class Form2 : public QMainWindow {
     std::uint8_t peaksFactor() const { return mPeaksFactor; }
     // Picture1's size in twips as "Update Map" set it (its table size before that).
     PictureSize pictureSize() const { return mPictureSize; }
+
+    // The undo history of the grid and the picture, and the menu items that reach beyond the
+    // controls (the map view, import and export).
+    MapHistory& history() const { return *mHistory; }
+    MapActions& mapActions() const { return *mActions; }
+    // A press on the picture at (x, y) twips, from Picture1 or the map view.
+    void pressPicture(float x, float y) { onPicture1Press(x, y); }
 
     // What the controls hold, as "Generate Code!", a press on Picture1, and "Update Map" and
     // Command5 take it.
@@ -107,6 +116,9 @@ class Form2 : public QMainWindow {
     std::uint8_t mPeaksFactor = 0;
     PictureSize mPictureSize;
     std::uint64_t mMemoryLimit = 0;
+    std::unique_ptr<MapHistory> mHistory;
+    // Goes before the history it reads from.
+    std::unique_ptr<MapActions> mActions;
 
     QWidget* mClient = nullptr;
     QMenu* mFileMenu = nullptr;

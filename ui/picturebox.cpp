@@ -19,15 +19,21 @@ int pixelsFor(float twips, double twipsPerPixel, int room) {
     return static_cast<int>(std::min<double>(pixels, std::max(room, 0)));
 }
 
-QColor colourOf(std::uint32_t argb) { return QColor::fromRgba(argb); }
-
 }  // namespace
 
 QColor menuTextColour() { return QApplication::palette("QMenu").color(QPalette::WindowText); }
 
-PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
+// The canvas's first tile holds all of the picture its window can show, so what the widget
+// shows is drawn as into one image.
+static int tileSizeFor(const QWidget* window) {
+    const int room = window ? std::max(window->width(), window->height()) : 0;
+    return std::max(PictureCanvas::kDefaultTileSize, (room + 255) / 256 * 256);
+}
+
+PictureBox::PictureBox(QWidget* parent) : QWidget(parent), mCanvas(tileSizeFor(parent)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::ClickFocus);
+    connect(&mCanvas, &PictureCanvas::changed, this, &PictureBox::onCanvasChanged);
 }
 
 double PictureBox::twipsPerPixelX() const { return twipsPerPixel(logicalDpiX()); }
@@ -42,7 +48,13 @@ void PictureBox::setTwipsSize(PictureSize size) {
     const int roomY = window ? window->height() - y() : QWIDGETSIZE_MAX;
     resize(pixelsFor(size.width, twipsPerPixelX(), roomX),
            pixelsFor(size.height, twipsPerPixelY(), roomY));
-    fitDrawing();
+    mCanvas.resize(pixelSizeOf(size));
+    mCanvas.setPrimary(this->size());
+}
+
+QSize PictureBox::pixelSizeOf(PictureSize size) const {
+    return {pixelsFor(size.width, twipsPerPixelX(), QWIDGETSIZE_MAX),
+            pixelsFor(size.height, twipsPerPixelY(), QWIDGETSIZE_MAX)};
 }
 
 PictureSize PictureBox::visibleTwips() const {
@@ -50,72 +62,30 @@ PictureSize PictureBox::visibleTwips() const {
             std::min(mTwips.height, static_cast<float>(height() * twipsPerPixelY()))};
 }
 
-void PictureBox::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    fitDrawing();
-}
+void PictureBox::onCanvasChanged(const QRect& area) { update(area); }
 
-void PictureBox::fitDrawing() {
-    if (mDrawing.size() == size()) return;
-    // The drawing keeps what it holds where the old and new sizes overlap.
-    QImage resized(size(), QImage::Format_ARGB32_Premultiplied);
-    resized.fill(Qt::transparent);
-    if (!mDrawing.isNull() && !resized.isNull()) {
-        QPainter painter(&resized);
-        painter.drawImage(0, 0, mDrawing);
-    }
-    mDrawing = std::move(resized);
-}
+QImage PictureBox::drawing() const { return mCanvas.copy(rect()); }
 
 void PictureBox::drawDisc(const BrushDisc& disc) {
-    if (!(disc.radius > 0) || !std::isfinite(disc.radius) || mDrawing.isNull()) return;
-    const double cx = disc.centreX / twipsPerPixelX();
-    const double cy = disc.centreY / twipsPerPixelY();
-    const double rx = disc.radius / twipsPerPixelX();
-    const double ry = disc.radius / twipsPerPixelY();
-    const QColor grey = colourOf(disc.colour());
-    QPainter painter(&mDrawing);
-    // A disc far larger than the picture covers all of it; the painter is spared its size.
-    const double reach =
-        std::hypot(mDrawing.width() + std::abs(cx), mDrawing.height() + std::abs(cy));
-    if (rx > reach && ry > reach) {
-        painter.fillRect(mDrawing.rect(), grey);
-    } else {
-        painter.setPen(QPen(grey, 0));
-        painter.setBrush(grey);
-        painter.drawEllipse(QPointF(cx, cy), rx, ry);
-    }
-    update();
+    mCanvas.drawDisc(disc, twipsPerPixelX(), twipsPerPixelY());
 }
 
 void PictureBox::drawHeights(const HeightImage& image) {
-    if (image.width <= 0 || image.height <= 0 || mDrawing.isNull()) return;
-    const QImage heights(reinterpret_cast<const uchar*>(image.pixels.data()), image.width,
-                         image.height, 4 * image.width, QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&mDrawing);
-    // The image's pixels are image.twipsPerPixel twips square; the picture's may differ
-    // along y.
-    const double scaleX = image.twipsPerPixel / twipsPerPixelX();
-    const double scaleY = image.twipsPerPixel / twipsPerPixelY();
-    if (scaleX == 1 && scaleY == 1)
-        painter.drawImage(0, 0, heights);
-    else
-        painter.drawImage(QRectF(0, 0, image.width * scaleX, image.height * scaleY), heights);
-    update();
+    mCanvas.drawHeights(image, twipsPerPixelX(), twipsPerPixelY());
 }
 
 QImage PictureBox::rendered() const {
     QImage shown(size(), QImage::Format_ARGB32_Premultiplied);
     shown.fill(menuTextColour());
     QPainter painter(&shown);
-    painter.drawImage(0, 0, mDrawing);
+    mCanvas.paint(painter, rect());
     return shown;
 }
 
 void PictureBox::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.fillRect(event->rect(), menuTextColour());
-    painter.drawImage(event->rect(), mDrawing, event->rect());
+    mCanvas.paint(painter, event->rect());
 }
 
 void PictureBox::mousePressEvent(QMouseEvent* event) {

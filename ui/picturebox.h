@@ -3,6 +3,7 @@
 
 #include "heightmap/circlebrush.h"
 #include "heightmap/picture.h"
+#include "ui/picturecanvas.h"
 
 #include <QImage>
 #include <QWidget>
@@ -12,7 +13,8 @@ namespace quillow {
 // The map window's Picture1: a picture box measured in twips. Its size is the one "Update
 // Map" gave it, kept as twips in single precision, so the cells it shows do not depend on
 // how many whole pixels the screen gives it. What is drawn on it (the brush's discs, the
-// heights in red) is kept in a backing image, so it survives covering, hiding and repaint.
+// heights in red) is kept in a backing canvas of the whole picture, so it survives covering,
+// hiding and repaint, and the map view shows the same drawing.
 class PictureBox : public QWidget {
     Q_OBJECT
 
@@ -23,6 +25,8 @@ class PictureBox : public QWidget {
     // far as its window can show.
     void setTwipsSize(PictureSize size);
     PictureSize twipsSize() const { return mTwips; }
+    // The size of the drawing of a picture of `size` twips: every twip, far edges included.
+    QSize pixelSizeOf(PictureSize size) const;
     // The part of the picture that lies inside its window, in twips: nothing drawn beyond
     // it can ever be seen.
     PictureSize visibleTwips() const;
@@ -37,8 +41,12 @@ class PictureBox : public QWidget {
     // is beneath them.
     void drawHeights(const HeightImage& image);
 
-    // The drawing as it stands, without the background (transparent where nothing is drawn).
-    const QImage& drawing() const { return mDrawing; }
+    // The drawing of the part the widget shows, without the background (transparent where
+    // nothing is drawn).
+    QImage drawing() const;
+    // The drawing of the whole picture.
+    PictureCanvas& canvas() { return mCanvas; }
+    const PictureCanvas& canvas() const { return mCanvas; }
     // What the widget shows: the background with the drawing on it.
     QImage rendered() const;
 
@@ -49,13 +57,12 @@ class PictureBox : public QWidget {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
   private:
-    void fitDrawing();
+    void onCanvasChanged(const QRect& area);
 
     PictureSize mTwips;
-    QImage mDrawing;
+    PictureCanvas mCanvas;
 };
 
 // The system's colour for menu text, the picture's background.

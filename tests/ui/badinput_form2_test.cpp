@@ -552,7 +552,9 @@ TEST_P(LargestMaps, EveryButtonEndsInItsResultOrAMessage) {
             EXPECT_EQ(map.heightAt(hit.first, hit.second), 100) << "the press's centre";
         else
             EXPECT_GT(map.heightAt(0, 0), 0) << "the press's edge";
-        EXPECT_EQ(act([&] { click("Command1"); }), "");
+        // Drawn, or refused whole when the picture's heights would not fit in memory.
+        const std::string shown = act([&] { click("Command1"); });
+        if (!shown.empty()) EXPECT_THAT(shown, HasSubstr("Showing the heights"));
 
         const std::string dumped = act([&] { click("Command5"); });
         if (m.dumpFits) {

@@ -1,0 +1,187 @@
+// SPDX-License-Identifier: MIT
+#include "imageio/heightmapimage.h"
+
+#include "core/failure.h"
+#include "heightmap/imagegrid.h"
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace quillow {
+namespace {
+
+using ::testing::HasSubstr;
+
+class HeightMapImage : public ::testing::Test {
+  protected:
+    std::string path(const char* name) const {
+        return dir.filePath(QLatin1String(name)).toStdString();
+    }
+    std::string save(const QImage& image, const char* name) const {
+        const std::string file = path(name);
+        EXPECT_TRUE(image.save(QString::fromStdString(file), "PNG"));
+        return file;
+    }
+
+    QTemporaryDir dir;
+};
+
+// A 5 × 3 image whose pixel (x, y) is `level(x, y)`.
+template <class Level>
+QImage imageOf(QImage::Format format, Level level) {
+    QImage image(5, 3, format);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) level(image, x, y);
+    return image;
+}
+
+TEST_F(HeightMapImage, ReadsEachKindOfPixelAsHeights) {
+    struct Row {
+        const char* name;
+        QImage image;
+        ImageSource source;
+        std::uint8_t at40;  // the height of cell (4, 0)
+        std::uint8_t at12;  // and of cell (1, 2)
+        const char* said;
+    };
+    QImage palette(5, 3, QImage::Format_Indexed8);
+    palette.setColorCount(2);
+    palette.setColor(0, qRgb(0, 0, 255));
+    palette.setColor(1, qRgb(255, 255, 255));
+    palette.fill(0);
+    palette.setPixel(4, 0, 1);
+    const Row rows[] = {
+        {"8-bit grey",
+         imageOf(
+             QImage::Format_Grayscale8,
+             [](QImage& i, int x, int y) { i.scanLine(y)[x] = static_cast<uchar>(10 * x + y); }),
+         ImageSource::Grey8, 40, 12, "8-bit greyscale"},
+        {"16-bit grey",
+         imageOf(QImage::Format_Grayscale16,
+                 [](QImage& i, int x, int y) {
+                     reinterpret_cast<quint16*>(i.scanLine(y))[x] =
+                         static_cast<quint16>(257 * (10 * x + y));
+                 }),
+         ImageSource::Grey16, 40, 12, "16-bit greyscale, scaled"},
+        {"colour",
+         imageOf(QImage::Format_RGB32,
+                 [](QImage& i, int x, int y) {
+                     i.setPixel(x, y, qRgb(255 * (x == 4), 0, 255 * (y == 2)));
+                 }),
+         ImageSource::Colour, 76, 29, "luminance"},
+        {"palette", palette, ImageSource::Colour, 255, 29, "luminance"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string file = save(row.image, "kind.png");
+        const ImportedHeightMap imported = importHeightMap(file);
+        EXPECT_EQ(imported.source, row.source);
+        ASSERT_EQ(imported.map.maxX(), 4);
+        ASSERT_EQ(imported.map.maxY(), 2);
+        EXPECT_EQ(imported.map.heightAt(4, 0), row.at40);
+        EXPECT_EQ(imported.map.heightAt(1, 2), row.at12);
+        EXPECT_THAT(describeImport(imported, file), HasSubstr(row.said));
+        EXPECT_THAT(describeImport(imported, file), HasSubstr("5 \xC3\x97 3 cells"));
+    }
+}
+
+TEST_F(HeightMapImage, OnePixelIsOneCell) {
+    QImage image(1, 1, QImage::Format_Grayscale8);
+    image.fill(200);
+    const ImportedHeightMap imported = importHeightMap(save(image, "one.png"));
+    EXPECT_EQ(imported.map.maxX(), 0);
+    EXPECT_EQ(imported.map.maxY(), 0);
+    EXPECT_EQ(imported.map.heightAt(0, 0), 200);
+}
+
+TEST_F(HeightMapImage, RefusesWhatIsNoWholeImage) {
+    QImage image(300, 200, QImage::Format_Grayscale8);
+    std::mt19937 random(1);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) image.scanLine(y)[x] = static_cast<uchar>(random());
+    QFile whole(QString::fromStdString(save(image, "whole.png")));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    const auto write = [&](const char* name, const QByteArray& data) {
+        QFile file(QString::fromStdString(path(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+        return path(name);
+    };
+    struct Row {
+        const char* name;
+        std::string file;
+        Failure::Kind kind;
+        const char* says;
+    };
+    const Row rows[] = {
+        {"truncated", write("cut.png", bytes.left(bytes.size() / 2)), Failure::Kind::Conversion,
+         "not an image Quillow can read"},
+        {"header only", write("head.png", bytes.left(40)), Failure::Kind::Conversion,
+         "not an image Quillow can read"},
+        {"text", write("notes.png", "just some words\n"), Failure::Kind::Conversion,
+         "not an image Quillow can read"},
+        {"empty", write("empty.png", {}), Failure::Kind::Conversion, "not an image"},
+        {"missing", path("missing.png"), Failure::Kind::Io, "no such file"},
+        {"a folder", dir.path().toStdString(), Failure::Kind::Io, "folder"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        try {
+            importHeightMap(row.file);
+            ADD_FAILURE() << "read";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.kind(), row.kind);
+            EXPECT_THAT(failure.what(), HasSubstr(row.says));
+            EXPECT_THAT(failure.what(), HasSubstr(row.file.substr(row.file.rfind('/') + 1)));
+        }
+    }
+}
+
+TEST_F(HeightMapImage, ExportImportsBackByteForByte) {
+    HeightMap map;
+    map.recreate(2000, 2000);
+    std::mt19937 random(5);
+    for (const std::int32_t x : map.columns())
+        for (std::uint8_t& h : map.column(x)) h = static_cast<std::uint8_t>(random());
+    const std::string file = path("map.png");
+    exportHeightMap(map, file);
+    const QImage written(QString::fromStdString(file));
+    EXPECT_EQ(written.format(), QImage::Format_Grayscale8);
+    EXPECT_EQ(written.width(), 2001);
+    // x to the right, y down.
+    EXPECT_EQ(written.constScanLine(7)[1999], map.heightAt(1999, 7));
+    const ImportedHeightMap back = importHeightMap(file);
+    EXPECT_EQ(back.source, ImageSource::Grey8);
+    ASSERT_EQ(back.map.maxX(), 2000);
+    ASSERT_EQ(back.map.maxY(), 2000);
+    for (const std::int32_t x : map.columns())
+        ASSERT_TRUE(
+            std::equal(map.column(x).begin(), map.column(x).end(), back.map.column(x).begin()))
+            << "column " << x;
+}
+
+TEST_F(HeightMapImage, ExportFailsWholeAndLeavesAnExistingFile) {
+    HeightMap none;
+    EXPECT_THROW(exportHeightMap(none, path("none.png")), IndexError);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(path("none.png"))));
+    HeightMap map;
+    map.recreate(3, 3);
+    try {
+        exportHeightMap(map, path("no/such/folder/map.png"));
+        ADD_FAILURE() << "written";
+    } catch (const IoError& failure) {
+        EXPECT_THAT(failure.what(), HasSubstr("no/such/folder/map.png"));
+    }
+    EXPECT_TRUE(dir.isValid());
+}
+
+}  // namespace
+}  // namespace quillow

@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: MIT
+#include "ui/mapactions.h"
+
+#include "core/failure.h"
+#include "core/numbers.h"
+#include "imageio/heightmapimage.h"
+#include "ui/form2.h"
+#include "ui/maphistory.h"
+#include "ui/mapview.h"
+#include "ui/picturebox.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QLineEdit>
+#include <QMenu>
+
+#include <new>
+
+namespace quillow {
+namespace {
+
+template <class Action>
+void guarded(Dialogs& dialogs, const char* what, Action&& action) {
+    try {
+        action();
+    } catch (const Failure& failure) {
+        dialogs.showFailure(failure.what());
+    } catch (const std::bad_alloc&) {
+        dialogs.showFailure(std::string("\"") + what +
+                            "\": there is not enough memory for this; nothing was changed.");
+    }
+}
+
+QLineEdit& box(Form2& form, std::string_view name) {
+    auto* line = form.findChild<QLineEdit*>(
+        QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+    if (!line) throw std::logic_error("the map window has no " + std::string(name));
+    return *line;
+}
+
+}  // namespace
+
+MapActions::MapActions(Form2& form, MapHistory& history, PictureBox& picture)
+    : mForm(form), mHistory(history), mPicture(picture), mQtFileDialogs(&form) {
+    mImport = form.fileMenu()->addAction(QStringLiteral("&Import Height Map\u2026"), this,
+                                         &MapActions::importHeightMap);
+    mImport->setObjectName(QStringLiteral("importHeightMap"));
+    mExport = form.fileMenu()->addAction(QStringLiteral("&Export Height Map\u2026"), this,
+                                         &MapActions::exportHeightMap);
+    mExport->setObjectName(QStringLiteral("exportHeightMap"));
+
+    mUndo = history.stack().createUndoAction(this, QStringLiteral("&Undo"));
+    mUndo->setObjectName(QStringLiteral("undo"));
+    mUndo->setShortcut(QKeySequence::Undo);
+    mRedo = history.stack().createRedoAction(this, QStringLiteral("&Redo"));
+    mRedo->setObjectName(QStringLiteral("redo"));
+    mRedo->setShortcut(QKeySequence::Redo);
+    form.editMenu()->addAction(mUndo);
+    form.editMenu()->addAction(mRedo);
+
+    mMapView = form.viewMenu()->addAction(QStringLiteral("&Map"), this, [this] { showMapView(); });
+    mMapView->setObjectName(QStringLiteral("mapView"));
+}
+
+MapActions::~MapActions() = default;
+
+void MapActions::setFileDialogs(MapFileDialogs* dialogs) {
+    mFileDialogs = dialogs ? dialogs : &mQtFileDialogs;
+}
+
+MapView& MapActions::showMapView() {
+    if (!mView) {
+        mView = std::make_unique<MapView>(mPicture.canvas(), mPicture.twipsPerPixelX(),
+                                          mPicture.twipsPerPixelY(), mHistory.stack());
+        connect(&mView->area(), &MapViewArea::pressed, &mForm, &Form2::pressPicture);
+        QLineEdit& radius = box(mForm, "txtRad");
+        // The outline has the radius a disc would have, whatever the altitude says.
+        mView->area().setBrushRadius([&radius]() -> std::optional<float> {
+            const std::string text = radius.text().toStdString();
+            if (!isNumeric(text)) return std::nullopt;
+            try {
+                return static_cast<float>(parseNumber(text));
+            } catch (const Failure&) {
+                return std::nullopt;
+            }
+        });
+        connect(&radius, &QLineEdit::textChanged, mView.get(),
+                [this] { mView->area().viewport()->update(); });
+        mView->area().setPictureShown(!mPicture.isHidden());
+        mPicture.installEventFilter(this);
+        mView->show();
+        // The whole map at first, however large.
+        mView->area().fit();
+    }
+    mView->show();
+    mView->raise();
+    mView->activateWindow();
+    return *mView;
+}
+
+bool MapActions::eventFilter(QObject* watched, QEvent* event) {
+    // The view shows the picture exactly while Picture1 is not hidden.
+    if (watched == &mPicture && mView &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        mView->area().setPictureShown(!mPicture.isHidden());
+    return QObject::eventFilter(watched, event);
+}
+
+void MapActions::importHeightMap() {
+    const auto path = mFileDialogs->openPath("Import Height Map");
+    if (!path) return;
+    guarded(mForm.dialogs(), "Import Height Map", [&] {
+        ImportedHeightMap imported = quillow::importHeightMap(*path);
+        std::string message = describeImport(imported, *path);
+        const std::int32_t maxX = imported.map.maxX();
+        const std::int32_t maxY = imported.map.maxY();
+        // The picture "Update Map" gives for these texts: a size s makes cells 0 to s.
+        const PictureSize size{static_cast<float>(static_cast<double>(maxX) * kTwipsPerCell),
+                               static_cast<float>(static_cast<double>(maxY) * kTwipsPerCell)};
+        mHistory.replaceMap(QStringLiteral("Import Height Map"), std::move(imported.map), size,
+                            std::pair{QString::number(maxX), QString::number(maxY)}, true);
+        try {
+            mPicture.canvas().showHeights(mForm.heightMap(), mForm.pictureSize(),
+                                          mPicture.twipsPerPixelX(), mPicture.twipsPerPixelY());
+            message += " The heights are shown in red.";
+        } catch (const TooLargeError& failure) {
+            message += std::string(" The heights are not shown: ") + failure.what();
+        }
+        mFileDialogs->showMessage(message);
+    });
+}
+
+void MapActions::exportHeightMap() {
+    const auto path = mFileDialogs->savePath("Export Height Map");
+    if (!path) return;
+    guarded(mForm.dialogs(), "Export Height Map",
+            [&] { quillow::exportHeightMap(mForm.heightMap(), *path); });
+}
+
+}  // namespace quillow
