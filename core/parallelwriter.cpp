@@ -3,6 +3,7 @@
 
 #include "core/failure.h"
 #include "core/prefault.h"
+#include "core/workerthreads.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,25 +26,8 @@ unsigned writerThreads(std::size_t count) {
 
 namespace {
 
-// Runs work(i) for every i below n, i = 0 on the calling thread and each other on a thread
-// of its own, or on the calling thread after its own when no thread can be started. `work`
-// must not throw.
-template <class Work>
-void runEach(unsigned n, const Work& work) {
-    std::vector<std::jthread> threads;
-    std::vector<unsigned> leftOver;
-    threads.reserve(n);
-    leftOver.reserve(n);
-    for (unsigned i = 1; i < n; ++i) {
-        try {
-            threads.emplace_back([&work, i] { work(i); });
-        } catch (const std::system_error&) {
-            leftOver.push_back(i);
-        }
-    }
-    work(0);
-    for (unsigned i : leftOver) work(i);
-}  // the jthreads join here
+// Runs to a thread: a thread held back by the system then delays a quarter of its share.
+constexpr unsigned kRunsPerThread = 4;
 
 [[noreturn]] void throwTooLarge(std::size_t count) {
     throw TooLargeError("The text of " + std::to_string(count) +
@@ -104,8 +88,12 @@ void RecordRun::place(std::size_t i) {
 SceneText writeRuns(std::size_t count, unsigned threads, std::size_t sparePerRecord,
                     const RunWriter& writeRun) {
     if (count == 0) return {};
-    const auto runCount = static_cast<unsigned>(
+    threads = static_cast<unsigned>(
         std::clamp<std::size_t>(threads, 1, std::min<std::size_t>(count, kMaxRuns)));
+    const auto runCount = threads == 1
+                              ? 1u
+                              : static_cast<unsigned>(std::min<std::size_t>(
+                                    {std::size_t{threads} * kRunsPerThread, count, kMaxRuns}));
 
     std::vector<std::size_t> ends;
     std::vector<RecordRun> runs;
@@ -138,7 +126,8 @@ SceneText writeRuns(std::size_t count, unsigned threads, std::size_t sparePerRec
     // `after(r)` goes on run r's thread once the run is done; it must not throw.
     const auto runAll = [&](Pass pass, const std::function<void(unsigned)>& after = {}) {
         std::vector<std::exception_ptr> failures(runCount);
-        runEach(runCount, [&](unsigned r) {
+        runParts(threads, runCount, [&](std::size_t part) {
+            const auto r = static_cast<unsigned>(part);
             RecordRun& run = runs[r];
             try {
                 writeRun(run, pass);
@@ -209,7 +198,7 @@ SceneText writeRuns(std::size_t count, unsigned threads, std::size_t sparePerRec
     }
     for (RecordRun& run : runs) run.out = joined.data() + run.offset;
     runAll(Pass::Place);
-    return SceneText{std::move(joined), std::move(ends), runCount};
+    return SceneText{std::move(joined), std::move(ends), threads};
 }
 
 }  // namespace detail

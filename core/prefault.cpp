@@ -22,8 +22,8 @@ namespace {
 constexpr unsigned kMappingThreads = 4;
 constexpr std::size_t kSmallest = std::size_t{1} << 20;
 
-void prefault(void* begin, std::size_t bytes, unsigned mostThreads) {
-    if (bytes < kSmallest) return;
+void prefault(void* begin, std::size_t bytes, unsigned mostThreads, std::size_t smallest) {
+    if (bytes < smallest) return;
     const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     if (page == 0 || (page & (page - 1)) != 0) return;
     // Only whole pages: the pages at the edges may hold other objects and fault as usual.
@@ -53,9 +53,12 @@ void prefault(void* begin, std::size_t bytes, unsigned mostThreads) {
 
 }  // namespace
 
-void prefaultPages(void* begin, std::size_t bytes) { prefault(begin, bytes, kMappingThreads); }
+void prefaultPages(void* begin, std::size_t bytes) {
+    prefault(begin, bytes, kMappingThreads, kSmallest);
+}
 
-void prefaultPagesHere(void* begin, std::size_t bytes) { prefault(begin, bytes, 1); }
+// A slice is mapped whatever its size: its block as a whole is large.
+void prefaultPagesHere(void* begin, std::size_t bytes) { prefault(begin, bytes, 1, 1); }
 
 #else
 

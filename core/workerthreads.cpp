@@ -2,6 +2,7 @@
 #include "core/workerthreads.h"
 
 #include <algorithm>
+#include <atomic>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -25,5 +26,14 @@ void runOnThreads(unsigned n, const std::function<void(unsigned)>& work) {
     if (n > 0) work(0);
     for (unsigned i : leftOver) work(i);
 }  // the jthreads join here
+
+void runParts(unsigned threads, std::size_t parts, const std::function<void(std::size_t)>& work) {
+    std::atomic<std::size_t> next{0};
+    const auto workers = static_cast<unsigned>(std::min<std::size_t>(threads, parts));
+    runOnThreads(workers, [&](unsigned) {
+        for (std::size_t part; (part = next.fetch_add(1, std::memory_order_relaxed)) < parts;)
+            work(part);
+    });
+}
 
 }  // namespace quillow

@@ -335,6 +335,8 @@ double valuesPerRecord(const Axes& axes) {
 // Below this many records one thread draws them sooner than several start.
 constexpr std::uint64_t kLeastRecordsOnThreads = 4096;
 constexpr std::uint64_t kLeastPiece = 4096;
+// Pieces to a thread: a thread held back by the system then delays a few pieces only.
+constexpr std::uint64_t kPiecesPerThread = 8;
 constexpr double kMostFollowedAtOnce = 0x1p27;
 
 }  // namespace
@@ -472,16 +474,14 @@ MapDraws drawMapRecordsOnThreads(const MapInputs& inputs, const HeightMap& map, 
         // In batches, so that a run failing early is found early.
         const auto length = static_cast<std::uint64_t>(std::min(wanted, kMostFollowedAtOnce));
         const std::uint64_t pieceLength =
-            std::max<std::uint64_t>(kLeastPiece, length / (4 * std::uint64_t{threads}) + 1);
+            std::max<std::uint64_t>(kLeastPiece, length / (kPiecesPerThread * threads) + 1);
         const std::size_t first = pieces.size();
         for (std::uint64_t at = followed; at < followed + length; at += pieceLength)
             pieces.push_back({at, std::min(at + pieceLength, followed + length)});
         followed += length;
-        runOnThreads(threads, [&](unsigned t) {
-            const std::size_t count = pieces.size() - first;
-            for (std::size_t i = first + partBegin(count, threads, t);
-                 i < first + partBegin(count, threads, t + 1); ++i)
-                follow(pieces[i], streamAt(pieces[i].begin), axes);
+        runParts(threads, pieces.size() - first, [&](std::size_t i) {
+            Piece& piece = pieces[first + i];
+            follow(piece, streamAt(piece.begin), axes);
         });
         for (; tied < pieces.size() && reached < records; ++tied) {
             Piece& piece = pieces[tied];
@@ -499,14 +499,11 @@ MapDraws drawMapRecordsOnThreads(const MapInputs& inputs, const HeightMap& map, 
     std::atomic<std::uint64_t> used{0};
     std::atomic<bool> failed{false};
     MapDraw* draws = result.records.data();
-    runOnThreads(threads, [&](unsigned t) {
-        for (std::size_t i = partBegin(pieces.size(), threads, t);
-             i < partBegin(pieces.size(), threads, t + 1); ++i) {
-            const PieceDrawn drawn = drawPiece(pieces[i], streamAt(pieces[i].begin), axes, high,
-                                               low, records, map, m, draws);
-            if (drawn.end != 0) used.store(drawn.end);
-            if (!drawn.fits) failed.store(true, std::memory_order_relaxed);
-        }
+    runParts(threads, pieces.size(), [&](std::size_t i) {
+        const PieceDrawn drawn = drawPiece(pieces[i], streamAt(pieces[i].begin), axes, high, low,
+                                           records, map, m, draws);
+        if (drawn.end != 0) used.store(drawn.end);
+        if (!drawn.fits) failed.store(true, std::memory_order_relaxed);
     });
     // The records whose draws began in one piece and ended in a later one, each once.
     std::uint64_t completed = records;

@@ -88,15 +88,22 @@ unsigned dumpThreads(std::uint64_t columns, std::uint64_t rows) {
         std::clamp<std::uint64_t>(std::min<std::uint64_t>(byCells, columns), 1, hardwareThreads()));
 }
 
+// Parts of the columns for `threads` threads: several each, so that a thread the system
+// holds back delays little of the dump.
+std::size_t partsFor(std::size_t columns, unsigned threads) {
+    return threads == 1 ? 1 : std::min<std::size_t>(columns, std::size_t{threads} * 8);
+}
+
 // Every column's size, measured on several threads; sizes[x] for x = 0 .. last.
 std::vector<std::uint64_t> columnSizes(const HeightMap& map, std::int32_t lastX, std::uint64_t rows,
                                        std::uint64_t rowDigits) {
     const std::uint64_t columns = countTo(lastX);
     std::vector<std::uint64_t> sizes(static_cast<std::size_t>(columns));
     const unsigned threads = dumpThreads(columns, rows);
-    runOnThreads(threads, [&](unsigned t) {
-        const std::size_t from = partBegin(sizes.size(), threads, t);
-        const std::size_t to = partBegin(sizes.size(), threads, t + 1);
+    const std::size_t parts = partsFor(sizes.size(), threads);
+    runParts(threads, parts, [&](std::size_t part) {
+        const std::size_t from = partBegin(sizes.size(), parts, part);
+        const std::size_t to = partBegin(sizes.size(), parts, part + 1);
         for (std::size_t x = from; x < to; ++x)
             sizes[x] = columnSize(map, static_cast<std::int32_t>(x), rows, rowDigits);
     });
@@ -199,9 +206,10 @@ DumpText output(const PointDump& stringg, const Progress& progress) {
             }
         };
         const unsigned threads = dumpThreads(places.size(), rows);
-        runOnThreads(threads, [&](unsigned t) {
-            const std::size_t from = partBegin(places.size(), threads, t);
-            const std::size_t to = partBegin(places.size(), threads, t + 1);
+        const std::size_t parts = partsFor(places.size(), threads);
+        runParts(threads, parts, [&](std::size_t part) {
+            const std::size_t from = partBegin(places.size(), parts, part);
+            const std::size_t to = partBegin(places.size(), parts, part + 1);
             for (std::size_t x = from; x < to; ++x) {
                 const std::uint64_t next = x + 1 < places.size() ? places[x + 1] : used;
                 writeColumn(static_cast<std::int32_t>(x), text.data() + places[x],
