@@ -80,8 +80,8 @@ void BM_Form1Text1_Generate100000Records(benchmark::State& state) {
         total += elapsed;
         state.PauseTiming();
         if (!window->dialogs.failure.empty()) state.SkipWithError(window->dialogs.failure.c_str());
-        characters = static_cast<std::size_t>(window->text1().document()->characterCount());
-        if (window->text1().document()->blockCount() != 100000)
+        characters = static_cast<std::size_t>(window->text1().joinedText().size());
+        if (window->text1().blockCount() != 100000)
             state.SkipWithError("Text1 does not hold one block per record");
         watch.reset();
         window.reset();

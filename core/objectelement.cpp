@@ -22,6 +22,19 @@ char* put(char* out, std::string_view piece) {
     return out + piece.size();
 }
 
+// A name holding a double quote or a backslash is written escaped, as the format reads it;
+// any other name as it is.
+void appendName(std::string& text, std::string_view name) {
+    if (name.find_first_of("\"\\") == std::string_view::npos) {
+        text.append(name);
+        return;
+    }
+    for (const char c : name) {
+        if (c == '"' || c == '\\') text += '\\';
+        text += c;
+    }
+}
+
 constexpr std::size_t kMaxDecimal = 20;  // an int64 with its sign
 constexpr std::size_t kHeaderRoom = 32 + kMaxDecimal;
 // Everything after the name but the four numbers.
@@ -47,7 +60,7 @@ template <class Position, class Altitude>
 void appendValues(std::string& text, const ElementValues<Position, Altitude>& e) {
     char head[kHeaderRoom];
     text.append(head, writeHeadBeforeName(head, e.elementNumber));
-    text.append(e.objectName);
+    appendName(text, e.objectName);
     char body[kBodyRoom + 4 * kMaxNumberLength];
     char* out = writeLocationStart(body);
     out = writeNumber(out, e.x);
@@ -70,7 +83,7 @@ void appendValues(std::string& text, const ElementValues<Position, Altitude>& e)
 void appendElementHeader(std::string& text, std::int64_t elementNumber, std::string_view name) {
     char head[kHeaderRoom];
     text.append(head, writeHeadBeforeName(head, elementNumber));
-    text.append(name);
+    appendName(text, name);
     text += "\"    loc { (";
 }
 

@@ -22,6 +22,7 @@ struct ObjectElement {
 };
 
 // The record's text: it begins and ends with one space and holds no line break of its own.
+// A " or \ in the object name is written escaped (\" and \\).
 std::string buildObjectElement(const ObjectElement& element);
 void appendObjectElement(std::string& text, const ObjectElement& element);
 

@@ -4,6 +4,8 @@
 #include "core/failure.h"
 #include "core/numbers.h"
 
+#include <algorithm>
+
 namespace quillow {
 namespace {
 
@@ -30,6 +32,18 @@ void ObjectNameList::addName(std::string name) {
 
 void ObjectNameList::replaceFirstName(std::string name) { mNames[0] = std::move(name); }
 
+void ObjectNameList::assignNames(std::span<const std::string> names) {
+    if (names.size() > static_cast<std::size_t>(kCapacity)) {
+        throw ListFullError("The object list holds at most " + std::to_string(kCapacity) +
+                            " names, not " + std::to_string(names.size()) + ".");
+    }
+    if (names.empty()) throw IndexError("The object list needs at least one name.");
+    std::array<std::string, kCapacity> next;
+    std::copy(names.begin(), names.end(), next.begin());
+    mNames = std::move(next);
+    mCount = static_cast<std::int16_t>(names.size());
+}
+
 const std::string& ObjectNameList::pickName(RandomSource& random) const {
     const int highest = mCount - 1;
     for (;;) {
@@ -38,6 +52,19 @@ const std::string& ObjectNameList::pickName(RandomSource& random) const {
         const double p = static_cast<double>(r) * static_cast<double>(static_cast<float>(highest));
         const std::int16_t k = roundToInt16(p);
         if (k >= 0 && k <= highest) return mNames[static_cast<std::size_t>(k)];
+    }
+}
+
+void checkObjectName(std::string_view name) {
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u != 0x7F) continue;
+        const char* what = c == '\n' || c == '\r' ? "a line break"
+                           : c == '\t'            ? "a tab"
+                           : c == '\0'            ? "a NUL character"
+                                                  : "a control character";
+        throw ConversionError("The name " + quoteForMessage(name) + " holds " + what +
+                              ", which no object's name in a record may hold.");
     }
 }
 

@@ -22,6 +22,9 @@ class ObjectNameList {
     // Stores `name` in the next slot; ListFullError when all 11 are taken.
     void addName(std::string name);
     void replaceFirstName(std::string name);
+    // The list becomes `names` (1 to 11 of them); ListFullError for more, IndexError for none,
+    // and the list stays as it was.
+    void assignNames(std::span<const std::string> names);
     // One stored name at random; the first and last are half as likely as the inner ones.
     const std::string& pickName(RandomSource& random) const;
 
@@ -39,6 +42,10 @@ class ObjectNameList {
 // field that would have added one.
 std::string listFullMessage();
 std::string listFullMessage(std::string_view field);
+
+// ConversionError when `name` holds a control character (line break, tab, NUL, ...): a record
+// holds none, and the scene could not read it.
+void checkObjectName(std::string_view name);
 
 // The name of one record: a pick when "Use Multiple Objects" is checked, else the literal
 // "object01" (not slot 0).

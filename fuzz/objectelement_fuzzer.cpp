@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // A record built from arbitrary texts keeps its frame and its texts exactly, whatever they
-// hold, and the appending forms give the same text.
+// hold (the name with its " and \ escaped), and the appending forms give the same text.
 #include "core/objectelement.h"
 
 #include "fuzz/fuzzcheck.h"
@@ -51,13 +51,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string head = " objectelement { \"eobject" + std::to_string(number) + "\" \"";
     check(text.compare(0, head.size(), head) == 0, "the identifier comes first", text);
-    check(text.compare(head.size(), name.size(), name) == 0, "the name stands unchanged", text);
+    std::string written;
+    for (const char c : name) {
+        if (c == '"' || c == '\\') written += '\\';
+        written += c;
+    }
+    check(text.compare(head.size(), written.size(), written) == 0,
+          "the name stands unchanged but for its escapes", text);
     const std::string tail = std::string("\"    loc { (") + " " + x +
                              (flat ? std::string(" 0 ") : " " + altitude) + " " + y +
                              " ) }  scale {  " + scale + " } " +
                              std::string(kFlags[castShadow + 2 * receiveShadows]) + " } ";
-    check(text.size() == head.size() + name.size() + tail.size() &&
-              text.compare(head.size() + name.size(), std::string::npos, tail) == 0,
+    check(text.size() == head.size() + written.size() + tail.size() &&
+              text.compare(head.size() + written.size(), std::string::npos, tail) == 0,
           "location, scale and flags follow the name", text);
 
     std::string appended = before;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A reader of the generators' records, independent of the writer: the exact frame
 //   ` objectelement { "eobjectN" "name"    loc { ( x alt y ) }  scale {  s } flags } `
-// (a flat record has `x 0  y`), with every number in plain decimal.
+// (a flat record has `x 0  y`), with every number in plain decimal and the name's " and \
+// escaped.
 #pragma once
 
 #include <charconv>
@@ -114,7 +115,13 @@ inline std::optional<ParsedRecord> readRecord(std::string_view text, std::size_t
         return std::nullopt;
     for (const std::string_view name : names) {
         RecordReader in = head;
-        if (!in.literal(name)) continue;
+        // The name stands as typed, but for " and \, which the format reads escaped.
+        std::string written;
+        for (const char c : name) {
+            if (c == '"' || c == '\\') written += '\\';
+            written += c;
+        }
+        if (!in.literal(written)) continue;
         ParsedRecord r;
         r.number = number;
         r.name = name;

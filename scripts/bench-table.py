@@ -29,6 +29,46 @@ FIGURES = [
      1000.0, "ms"),
     ("Map window RichTextBox1, 500 x 500 dump to paint", r"^BM_RichTextBox1_Dump500x500", "ms",
      500.0, "ms"),
+    ("Main window Text1, 1M-record run to first paint", r"^BM_Text1_ShowRun/records:1000000/", "ms",
+     100.0, "ms"),
+    ("Main window Text1, 4M-record run to first paint", r"^BM_Text1_ShowRun/records:4000000/", "ms",
+     100.0, "ms"),
+    ("Main window Text1, keystroke in 4M records", r"^BM_Text1_Action/records:4000000/action:0/",
+     "ms", 16.0, "ms"),
+    ("Main window Text1, scroll over 4M records", r"^BM_Text1_Action/records:4000000/action:1/",
+     "ms", 16.0, "ms"),
+    ("Main window Text1, select all of 4M records", r"^BM_Text1_Action/records:4000000/action:2/",
+     "ms", 16.0, "ms"),
+    ("Main window Text1, copy of 1M records until pasted",
+     r"^BM_Text1_Action/records:1000000/action:3/", "ms", 500.0, "ms"),
+    ("Main window Text1, copy of 4M records until pasted",
+     r"^BM_Text1_Action/records:4000000/action:3/", "ms", 500.0, "ms"),
+    ("Map window Text1, 1M-record run to first paint", r"^BM_MapText1_ShowRun/records:1000000/",
+     "ms", 100.0, "ms"),
+    ("Map window Text1, 4M-record run to first paint", r"^BM_MapText1_ShowRun/records:4000000/",
+     "ms", 100.0, "ms"),
+    ("Map window Text1, keystroke in 4M records", r"^BM_MapText1_Action/records:4000000/action:0/",
+     "ms", 16.0, "ms"),
+    ("Map window Text1, select all of 4M records",
+     r"^BM_MapText1_Action/records:4000000/action:1/", "ms", 16.0, "ms"),
+    ("Map window Text1, copy of 1M records until pasted",
+     r"^BM_MapText1_Action/records:1000000/action:2/", "ms", 500.0, "ms"),
+    ("RichTextBox1, 2001 x 2001 dump to first paint", r"^BM_RichTextBox1_Dump2001/to_idle:0/", "ms",
+     100.0, "ms"),
+    ("RichTextBox1, 2001 x 2001 dump to idle with its end shown",
+     r"^BM_RichTextBox1_Dump2001/to_idle:1/", "ms", 500.0, "ms"),
+    ("RichTextBox1, keystroke in the 2001 x 2001 dump", r"^BM_RichTextBox1_Action/action:0/", "ms",
+     16.0, "ms"),
+    ("RichTextBox1, scroll over the 2001 x 2001 dump", r"^BM_RichTextBox1_Action/action:1/", "ms",
+     16.0, "ms"),
+    ("RichTextBox1, select all of the 2001 x 2001 dump", r"^BM_RichTextBox1_Action/action:2/", "ms",
+     16.0, "ms"),
+    ("RichTextBox1, copy of the 2001 x 2001 dump until pasted", r"^BM_RichTextBox1_Action/action:3/",
+     "ms", 500.0, "ms"),
+    ("\"# of Trees\" holding 100M characters, repaint while focused",
+     r"^BM_NumberBox_Action/chars:100000000/typing:0/", "ms", 16.0, "ms"),
+    ("\"# of Trees\" holding 100M characters, keystroke", r"^BM_NumberBox_Action/chars:100000000/typing:1/",
+     "ms", 16.0, "ms"),
     ("Show Heights, 2001 x 2001", r"^BM_ShowHeights2001", "ms", 20.0, "ms"),
     ("Brush press, r = 500", r"^BM_BrushPressRadius500", "ms", 10.0, "ms"),
     ("Map view frame, 30,000 x 30,000, zoom 1/64", r"^BM_MapViewFrame30000/1/", "ms", 16.0, "ms"),
@@ -42,6 +82,10 @@ FIGURES = [
     ("Map window Show Heights, whole 2001 x 2001", r"^BM_WindowShowHeights2001", "ms", 20.0, "ms"),
     ("Export, 2001 x 2001 PNG (vs_raw: x raw write)", r"^BM_ExportHeightMap2001", "ms", 250.0, "ms"),
     ("Import, 2001 x 2001 PNG (vs_raw: x raw read)", r"^BM_ImportHeightMap2001", "ms", 100.0, "ms"),
+    ("Scene file, 1,000,000 records into 100 MB, read to written", r"^BM_SceneInsert1MInto100MB",
+     "vs_copy", 3.0, "x copy"),
+    ("Ground of a 2001 x 2001 map as .obj (MB in counters)", r"^BM_TerrainObj2001", "ms", 3000.0,
+     "ms"),
 ]
 
 
@@ -110,6 +154,18 @@ def main():
         rows.append(("Memory, 1,000,000-record run: peak above idle / text", f"{m['ratio']:.2f} x text",
                      "<= 2.5 x text", f"{m['ratio'] / 2.5:.2f}", "ok" if m["ratio"] <= 2.5 else "OVER",
                      "", "", f"peak {m['peak_kb']} kB, idle {m['idle_kb']} kB, text {m['text_bytes']} B"))
+        # The main window alone on the offscreen platform (text1_memory) ...
+        for key, figure in (("text1_shown_ratio", "Memory, Text1 showing 1,000,000 records / text"),
+                            ("text1_copied_ratio", "Memory, Text1 after select all + copy / text")):
+            if key not in m:
+                rows.append((figure, "not measured", "", "", "", "", "", ""))
+                continue
+            rows.append((figure, f"{m[key]:.2f} x text", "<= 1.5 x text", f"{m[key] / 1.5:.2f}",
+                         "ok" if m[key] <= 1.5 else "OVER", "", "",
+                         f"shown {m['text1_shown_kb']} kB, after copy {m['text1_copied_kb']} kB, "
+                         f"idle {m['text1_idle_kb']} kB, text {m['text1_text_bytes']} B"))
+        # ... and the real program's windows on the platform the benchmarks ran on (Xvfb where it
+        # started, which adds the X11 selections), by their peak (window_memory).
         for label, key, peak in (("shown", "window_shown_ratio", "window_shown_kb"),
                                  ("after Ctrl+A, Ctrl+C", "window_copied_ratio", "window_copied_kb")):
             figure = f"Memory, windows showing 1,000,000 records, {label}: peak above idle / text"

@@ -7,16 +7,24 @@
 #include "ui/form2.h"
 #include "ui/picturebox.h"
 #include "ui/quillowapp.h"
+#include "ui/scenedialogs.h"
+#include "ui/scenefileactions.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <deque>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -41,6 +49,39 @@ class SampleAnswers : public quillow::Dialogs {
     bool failed = false;
 };
 
+// Opens the one file it is given and picks the first of every list.
+class SampleChoices : public quillow::SceneDialogs {
+  public:
+    std::string file;
+    std::optional<std::string> openSceneFile(const std::string&) override { return file; }
+    std::optional<std::string> saveObjFile(const std::string&) override { return std::nullopt; }
+    std::optional<std::size_t> chooseOne(std::string_view, std::string_view,
+                                         const std::vector<std::string>&) override {
+        return 0;
+    }
+    std::optional<std::vector<std::size_t>> chooseSome(std::string_view, std::string_view,
+                                                       const std::vector<std::string>& items,
+                                                       std::size_t most) override {
+        std::vector<std::size_t> all;
+        for (std::size_t i = 0; i < items.size() && i < most; ++i) all.push_back(i);
+        return all;
+    }
+};
+
+// The window with its File menu open over it.
+QPixmap withFileMenu(quillow::Form1& window) {
+    QMenu* menu = window.fileMenu();
+    const QPoint below = window.menuBar()->actionGeometry(menu->menuAction()).bottomLeft();
+    menu->popup(window.mapToGlobal(window.menuBar()->mapTo(&window, below)));
+    QApplication::processEvents();
+    QPixmap picture = window.grab();
+    QPainter painter(&picture);
+    painter.drawPixmap(window.mapFromGlobal(menu->pos()), menu->grab());
+    painter.end();
+    menu->hide();
+    return picture;
+}
+
 template <class T>
 T& control(QWidget& window, const char* name) {
     return *window.findChild<T*>(QLatin1String(name));
@@ -61,6 +102,8 @@ void press(quillow::PictureBox& picture, double xTwips, double yTwips) {
 }
 
 bool save(QWidget& window, const QDir& folder, const char* file) {
+    // Scroll areas show or hide their scroll bars in a queued call.
+    QCoreApplication::processEvents();
     const QString path = folder.filePath(QLatin1String(file));
     if (window.grab().save(path, "PNG")) return true;
     std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(path));
@@ -71,6 +114,10 @@ bool save(QWidget& window, const QDir& folder, const char* file) {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    // The recent files and options these pictures leave go to a folder of their own.
+    QTemporaryDir settings;
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
     const QDir folder(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs"));
     if (!folder.exists() && !QDir().mkpath(folder.path())) {
         std::fprintf(stderr, "screenshots: cannot create %s\n", qPrintable(folder.path()));
@@ -126,6 +173,25 @@ int main(int argc, char* argv[]) {
     map.setWindowTitle(QStringLiteral("Form2"));
     main.setWindowTitle(QStringLiteral("Quillow"));
 
-    const bool saved = save(main, folder, "main-window.png") && save(map, folder, "map-window.png");
+    bool saved = save(main, folder, "main-window.png") && save(map, folder, "map-window.png");
+
+    // A scene file open, its objects in the list, the File menu showing what can be done.
+    QTemporaryDir files;
+    SampleChoices choices;
+    choices.file = files.filePath(QStringLiteral("forest.an8")).toStdString();
+    std::ofstream(choices.file, std::ios::binary)
+        << "header {\n  version { \"1.00\" }\n}\nobject { \"oak\"\n}\nobject { \"pine\"\n}\n"
+           "scene { \"scene01\"\n  frames { 120 }\n}\n";
+    quillow.setSceneDialogs(&choices);
+    quillow.mainSceneActions().openAction()->trigger();
+    quillow.mainSceneActions().useObjectsAction()->trigger();
+    main.show();
+    main.raise();
+    const QPixmap menu = withFileMenu(main);
+    const QString path = folder.filePath(QStringLiteral("scene-file.png"));
+    if (!menu.save(path, "PNG")) {
+        std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(path));
+        saved = false;
+    }
     return saved && !answers.failed ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include "core/memorybudget.h"
 #include "core/numbers.h"
 #include "ui/controlfactory.h"
+#include "ui/lineedit.h"
 #include "ui/qtdialogs.h"
 #include "ui/savefilewriter.h"
 #include "ui/scenetextedit.h"
@@ -28,6 +29,7 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <utility>
 
 namespace quillow {
 namespace {
@@ -47,7 +49,8 @@ QFont sceneTextFont() {
     return fixed;
 }
 
-// The document counts its positions in an int, and keeps one for its end.
+// Text1 holds any length, but the clipboard and input methods count a text's characters in
+// an int.
 constexpr std::uint64_t kMostShownCharacters = std::numeric_limits<int>::max() - 1;
 
 }  // namespace
@@ -90,14 +93,11 @@ void Form1::buildControls() {
 
     mCommand1 = makeControl<QPushButton>(mClient, "Command1", {120, 4320, 2655, 375},
                                          QStringLiteral("Generate Field"));
-    mText2 = makeControl<QLineEdit>(mClient, "Text2", {120, 2160, 1215, 285}, QStringLiteral("5"));
-    mText3 =
-        makeControl<QLineEdit>(mClient, "Text3", {120, 2520, 1215, 285}, QStringLiteral("0.5"));
-    mText4 = makeControl<QLineEdit>(mClient, "Text4", {120, 2880, 1215, 285}, QStringLiteral("2"));
-    mText5 =
-        makeControl<QLineEdit>(mClient, "Text5", {120, 3600, 1215, 285}, QStringLiteral("500"));
-    mText6 =
-        makeControl<QLineEdit>(mClient, "Text6", {120, 3960, 1215, 285}, QStringLiteral("500"));
+    mText2 = makeControl<LineEdit>(mClient, "Text2", {120, 2160, 1215, 285}, QStringLiteral("5"));
+    mText3 = makeControl<LineEdit>(mClient, "Text3", {120, 2520, 1215, 285}, QStringLiteral("0.5"));
+    mText4 = makeControl<LineEdit>(mClient, "Text4", {120, 2880, 1215, 285}, QStringLiteral("2"));
+    mText5 = makeControl<LineEdit>(mClient, "Text5", {120, 3600, 1215, 285}, QStringLiteral("500"));
+    mText6 = makeControl<LineEdit>(mClient, "Text6", {120, 3960, 1215, 285}, QStringLiteral("500"));
     mLabel1 = makeControl<QLabel>(mClient, "Label1", {1440, 2160, 1335, 255},
                                   QStringLiteral("# of Trees"));
     mLabel2 = makeControl<QLabel>(mClient, "Label2", {1440, 2520, 1335, 255},
@@ -118,8 +118,7 @@ void Form1::buildControls() {
                                      QStringLiteral("These Objects Cast Shadows"));
     mCheck3 = makeControl<QCheckBox>(mClient, "Check3", {2880, 2880, 2655, 375},
                                      QStringLiteral("These Objects Receive Shadows"));
-    mTxtZ =
-        makeControl<QLineEdit>(mClient, "txtZ", {120, 3240, 1215, 285}, QStringLiteral("Text7"));
+    mTxtZ = makeControl<LineEdit>(mClient, "txtZ", {120, 3240, 1215, 285}, QStringLiteral("Text7"));
     mTxtZ->setEnabled(false);
     mLabel6 = makeControl<QLabel>(mClient, "Label6", {1440, 3240, 1335, 255},
                                   QStringLiteral("Field Z Size"));
@@ -184,8 +183,8 @@ Dialogs& Form1::dialogs() const { return *mDialogs; }
 
 void Form1::setFileWriter(FileWriter* files) { mFiles = files ? files : mSaveFileWriter.get(); }
 
-void Form1::showSceneText(std::string_view text, std::span<const std::size_t> recordEnds) {
-    mText1->setSceneText(text, recordEnds);
+void Form1::showSceneText(std::string text, std::span<const std::size_t> recordEnds) {
+    mText1->setSceneText(std::move(text), recordEnds);
 }
 
 FieldInputs Form1::fieldInputs() const {
@@ -214,21 +213,21 @@ FieldInputs Form1::fieldInputs() const {
 }
 
 void Form1::onCommand1Click() {
+    if (mRunCheck && !mRunCheck()) return;
     const FieldInputs inputs = fieldInputs();
     FieldGenerator generator(inputs, *mDialogs, mNames, mRandom, *mFiles);
     generator.setProgress(
         [this](std::int64_t recordNumber) { setWindowTitle(QString::number(recordNumber)); });
     if (mMemoryLimit != 0) generator.setMemoryLimit(mMemoryLimit);
-    // Showing takes far more than the text: a copy in UTF-16, the document's own and a
-    // block for every record. Past the memory free the system ends the program instead of
-    // failing an allocation, so the size is checked first: before the run where even its
+    // Past the memory free the system ends the program instead of failing an allocation, so
+    // the room to show and copy the text is checked first: before the run where even its
     // shortest text could not be shown, else once the text is known.
     generator.setTextBoxRoom(
         {kShowingBytesPerCharacter,
          mMemoryLimit != 0 ? MemoryBudget(mMemoryLimit) : MemoryBudget::freeNow(),
          kMostShownCharacters});
     try {
-        const FieldOutput output = generator.run();
+        FieldOutput output = generator.run();
         if (output.destination != FieldOutput::Destination::TextBox) return;
         const std::size_t characters = output.scene.text.size();
         if (characters + output.scene.recordEnds.size() > kMostShownCharacters) {
@@ -245,7 +244,7 @@ void Form1::onCommand1Click() {
             mDialogs->showFailure(*shortfall + "; answer Yes to save it to a file instead.");
             return;
         }
-        showSceneText(output.scene.text, output.scene.recordEnds);
+        showSceneText(std::move(output.scene.text), output.scene.recordEnds);
     } catch (const Failure& failure) {
         mDialogs->showFailure(failure.what());
     } catch (const std::bad_alloc&) {
@@ -255,21 +254,35 @@ void Form1::onCommand1Click() {
     }
 }
 
+bool Form1::acceptName(std::string_view button, std::string_view name) {
+    try {
+        inField(button, [&] { checkObjectName(name); });
+        return true;
+    } catch (const Failure& failure) {
+        mDialogs->showFailure(failure.what());
+        return false;
+    }
+}
+
 void Form1::onCommand2Click() {
     // The free slot is tested before the prompt, so a full list never asks for a name.
     if (mNames.isFull()) {
         mDialogs->showFailure(listFullMessage("Add Object to Field"));
         return;
     }
-    mNames.addName(mDialogs->promptText("What is the EXACT name of the object?"));
+    std::string name = mDialogs->promptText("What is the EXACT name of the object?");
+    if (!acceptName("Add Object to Field", name)) return;
+    mNames.addName(std::move(name));
     mList1->clear();
-    for (const std::string& name : mNames.names()) mList1->addItem(toQString(name));
+    for (const std::string& listed : mNames.names()) mList1->addItem(toQString(listed));
     mCheck1->setChecked(true);
 }
 
 void Form1::onCommand3Click() {
     // List1 is left as it is: it shows the new first name only after the next add.
-    mNames.replaceFirstName(mDialogs->promptText("What is the new object?"));
+    std::string name = mDialogs->promptText("What is the new object?");
+    if (!acceptName("Change Object01", name)) return;
+    mNames.replaceFirstName(std::move(name));
 }
 
 void Form1::onCheck4Click() {

@@ -17,8 +17,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 class QButtonGroup;
@@ -49,9 +51,10 @@ class Form1 : public QMainWindow {
     Dialogs& dialogs() const;
     // Where "Generate Field" saves; nullptr returns to SaveFileWriter.
     void setFileWriter(FileWriter* files);
-    // Measured with Qt 6.4: a run of three million records peaks at about 11 bytes per
-    // character of its text once Text1 shows it.
-    static constexpr double kShowingBytesPerCharacter = 12;
+    // Text1 holds the run's text (a byte a character) and about 0.2 bytes a character for its
+    // paragraphs; a copy of it all, once pasted, takes 3 more (UTF-16 here, UTF-8 for the
+    // program it goes to). The rest is room to spare.
+    static constexpr double kShowingBytesPerCharacter = 5;
 
     // Bytes a run and the showing of its text may take; 0, the default, is the memory free
     // at each run.
@@ -60,6 +63,9 @@ class Form1 : public QMainWindow {
     // What the controls hold, as "Generate Field" takes it.
     FieldInputs fieldInputs() const;
 
+    // Asked before each run; a false answer stops it before it reads anything.
+    void setRunCheck(std::function<bool()> check) { mRunCheck = std::move(check); }
+
     // The menus above the client area, where features beyond the controls are reached.
     QMenu* fileMenu() const { return mFileMenu; }
     QMenu* viewMenu() const { return mViewMenu; }
@@ -67,8 +73,9 @@ class Form1 : public QMainWindow {
     // The client area: every control of the window, at its place in twips.
     QWidget* client() const { return mClient; }
 
-    // Replaces Text1's text with a run's records, joined (`recordEnds` marks where each ends).
-    void showSceneText(std::string_view text, std::span<const std::size_t> recordEnds);
+    // Replaces Text1's text with a run's records, joined (`recordEnds` marks where each ends);
+    // Text1 takes the string over.
+    void showSceneText(std::string text, std::span<const std::size_t> recordEnds);
 
   signals:
     // "Map it yourself!" was clicked.
@@ -81,6 +88,8 @@ class Form1 : public QMainWindow {
     void onCommand1Click();  // "Generate Field"
     void onCommand2Click();  // "Add Object to Field"
     void onCommand3Click();  // "Change Object01"
+    // Whether a name typed at a prompt can stand in a record; else says why.
+    bool acceptName(std::string_view button, std::string_view name);
     void onCheck4Click();
     void onChkAltitudeClick();
     void onOptionClick();
@@ -89,6 +98,7 @@ class Form1 : public QMainWindow {
     ObjectNameList& mNames;
     RandomSource& mRandom;
     std::unique_ptr<Dialogs> mQtDialogs;
+    std::function<bool()> mRunCheck;
     std::unique_ptr<FileWriter> mSaveFileWriter;
     Dialogs* mDialogs = nullptr;
     FileWriter* mFiles = nullptr;

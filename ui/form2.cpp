@@ -7,6 +7,7 @@
 #include "heightmap/mapgenerator.h"
 #include "heightmap/pointdump.h"
 #include "ui/controlfactory.h"
+#include "ui/lineedit.h"
 #include "ui/longlineedit.h"
 #include "ui/mapactions.h"
 #include "ui/maphistory.h"
@@ -23,14 +24,16 @@
 
 #include <limits>
 #include <new>
+#include <utility>
 
 namespace quillow {
 namespace {
 
-// Measured with Qt 6.4, with what a run or a dump holds itself: Text1 takes about 3 bytes
-// per character of a run's text, RichTextBox1 about 5 per character of a dump.
+// Text1 takes over a run's text, RichTextBox1 copies the dump's (which is freed after);
+// both add about 0.2 bytes per character for their paragraphs, and a copy of it all, once
+// pasted, takes 3 more (UTF-16 here, UTF-8 for the other program).
 constexpr double kText1BytesPerCharacter = 4;
-constexpr double kDumpBytesPerCharacter = 6;
+constexpr double kDumpBytesPerCharacter = 5;
 
 // Picture1's size in the window's table, which it keeps until the first "Update Map".
 constexpr PictureSize kTablePictureSize{3495, 3135};
@@ -80,8 +83,8 @@ void Form2::buildControls() {
                                   QStringLiteral("Set to Altitude"));
     mLabel2 =
         makeControl<QLabel>(mClient, "Label2", {480, 960, 1095, 255}, QStringLiteral("Radius"));
-    mTxtAlt = makeControl<QLineEdit>(mClient, "txtAlt", {1560, 1200, 975, 285});
-    mTxtRad = makeControl<QLineEdit>(mClient, "txtRad", {1560, 960, 975, 285});
+    mTxtAlt = makeControl<LineEdit>(mClient, "txtAlt", {1560, 1200, 975, 285});
+    mTxtRad = makeControl<LineEdit>(mClient, "txtRad", {1560, 960, 975, 285});
     mCommand1 = makeControl<QPushButton>(mClient, "Command1", {2160, 4560, 1815, 375},
                                          QStringLiteral("Show Heights"));
     mCommand2 = makeControl<QPushButton>(mClient, "Command2", {0, 4200, 2175, 375},
@@ -90,8 +93,8 @@ void Form2::buildControls() {
                                      QStringLiteral("These Objects Receive Shadows"));
     mCheck2 = makeControl<QCheckBox>(mClient, "Check2", {120, 3120, 2655, 255},
                                      QStringLiteral("These Objects Cast Shadows"));
-    mText6 = makeControl<QLineEdit>(mClient, "Text6", {120, 480, 1215, 285}, QStringLiteral("500"));
-    mText5 = makeControl<QLineEdit>(mClient, "Text5", {120, 120, 1215, 285}, QStringLiteral("500"));
+    mText6 = makeControl<LineEdit>(mClient, "Text6", {120, 480, 1215, 285}, QStringLiteral("500"));
+    mText5 = makeControl<LineEdit>(mClient, "Text5", {120, 120, 1215, 285}, QStringLiteral("500"));
     mLabel5 = makeControl<QLabel>(mClient, "Label5", {1440, 480, 1335, 255},
                                   QStringLiteral("Field Y Size"));
     mLabel4 = makeControl<QLabel>(mClient, "Label4", {1440, 120, 1335, 255},
@@ -104,11 +107,11 @@ void Form2::buildControls() {
                                          QStringLiteral("Back to other Screen"));
     mCheck1 = makeControl<QCheckBox>(mClient, "Check1", {120, 3840, 1935, 255},
                                      QStringLiteral("Use Multiple Objects"));
-    mTxtMax = makeControl<QLineEdit>(mClient, "txtMax", {0, 2760, 1215, 285});
+    mTxtMax = makeControl<LineEdit>(mClient, "txtMax", {0, 2760, 1215, 285});
     mLabel7 = makeControl<QLabel>(mClient, "Label7", {1200, 2760, 1095, 255},
                                   QStringLiteral("# of Objects"));
-    mText4 = makeControl<QLineEdit>(mClient, "Text4", {0, 2400, 1215, 285}, QStringLiteral("2"));
-    mText3 = makeControl<QLineEdit>(mClient, "Text3", {0, 2040, 1215, 285}, QStringLiteral("0.5"));
+    mText4 = makeControl<LineEdit>(mClient, "Text4", {0, 2400, 1215, 285}, QStringLiteral("2"));
+    mText3 = makeControl<LineEdit>(mClient, "Text3", {0, 2040, 1215, 285}, QStringLiteral("0.5"));
     mLabel8 = makeControl<QLabel>(mClient, "Label8", {1320, 2400, 1335, 255},
                                   QStringLiteral("Tree High Size"));
     mLabel9 = makeControl<QLabel>(mClient, "Label9", {1320, 2040, 1335, 255},
@@ -117,8 +120,8 @@ void Form2::buildControls() {
                                   QStringLiteral("Peaks (1=Sharp, 10 = Flat)"));
     mLabel6->setWordWrap(true);
     mLabel6->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    mTxtSmallinator = makeControl<QLineEdit>(mClient, "txtSmallinator", {1560, 1560, 975, 285},
-                                             QStringLiteral("1"));
+    mTxtSmallinator = makeControl<LineEdit>(mClient, "txtSmallinator", {1560, 1560, 975, 285},
+                                            QStringLiteral("1"));
     mCommand5 = makeControl<QPushButton>(mClient, "Command5", {5520, 4320, 615, 375},
                                          QStringLiteral("Command5"));
     mRichTextBox1 = makeControl<RichTextBox>(mClient, "RichTextBox1", {3960, 5520, 3375, 3735});
@@ -187,7 +190,7 @@ MapSizeInputs Form2::mapSizeInputs() const {
     return {mText5->text().toStdString(), mText6->text().toStdString()};
 }
 
-void Form2::showSceneText(std::string_view text) { mText1->setText(toQString(text)); }
+void Form2::showSceneText(std::string text) { mText1->setText(std::move(text)); }
 
 void Form2::showDump(std::string_view text) { mRichTextBox1->setText(text); }
 
@@ -251,13 +254,14 @@ void Form2::requireRoomToShow(const char* box, const char* what, std::size_t cha
 }
 
 void Form2::onCommand2Click() {
+    if (mRunCheck && !mRunCheck()) return;
     guarded("Generate Code!", [this] {
         const MapInputs inputs = mapInputs();
         MapGenerator generator(inputs, *mDialogs, mMap, mNames, mRandom);
-        const SceneText run = generator.run(
+        SceneText run = generator.run(
             [this](std::int64_t reached) { setWindowTitle(QString::number(reached)); });
         requireRoomToShow("Text1", "the scene text", run.text.size(), kText1BytesPerCharacter);
-        showSceneText(run.text);
+        showSceneText(std::move(run.text));
     });
 }
 

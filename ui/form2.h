@@ -18,7 +18,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 class QCheckBox;
@@ -51,6 +53,9 @@ class Form2 : public QMainWindow {
     // free at each one.
     void setMemoryLimit(std::uint64_t bytes) { mMemoryLimit = bytes; }
 
+    // Asked before each run; a false answer stops it before it reads anything.
+    void setRunCheck(std::function<bool()> check) { mRunCheck = std::move(check); }
+
     // The menus above the client area, where features beyond the controls are reached.
     QMenu* fileMenu() const { return mFileMenu; }
     QMenu* editMenu() const { return mEditMenu; }
@@ -77,8 +82,8 @@ class Form2 : public QMainWindow {
     BrushInputs brushInputs() const;
     MapSizeInputs mapSizeInputs() const;
 
-    // Replaces Text1's text with a run's records.
-    void showSceneText(std::string_view text);
+    // Replaces Text1's text with a run's records; Text1 takes the string over.
+    void showSceneText(std::string text);
     // Replaces RichTextBox1's text.
     void showDump(std::string_view text);
 
@@ -110,6 +115,7 @@ class Form2 : public QMainWindow {
     const ObjectNameList& mNames;
     RandomSource& mRandom;
     std::unique_ptr<Dialogs> mQtDialogs;
+    std::function<bool()> mRunCheck;
     Dialogs* mDialogs = nullptr;
 
     HeightMap mMap;

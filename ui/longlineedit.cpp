@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "ui/longlineedit.h"
 
+#include "ui/lazymimedata.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -20,11 +23,14 @@ namespace {
 constexpr int kHorizontalMargin = 2;
 constexpr int kVerticalMargin = 1;
 
-bool isBlank(QChar c) { return c.isSpace(); }
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool continuesCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 }  // namespace
 
-LongLineEdit::LongLineEdit(const QString& text, QWidget* parent) : QWidget(parent), mText(text) {
+LongLineEdit::LongLineEdit(const QString& text, QWidget* parent) : QWidget(parent) {
+    mText.assign(text.toStdString());
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     setCursor(Qt::IBeamCursor);
@@ -37,9 +43,13 @@ QSize LongLineEdit::sizeHint() const {
             metrics.height() + 2 * kVerticalMargin + 4};
 }
 
-void LongLineEdit::setText(const QString& text) {
-    const bool changed = text != mText;
-    mText = text;
+QString LongLineEdit::text() const {
+    return mText.toQString(0, mText.size(), JoinedText::Breaks::Kept);
+}
+
+void LongLineEdit::setText(std::string utf8) {
+    const bool same = mText.equals(utf8);
+    if (!same) mText.assign(std::move(utf8));
     // The start of the text shows, with the cursor before it.
     mCursor = mAnchor = 0;
     mFirstShown = 0;
@@ -47,20 +57,23 @@ void LongLineEdit::setText(const QString& text) {
     mRedo.clear();
     ensureCursorShown();
     update();
-    if (changed) emit textChanged(mText);
+    if (!same) emit textChanged();
 }
 
-void LongLineEdit::setCursorPosition(int position) { moveCursor(position, false); }
+void LongLineEdit::setCursorPosition(qsizetype position) {
+    moveCursor(static_cast<std::uint64_t>(std::max<qsizetype>(position, 0)), false);
+}
 
 QString LongLineEdit::selectedText() const {
-    const int from = std::min(mAnchor, mCursor);
-    return mText.mid(from, std::abs(mCursor - mAnchor));
+    return mText.toQString(std::min(mAnchor, mCursor), std::max(mAnchor, mCursor),
+                           JoinedText::Breaks::Kept);
 }
 
 void LongLineEdit::selectAll() {
     mAnchor = 0;
-    mCursor = static_cast<int>(mText.size());
+    mCursor = mText.size();
     ensureCursorShown();
+    offerSelection();
     update();
 }
 
@@ -71,28 +84,51 @@ void LongLineEdit::cut() {
 }
 
 void LongLineEdit::copy() const {
-    if (hasSelectedText()) QGuiApplication::clipboard()->setText(selectedText());
+    if (!hasSelectedText()) return;
+    // The clipboard keeps the characters as they are now, sharing the text's bytes.
+    auto slice = std::make_shared<JoinedText::Slice>(
+        mText.slice(std::min(mAnchor, mCursor), std::max(mAnchor, mCursor)));
+    QGuiApplication::clipboard()->setMimeData(new LazyMimeData(
+        [slice] { return JoinedText::toQString(*slice, JoinedText::Breaks::Kept); }));
+}
+
+void LongLineEdit::offerSelection() const {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection() || !hasSelectedText()) return;
+    // The X11 selection is what is selected when another program asks for it.
+    const QPointer<const LongLineEdit> self(this);
+    clipboard->setMimeData(
+        new LazyMimeData([self] { return self ? self->selectedText() : QString(); }),
+        QClipboard::Selection);
 }
 
 void LongLineEdit::paste() {
     const QString pasted = QGuiApplication::clipboard()->text();
-    if (!pasted.isEmpty() || hasSelectedText()) replaceSelection(pasted);
+    if (!pasted.isEmpty() || hasSelectedText()) replaceSelection(pasted.toStdString());
 }
 
 void LongLineEdit::undo() {
     if (mUndo.empty()) return;
     Edit edit = std::move(mUndo.back());
     mUndo.pop_back();
-    apply(edit, false);
+    edit.change =
+        mText.splice(edit.change.first, edit.change.count, std::move(edit.change.removed));
+    // Undo puts the cursor back where the edit found it.
+    mCursor = edit.cursorBefore;
+    mAnchor = edit.anchorBefore;
     mRedo.push_back(std::move(edit));
+    changed();
 }
 
 void LongLineEdit::redo() {
     if (mRedo.empty()) return;
     Edit edit = std::move(mRedo.back());
     mRedo.pop_back();
-    apply(edit, true);
+    edit.change =
+        mText.splice(edit.change.first, edit.change.count, std::move(edit.change.removed));
+    mCursor = mAnchor = edit.cursorAfter;
     mUndo.push_back(std::move(edit));
+    changed();
 }
 
 QRect LongLineEdit::textArea() const {
@@ -104,18 +140,32 @@ QRect LongLineEdit::textArea() const {
                              -kVerticalMargin);
 }
 
-void LongLineEdit::layoutFrom(QTextLayout& layout, int from) const {
+std::uint64_t LongLineEdit::reach() const {
     // No glyph is narrower than half a pixel in practice, so twice the width in characters
     // fills the area.
-    const qsizetype count = std::min<qsizetype>(
-        mText.size() - from, 2 * qsizetype{std::max(textArea().width(), 0)} + 16);
-    QString shown = mText.mid(from, std::max<qsizetype>(count, 0));
+    return 2 * static_cast<std::uint64_t>(std::max(textArea().width(), 0)) + 16;
+}
+
+ShownText LongLineEdit::shownFrom(std::uint64_t from) const {
+    // A character takes at most four bytes.
+    const std::uint64_t to = std::min(mText.size(), from + 4 * reach());
+    ShownText shown = ShownText::of(mText.bytes(from, to));
+    const auto units = static_cast<qsizetype>(reach());
+    if (shown.text.size() > units) {
+        shown.text.truncate(units);
+        if (!shown.byteOfUnit.empty()) shown.byteOfUnit.resize(static_cast<std::size_t>(units) + 1);
+    }
     // As in a line edit, breaks and other control characters show as blanks.
-    for (QChar& c : shown) {
+    for (QChar& c : shown.text) {
         if (c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
             c = u' ';
     }
-    layout.setText(shown);
+    return shown;
+}
+
+ShownText LongLineEdit::layoutFrom(QTextLayout& layout, std::uint64_t from) const {
+    ShownText shown = shownFrom(from);
+    layout.setText(shown.text);
     layout.setFont(font());
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
@@ -125,83 +175,100 @@ void LongLineEdit::layoutFrom(QTextLayout& layout, int from) const {
     QTextLine line = layout.createLine();
     line.setPosition(QPointF(0, 0));
     layout.endLayout();
+    return shown;
 }
 
-int LongLineEdit::indexAt(int x) const {
+std::uint64_t LongLineEdit::indexAt(int x) const {
     QTextLayout layout;
-    layoutFrom(layout, mFirstShown);
+    const ShownText shown = layoutFrom(layout, mFirstShown);
     const int inWindow = layout.lineAt(0).xToCursor(x - textArea().left());
-    return std::clamp(mFirstShown + inWindow, 0, static_cast<int>(mText.size()));
+    return std::min(mFirstShown + shown.byteOf(inWindow), mText.size());
 }
 
-void LongLineEdit::moveCursor(int position, bool select) {
-    mCursor = std::clamp(position, 0, static_cast<int>(mText.size()));
+void LongLineEdit::moveCursor(std::uint64_t position, bool select) {
+    mCursor = std::min(position, mText.size());
     if (!select) mAnchor = mCursor;
     ensureCursorShown();
+    if (select) offerSelection();
     restartCaret();
     update();
 }
 
-void LongLineEdit::replaceSelection(const QString& inserted) {
+void LongLineEdit::replaceSelection(std::string_view inserted) {
     replaceRange(std::min(mAnchor, mCursor), std::max(mAnchor, mCursor), inserted);
 }
 
-void LongLineEdit::replaceRange(int from, int to, const QString& inserted) {
+void LongLineEdit::replaceRange(std::uint64_t from, std::uint64_t to, std::string_view inserted) {
     if (from > to) std::swap(from, to);
-    Edit edit{from, mText.mid(from, to - from), inserted, mCursor};
-    if (edit.removed.isEmpty() && edit.inserted.isEmpty()) return;
-    apply(edit, true);
+    if (from == to && inserted.empty()) return;
+    Edit edit{{}, mCursor, mAnchor, from + inserted.size()};
+    // Paragraphs are only how the text is held here: the one an end lies in will do.
+    const int first = mText.paragraphAt(from);
+    const int last = mText.paragraphAt(to);
+    edit.change =
+        mText.replace(first, static_cast<std::uint32_t>(from - mText.paragraphStart(first)), last,
+                      static_cast<std::uint32_t>(to - mText.paragraphStart(last)), inserted);
+    mCursor = mAnchor = edit.cursorAfter;
     mUndo.push_back(std::move(edit));
     mRedo.clear();
+    changed();
 }
 
-void LongLineEdit::apply(const Edit& edit, bool forward) {
-    const QString& out = forward ? edit.removed : edit.inserted;
-    const QString& in = forward ? edit.inserted : edit.removed;
-    mText.replace(edit.position, out.size(), in);
-    // Undo puts the cursor back where the edit found it.
-    mCursor = mAnchor = forward ? edit.position + static_cast<int>(in.size()) : edit.cursorBefore;
+void LongLineEdit::changed() {
     ensureCursorShown();
     restartCaret();
     update();
-    emit textChanged(mText);
+    emit textChanged();
+}
+
+std::uint64_t LongLineEdit::startOfStretchEndingAt(std::uint64_t end) const {
+    const int room = std::max(textArea().width() - 1, 1);
+    // A character takes at most four bytes; of what they give, the last reach() characters
+    // are laid out.
+    std::uint64_t begin = end - std::min(end, 4 * reach());
+    while (begin > 0 && continuesCharacter(mText.at(begin))) --begin;
+    ShownText shown = ShownText::of(mText.bytes(begin, end));
+    const auto units = static_cast<qsizetype>(reach());
+    if (shown.text.size() > units) {
+        const qsizetype drop = shown.text.size() - units;
+        begin += shown.byteOf(static_cast<int>(drop));
+        shown = ShownText::of(mText.bytes(begin, end));
+    }
+    QTextLayout layout;
+    layout.setText(shown.text);
+    layout.setFont(font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    layout.createLine().setPosition(QPointF(0, 0));
+    layout.endLayout();
+    const QTextLine line = layout.lineAt(0);
+    const qreal edge = line.cursorToX(static_cast<int>(shown.text.size())) - room;
+    int start = line.xToCursor(edge);
+    if (line.cursorToX(start) < edge) ++start;
+    return begin + shown.byteOf(start);
 }
 
 void LongLineEdit::ensureCursorShown() {
-    const int length = static_cast<int>(mText.size());
     const int room = std::max(textArea().width() - 1, 1);
-    const int reach = 2 * std::max(textArea().width(), 0) + 16;
-    mFirstShown = std::clamp(mFirstShown, 0, length);
+    mFirstShown = std::min(mFirstShown, mText.size());
     if (mCursor < mFirstShown) {
         mFirstShown = mCursor;
     } else {
         QTextLayout shown;
-        layoutFrom(shown, mFirstShown);
-        const int inWindow = mCursor - mFirstShown;
-        if (inWindow > shown.text().size() || shown.lineAt(0).cursorToX(inWindow) > room) {
-            // The cursor goes to the right edge.
-            const int back = std::min(mCursor, reach);
-            QTextLayout before;
-            layoutFrom(before, mCursor - back);
-            const QTextLine line = before.lineAt(0);
-            const qreal edge = line.cursorToX(back) - room;
-            int start = line.xToCursor(edge);
-            if (line.cursorToX(start) < edge) ++start;
-            mFirstShown = mCursor - back + std::min(start, back);
-        }
+        const ShownText window = layoutFrom(shown, mFirstShown);
+        const std::uint64_t inWindow = mCursor - mFirstShown;
+        const std::uint64_t windowBytes = window.byteOf(static_cast<int>(window.text.size()));
+        // The cursor goes to the right edge.
+        if (inWindow > windowBytes ||
+            shown.lineAt(0).cursorToX(window.unitOf(static_cast<std::uint32_t>(inWindow))) > room)
+            mFirstShown = startOfStretchEndingAt(mCursor);
     }
     // Where the rest of the text leaves room on the right, show more of it on the left.
-    if (mFirstShown > 0) {
-        const int back = std::min(length, reach);
-        QTextLayout tail;
-        layoutFrom(tail, length - back);
-        const QTextLine line = tail.lineAt(0);
-        const qreal edge = line.cursorToX(back) - room;
-        int start = line.xToCursor(edge);
-        if (line.cursorToX(start) < edge) ++start;
-        mFirstShown = std::min(mFirstShown, length - back + std::min(start, back));
-    }
-    if (mFirstShown > 0 && mFirstShown < length && mText[mFirstShown].isLowSurrogate())
+    if (mFirstShown > 0) mFirstShown = std::min(mFirstShown, startOfStretchEndingAt(mText.size()));
+    while (mFirstShown > 0 && mFirstShown < mText.size() &&
+           continuesCharacter(mText.at(mFirstShown)))
         --mFirstShown;
 }
 
@@ -214,34 +281,16 @@ void LongLineEdit::restartCaret() {
         mCaretTimer.stop();
 }
 
-int LongLineEdit::previousPosition(int position) const {
-    if (position <= 0) return 0;
-    --position;
-    if (position > 0 && mText[position].isLowSurrogate() && mText[position - 1].isHighSurrogate())
-        --position;
+std::uint64_t LongLineEdit::wordStart(std::uint64_t position) const {
+    while (position > 0 && isBlank(mText.at(position - 1))) --position;
+    while (position > 0 && !isBlank(mText.at(position - 1))) --position;
     return position;
 }
 
-int LongLineEdit::nextPosition(int position) const {
-    const int length = static_cast<int>(mText.size());
-    if (position >= length) return length;
-    ++position;
-    if (position < length && mText[position].isLowSurrogate() &&
-        mText[position - 1].isHighSurrogate())
-        ++position;
-    return position;
-}
-
-int LongLineEdit::wordStart(int position) const {
-    while (position > 0 && isBlank(mText[position - 1])) --position;
-    while (position > 0 && !isBlank(mText[position - 1])) --position;
-    return position;
-}
-
-int LongLineEdit::wordEnd(int position) const {
-    const int length = static_cast<int>(mText.size());
-    while (position < length && isBlank(mText[position])) ++position;
-    while (position < length && !isBlank(mText[position])) ++position;
+std::uint64_t LongLineEdit::wordEnd(std::uint64_t position) const {
+    const std::uint64_t length = mText.size();
+    while (position < length && isBlank(mText.at(position))) ++position;
+    while (position < length && !isBlank(mText.at(position))) ++position;
     return position;
 }
 
@@ -257,30 +306,37 @@ void LongLineEdit::paintEvent(QPaintEvent*) {
     const QRect area = textArea();
     painter.setClipRect(area);
     QTextLayout layout;
-    layoutFrom(layout, mFirstShown);
-    const int shown = static_cast<int>(layout.text().size());
+    const ShownText window = layoutFrom(layout, mFirstShown);
+    const int shown = static_cast<int>(window.text.size());
+    const std::uint64_t windowEnd = mFirstShown + window.byteOf(shown);
+    const auto unitAt = [&](std::uint64_t position) {
+        if (position <= mFirstShown) return 0;
+        if (position >= windowEnd) return shown;
+        return window.unitOf(static_cast<std::uint32_t>(position - mFirstShown));
+    };
     QList<QTextLayout::FormatRange> selections;
-    const int selectionStart = std::min(mAnchor, mCursor) - mFirstShown;
-    const int selectionEnd = std::max(mAnchor, mCursor) - mFirstShown;
-    if (selectionEnd > 0 && selectionStart < shown && selectionStart != selectionEnd) {
+    const int selectionStart = unitAt(std::min(mAnchor, mCursor));
+    const int selectionEnd = unitAt(std::max(mAnchor, mCursor));
+    if (selectionStart != selectionEnd) {
         QTextLayout::FormatRange range;
-        range.start = std::max(selectionStart, 0);
-        range.length = std::min(selectionEnd, shown) - range.start;
+        range.start = selectionStart;
+        range.length = selectionEnd - selectionStart;
         range.format.setBackground(palette().brush(QPalette::Highlight));
         range.format.setForeground(palette().brush(QPalette::HighlightedText));
         selections.append(range);
     }
     painter.setPen(palette().color(QPalette::Text));
     layout.draw(&painter, area.topLeft(), selections);
-    const int caret = mCursor - mFirstShown;
-    if (hasFocus() && mCaretOn && caret >= 0 && caret <= shown)
-        layout.drawCursor(&painter, area.topLeft(), caret, 1);
+    if (hasFocus() && mCaretOn && mCursor >= mFirstShown && mCursor <= windowEnd)
+        layout.drawCursor(&painter, area.topLeft(), unitAt(mCursor), 1);
 }
 
 void LongLineEdit::keyPressEvent(QKeyEvent* event) {
-    const int selectionStart = std::min(mAnchor, mCursor);
-    const int selectionEnd = std::max(mAnchor, mCursor);
-    const int end = static_cast<int>(mText.size());
+    const std::uint64_t selectionStart = std::min(mAnchor, mCursor);
+    const std::uint64_t selectionEnd = std::max(mAnchor, mCursor);
+    const std::uint64_t end = mText.size();
+    const auto nextPosition = [this](std::uint64_t p) { return mText.nextPosition(p); };
+    const auto previousPosition = [this](std::uint64_t p) { return mText.previousPosition(p); };
     if (event == QKeySequence::SelectAll) {
         selectAll();
     } else if (event == QKeySequence::Copy) {
@@ -340,7 +396,7 @@ void LongLineEdit::keyPressEvent(QKeyEvent* event) {
     } else if (const QString typed = event->text();
                !typed.isEmpty() && typed.at(0).isPrint() &&
                (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) == 0) {
-        replaceSelection(typed);
+        replaceSelection(typed.toStdString());
     } else {
         event->ignore();  // Return, Escape and the rest go to the window
         return;
@@ -381,20 +437,20 @@ void LongLineEdit::mouseMoveEvent(QMouseEvent* event) {
     const int x = event->position().toPoint().x();
     // Dragging past an edge walks the text along.
     if (x < area.left())
-        moveCursor(previousPosition(std::min(mCursor, indexAt(area.left()))), true);
+        moveCursor(mText.previousPosition(std::min(mCursor, indexAt(area.left()))), true);
     else if (x > area.right())
-        moveCursor(nextPosition(std::max(mCursor, indexAt(area.right()))), true);
+        moveCursor(mText.nextPosition(std::max(mCursor, indexAt(area.right()))), true);
     else
         moveCursor(indexAt(x), true);
 }
 
 void LongLineEdit::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
-    const int at = indexAt(event->position().toPoint().x());
-    int start = at;
-    while (start > 0 && !isBlank(mText[start - 1])) --start;
-    int stop = at;
-    while (stop < mText.size() && !isBlank(mText[stop])) ++stop;
+    const std::uint64_t at = indexAt(event->position().toPoint().x());
+    std::uint64_t start = at;
+    while (start > 0 && !isBlank(mText.at(start - 1))) --start;
+    std::uint64_t stop = at;
+    while (stop < mText.size() && !isBlank(mText.at(stop))) ++stop;
     mAnchor = start;
     moveCursor(stop, true);
 }
@@ -442,12 +498,16 @@ void LongLineEdit::timerEvent(QTimerEvent* event) {
 void LongLineEdit::inputMethodEvent(QInputMethodEvent* event) {
     if (!event->commitString().isEmpty() || event->replacementLength() != 0) {
         if (event->replacementLength() != 0 && !hasSelectedText()) {
-            mAnchor =
-                std::clamp(mCursor + event->replacementStart(), 0, static_cast<int>(mText.size()));
-            mCursor =
-                std::clamp(mAnchor + event->replacementLength(), 0, static_cast<int>(mText.size()));
+            // The replacement counts characters from the cursor.
+            std::uint64_t from = mCursor;
+            for (int i = 0; i > event->replacementStart(); --i) from = mText.previousPosition(from);
+            for (int i = 0; i < event->replacementStart(); ++i) from = mText.nextPosition(from);
+            std::uint64_t to = from;
+            for (int i = 0; i < event->replacementLength(); ++i) to = mText.nextPosition(to);
+            mAnchor = from;
+            mCursor = to;
         }
-        replaceSelection(event->commitString());
+        replaceSelection(event->commitString().toStdString());
     }
     event->accept();
 }
@@ -458,17 +518,27 @@ QVariant LongLineEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
             return true;
         case Qt::ImCursorRectangle: {
             QTextLayout layout;
-            layoutFrom(layout, mFirstShown);
+            const ShownText window = layoutFrom(layout, mFirstShown);
             const QRect area = textArea();
-            const qreal x = layout.lineAt(0).cursorToX(std::max(mCursor - mFirstShown, 0));
+            const std::uint64_t inWindow = mCursor >= mFirstShown ? mCursor - mFirstShown : 0;
+            const qreal x = layout.lineAt(0).cursorToX(window.unitOf(
+                static_cast<std::uint32_t>(std::min<std::uint64_t>(inWindow, 4 * reach()))));
             return QRect(area.left() + static_cast<int>(x), area.top(), 1, fontMetrics().height());
         }
+        // An input method is told of the shown stretch only, never of the whole text.
+        case Qt::ImSurroundingText:
+            return shownFrom(mFirstShown).text;
         case Qt::ImCursorPosition:
-            return mCursor;
-        case Qt::ImAnchorPosition:
-            return mAnchor;
+        case Qt::ImAnchorPosition: {
+            const std::uint64_t at = query == Qt::ImCursorPosition ? mCursor : mAnchor;
+            if (at < mFirstShown) return 0;
+            const ShownText window = shownFrom(mFirstShown);
+            return window.unitOf(static_cast<std::uint32_t>(std::min<std::uint64_t>(
+                at - mFirstShown, window.byteOf(static_cast<int>(window.text.size())))));
+        }
         case Qt::ImCurrentSelection:
-            return selectedText();
+            return std::max(mAnchor, mCursor) - std::min(mAnchor, mCursor) <= 4096 ? selectedText()
+                                                                                   : QString();
         case Qt::ImHints:
             return static_cast<int>(Qt::ImhNone);
         default:

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "ui/joinedtext.h"
+
 #include <QBasicTimer>
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 class QTextLayout;
@@ -13,8 +17,10 @@ namespace quillow {
 
 // A single-line text box, like QLineEdit, for texts of many megabytes: a run's records
 // joined on one line. QLineEdit lays out and shapes its whole text for every change and
-// paint, which takes seconds at that length; this box lays out only the stretch it shows,
-// starting at a character index that follows the cursor. It edits as a line edit does:
+// paint, which takes seconds at that length; this box holds the UTF-8 text in a JoinedText,
+// lays out only the stretch it shows, starting at a position that follows the cursor, and
+// hands the clipboard its text only when it is pasted. Positions are byte offsets into the
+// UTF-8 text. It edits as a line edit does:
 // typing, cursor keys with and without Shift, Home and End, Backspace and Delete, select
 // all, cut, copy, paste, undo and redo, mouse placement and drag selection, and a context
 // menu. There is no scroll bar.
@@ -24,18 +30,20 @@ class LongLineEdit : public QWidget {
   public:
     explicit LongLineEdit(const QString& text = {}, QWidget* parent = nullptr);
 
-    const QString& text() const { return mText; }
-    // Replaces the text, puts the cursor at its end as QLineEdit does, and clears the undo
-    // history. textChanged only when the text differs.
-    void setText(const QString& text);
+    QString text() const;
+    const JoinedText& joinedText() const { return mText; }
+    // Replaces the text, shows its start, and clears the undo history. textChanged only when
+    // the text differs. The string is taken over, not copied.
+    void setText(const QString& text) { setText(text.toStdString()); }
+    void setText(std::string utf8);
 
-    int cursorPosition() const { return mCursor; }
-    void setCursorPosition(int position);
+    qsizetype cursorPosition() const { return static_cast<qsizetype>(mCursor); }
+    void setCursorPosition(qsizetype position);
     bool hasSelectedText() const { return mAnchor != mCursor; }
     QString selectedText() const;
     void selectAll();
-    // The index of the first character shown.
-    int firstShown() const { return mFirstShown; }
+    // The position of the first character shown.
+    qsizetype firstShown() const { return static_cast<qsizetype>(mFirstShown); }
 
     void cut();
     void copy() const;
@@ -46,7 +54,9 @@ class LongLineEdit : public QWidget {
     QSize sizeHint() const override;
 
   signals:
-    void textChanged(const QString& text);
+    // The text changed; read it with text() where needed (a copy of all of it each key
+    // would cost more than the key).
+    void textChanged();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -64,34 +74,38 @@ class LongLineEdit : public QWidget {
 
   private:
     struct Edit {
-        int position;
-        QString removed;
-        QString inserted;
-        int cursorBefore;
+        JoinedText::Change change;
+        std::uint64_t cursorBefore;
+        std::uint64_t anchorBefore;
+        std::uint64_t cursorAfter;
     };
 
     QRect textArea() const;
-    // Lays out the characters from `from` on, enough of them to fill the text area.
-    void layoutFrom(QTextLayout& layout, int from) const;
-    int indexAt(int x) const;
+    // Characters enough to fill the text area, from `from` on.
+    ShownText shownFrom(std::uint64_t from) const;
+    // Lays out what shownFrom(from) gives.
+    ShownText layoutFrom(QTextLayout& layout, std::uint64_t from) const;
+    // Where a stretch that ends at `end` and fills the text area starts.
+    std::uint64_t startOfStretchEndingAt(std::uint64_t end) const;
+    std::uint64_t indexAt(int x) const;
     // Moves the cursor, extending the selection or dropping it.
-    void moveCursor(int position, bool select);
+    void moveCursor(std::uint64_t position, bool select);
     // Replaces the selection (or nothing at the cursor) by `inserted`, recorded for undo.
-    void replaceSelection(const QString& inserted);
+    void replaceSelection(std::string_view inserted);
     // Replaces the characters from `from` to `to`, likewise; the selection is dropped.
-    void replaceRange(int from, int to, const QString& inserted);
-    void apply(const Edit& edit, bool forward);
+    void replaceRange(std::uint64_t from, std::uint64_t to, std::string_view inserted);
+    void changed();
     void ensureCursorShown();
     void restartCaret();
-    int previousPosition(int position) const;
-    int nextPosition(int position) const;
-    int wordStart(int position) const;
-    int wordEnd(int position) const;
+    void offerSelection() const;
+    std::uint64_t wordStart(std::uint64_t position) const;
+    std::uint64_t wordEnd(std::uint64_t position) const;
+    std::uint64_t reach() const;
 
-    QString mText;
-    int mCursor = 0;
-    int mAnchor = 0;
-    int mFirstShown = 0;
+    JoinedText mText;
+    std::uint64_t mCursor = 0;
+    std::uint64_t mAnchor = 0;
+    std::uint64_t mFirstShown = 0;
     bool mCaretOn = false;
     QBasicTimer mCaretTimer;
     std::vector<Edit> mUndo;

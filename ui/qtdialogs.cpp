@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/qtdialogs.h"
 
+#include "ui/controlfactory.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QInputDialog>
@@ -11,10 +13,6 @@
 
 namespace quillow {
 namespace {
-
-QString toQString(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 const QString kProgramTitle = QStringLiteral("Quillow");
 constexpr int kLongestText = std::numeric_limits<int>::max();

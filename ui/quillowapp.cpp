@@ -3,6 +3,7 @@
 
 #include "ui/form1.h"
 #include "ui/form2.h"
+#include "ui/scenefileactions.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -14,6 +15,19 @@ QuillowApp::QuillowApp(RandomSource::Clock clock)
     : mRandom(std::move(clock)), mForm1(std::make_unique<Form1>(mNames, mRandom)) {
     connect(mForm1.get(), &Form1::mapWindowRequested, this, &QuillowApp::showMapWindow);
     mForm1->installEventFilter(this);
+    mSceneActions1 = new SceneFileActions(*mForm1, mSceneFile, mNames);
+}
+
+void QuillowApp::setSceneDialogs(SceneDialogs* dialogs) {
+    mSceneDialogs = dialogs;
+    mSceneActions1->setSceneDialogs(dialogs);
+    if (mSceneActions2) mSceneActions2->setSceneDialogs(dialogs);
+}
+
+void QuillowApp::setSceneFileWriter(FileWriter* files) {
+    mSceneFiles = files;
+    mSceneActions1->setFileWriter(files);
+    if (mSceneActions2) mSceneActions2->setFileWriter(files);
 }
 
 bool QuillowApp::eventFilter(QObject* watched, QEvent* event) {
@@ -39,6 +53,9 @@ void QuillowApp::showMapWindow() {
     if (!mForm2) {
         mForm2 = std::make_unique<Form2>(mNames, mRandom);
         mForm2->setDialogs(mDialogs);
+        mSceneActions2 = new SceneFileActions(*mForm2, *mForm1, mSceneFile, mNames);
+        mSceneActions2->setSceneDialogs(mSceneDialogs);
+        mSceneActions2->setFileWriter(mSceneFiles);
         connect(mForm2.get(), &Form2::mainWindowRequested, this, &QuillowApp::showMainWindow);
         // Beside the main window, where the screen has room; the system places it otherwise.
         const QRect main = mForm1->frameGeometry();

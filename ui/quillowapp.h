@@ -4,6 +4,7 @@
 #include "core/dialogs.h"
 #include "core/objectnamelist.h"
 #include "core/randomsource.h"
+#include "ui/scenefilesession.h"
 
 #include <QObject>
 
@@ -13,6 +14,9 @@ namespace quillow {
 
 class Form1;
 class Form2;
+class SceneDialogs;
+class SceneFileActions;
+class FileWriter;
 
 // The program: its one object name list and random source, the main window, and the map
 // window, which the first "Map it yourself!" creates and which then lives until the end.
@@ -37,6 +41,16 @@ class QuillowApp : public QObject {
     // nullptr returns to the Qt dialogs.
     void setDialogs(Dialogs* dialogs);
 
+    // The open scene file both windows use, and each window's scene-file menu actions
+    // (the map window's once it exists).
+    SceneFileSession& sceneFile() { return mSceneFile; }
+    SceneFileActions& mainSceneActions() { return *mSceneActions1; }
+    SceneFileActions* mapSceneActions() { return mSceneActions2; }
+    // Where both windows' file and list choices go, and their scene files are written;
+    // nullptr returns to the Qt dialogs and QSaveFile.
+    void setSceneDialogs(SceneDialogs* dialogs);
+    void setSceneFileWriter(FileWriter* files);
+
     // "Map it yourself!": creates the map window on the first call, then shows it beside the
     // main window and activates it.
     void showMapWindow();
@@ -50,8 +64,14 @@ class QuillowApp : public QObject {
     ObjectNameList mNames;
     RandomSource mRandom;
     Dialogs* mDialogs = nullptr;
+    SceneDialogs* mSceneDialogs = nullptr;
+    FileWriter* mSceneFiles = nullptr;
+    SceneFileSession mSceneFile;  // outlives both windows, whose actions use it
     std::unique_ptr<Form1> mForm1;
     std::unique_ptr<Form2> mForm2;
+    // Owned by their windows.
+    SceneFileActions* mSceneActions1 = nullptr;
+    SceneFileActions* mSceneActions2 = nullptr;
 };
 
 }  // namespace quillow

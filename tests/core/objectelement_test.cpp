@@ -33,15 +33,40 @@ TEST(ObjectElement, AltitudeZeroDiffersFromFlat) {
 
 TEST(ObjectElement, NumbersAndNamesAreWrittenUnchanged) {
     const auto text =
-        buildObjectElement({1000, "say \"x\" {\n}", "1", std::nullopt, "2", "1", false, true});
-    EXPECT_EQ(text.rfind(R"( objectelement { "eobject1000" "say "x" {
-}"    loc)",
+        buildObjectElement({1000, "say {x} \xC3\xA9", "1", std::nullopt, "2", "1", false, true});
+    EXPECT_EQ(text.rfind(R"( objectelement { "eobject1000" "say {x} )"
+                         "\xC3\xA9\"    loc",
                          0),
               0u);
     EXPECT_NE(text.find("} receiveshadows { } } "), std::string::npos);
     EXPECT_NE(buildObjectElement({3, "", "1", std::nullopt, "2", "1", false, false})
                   .find(R"("eobject3" ""    loc)"),
               std::string::npos);
+}
+
+// The format's readers take \" and \\ inside a string; a name holding either is escaped
+// in every way a record is written.
+TEST(ObjectElement, QuotesAndBackslashesInNamesAreEscaped) {
+    struct Row {
+        std::string name;
+        std::string written;
+    };
+    for (const Row& row : {Row{"say \"x\"", R"(say \"x\")"}, Row{R"(C:\trees\)", R"(C:\\trees\\)"},
+                           Row{"\"", R"(\")"}, Row{"\\\"", R"(\\\")"}}) {
+        const std::string head = " objectelement { \"eobject2\" \"" + row.written + "\"    loc";
+        EXPECT_TRUE(buildObjectElement({2, row.name, "1", std::nullopt, "2", "1", false, false})
+                        .starts_with(head))
+            << row.name;
+        std::string halves;
+        appendElementHeader(halves, 2, row.name);
+        EXPECT_TRUE(halves.starts_with(head)) << row.name;
+        std::string field;
+        appendObjectElement(field, FieldElementValues{2, row.name, 1, std::nullopt, 2, 1});
+        EXPECT_TRUE(field.starts_with(head)) << row.name;
+        std::string map;
+        appendObjectElement(map, MapElementValues{2, row.name, 1, std::int16_t{0}, 2, 1});
+        EXPECT_TRUE(map.starts_with(head)) << row.name;
+    }
 }
 
 TEST(ObjectElement, HalvesJoinToTheWholeRecord) {

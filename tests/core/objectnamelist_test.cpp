@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace quillow {
 namespace {
@@ -32,6 +33,48 @@ TEST(ObjectNameList, KeepsNamesExactlyAsTyped) {
         EXPECT_EQ(list.names().back(), name);
     }
     EXPECT_EQ(list.count(), 6);
+}
+
+TEST(CheckObjectName, RefusesControlCharactersNamingThem) {
+    struct Row {
+        std::string name;
+        std::string message;
+    };
+    for (
+        const Row& row :
+        {Row{"first\nsecond",
+             R"(The name "first\nsecond" holds a line break, which no object's name in a record may hold.)"},
+         Row{"a\r\nb",
+             R"(The name "a\r\nb" holds a line break, which no object's name in a record may hold.)"},
+         Row{"a\tb",
+             R"(The name "a\tb" holds a tab, which no object's name in a record may hold.)"},
+         Row{std::string("a\0b", 3),
+             R"(The name "a\x00b" holds a NUL character, which no object's name in a record may hold.)"},
+         Row{"a\x7F",
+             R"(The name "a\x7F" holds a control character, which no object's name in a record may hold.)"}}) {
+        try {
+            checkObjectName(row.name);
+            ADD_FAILURE() << row.message;
+        } catch (const ConversionError& e) {
+            EXPECT_EQ(e.what(), row.message);
+        }
+    }
+    for (std::string name : {"", "  tree ", "say \"hi\" {}", "C:\\x", "B\xC3\xA4ume"})
+        EXPECT_NO_THROW(checkObjectName(name)) << name;
+}
+
+TEST(ObjectNameList, AssignNamesTakesOneToElevenAndKeepsTheListOtherwise) {
+    ObjectNameList list;
+    list.addName("fir");
+    const std::vector<std::string> three = {"oak", "say \"hi\"", "pine"};
+    list.assignNames(three);
+    EXPECT_EQ(std::vector<std::string>(list.names().begin(), list.names().end()), three);
+    const std::vector<std::string> twelve(12, "x");
+    EXPECT_THROW(list.assignNames(twelve), ListFullError);
+    EXPECT_THROW(list.assignNames({}), IndexError);
+    EXPECT_EQ(list.count(), 3);
+    list.assignNames(std::vector<std::string>(11, "y"));
+    EXPECT_TRUE(list.isFull());
 }
 
 TEST(ObjectNameList, HoldsElevenNamesAndRefusesTheTwelfth) {

@@ -411,11 +411,24 @@ INSTANTIATE_TEST_SUITE_P(Answers, DivisorSweep, ::testing::ValuesIn(hostileTexts
 
 class NameSweep : public Form1Fixture, public ::testing::WithParamInterface<HostileText> {};
 
+// A record holds no control character, so a name with one is refused at either prompt and
+// the list stays as it was; every other answer is stored and listed unchanged.
 TEST_P(NameSweep, EveryAnswerIsStoredAndListedUnchanged) {
     const HostileText& row = GetParam();
     dialogs.answers = {row.text, row.text};
     click("Command2");
     click("Command3");
+    if (row.text.find_first_of(std::string("\n\0", 2)) != std::string::npos) {
+        ASSERT_EQ(dialogs.failures.size(), 2u);
+        EXPECT_TRUE(dialogs.failures[0].starts_with("\"Add Object to Field\": The name "))
+            << dialogs.failures[0];
+        EXPECT_TRUE(dialogs.failures[1].starts_with("\"Change Object01\": The name "))
+            << dialogs.failures[1];
+        ASSERT_EQ(names.count(), 1);
+        EXPECT_EQ(names.names()[0], "object01");
+        EXPECT_EQ(control<QListWidget>("List1").count(), 0);
+        return;
+    }
     ASSERT_TRUE(dialogs.failures.empty()) << dialogs.failures[0];
     ASSERT_EQ(names.count(), 2);
     EXPECT_EQ(names.names()[0], row.text);
@@ -434,20 +447,22 @@ INSTANTIATE_TEST_SUITE_P(Answers, NameSweep, ::testing::ValuesIn(hostileTexts())
 struct NameRow {
     const char* name;
     std::string objectName;
+    std::optional<std::string> written = std::nullopt;  // none: as typed
 };
 
 void PrintTo(const NameRow& row, std::ostream* out) { *out << row.name; }
 
 class SavedName : public Form1Fixture, public ::testing::WithParamInterface<NameRow> {};
 
-// The record rules write a name as it is: nothing is escaped, so such a name makes the block
-// ill-formed, and that is the user's to see.
+// A name is written as it is in UTF-8, but for a double quote or a backslash, which are
+// escaped so that the scene can read the record.
 TEST_P(SavedName, IsWrittenUnchangedInUtf8) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::string path = dir.filePath(QStringLiteral("scene.txt")).toStdString();
     form->setFileWriter(nullptr);  // the real file
     const std::string& name = GetParam().objectName;
+    const std::string written = GetParam().written.value_or(name);
     dialogs.answers = {name, path};
     click("Command3");  // the only name, so every pick gives it
     click("Check1");
@@ -459,21 +474,20 @@ TEST_P(SavedName, IsWrittenUnchangedInUtf8) {
     QFile file(QString::fromStdString(path));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const std::string saved = file.readAll().toStdString();
-    const std::string head = "\" objectelement { \"eobject0\" \"" + name + "\"    loc { ( ";
+    const std::string head = "\" objectelement { \"eobject0\" \"" + written + "\"    loc { ( ";
     EXPECT_TRUE(saved.starts_with(head)) << quoteForMessage(saved, 200);
     EXPECT_TRUE(saved.ends_with(" } \"\r\n")) << quoteForMessage(saved, 200);
     EXPECT_EQ(saved.find(head, 1), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, SavedName,
-                         ::testing::Values(NameRow{"DoubleQuotes", "say \"hi\" \"\""},
-                                           NameRow{"Braces", "} { objectelement { }"},
-                                           NameRow{"LineBreak", "first\nsecond"},
-                                           NameRow{"CarriageReturnLineFeed", "first\r\nsecond"},
-                                           NameRow{"NonAsciiLetters",
-                                                   "\xC3\xA9rable \xE6\xA8\xB9 \xF0\x9F\x8C\xB2"},
-                                           NameRow{"Empty", ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Names, SavedName,
+    ::testing::Values(NameRow{"DoubleQuotes", "say \"hi\" \"\"", R"(say \"hi\" \"\")"},
+                      NameRow{"Backslashes", "C:\\trees\\", R"(C:\\trees\\)"},
+                      NameRow{"Braces", "} { objectelement { }"},
+                      NameRow{"NonAsciiLetters", "\xC3\xA9rable \xE6\xA8\xB9 \xF0\x9F\x8C\xB2"},
+                      NameRow{"Empty", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quillow

@@ -183,6 +183,7 @@ const ControlRow kControls[] = {
 };
 
 QString captionOf(QWidget& w) {
+    if (auto* t = dynamic_cast<SceneTextEdit*>(&w)) return t->sceneText();
     if (auto* t = qobject_cast<QPlainTextEdit*>(&w)) return t->toPlainText();
     if (auto* t = qobject_cast<QLineEdit*>(&w)) return t->text();
     if (auto* t = qobject_cast<QLabel*>(&w)) return t->text();
@@ -437,6 +438,31 @@ TEST_F(Form1Test, ChangeObject01ReplacesSlot0WithoutRefreshingTheList) {
     dialogs.answers = {"oak"};
     click("Command2");
     EXPECT_THAT(listLines(), ElementsAre("pine", "fir", "oak"));
+}
+
+// A record holds no line break, so such a name would break the scene: both prompts refuse a
+// name with a control character, say why, and change nothing.
+TEST_F(Form1Test, NamesWithControlCharactersAreRefusedAtBothPrompts) {
+    dialogs.answers = {"fir"};
+    click("Command2");
+    for (const std::string& bad : std::vector<std::string>{"first\nsecond", "a\r\nb", "tab\there",
+                                                           std::string("nul\0", 4)}) {
+        dialogs.failures.clear();
+        dialogs.answers = {bad, bad};
+        click("Command2");
+        click("Command3");
+        ASSERT_EQ(dialogs.failures.size(), 2u) << quoteForMessage(bad);
+        EXPECT_TRUE(dialogs.failures[0].starts_with("\"Add Object to Field\": The name \""));
+        EXPECT_TRUE(dialogs.failures[1].starts_with("\"Change Object01\": The name \""));
+        EXPECT_TRUE(
+            dialogs.failures[0].ends_with(", which no object's name in a record may hold."));
+        EXPECT_THAT(listLines(), ElementsAre("object01", "fir"));
+        EXPECT_EQ(names.names()[0], "object01");
+        EXPECT_EQ(names.count(), 2);
+    }
+    EXPECT_EQ(dialogs.failures[0],
+              "\"Add Object to Field\": The name \"nul\\x00\" holds a NUL character, which no "
+              "object's name in a record may hold.");
 }
 
 TEST_F(Form1Test, ChangeObject01BeforeAnyAddLeavesTheListEmpty) {

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -216,7 +217,7 @@ TEST_F(Form2Test, FirstShowingMatchesTheLayoutTable) {
               label6.height());
     EXPECT_EQ(control<LongLineEdit>("Text1").height(), px(3735, dpiY));  // one line, no scroll bar
     auto& rich = control<RichTextBox>("RichTextBox1");
-    EXPECT_EQ(rich.document()->blockCount(), 1);
+    EXPECT_EQ(rich.blockCount(), 1);
     EXPECT_DOUBLE_EQ(rich.font().pointSizeF(), 8.5);
     EXPECT_EQ(rich.toPlainText(), "RichTextBox1");
 }
@@ -619,8 +620,26 @@ TEST_F(Form2Test, ALargeDumpIsHeldExactlyWithoutSeparators) {
     EXPECT_TRUE(dump.startsWith("(0 0 0) (0 0 1) "));
     EXPECT_TRUE(dump.endsWith("(500 0 499) (500 0 500) "));
     EXPECT_FALSE(dump.contains('\n'));
-    EXPECT_GT(rich.document()->blockCount(), 100);  // laid out in pieces
+    EXPECT_GT(rich.blockCount(), 100);  // laid out in pieces
     EXPECT_EQ(form->windowTitle(), "500");
+}
+
+// The dump of an unpainted 2001 x 2001 map froze the window in the layout of a rich-text
+// document; the box now shows it, goes to its end and paints there at once.
+TEST_F(Form2Test, TheDumpOfA2001By2001MapShowsWholeAndItsEndIsReached) {
+    updateMapTo("2000", "2000");
+    click("Command5");
+    ASSERT_TRUE(dialogs.failures.empty());
+    auto& rich = control<RichTextBox>("RichTextBox1");
+    rich.setFocus();
+    QTest::keyClick(&rich, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_FALSE(rich.grab().isNull());
+    EXPECT_TRUE(rich.viewport()->rect().contains(rich.cursorRect().center()));
+    EXPECT_EQ(rich.cursorPosition(), rich.joinedText().size());
+    const QString dump = rich.text();
+    EXPECT_TRUE(dump.startsWith("(0 0 0) (0 0 1) "));
+    EXPECT_TRUE(dump.endsWith("(2000 0 1999) (2000 0 2000) "));
+    EXPECT_EQ(rich.verticalScrollBar()->value(), rich.verticalScrollBar()->maximum());
 }
 
 // ---- Failures ----

@@ -5,7 +5,6 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QTest>
-#include <QTextBlock>
 
 #include <gtest/gtest.h>
 
@@ -29,21 +28,9 @@ class RichTextBoxTest : public ::testing::Test {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
         box.setFocus();
     }
-    void placeCursor(int position) {
-        QTextCursor cursor = box.textCursor();
-        cursor.setPosition(position);
-        box.setTextCursor(cursor);
-    }
-    // The document position of character `index` of text().
-    int positionOf(int index) {
-        int seen = 0;
-        for (QTextBlock b = box.document()->begin(); b.isValid(); b = b.next()) {
-            const bool joined = b.blockFormat().boolProperty(QTextFormat::UserProperty + 1);
-            if (b != box.document()->begin() && !joined) ++seen;  // the line break
-            if (index - seen <= b.length() - 1) return b.position() + (index - seen);
-            seen += b.length() - 1;
-        }
-        return -1;
+    void placeCursor(int position) { box.setCursorPosition(static_cast<std::uint64_t>(position)); }
+    void select(int from, int to) {
+        box.setSelection(static_cast<std::uint64_t>(from), static_cast<std::uint64_t>(to));
     }
 };
 
@@ -51,12 +38,13 @@ TEST_F(RichTextBoxTest, ALongLineIsHeldInBlocksAndReadBackExactly) {
     const QString text = cellsText(20000);
     box.setText(text);
     EXPECT_EQ(box.text(), text);
-    EXPECT_GE(box.document()->blockCount(), text.size() / RichTextBox::kBlockLength);
-    for (QTextBlock b = box.document()->begin(); b.isValid(); b = b.next()) {
-        ASSERT_LE(b.length() - 1, RichTextBox::kBlockLength);
+    EXPECT_GE(box.blockCount(), text.size() / RichTextBox::kBlockLength);
+    const JoinedText& held = box.joinedText();
+    for (int b = 0; b < held.paragraphCount(); ++b) {
+        ASSERT_LE(held.paragraph(b).size(), RichTextBox::kBlockLength);
         // Blocks end after a blank, where the line would wrap anyway.
-        if (b.next().isValid()) {
-            ASSERT_TRUE(b.text().endsWith(' '));
+        if (b + 1 < held.paragraphCount()) {
+            ASSERT_TRUE(held.paragraph(b).ends_with(' '));
         }
     }
 
@@ -92,10 +80,7 @@ TEST_F(RichTextBoxTest, CopyOfASelectionAcrossBlocksGivesTheJoinedCharacters) {
     for (const auto& [from, to] : {std::pair{10, 9000}, std::pair{4095, 4097},
                                    std::pair{static_cast<int>(text.indexOf('\n')) - 3,
                                              static_cast<int>(text.indexOf('\n')) + 4}}) {
-        QTextCursor cursor = box.textCursor();
-        cursor.setPosition(positionOf(from));
-        cursor.setPosition(positionOf(to), QTextCursor::KeepAnchor);
-        box.setTextCursor(cursor);
+        select(from, to);
         box.copy();
         EXPECT_EQ(QApplication::clipboard()->text(), text.mid(from, to - from))
             << from << ".." << to;
@@ -106,8 +91,8 @@ TEST_F(RichTextBoxTest, TypingAtAJoinEditsTheTextTheUserSees) {
     const QString text = cellsText(2000);
     box.setText(text);
     // The start of the second block, which joins the first.
-    const int join = box.document()->begin().next().position();
-    const int index = static_cast<int>(box.document()->begin().length() - 1);
+    const int join = static_cast<int>(box.joinedText().paragraphStart(1));
+    const int index = join;
 
     placeCursor(join);
     QTest::keyClick(&box, Qt::Key_Backspace);  // deletes the blank before the join
@@ -116,7 +101,7 @@ TEST_F(RichTextBoxTest, TypingAtAJoinEditsTheTextTheUserSees) {
     EXPECT_EQ(box.text(), expected);
 
     box.setText(text);
-    placeCursor(join - 1);                  // the end of the first block
+    placeCursor(index);                     // the end of the first block
     QTest::keyClick(&box, Qt::Key_Delete);  // deletes the first character after the join
     expected = text;
     expected.remove(index, 1);
@@ -132,10 +117,8 @@ TEST_F(RichTextBoxTest, TypingAtAJoinEditsTheTextTheUserSees) {
 
     // Deleting a selection across joins leaves the rest joined.
     box.setText(text);
-    QTextCursor cursor = box.textCursor();
-    cursor.setPosition(positionOf(100));
-    cursor.setPosition(positionOf(9000), QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
+    select(100, 9000);
+    QTest::keyClick(&box, Qt::Key_Delete);
     expected = text;
     expected.remove(100, 8900);
     EXPECT_EQ(box.text(), expected);
@@ -149,7 +132,23 @@ TEST_F(RichTextBoxTest, PastedTextKeepsItsBreaksAndIsSplitLikeSetText) {
     box.paste();
     EXPECT_EQ(box.text(),
               u'a' + QString(pasted).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) + u'b');
-    EXPECT_GT(box.document()->blockCount(), 3);
+    EXPECT_GT(box.blockCount(), 3);
+}
+
+// A paste of more than 16 million characters never finished; it is cut into paragraphs like
+// a text set whole.
+TEST_F(RichTextBoxTest, APasteOfSeventeenMillionCharactersIsTakenWhole) {
+    box.setText(QStringLiteral("[]"));
+    QString pasted;
+    pasted.reserve(17'000'000);
+    while (pasted.size() < 17'000'000) pasted += QStringLiteral("(12 0 345) ");
+    QApplication::clipboard()->setText(pasted);
+    placeCursor(1);
+    QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(box.text(), u'[' + pasted + u']');
+    EXPECT_EQ(box.cursorPosition(), static_cast<std::uint64_t>(pasted.size()) + 1);
+    EXPECT_GE(box.blockCount(), pasted.size() / RichTextBox::kBlockLength);
+    EXPECT_FALSE(box.grab().isNull());
 }
 
 }  // namespace

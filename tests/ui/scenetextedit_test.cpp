@@ -14,7 +14,6 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextBlock>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -62,33 +61,10 @@ class SceneTextEditTest : public ::testing::Test {
     }
     void show(const Records& records) { box->setSceneText(records.text, records.ends); }
     // Puts the cursor at `offset` characters into the joined text.
-    void placeCursorAt(int offset) {
-        int left = offset;
-        for (QTextBlock b = box->document()->begin(); b.isValid(); b = b.next()) {
-            if (left <= b.length() - 1) {
-                QTextCursor cursor(b);
-                cursor.setPosition(b.position() + left);
-                box->setTextCursor(cursor);
-                return;
-            }
-            left -= b.length() - 1;
-            // A break between records is no character; a typed one is.
-            if (b.next().isValid() &&
-                !b.next().blockFormat().boolProperty(QTextFormat::UserProperty + 1))
-                --left;
-        }
-        FAIL() << "offset " << offset << " is past the text";
-    }
+    void placeCursorAt(int offset) { box->setCursorPosition(static_cast<std::uint64_t>(offset)); }
     // Selects the joined text's characters [from, to).
     void select(int from, int to) {
-        placeCursorAt(from);
-        const int anchor = box->textCursor().position();
-        placeCursorAt(to);
-        QTextCursor cursor = box->textCursor();
-        const int position = cursor.position();
-        cursor.setPosition(anchor);
-        cursor.setPosition(position, QTextCursor::KeepAnchor);
-        box->setTextCursor(cursor);
+        box->setSelection(static_cast<std::uint64_t>(from), static_cast<std::uint64_t>(to));
     }
     QString copied() {
         QApplication::clipboard()->clear();
@@ -128,7 +104,7 @@ TEST_F(SceneTextEditTest, HoldsTheJoinedTextAsTheWholeTextWouldRead) {
         SCOPED_TRACE(c.name);
         show(c.records);
         EXPECT_EQ(box->sceneText(), readBackWhole(c.records.text));
-        EXPECT_EQ(box->document()->blockCount(), c.blocks);
+        EXPECT_EQ(box->blockCount(), c.blocks);
     }
 }
 
@@ -137,9 +113,9 @@ TEST_F(SceneTextEditTest, PlainRecordsComeBackByteForByte) {
                           " objectelement { \"eobject1\" \"\xC3\xA9rable\" } "};
     show(records);
     EXPECT_EQ(box->sceneText().toStdString(), records.text);
-    EXPECT_EQ(box->document()->blockCount(), 2);
+    EXPECT_EQ(box->blockCount(), 2);
     // The text that was there before is gone, and so is its undo history.
-    EXPECT_FALSE(box->document()->isUndoAvailable());
+    EXPECT_FALSE(box->isUndoAvailable());
 }
 
 TEST_F(SceneTextEditTest, TextAfterTheLastEndIsARecordOfItsOwn) {
@@ -147,7 +123,7 @@ TEST_F(SceneTextEditTest, TextAfterTheLastEndIsARecordOfItsOwn) {
     const std::size_t ends[] = {3};
     box->setSceneText(text, ends);
     EXPECT_EQ(box->sceneText().toStdString(), text);
-    EXPECT_EQ(box->document()->blockCount(), 2);
+    EXPECT_EQ(box->blockCount(), 2);
 }
 
 TEST_F(SceneTextEditTest, CopyGivesTheSelectedCharactersWithoutRecordBreaks) {
@@ -293,19 +269,81 @@ TEST_F(SceneTextEditTest, KeysEditTheJoinedText) {
     }
 }
 
+// Long runs of keys, drawn from a fixed seed, edit the joined text as they edit the same text
+// held whole: the breaks between records are never characters, whatever the keys do.
+TEST_F(SceneTextEditTest, RandomKeysEditAsInAPlainBox) {
+    const Records records{" one ", " two\nlines ", " x ", " \xC3\xA9t\xC3\xA9 ", " end "};
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+        {Qt::Key_Left, {}},      {Qt::Key_Right, {}},  {Qt::Key_Left, Qt::ShiftModifier},
+        {Qt::Key_Backspace, {}}, {Qt::Key_Delete, {}}, {Qt::Key_Right, Qt::ShiftModifier},
+        {Qt::Key_Return, {}},    {Qt::Key_Right, {}},
+    };
+    std::uint32_t seed = 12345;
+    const auto draw = [&seed](std::uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        QPlainTextEdit whole(&window);
+        whole.setPlainText(fromUtf8(records.text));
+        show(records);
+        const int start = static_cast<int>(draw(static_cast<std::uint32_t>(records.text.size())));
+        // Both boxes count the same characters only in ASCII: start in the first records.
+        const int at = std::min(start, 20);
+        QTextCursor cursor = whole.textCursor();
+        cursor.setPosition(at);
+        whole.setTextCursor(cursor);
+        placeCursorAt(at);
+        for (int step = 0; step < 40; ++step) {
+            const std::uint32_t pick = draw(std::size(keys) + 2);
+            for (QWidget* target : {static_cast<QWidget*>(&whole), static_cast<QWidget*>(box)}) {
+                target->setFocus();
+                if (pick < std::size(keys))
+                    QTest::keyClick(target, keys[pick].first, keys[pick].second);
+                else
+                    QTest::keyClicks(target, pick == std::size(keys) ? "a" : "b c");
+            }
+            ASSERT_EQ(box->sceneText().toStdString(), whole.toPlainText().toStdString())
+                << "after step " << step << ", key " << pick;
+        }
+    }
+}
+
+// The mouse as a user drives the box: a click gives it the focus and puts the cursor there,
+// a drag selects, a double click selects a word.
+TEST_F(SceneTextEditTest, ClicksAndDragsPlaceTheCursorAndSelect) {
+    show(Records{" abc ", " def ", " ghi "});
+    window.setFocus();
+    placeCursorAt(5);  // where the second record starts, on its own line
+    const QPoint secondLine = box->cursorRect().center() + QPoint(1, 0);
+    placeCursorAt(15);
+    const QPoint end = box->cursorRect().center();
+    placeCursorAt(0);
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, Qt::NoModifier, secondLine);
+    EXPECT_TRUE(box->hasFocus());
+    EXPECT_EQ(box->cursorPosition(), 5u);
+    QTest::keyClicks(box, "Z");
+    EXPECT_EQ(box->sceneText(), " abc Z def  ghi ");
+
+    QTest::mousePress(box->viewport(), Qt::LeftButton, Qt::NoModifier, secondLine);
+    QTest::mouseMove(box->viewport(), end);
+    QTest::mouseRelease(box->viewport(), Qt::LeftButton, Qt::NoModifier, end);
+    EXPECT_EQ(box->selectedText(), "Z def  ghi ");
+
+    QTest::mouseDClick(box->viewport(), Qt::LeftButton, Qt::NoModifier, secondLine + QPoint(20, 0));
+    EXPECT_EQ(box->selectedText(), "def");
+}
+
 TEST_F(SceneTextEditTest, MenuDeleteKeepsTheBreakBeforeWhatItRemoves) {
     show(Records{" one ", " two ", " six "});
     box->setFocus();
     placeCursorAt(8);
     QTest::keyClick(box, Qt::Key_Return);
     ASSERT_EQ(box->sceneText(), " one  tw\no  six ");
-    // From the start of the typed line into the next record: the document would give what
-    // is left the next record's format, and lose the typed break.
-    QTextCursor cursor = box->textCursor();
-    const int lineStart = cursor.block().position();
-    cursor.setPosition(lineStart);
-    cursor.setPosition(cursor.block().next().position() + 2, QTextCursor::KeepAnchor);
-    box->setTextCursor(cursor);
+    // From the start of the typed line into the next record: what is left must not lose
+    // the typed break.
+    select(9, 13);
 
     bool deleted = false;
     QTimer poll;
@@ -328,6 +366,63 @@ TEST_F(SceneTextEditTest, MenuDeleteKeepsTheBreakBeforeWhatItRemoves) {
     EXPECT_EQ(box->sceneText(), " one  tw\nix ");
     box->undo();
     EXPECT_EQ(box->sceneText(), " one  tw\no  six ");
+}
+
+// A line without blanks took a time that grew with its square to lay out: a million letters
+// pasted froze the box for half a minute, a name of two million letters in a record for two.
+// They are held in short paragraphs, shown at their end and read back exactly.
+TEST_F(SceneTextEditTest, LinesWithoutBlanksAreHeldInShortParagraphs) {
+    const std::string letters(2'000'000, 'x');
+    struct Case {
+        const char* name;
+        bool pasted;
+    };
+    for (const Case c : {Case{"a million letters pasted", true},
+                         Case{"a record with a two-million-letter name", false}}) {
+        SCOPED_TRACE(c.name);
+        std::string expected;
+        box->setFocus();
+        if (c.pasted) {
+            show(Records{" a ", " b "});
+            QApplication::clipboard()->setText(QString(1'000'000, u'x'));
+            placeCursorAt(4);
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+            expected = " a  " + std::string(1'000'000, 'x') + "b ";
+        } else {
+            show(Records{" a ",
+                         " "
+                         " + letters + "
+                         " ",
+                         " b "});
+            expected =
+                " a  "
+                " + letters + "
+                "  b ";
+        }
+        QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+        EXPECT_FALSE(box->grab().isNull());
+        EXPECT_TRUE(box->viewport()->rect().contains(box->cursorRect().center()));
+        EXPECT_EQ(box->sceneText().toStdString(), expected);
+        const JoinedText& held = box->joinedText();
+        for (int p = 0; p < held.paragraphCount(); ++p)
+            ASSERT_LE(held.paragraph(p).size(), JoinedText::kParagraphLength);
+    }
+}
+
+// A copy gives the clipboard the characters selected then, made only when they are read.
+TEST_F(SceneTextEditTest, CopyKeepsWhatWasSelectedWhileTheTextChanges) {
+    show(Records{" first ", " second ", " third "});
+    box->setFocus();
+    select(2, 14);
+    QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, "new");
+    EXPECT_EQ(box->sceneText(), "new");
+    EXPECT_EQ(QApplication::clipboard()->text(), "irst  second");
+    // One undo takes the typing back and brings every record back, each on a line of its own.
+    box->undo();
+    EXPECT_EQ(box->sceneText(), " first  second  third ");
+    EXPECT_EQ(box->blockCount(), 3);
 }
 
 // ---- Text1 of the main window after a run ----
@@ -360,7 +455,7 @@ TEST(SceneTextInForm1, LongRunIsShownOneBlockPerRecordAndReadsBackExactly) {
 
     auto* text1 = form.findChild<SceneTextEdit*>(QStringLiteral("Text1"));
     ASSERT_NE(text1, nullptr);
-    EXPECT_EQ(text1->document()->blockCount(), 2000);
+    EXPECT_EQ(text1->blockCount(), 2000);
     EXPECT_EQ(text1->sceneText().toStdString(), expected.text);
     text1->selectAll();
     text1->copy();

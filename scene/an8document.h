@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: MIT
+// The scene-file library: .an8 text read into its chunks, edited by byte ranges.
+//
+//   file bytes -> An8Document::parse: one pass of the lexer, every chunk's offsets kept
+//   (no copy of any chunk) -> objects(), scenes(), elements(scene)
+//   records text -> parseRecords (records.h) -> insertRecords (sceneedit.h) -> new bytes
+//   height map or surface -> TerrainGrid (terrain.h) -> .obj text, or an object and its
+//   element added to the file (sceneedit.h)
+//   new bytes -> SceneFiles::replace (scenefiles.h): a .bak on the first change, then the
+//   program's atomic FileWriter.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillow::scene {
+
+enum class ElementKind { Object, Figure, Camera, Light, Null };
+
+// The element kind a chunk name stands for; none for chunks that are no element.
+std::optional<ElementKind> elementKind(std::string_view chunkName);
+
+inline constexpr std::uint32_t kNoChunk = std::numeric_limits<std::uint32_t>::max();
+
+// One chunk, `name { ... }`, as offsets into the file's bytes. Chunks are kept in the order
+// they begin, so a chunk's sub-chunks follow it up to `after`.
+struct Chunk {
+    std::uint64_t begin = 0;  // its name
+    std::uint64_t open = 0;   // its {
+    std::uint64_t end = 0;    // one past its }
+    std::uint32_t parent = kNoChunk;
+    std::uint32_t after = 0;  // the index of the first chunk past its sub-chunks
+};
+
+// An element of a scene: its kind, identifier and, for objects and figures, what it shows.
+struct Element {
+    ElementKind kind = ElementKind::Object;
+    std::string identifier;
+    std::string objectName;
+    std::uint32_t chunk = kNoChunk;
+};
+
+// An object or a scene by its name.
+struct NamedChunk {
+    std::string name;
+    std::uint32_t chunk = kNoChunk;
+};
+
+class An8Document {
+  public:
+    // Reads `bytes`, which the document keeps as its one buffer. SyntaxError at the first
+    // fault: an empty text, a byte that is no part of .an8 text, an unclosed string, comment,
+    // parenthesis or chunk, a brace without its chunk.
+    static An8Document parse(std::string bytes);
+
+    std::string_view bytes() const { return mBytes; }
+    std::span<const Chunk> chunks() const { return mChunks; }
+    std::string_view name(std::uint32_t chunk) const;
+    // The chunk's text from its name to its closing brace.
+    std::string_view text(std::uint32_t chunk) const;
+    std::vector<std::uint32_t> children(std::uint32_t chunk) const;  // kNoChunk: the top level
+
+    // The top-level `object` and `scene` chunks, named by their first string or their
+    // `name { "..." }` sub-chunk.
+    std::vector<NamedChunk> objects() const;
+    std::vector<NamedChunk> scenes() const;
+    std::optional<std::uint32_t> findScene(std::string_view name) const;
+    // The elements directly in `chunk` (a scene, or an element holding others).
+    std::vector<Element> elements(std::uint32_t chunk) const;
+    // Every element in the scene, also those inside other elements.
+    std::vector<Element> allElements(std::uint32_t scene) const;
+
+    // Whether the chunk is an element (of any kind), and its identifier when it is one.
+    bool isElement(std::uint32_t chunk) const { return elementKind(name(chunk)).has_value(); }
+    std::string identifier(std::uint32_t chunk) const;
+
+    // The file's line end: CR LF when its first line ends so, else LF.
+    std::string_view lineEnd() const { return mCrLf ? "\r\n" : "\n"; }
+    // The spaces and tabs before the chunk on its line, when nothing else is before it.
+    std::optional<std::string_view> indentOf(std::uint32_t chunk) const;
+
+    // The chunk's first string, or that of its leading `name { }`; none without either.
+    std::optional<std::string> title(std::uint32_t chunk) const;
+
+  private:
+    std::optional<Element> elementOf(std::uint32_t chunk) const;
+
+    std::string mBytes;
+    std::vector<Chunk> mChunks;
+    bool mCrLf = false;
+};
+
+}  // namespace quillow::scene

@@ -1,0 +1,344 @@
+// SPDX-License-Identifier: MIT
+#include "scene/records.h"
+
+#include "core/failure.h"
+#include "scene/lexer.h"
+#include "scene/parallel.h"
+
+#include <algorithm>
+#include <charconv>
+#include <type_traits>
+#include <new>
+
+namespace quillow::scene {
+namespace {
+
+constexpr std::string_view kSubject = "The records";
+constexpr int kDeepestChunk = 64;
+
+// A number token that no double can hold: one with an exponent, or hundreds of digits.
+bool mayOverflow(const Lexer& lexer, const Token& t) {
+    const std::string_view s = lexer.spell(t);
+    if (s.size() > 300) return true;
+    for (const char c : s)
+        if (c == 'e' || c == 'E') return true;
+    return false;
+}
+
+double numberOf(const Lexer& lexer, const Token& t) {
+    std::string_view s = lexer.spell(t);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    double value = 0;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size())
+        lexer.failAt(t, "a number within the range of a double");
+    return value;
+}
+
+// The next token, which must be of `kind`; the message is only made for a failure.
+template <class What>
+Token expect(Lexer& lexer, TokenKind kind, const What& what) {
+    const Token t = lexer.next();
+    if (t.kind != kind) {
+        if constexpr (std::is_invocable_v<What>)
+            lexer.failAt(t, what());
+        else
+            lexer.failAt(t, what);
+    }
+    return t;
+}
+
+bool isString(const Token& t) {
+    return t.kind == TokenKind::String || t.kind == TokenKind::WideString;
+}
+
+// ( n n ... ) } with `N` numbers, converted when `convert` (else only checked to fit).
+template <std::size_t N>
+std::array<double, N> readPoint(Lexer& lexer, std::string_view chunkName, bool convert) {
+    const auto what = [chunkName](std::string_view before) {
+        std::string w(before);
+        w += N == 3 ? "(x y z) in " : "(x y z w) in ";
+        w += chunkName;
+        w += " { }";
+        return w;
+    };
+    std::array<double, N> values{};
+    expect(lexer, TokenKind::OpenParen, [&] { return what("\"(\" to begin the "); });
+    for (std::size_t i = 0; i < N; ++i) {
+        const Token t = expect(lexer, TokenKind::Number, [&] { return what("a number of the "); });
+        if (convert || mayOverflow(lexer, t)) values[i] = numberOf(lexer, t);
+    }
+    expect(lexer, TokenKind::CloseParen, [&] { return what("\")\" to end the "); });
+    expect(lexer, TokenKind::CloseBrace,
+           [&] { return "\"}\" to end " + std::string(chunkName) + " { }"; });
+    return values;
+}
+
+// The rest of a chunk whose { was read: any values, balanced parentheses and chunks.
+void skipChunkBody(Lexer& lexer) {
+    int depth = 1;
+    int parentheses = 0;
+    while (depth > 0) {
+        const Token t = lexer.next();
+        switch (t.kind) {
+            case TokenKind::End:
+                lexer.failAt(t, "\"}\" to end the chunk");
+            case TokenKind::OpenBrace:
+                lexer.failAt(t, "a chunk's name before \"{\"");
+            case TokenKind::CloseBrace:
+                if (parentheses > 0) lexer.failAt(t, "\")\"");
+                --depth;
+                break;
+            case TokenKind::OpenParen:
+                ++parentheses;
+                break;
+            case TokenKind::CloseParen:
+                if (parentheses == 0) lexer.failAt(t, "a value, or \"}\" to end the chunk");
+                --parentheses;
+                break;
+            case TokenKind::Identifier: {
+                const std::size_t back = lexer.position();
+                if (lexer.next().kind == TokenKind::OpenBrace) {
+                    if (parentheses > 0) lexer.failAt(t, "\")\"");
+                    if (++depth > kDeepestChunk) lexer.failAt(t, "fewer chunks inside each other");
+                } else {
+                    lexer.seek(back);
+                }
+                break;
+            }
+            default:
+                break;
+        }
+    }
+}
+
+// One record from its `objectelement` on; fills `values` when given.
+void readRecord(Lexer& lexer, const Token& head, ObjectElementValues* values) {
+    if (head.kind != TokenKind::Identifier || lexer.spell(head) != "objectelement")
+        lexer.failAt(head, "objectelement { ... }");
+    expect(lexer, TokenKind::OpenBrace, "\"{\" after objectelement");
+    const Token id = lexer.next();
+    if (!isString(id)) lexer.failAt(id, "the element's identifier in double quotes");
+    const Token object = lexer.next();
+    if (!isString(object)) lexer.failAt(object, "the object's name in double quotes");
+    if (values) {
+        values->identifier = decodeString(lexer.spell(id));
+        values->objectName = decodeString(lexer.spell(object));
+    }
+    bool hasLoc = false;
+    for (;;) {
+        const Token t = lexer.next();
+        if (t.kind == TokenKind::CloseBrace) break;
+        if (t.kind != TokenKind::Identifier)
+            lexer.failAt(
+                t, hasLoc ? "a sub-chunk such as scale { ... }, or \"}\"" : "loc { (x y z) }");
+        const std::string_view name = lexer.spell(t);
+        expect(lexer, TokenKind::OpenBrace, [&] { return "\"{\" after " + std::string(name); });
+        if (name == "loc") {
+            const auto p = readPoint<3>(lexer, name, values != nullptr);
+            if (values) values->loc = p;
+            hasLoc = true;
+        } else if (name == "orientation") {
+            const auto q = readPoint<4>(lexer, name, values != nullptr);
+            if (values) values->orientation = q;
+        } else if (name == "scale") {
+            const Token n = expect(lexer, TokenKind::Number, "a number in scale { }");
+            if (values || mayOverflow(lexer, n)) {
+                const double s = numberOf(lexer, n);
+                if (values) values->scale = s;
+            }
+            expect(lexer, TokenKind::CloseBrace, "\"}\" to end scale { }");
+        } else {
+            if (values && name == "castshadow") values->castShadow = true;
+            if (values && (name == "receiveshadows" || name == "receiveshadow"))
+                values->receiveShadows = true;
+            skipChunkBody(lexer);
+        }
+    }
+    if (!hasLoc) lexer.fail(lexer.position() - 1, "loc { (x y z) } before the element ends");
+}
+
+// Blanks the quotes of the saved file's lines; SyntaxError for a line that has none.
+void unquoteLines(std::string& text) {
+    const Lexer lexer(text, kSubject);
+    std::size_t lineBegin = 0;
+    while (lineBegin < text.size()) {
+        std::size_t lineEnd = text.find('\n', lineBegin);
+        if (lineEnd == std::string::npos) lineEnd = text.size();
+        std::size_t last = lineEnd;
+        while (last > lineBegin &&
+               (text[last - 1] == '\r' || text[last - 1] == ' ' || text[last - 1] == '\t'))
+            --last;
+        std::size_t first = lineBegin;
+        while (first < last && (text[first] == ' ' || text[first] == '\t')) ++first;
+        if (first < last) {
+            if (text[first] != '"')
+                lexer.fail(first, "a line in double quotes, as the saved file holds them");
+            if (last - first < 2 || text[last - 1] != '"')
+                lexer.fail(last, "the closing double quote of the line");
+            text[first] = ' ';
+            text[last - 1] = ' ';
+        }
+        lineBegin = lineEnd + 1;
+    }
+}
+
+}  // namespace
+
+// A long text is cut into slices at words "objectelement" and checked on several threads,
+// each slice as if a record began where it does. That holds when the slice before ends
+// exactly there, which is checked after; the first slice begins at the text's start. Any
+// doubt or fault gives false, and the text is read again in one piece for the first fault.
+bool RecordSet::checkInParallel(RecordSet& set) {
+    constexpr std::size_t kSlice = std::size_t{1} << 20;
+    const std::string_view text = set.mText;
+    const unsigned threads = threadsFor(text.size(), kSlice);
+    if (threads < 2) return false;
+    constexpr std::string_view kWord = "objectelement";
+    std::vector<std::size_t> starts{0};
+    for (unsigned t = 1; t < threads; ++t) {
+        std::size_t at = std::max(starts.back() + 1, text.size() * t / threads);
+        for (;; ++at) {
+            at = text.find(kWord, at);
+            if (at == std::string_view::npos) break;
+            const char before = text[at - 1];
+            if (before == ' ' || before == '\t' || before == '\r' || before == '\n') break;
+        }
+        if (at == std::string_view::npos) break;
+        starts.push_back(at);
+    }
+    if (starts.size() < 2) return false;
+    const std::size_t slices = starts.size();
+    starts.push_back(text.size());
+    std::vector<std::vector<std::uint64_t>> begins(slices), ends(slices);
+    std::vector<std::size_t> stops(slices);
+    try {
+        runInParallel(static_cast<unsigned>(slices), [&](unsigned t) {
+            Lexer lexer(text, kSubject);
+            lexer.seek(starts[t]);
+            for (;;) {
+                const Token head = lexer.next();
+                if (head.kind == TokenKind::End || head.begin >= starts[t + 1]) {
+                    stops[t] = head.begin;
+                    return;
+                }
+                readRecord(lexer, head, nullptr);
+                begins[t].push_back(head.begin);
+                ends[t].push_back(lexer.position());
+            }
+        });
+    } catch (...) {
+        return false;
+    }
+    for (std::size_t t = 0; t < slices; ++t)
+        if (stops[t] != starts[t + 1] || begins[t].empty()) return false;
+    for (std::size_t t = 0; t < slices; ++t) {
+        set.mBegins.insert(set.mBegins.end(), begins[t].begin(), begins[t].end());
+        set.mEnds.insert(set.mEnds.end(), ends[t].begin(), ends[t].end());
+    }
+    return true;
+}
+
+RecordSet RecordSet::parse(std::string text) {
+    RecordSet set;
+    try {
+        set.mText = std::move(text);
+        const std::size_t first = set.mText.find_first_not_of(" \t\r\n");
+        if (first != std::string::npos && set.mText[first] == '"') unquoteLines(set.mText);
+        if (!checkInParallel(set)) {
+            set.mBegins.clear();
+            set.mEnds.clear();
+            Lexer lexer(set.mText, kSubject);
+            for (;;) {
+                const Token head = lexer.next();
+                if (head.kind == TokenKind::End) {
+                    if (set.mBegins.empty()) lexer.failAt(head, "objectelement { ... }");
+                    break;
+                }
+                readRecord(lexer, head, nullptr);
+                set.mBegins.push_back(head.begin);
+                set.mEnds.push_back(lexer.position());
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        throw TooLargeError("The records do not fit in the memory available to read them.");
+    }
+    return set;
+}
+
+std::string_view RecordSet::record(std::size_t i) const {
+    return std::string_view(mText).substr(mBegins.at(i), mEnds.at(i) - mBegins.at(i));
+}
+
+ObjectElementValues readObjectElement(std::string_view chunk) {
+    Lexer lexer(chunk, "The element");
+    ObjectElementValues values;
+    readRecord(lexer, lexer.next(), &values);
+    return values;
+}
+
+void appendElementLines(std::string& out, std::string_view record,
+                        std::string_view quotedIdentifier, std::string_view indent,
+                        std::string_view subIndent, std::string_view lineEnd) {
+    Lexer lexer(record, kSubject);
+    lexer.next();  // objectelement
+    lexer.next();  // {
+    lexer.next();  // the record's identifier, replaced
+    const Token object = lexer.next();
+    out += indent;
+    out += "objectelement { ";
+    out += quotedIdentifier;
+    out += ' ';
+    out += lexer.spell(object);
+    out += lineEnd;
+    for (;;) {
+        const Token name = lexer.next();
+        if (name.kind != TokenKind::Identifier) break;  // the record's closing brace
+        lexer.next();                                   // its {
+        out += subIndent;
+        out += lexer.spell(name);
+        out += " {";
+        int depth = 1;
+        bool tight = false;  // just after "(": no space
+        while (depth > 0) {
+            const Token t = lexer.next();
+            switch (t.kind) {
+                case TokenKind::CloseBrace:
+                    out += " }";
+                    --depth;
+                    tight = false;
+                    break;
+                case TokenKind::OpenParen:
+                    if (!tight) out += ' ';
+                    out += '(';
+                    tight = true;
+                    break;
+                case TokenKind::CloseParen:
+                    out += ')';
+                    tight = false;
+                    break;
+                default: {
+                    if (!tight) out += ' ';
+                    out += lexer.spell(t);
+                    tight = false;
+                    if (t.kind == TokenKind::Identifier) {
+                        const std::size_t back = lexer.position();
+                        if (lexer.next().kind == TokenKind::OpenBrace) {
+                            out += " {";
+                            ++depth;
+                        } else {
+                            lexer.seek(back);
+                        }
+                    }
+                    break;
+                }
+            }
+        }
+        out += lineEnd;
+    }
+    out += indent;
+    out += '}';
+    out += lineEnd;
+}
+
+}  // namespace quillow::scene

@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: MIT
+// A run's records, read from any of the program's text forms and checked to be a sequence of
+// `objectelement` chunks.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillow::scene {
+
+class RecordSet {
+  public:
+    // Reads the joined text Text1 holds, the saved file's quoted lines (CR LF or LF), or one
+    // record per line. SyntaxError at the first position that is not part of an
+    // `objectelement { "identifier" "object" loc { (x y z) } ... }` chunk, in the text's own
+    // lines and columns; an empty text is refused too.
+    static RecordSet parse(std::string text);
+
+    std::size_t size() const { return mBegins.size(); }
+    // Record i from `objectelement` to its closing brace.
+    std::string_view record(std::size_t i) const;
+    std::size_t textSize() const { return mText.size(); }
+
+  private:
+    static bool checkInParallel(RecordSet& set);
+
+    std::string mText;  // the given text, with the quotes of a quoted line made spaces
+    std::vector<std::uint64_t> mBegins;
+    std::vector<std::uint64_t> mEnds;
+};
+
+// The values of one objectelement chunk, as the reader of a file or a record sees them.
+struct ObjectElementValues {
+    std::string identifier;
+    std::string objectName;
+    std::array<double, 3> loc{};
+    std::optional<std::array<double, 4>> orientation;
+    std::optional<double> scale;
+    bool castShadow = false;
+    bool receiveShadows = false;
+};
+
+// Reads an objectelement chunk's text. SyntaxError when it is none.
+ObjectElementValues readObjectElement(std::string_view chunk);
+
+// Appends `record` (a chunk RecordSet accepted) the way the modeller writes an element: the
+// header line with `quotedIdentifier` in place of the record's own, then one sub-chunk per
+// line at `subIndent`, then the closing brace at `indent`, each line ending in `lineEnd`.
+void appendElementLines(std::string& out, std::string_view record,
+                        std::string_view quotedIdentifier, std::string_view indent,
+                        std::string_view subIndent, std::string_view lineEnd);
+
+}  // namespace quillow::scene

@@ -1,0 +1,403 @@
+// SPDX-License-Identifier: MIT
+#include "scene/sceneedit.h"
+
+#include "core/failure.h"
+#include "core/prefault.h"
+#include "scene/lexer.h"
+#include "scene/parallel.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <functional>
+#include <new>
+
+namespace quillow::scene {
+namespace {
+
+// Bytes [begin, end) of the file replaced by what `write` appends.
+struct Piece {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::function<void(std::string&)> write;
+};
+
+constexpr std::size_t kRoomForPrefixedNumber = 256;
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isSpace(char c) { return isBlank(c) || c == '\r' || c == '\n'; }
+
+std::string apply(std::string_view bytes, std::vector<Piece> pieces, std::size_t added) {
+    std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
+        return a.begin != b.begin ? a.begin < b.begin : a.end < b.end;
+    });
+    std::string out;
+    try {
+        out.reserve(bytes.size() + added);
+        prefaultPages(out.data(), bytes.size() + added);
+        std::size_t at = 0;
+        for (const Piece& p : pieces) {
+            out.append(bytes.substr(at, p.begin - at));
+            if (p.write) p.write(out);
+            at = p.end;
+        }
+        out.append(bytes.substr(at));
+    } catch (const std::bad_alloc&) {
+        throw TooLargeError("The changed scene file of about " +
+                            describeBytes(static_cast<double>(bytes.size() + added)) +
+                            " does not fit in memory.");
+    }
+    return out;
+}
+
+// The chunks' bytes, widened to whole lines where nothing else is on them; chunks with only
+// whitespace between them are removed as one.
+std::vector<Piece> removals(const An8Document& file, const std::vector<std::uint32_t>& chunks) {
+    const std::string_view b = file.bytes();
+    std::vector<Piece> ranges;
+    for (const std::uint32_t c : chunks) {
+        const Chunk& k = file.chunks()[c];
+        if (!ranges.empty()) {
+            Piece& last = ranges.back();
+            const auto gap = b.substr(last.end, k.begin - last.end);
+            if (std::all_of(gap.begin(), gap.end(), isSpace)) {
+                last.end = k.end;
+                continue;
+            }
+        }
+        ranges.push_back({k.begin, k.end, {}});
+    }
+    for (Piece& r : ranges) {
+        std::size_t s = r.begin;
+        while (s > 0 && isBlank(b[s - 1])) --s;
+        std::size_t e = r.end;
+        while (e < b.size() && (isBlank(b[e]) || b[e] == '\r')) ++e;
+        const bool lineBefore = s == 0 || b[s - 1] == '\n';
+        const bool lineAfter = e == b.size() || b[e] == '\n';
+        if (lineBefore && lineAfter) {
+            r.begin = s;
+            r.end = e == b.size() ? e : e + 1;
+        }
+    }
+    return ranges;
+}
+
+// Where lines go just before the byte at `at`: at its line's start when only blanks are
+// before it there; otherwise at `at` itself, after a line end.
+struct InsertPoint {
+    std::size_t at = 0;
+    bool newLineFirst = false;
+};
+InsertPoint before(std::string_view b, std::size_t at) {
+    std::size_t s = at;
+    while (s > 0 && isBlank(b[s - 1])) --s;
+    if (s == 0 || b[s - 1] == '\n') return {s, false};
+    return {at, true};
+}
+
+// Where lines go just after the chunk ending at `end`: the next line's start when only
+// blanks follow it on its line.
+InsertPoint after(std::string_view b, std::size_t end) {
+    std::size_t e = end;
+    while (e < b.size() && (isBlank(b[e]) || b[e] == '\r')) ++e;
+    if (e < b.size() && b[e] == '\n') return {e + 1, false};
+    return {end, true};
+}
+
+std::optional<std::int64_t> numberAfter(std::string_view identifier, std::string_view prefix) {
+    if (identifier.size() <= prefix.size() || identifier.substr(0, prefix.size()) != prefix)
+        return std::nullopt;
+    const std::string_view digits = identifier.substr(prefix.size());
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    std::int64_t value = 0;
+    const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    // Beyond 64 bits: no number this writes can be the same.
+    if (r.ec != std::errc()) return std::nullopt;
+    return value;
+}
+
+std::vector<std::uint32_t> replacedElements(const An8Document& file, std::uint32_t scene,
+                                            std::string_view prefix) {
+    std::vector<std::uint32_t> result;
+    for (const Element& e : file.elements(scene))
+        if (e.kind == ElementKind::Object && numberAfter(e.identifier, prefix))
+            result.push_back(e.chunk);
+    return result;
+}
+
+struct Indents {
+    std::string element;
+    std::string sub;
+};
+
+// The indentation of the scene's elements, or of its other chunks when it has none.
+Indents indentsIn(const An8Document& file, std::uint32_t scene) {
+    const std::string sceneIndent(file.indentOf(scene).value_or(""));
+    Indents result{sceneIndent + "  ", sceneIndent + "    "};
+    std::optional<std::uint32_t> model;
+    const std::vector<std::uint32_t> children = file.children(scene);
+    for (auto c = children.rbegin(); c != children.rend() && !model; ++c)
+        if (file.isElement(*c) && file.indentOf(*c)) model = *c;
+    if (!model) {
+        for (const std::uint32_t c : children) {
+            if (const auto indent = file.indentOf(c)) {
+                result.element = std::string(*indent);
+                const std::string unit =
+                    result.element.size() > sceneIndent.size() &&
+                            result.element.compare(0, sceneIndent.size(), sceneIndent) == 0
+                        ? result.element.substr(sceneIndent.size())
+                        : std::string("  ");
+                result.sub = result.element + unit;
+                break;
+            }
+        }
+        return result;
+    }
+    result.element = std::string(*file.indentOf(*model));
+    result.sub = result.element + "  ";
+    for (const std::uint32_t c : file.children(*model)) {
+        if (const auto indent = file.indentOf(c)) {
+            result.sub = std::string(*indent);
+            break;
+        }
+    }
+    return result;
+}
+
+// The piece that adds lines before the scene's closing brace.
+Piece beforeClosingBrace(const An8Document& file, std::uint32_t scene,
+                         std::function<void(std::string&)> lines) {
+    const std::string_view b = file.bytes();
+    const std::size_t close = file.chunks()[scene].end - 1;
+    const InsertPoint p = before(b, close);
+    const std::string lineEnd(file.lineEnd());
+    const std::string sceneIndent(file.indentOf(scene).value_or(""));
+    if (!p.newLineFirst) return {p.at, p.at, std::move(lines)};
+    return {p.at, p.at, [lines = std::move(lines), lineEnd, sceneIndent](std::string& out) {
+                out += lineEnd;
+                lines(out);
+                out += sceneIndent;
+            }};
+}
+
+}  // namespace
+
+std::uint32_t requireScene(const An8Document& file, std::string_view scene) {
+    if (const auto found = file.findScene(scene)) return *found;
+    const auto scenes = file.scenes();
+    std::string message = "The scene file has no scene " + quoteForMessage(scene);
+    if (scenes.empty()) {
+        message += "; it has no scene at all.";
+    } else {
+        message += "; its scenes are";
+        for (std::size_t i = 0; i < scenes.size() && i < 10; ++i)
+            message += (i == 0 ? " " : ", ") + quoteForMessage(scenes[i].name);
+        message += scenes.size() > 10 ? ", ..." : ".";
+    }
+    throw IndexError(message);
+}
+
+void checkPrefix(std::string_view prefix) {
+    if (prefix.empty())
+        throw ConversionError("The identifier prefix is empty; give one such as \"eobject\".");
+    for (const char c : prefix) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) {
+            throw ConversionError("The identifier prefix " + quoteForMessage(prefix) +
+                                  " holds a control character, which no identifier may hold.");
+        }
+    }
+}
+
+std::size_t countReplaced(const An8Document& file, std::string_view scene,
+                          std::string_view prefix) {
+    checkPrefix(prefix);
+    return replacedElements(file, requireScene(file, scene), prefix).size();
+}
+
+SceneEdit insertRecords(const An8Document& file, const RecordSet& records,
+                        const InsertRequest& request) {
+    checkPrefix(request.prefix);
+    const std::uint32_t scene = requireScene(file, request.scene);
+    const std::vector<std::uint32_t> removed = request.replace
+                                                   ? replacedElements(file, scene, request.prefix)
+                                                   : std::vector<std::uint32_t>{};
+    std::int64_t highest = -1;
+    const std::uint32_t stop = file.chunks()[scene].after;
+    std::size_t nextRemoved = 0;  // the removed are in the order of the chunks
+    for (std::uint32_t c = scene + 1; c < stop; ++c) {
+        if (nextRemoved < removed.size() && c == removed[nextRemoved]) {
+            c = file.chunks()[c].after - 1;  // and what is inside it
+            ++nextRemoved;
+            continue;
+        }
+        if (!file.isElement(c)) continue;
+        if (const auto n = numberAfter(file.identifier(c), request.prefix))
+            highest = std::max(highest, *n);
+    }
+    if (highest >
+        std::numeric_limits<std::int64_t>::max() - static_cast<std::int64_t>(records.size()) - 1) {
+        throw OverflowError("The scene's identifiers of the prefix " +
+                            quoteForMessage(request.prefix) +
+                            " already reach the largest number; choose another prefix.");
+    }
+    SceneEdit edit;
+    edit.firstNumber = highest + 1;
+    edit.inserted = records.size();
+    edit.removed = removed.size();
+
+    std::vector<Piece> pieces = removals(file, removed);
+    const Indents indents = indentsIn(file, scene);
+    const std::string lineEnd(file.lineEnd());
+    std::string quotedPrefix;
+    appendQuoted(quotedPrefix, request.prefix);
+    quotedPrefix.pop_back();  // the closing quote follows the number
+    if (quotedPrefix.size() + 24 > kRoomForPrefixedNumber) {
+        throw ConversionError("The identifier prefix " + quoteForMessage(request.prefix) +
+                              " is longer than " + std::to_string(kRoomForPrefixedNumber - 28) +
+                              " characters.");
+    }
+    // The element lines of a long run are written on several threads, each record where it
+    // lands in the one text.
+    const auto appendRecord = [&](std::string& out, std::size_t i) {
+        char id[kRoomForPrefixedNumber];
+        std::memcpy(id, quotedPrefix.data(), quotedPrefix.size());
+        char* end = std::to_chars(id + quotedPrefix.size(), id + sizeof id,
+                                  edit.firstNumber + static_cast<std::int64_t>(i))
+                        .ptr;
+        *end++ = '"';
+        appendElementLines(out, records.record(i),
+                           std::string_view(id, static_cast<std::size_t>(end - id)),
+                           indents.element, indents.sub, lineEnd);
+    };
+    // Measured first, so that the text is made once, at its full size, and each thread then
+    // writes its records where they land in it.
+    const std::size_t count = records.size();
+    const unsigned threads = threadsFor(count, 4096);
+    std::vector<std::size_t> lengths(count);
+    const auto runOf = [&](unsigned t) {
+        return std::pair{count * t / threads, count * (t + 1) / threads};
+    };
+    runInParallel(threads, [&](unsigned t) {
+        std::string line;
+        const auto [begin, end] = runOf(t);
+        for (std::size_t i = begin; i < end; ++i) {
+            line.clear();
+            appendRecord(line, i);
+            lengths[i] = line.size();
+        }
+    });
+    std::size_t total = 0;
+    for (const std::size_t length : lengths) total += length;
+    pieces.push_back(beforeClosingBrace(file, scene, [&](std::string& out) {
+        const std::size_t start = out.size();
+        out.resize(start + total);
+        char* const data = out.data() + start;
+        runInParallel(threads, [&](unsigned t) {
+            const auto [begin, end] = runOf(t);
+            std::size_t at = 0;
+            for (std::size_t i = 0; i < begin; ++i) at += lengths[i];
+            std::string line;
+            for (std::size_t i = begin; i < end; ++i) {
+                line.clear();
+                appendRecord(line, i);
+                std::memcpy(data + at, line.data(), line.size());
+                at += line.size();
+            }
+        });
+    }));
+    edit.bytes = apply(file.bytes(), std::move(pieces), total + 256);
+    return edit;
+}
+
+bool hasObject(const An8Document& file, std::string_view objectName) {
+    const auto objects = file.objects();
+    return std::any_of(objects.begin(), objects.end(),
+                       [&](const NamedChunk& o) { return o.name == objectName; });
+}
+
+SceneEdit addTerrain(const An8Document& file, const TerrainGrid& grid,
+                     const TerrainRequest& request) {
+    if (request.objectName.empty())
+        throw ConversionError("The ground's object name is empty; give one such as \"terrain\".");
+    checkPrefix(request.objectName);
+    const std::uint32_t scene = requireScene(file, request.scene);
+    const std::string_view b = file.bytes();
+    const std::string lineEnd(file.lineEnd());
+    SceneEdit edit;
+    std::vector<Piece> pieces;
+
+    const auto writeObject = [&grid, &request, lineEnd](std::string& out) {
+        appendAn8Object(out, grid, request.objectName, "", lineEnd);
+    };
+    const auto objects = file.objects();
+    const auto same = std::find_if(objects.begin(), objects.end(), [&](const NamedChunk& o) {
+        return o.name == request.objectName;
+    });
+    if (same != objects.end()) {
+        if (!request.replaceObject) {
+            throw ConversionError("The scene file already has an object " +
+                                  quoteForMessage(request.objectName) + ".");
+        }
+        std::vector<Piece> gone = removals(file, {same->chunk});
+        Piece& r = gone.front();
+        const bool wholeLines =
+            r.begin != file.chunks()[same->chunk].begin || r.end != file.chunks()[same->chunk].end;
+        if (wholeLines) {
+            r.write = writeObject;
+        } else {
+            r.write = [writeObject, lineEnd](std::string& out) {
+                writeObject(out);
+                out.resize(out.size() - lineEnd.size());
+            };
+        }
+        pieces.push_back(std::move(r));
+        edit.removed = 1;
+    } else {
+        InsertPoint p{b.size(), !b.empty() && b.back() != '\n'};
+        if (!objects.empty()) {
+            p = after(b, file.chunks()[objects.back().chunk].end);
+        } else {
+            for (const std::uint32_t c : file.children(kNoChunk)) {
+                const std::string_view n = file.name(c);
+                if (n == "figure" || n == "sequence" || n == "scene") {
+                    p = before(b, file.chunks()[c].begin);
+                    break;
+                }
+            }
+        }
+        pieces.push_back({p.at, p.at, [writeObject, p, lineEnd](std::string& out) {
+                              if (p.newLineFirst) out += lineEnd;
+                              writeObject(out);
+                          }});
+    }
+
+    const auto elements = file.allElements(scene);
+    const bool shown = std::any_of(elements.begin(), elements.end(), [&](const Element& e) {
+        return e.kind == ElementKind::Object && e.objectName == request.objectName;
+    });
+    if (!shown) {
+        std::string identifier = request.objectName;
+        for (int k = 2; std::any_of(elements.begin(), elements.end(),
+                                    [&](const Element& e) { return e.identifier == identifier; });
+             ++k)
+            identifier = request.objectName + "_" + std::to_string(k);
+        std::string quotedId;
+        appendQuoted(quotedId, identifier);
+        std::string record = "objectelement { \"\" ";
+        appendQuoted(record, request.objectName);
+        record += " loc { (0 0 0) } }";
+        const Indents indents = indentsIn(file, scene);
+        pieces.push_back(
+            beforeClosingBrace(file, scene, [record, quotedId, indents, lineEnd](std::string& out) {
+                appendElementLines(out, record, quotedId, indents.element, indents.sub, lineEnd);
+            }));
+        edit.inserted = 1;
+    }
+    const std::size_t added = grid.pointCount() * 40 + grid.triangleCount() * 34 + 1024;
+    edit.bytes = apply(b, std::move(pieces), added);
+    return edit;
+}
+
+}  // namespace quillow::scene

@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+// Reading a scene file whole, and replacing it through the program's atomic writer with its
+// state before the first change of this program start kept beside it as <name>.bak.
+#pragma once
+
+#include "core/filewriter.h"
+#include "scene/sceneedit.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillow::scene {
+
+// The file's bytes; IoError naming the path and the reason.
+std::string readFile(const std::string& path);
+
+class SceneFiles {
+  public:
+    explicit SceneFiles(FileWriter& writer) : mWriter(writer) {}
+
+    // Replaces the file at `path`, whose bytes were `original`, with `bytes`. The first time
+    // a path is replaced in this program (by any SceneFiles), `original` is first written to
+    // `path` + ".bak"; when the file itself then cannot be written, that backup is removed
+    // again. IoError from the writer, the file as it was.
+    void replace(const std::string& path, std::string_view original, std::string_view bytes);
+
+    // Whether `path` was backed up in this program start.
+    static bool backedUp(const std::string& path);
+
+  private:
+    FileWriter& mWriter;
+};
+
+// The whole of an edit as the windows and the command line make it, each reading the file
+// when it is called. Every fault of the file or the records (SyntaxError) or of the request
+// (Failure) comes before anything is written; IoError when the file cannot be read or
+// written. On any failure the file is as it was and no .bak is made.
+SceneEdit insertIntoFile(const std::string& path, std::string records, const InsertRequest& request,
+                         FileWriter& writer);
+SceneEdit addTerrainToFile(const std::string& path, const TerrainGrid& grid,
+                           const TerrainRequest& request, FileWriter& writer);
+// The names of the file's objects, in the file's order.
+std::vector<std::string> objectNames(const std::string& path);
+
+}  // namespace quillow::scene

@@ -1,0 +1,386 @@
+// SPDX-License-Identifier: MIT
+#include "scene/terrain.h"
+
+#include "core/failure.h"
+#include "core/numbers.h"
+#include "core/prefault.h"
+#include "scene/lexer.h"
+#include "scene/parallel.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace quillow::scene {
+namespace {
+
+// The square [xs[i], xs[i+1]] holding x, and x's place in it from 0 to 1.
+std::pair<std::size_t, double> locate(const std::vector<double>& xs, double x) {
+    if (xs.size() < 2) return {0, 0};
+    if (!(x > xs.front())) return {0, 0};
+    if (!(x < xs.back())) return {xs.size() - 2, 1};
+    const auto above = std::upper_bound(xs.begin(), xs.end(), x);
+    const auto i = static_cast<std::size_t>(above - xs.begin()) - 1;
+    return {i, (x - xs[i]) / (xs[i + 1] - xs[i])};
+}
+
+void appendInteger(std::string& out, std::uint64_t value) {
+    char buffer[24];
+    out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
+
+[[noreturn]] void throwTooLarge(std::size_t points) {
+    throw TooLargeError("The ground of " + std::to_string(points) +
+                        " points does not fit in memory.");
+}
+
+std::size_t digitsOf(std::size_t n) {
+    std::size_t digits = 1;
+    for (; n >= 10; n /= 10) ++digits;
+    return digits;
+}
+
+void reserveFor(std::string& out, const TerrainGrid& grid, std::size_t perPoint,
+                std::size_t perTriangle) {
+    const std::size_t room =
+        grid.pointCount() * perPoint + grid.triangleCount() * perTriangle + 256;
+    out.reserve(out.size() + room);
+    prefaultPages(out.data() + out.size(), room);
+}
+
+// Triangle q's corners in the grid's own order (their right-handed normal points down on
+// flat ground): square q / 2 cut along its diagonal, the first or second half.
+std::array<std::size_t, 3> triangle(const TerrainGrid& grid, std::size_t q) {
+    const std::size_t rows = grid.ys.size() - 1;
+    const std::size_t square = q / 2;
+    const std::size_t i = square / rows;
+    const std::size_t j = square % rows;
+    if (q % 2 == 0) return {grid.index(i, j), grid.index(i + 1, j), grid.index(i + 1, j + 1)};
+    return {grid.index(i, j), grid.index(i + 1, j + 1), grid.index(i, j + 1)};
+}
+
+// Appends what write(piece, k) appends for every k below `count`, on several threads, each
+// with a run of consecutive k: first measured, then written again straight to its place,
+// so that the text is held once.
+template <class Write>
+void appendEach(std::string& out, std::size_t count, const Write& write) {
+    const unsigned threads = threadsFor(count, 1 << 16);
+    const auto run = [&](unsigned t) {
+        return std::pair{count * t / threads, count * (t + 1) / threads};
+    };
+    std::vector<std::size_t> lengths(threads);
+    runInParallel(threads, [&](unsigned t) {
+        std::string piece;
+        const auto [begin, end] = run(t);
+        for (std::size_t k = begin; k < end; ++k) {
+            piece.clear();
+            write(piece, k);
+            lengths[t] += piece.size();
+        }
+    });
+    std::size_t at = out.size();
+    std::size_t total = 0;
+    for (const std::size_t length : lengths) total += length;
+    out.resize(at + total);
+    std::vector<char*> places(threads);
+    for (unsigned t = 0; t < threads; ++t) {
+        places[t] = out.data() + at;
+        at += lengths[t];
+    }
+    runInParallel(threads, [&](unsigned t) {
+        std::string piece;
+        char* place = places[t];
+        const auto [begin, end] = run(t);
+        for (std::size_t k = begin; k < end; ++k) {
+            piece.clear();
+            write(piece, k);
+            std::memcpy(place, piece.data(), piece.size());
+            place += piece.size();
+        }
+    });
+}
+
+double uOf(const TerrainGrid& grid, std::size_t i) {
+    const double width = grid.xs.back() - grid.xs.front();
+    return width > 0 ? (grid.xs[i] - grid.xs.front()) / width : 0;
+}
+double vOf(const TerrainGrid& grid, std::size_t j) {
+    const double depth = grid.ys.back() - grid.ys.front();
+    return depth > 0 ? (grid.ys[j] - grid.ys.front()) / depth : 0;
+}
+
+}  // namespace
+
+void appendNumber(std::string& out, double value) {
+    if (value == 0) {
+        out += '0';
+        return;
+    }
+    char buffer[32];
+    out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
+
+namespace {
+
+// The height at (s, t) of the square's two triangles, (0,0) (1,0) (1,1) and (0,0) (1,1) (0,1).
+double onSquare(double h00, double h10, double h11, double h01, double s, double t) {
+    if (s >= t) return h00 + s * (h10 - h00) + t * (h11 - h10);
+    return h00 + t * (h01 - h00) + s * (h11 - h01);
+}
+
+// A map grid's edge k: 0, then the middle of every cell, then the far edge.
+double mapEdge(std::size_t k, std::int32_t max) {
+    if (k == 0) return 0;
+    if (k >= static_cast<std::size_t>(max) + 2) return static_cast<double>(max) + 1;
+    return static_cast<double>(k) - 0.5;
+}
+
+// As locate() finds it among the map grid's edges.
+std::pair<std::size_t, double> locateOnMap(double x, std::int32_t max) {
+    const double last = static_cast<double>(max) + 1;
+    if (!(x > 0)) return {0, 0};
+    if (!(x < last)) return {static_cast<std::size_t>(max) + 1, 1};
+    auto i = std::min<std::size_t>(static_cast<std::size_t>(std::floor(x + 0.5)),
+                                   static_cast<std::size_t>(max) + 1);
+    // x + 0.5 may round onto the next edge.
+    if (i > 0 && mapEdge(i, max) > x) --i;
+    const double from = mapEdge(i, max);
+    return {i, (x - from) / (mapEdge(i + 1, max) - from)};
+}
+
+// The height of the map grid's point k, l: that of the cell it stands in or beside.
+double mapPoint(const HeightMap& map, double multiplier, std::size_t k, std::size_t l) {
+    const auto cell = [](std::size_t n, std::int32_t max) {
+        return static_cast<std::int32_t>(
+            std::clamp<std::int64_t>(static_cast<std::int64_t>(n) - 1, 0, max));
+    };
+    return static_cast<double>(map.heightAt(cell(k, map.maxX()), cell(l, map.maxY()))) * multiplier;
+}
+
+}  // namespace
+
+double TerrainGrid::heightAt(double x, double y) const {
+    if (xs.empty() || ys.empty()) return 0;
+    const auto [i, s] = locate(xs, x);
+    const auto [j, t] = locate(ys, y);
+    if (xs.size() < 2 || ys.size() < 2) return height(i, j);
+    return onSquare(height(i, j), height(i + 1, j), height(i + 1, j + 1), height(i, j + 1), s, t);
+}
+
+double mapTerrainHeight(const HeightMap& map, double multiplier, double x, double y) {
+    if (!map.hasGrid()) throw IndexError(noGridMessage());
+    const auto [i, s] = locateOnMap(x, map.maxX());
+    const auto [j, t] = locateOnMap(y, map.maxY());
+    return onSquare(mapPoint(map, multiplier, i, j), mapPoint(map, multiplier, i + 1, j),
+                    mapPoint(map, multiplier, i + 1, j + 1), mapPoint(map, multiplier, i, j + 1), s,
+                    t);
+}
+
+TerrainGrid mapTerrain(const HeightMap& map, double multiplier) {
+    if (!map.hasGrid()) throw IndexError(noGridMessage());
+    const std::size_t columns = static_cast<std::size_t>(map.maxX()) + 3;
+    const std::size_t rows = static_cast<std::size_t>(map.maxY()) + 3;
+    TerrainGrid grid;
+    try {
+        const auto edges = [](std::size_t count, std::int32_t max) {
+            std::vector<double> v(count);
+            v.front() = 0;
+            for (std::size_t k = 1; k + 1 < count; ++k) v[k] = static_cast<double>(k) - 0.5;
+            v.back() = static_cast<double>(max) + 1;
+            return v;
+        };
+        grid.xs = edges(columns, map.maxX());
+        grid.ys = edges(rows, map.maxY());
+        grid.heights.resize(columns * rows);
+    } catch (const std::bad_alloc&) {
+        throwTooLarge(columns * rows);
+    }
+    // The edge points take the heights of the cells beside them.
+    const auto cell = [](std::size_t k, std::int32_t max) {
+        return static_cast<std::int32_t>(
+            std::clamp<std::int64_t>(static_cast<std::int64_t>(k) - 1, 0, max));
+    };
+    for (std::size_t i = 0; i < columns; ++i) {
+        const auto column = map.column(cell(i, map.maxX()));
+        double* out = grid.heights.data() + i * rows;
+        for (std::size_t j = 0; j < rows; ++j)
+            out[j] = static_cast<double>(column[static_cast<std::size_t>(cell(j, map.maxY()))]) *
+                     multiplier;
+    }
+    return grid;
+}
+
+TerrainGrid surfaceTerrain(AltitudeSurface surface, double divisor, double zSize, double fieldX,
+                           double fieldY, std::int64_t resolution) {
+    if (resolution < 1 || resolution > kMaxResolution) {
+        throw ConversionError("The ground's resolution " + std::to_string(resolution) +
+                              " is outside 1 to " + std::to_string(kMaxResolution) +
+                              " squares a side.");
+    }
+    const double halfX = std::fabs(fieldX) / 2;
+    const double halfY = std::fabs(fieldY) / 2;
+    if (!(halfX > 0) || !(halfY > 0) || !std::isfinite(halfX) || !std::isfinite(halfY)) {
+        throw ConversionError("The field of " + describeNumber(fieldX) + " by " +
+                              describeNumber(fieldY) + " has no ground to export.");
+    }
+    const auto n = static_cast<std::size_t>(resolution);
+    TerrainGrid grid;
+    const auto steps = [n](double half) {
+        std::vector<double> v(n + 1);
+        for (std::size_t k = 0; k <= n; ++k)
+            v[k] = -half + 2 * half * static_cast<double>(k) / static_cast<double>(n);
+        v[n] = half;
+        return v;
+    };
+    grid.xs = steps(halfX);
+    grid.ys = steps(halfY);
+    grid.heights.resize((n + 1) * (n + 1));
+    for (std::size_t i = 0; i <= n; ++i)
+        for (std::size_t j = 0; j <= n; ++j)
+            grid.heights[i * (n + 1) + j] =
+                surfaceAltitude(surface, grid.xs[i], grid.ys[j], divisor, zSize);
+    return grid;
+}
+
+std::string objText(const TerrainGrid& grid, std::string_view objectName) {
+    std::string out;
+    try {
+        // A triangle's line: three corners of two indices each.
+        reserveFor(out, grid, 48, 4 + 6 * (digitsOf(grid.pointCount()) + 1));
+        out += "# Quillow ground: " + std::to_string(grid.pointCount()) + " points, " +
+               std::to_string(grid.triangleCount()) + " triangles\n";
+        out += "o ";
+        out += objectName;
+        out += '\n';
+        const std::size_t rows = grid.ys.size();
+        appendEach(out, grid.pointCount(), [&](std::string& piece, std::size_t p) {
+            piece += "v ";
+            appendNumber(piece, grid.xs[p / rows]);
+            piece += ' ';
+            appendNumber(piece, grid.heights[p]);
+            piece += ' ';
+            appendNumber(piece, grid.ys[p % rows]);
+            piece += '\n';
+        });
+        appendEach(out, grid.pointCount(), [&](std::string& piece, std::size_t p) {
+            piece += "vt ";
+            appendNumber(piece, uOf(grid, p / rows));
+            piece += ' ';
+            appendNumber(piece, vOf(grid, p % rows));
+            piece += '\n';
+        });
+        // .obj counts from 1 and takes counter-clockwise corners as the front: the grid's
+        // order reversed.
+        appendEach(out, grid.triangleCount(), [&](std::string& piece, std::size_t q) {
+            const auto [a, b, c] = triangle(grid, q);
+            piece += 'f';
+            for (const std::size_t corner : {a, c, b}) {
+                piece += ' ';
+                appendInteger(piece, corner + 1);
+                piece += '/';
+                appendInteger(piece, corner + 1);
+            }
+            piece += '\n';
+        });
+    } catch (const std::bad_alloc&) {
+        throwTooLarge(grid.pointCount());
+    } catch (const std::length_error&) {
+        throwTooLarge(grid.pointCount());
+    }
+    return out;
+}
+
+void appendAn8Object(std::string& out, const TerrainGrid& grid, std::string_view objectName,
+                     std::string_view indent, std::string_view lineEnd) {
+    const std::string i1 = std::string(indent) + "  ";
+    const std::string i2 = i1 + "  ";
+    const std::string i3 = i2 + "  ";
+    const auto line = [&](std::string_view at, std::string_view text) {
+        out += at;
+        out += text;
+        out += lineEnd;
+    };
+    try {
+        reserveFor(out, grid, 48,
+                   i3.size() + lineEnd.size() + 14 + 6 * (digitsOf(grid.pointCount()) + 1));
+        out += indent;
+        out += "object { ";
+        appendQuoted(out, objectName);
+        out += lineEnd;
+        line(i1, "mesh {");
+        std::string name = "name { ";
+        appendQuoted(name, objectName);
+        name += " }";
+        line(i2, name);
+        line(i2, "material { \" -- default --\" }");
+        line(i2, "smoothangle { 45 }");
+        line(i2, "/* " + std::to_string(grid.pointCount()) + " points, " +
+                     std::to_string(grid.triangleCount()) + " faces, " +
+                     std::to_string(grid.pointCount()) + " uvCoords */");
+        line(i2, "materiallist {");
+        line(i3, "materialname { \" -- default --\" }");
+        line(i2, "}");
+
+        // A few values a line, as the modeller wraps them; where a line breaks depends on
+        // the value's place alone, so that the lists are written on several threads.
+        const std::size_t rows = grid.ys.size();
+        const auto list = [&](std::string_view name, std::size_t perLine, const auto& value) {
+            line(i2, std::string(name) + " {");
+            appendEach(out, grid.pointCount(), [&](std::string& piece, std::size_t p) {
+                if (p % perLine == 0) {
+                    if (p > 0) piece += lineEnd;
+                    piece += i3;
+                } else {
+                    piece += ' ';
+                }
+                value(piece, p);
+            });
+            out += lineEnd;
+            line(i2, "}");
+        };
+        list("points", 3, [&](std::string& piece, std::size_t p) {
+            piece += '(';
+            appendNumber(piece, grid.xs[p / rows]);
+            piece += ' ';
+            appendNumber(piece, grid.heights[p]);
+            piece += ' ';
+            appendNumber(piece, grid.ys[p % rows]);
+            piece += ')';
+        });
+        list("texcoords", 4, [&](std::string& piece, std::size_t p) {
+            piece += '(';
+            appendNumber(piece, uOf(grid, p / rows));
+            piece += ' ';
+            appendNumber(piece, vOf(grid, p % rows));
+            piece += ')';
+        });
+        line(i2, "faces {");
+        // Three corners, flag 4 (texture coordinates), material 0, no face normal; the
+        // modeller's front side is the clockwise one, the grid's own order.
+        appendEach(out, grid.triangleCount(), [&](std::string& piece, std::size_t q) {
+            piece += i3;
+            piece += "3 4 0 -1 (";
+            for (const std::size_t corner : triangle(grid, q)) {
+                piece += " (";
+                appendInteger(piece, corner);
+                piece += ' ';
+                appendInteger(piece, corner);
+                piece += ')';
+            }
+            piece += " )";
+            piece += lineEnd;
+        });
+        line(i2, "}");
+        line(i1, "}");
+        line(indent, "}");
+    } catch (const std::bad_alloc&) {
+        throwTooLarge(grid.pointCount());
+    } catch (const std::length_error&) {
+        throwTooLarge(grid.pointCount());
+    }
+}
+
+}  // namespace quillow::scene

@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: MIT
+// The ground the objects stand on, as a grid of triangles in the records' own frame: a vertex
+// is (x, altitude, y), and the scene's up axis is the middle coordinate.
+#pragma once
+
+#include "core/altitude.h"
+#include "heightmap/heightmap.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillow::scene {
+
+// Heights over the crossings of columns `xs` and rows `ys`, both increasing. Each grid
+// square from (xs[i], ys[j]) to (xs[i+1], ys[j+1]) is cut along that diagonal into two
+// triangles: (i, j) (i+1, j) (i+1, j+1) and (i, j) (i+1, j+1) (i, j+1).
+struct TerrainGrid {
+    std::vector<double> xs;
+    std::vector<double> ys;
+    std::vector<double> heights;  // heights[i * ys.size() + j] at (xs[i], ys[j])
+
+    std::size_t pointCount() const { return xs.size() * ys.size(); }
+    std::size_t triangleCount() const {
+        return xs.size() < 2 || ys.size() < 2 ? 0 : 2 * (xs.size() - 1) * (ys.size() - 1);
+    }
+    double height(std::size_t i, std::size_t j) const { return heights[i * ys.size() + j]; }
+    // The point's index in both writers' point lists, from 0.
+    std::size_t index(std::size_t i, std::size_t j) const { return i * ys.size() + j; }
+
+    // The height of the triangle above (x, y), on the triangles the writers write; a point
+    // beyond the grid takes the height at the nearest point of its edge.
+    double heightAt(double x, double y) const;
+};
+
+// The painted map as ground: a map run puts an object at x in [X, X + 1) of cell column X
+// (and y alike) with the cell's height times the multiplier, so the grid has a point at the
+// middle of every cell with that height, and one on each edge of the map (0 and maxX + 1)
+// with the height of the cell beside it. IndexError without a grid.
+TerrainGrid mapTerrain(const HeightMap& map, double multiplier);
+
+// mapTerrain(map, multiplier).heightAt(x, y), to the last bit, without building the grid: for
+// a generator that puts each object on the ground as it writes it (from any thread).
+double mapTerrainHeight(const HeightMap& map, double multiplier, double x, double y);
+
+// The main window's field as ground: the surface (None is flat) over the x and y a run draws,
+// -|fieldX| / 2 to |fieldX| / 2 and alike for y, sampled `resolution` squares a side from
+// surfaceAltitude. ConversionError for a resolution outside 1 to kMaxResolution or an empty
+// field; the surface's own failures as surfaceAltitude gives them.
+inline constexpr std::int64_t kMaxResolution = 4000;
+TerrainGrid surfaceTerrain(AltitudeSurface surface, double divisor, double zSize, double fieldX,
+                           double fieldY, std::int64_t resolution);
+
+// Wavefront .obj text: `v x altitude y` per point, `vt u v` per point, and triangles whose
+// right-handed normals point up (counter-clockwise seen from above), LF line ends.
+std::string objText(const TerrainGrid& grid, std::string_view objectName);
+
+// An .an8 `object` holding one mesh of the grid, with texture coordinates, its faces wound
+// as the modeller winds them (clockwise seen from the side they face), each line at `indent`
+// plus two spaces a level and ending in `lineEnd`.
+void appendAn8Object(std::string& out, const TerrainGrid& grid, std::string_view objectName,
+                     std::string_view indent, std::string_view lineEnd);
+
+// A number as the writers write it: shortest round trip, never "-0".
+void appendNumber(std::string& out, double value);
+
+}  // namespace quillow::scene

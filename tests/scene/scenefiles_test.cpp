@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: MIT
+#include "scene/scenefiles.h"
+
+#include "core/failure.h"
+#include "scene/syntaxerror.h"
+#include "support/fakes.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+namespace quillow::scene {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Writes real files, failing for the paths listed.
+class DiskWriter : public FileWriter {
+  public:
+    std::set<std::string> failing;
+    void writeFile(const std::string& path, std::string_view bytes) override {
+        if (failing.count(path)) throw IoError("Cannot write " + path + ": disk full.");
+        std::ofstream(path, std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+};
+
+class SceneFilesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("quillow-scenefiles-" +
+               std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string file(const std::string& name, const std::string& bytes) {
+        const std::string path = (dir / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    static std::string contents(const std::string& path) { return readFile(path); }
+
+    fs::path dir;
+};
+
+TEST_F(SceneFilesTest, KeepsTheFirstStateBesideTheFileOnlyOnce) {
+    const std::string path = file("forest.an8", "first");
+    DiskWriter writer;
+    SceneFiles files(writer);
+    EXPECT_FALSE(SceneFiles::backedUp(path));
+    files.replace(path, readFile(path), "second");
+    EXPECT_TRUE(SceneFiles::backedUp(path));
+    EXPECT_EQ(contents(path), "second");
+    EXPECT_EQ(contents(path + ".bak"), "first");
+    // A second window's store shares what was backed up.
+    SceneFiles other(writer);
+    other.replace(path, readFile(path), "third");
+    EXPECT_EQ(contents(path), "third");
+    EXPECT_EQ(contents(path + ".bak"), "first");
+}
+
+TEST_F(SceneFilesTest, AFailedWriteLeavesTheFileAndNoBackup) {
+    const std::string path = file("forest.an8", "first");
+    DiskWriter writer;
+    writer.failing.insert(path);
+    SceneFiles files(writer);
+    EXPECT_THROW(files.replace(path, "first", "second"), IoError);
+    EXPECT_EQ(contents(path), "first");
+    EXPECT_FALSE(fs::exists(path + ".bak"));
+    EXPECT_FALSE(SceneFiles::backedUp(path));
+
+    // Nor is the file touched when its backup cannot be written.
+    writer.failing = {path + ".bak"};
+    EXPECT_THROW(files.replace(path, "first", "second"), IoError);
+    EXPECT_EQ(contents(path), "first");
+}
+
+// The edits as the command line makes them: whole, or nothing written and no .bak.
+TEST_F(SceneFilesTest, InsertIntoFileWritesTheFileAndItsBackupOrNothing) {
+    const std::string original = "scene { \"s\"\n}\n";
+    const std::string path = file("forest.an8", original);
+    DiskWriter writer;
+    const std::string records =
+        " objectelement { \"eobject0\" \"oak\"    loc { ( 1 0  2 ) }  scale {  1 }  } ";
+    EXPECT_EQ(objectNames(file("objects.an8", "object { \"a\" } object { name { \"b\" } }")),
+              (std::vector<std::string>{"a", "b"}));
+
+    EXPECT_THROW(insertIntoFile(path, "objectelement {", {"s"}, writer), SyntaxError);
+    EXPECT_THROW(insertIntoFile(path, records, {"t"}, writer), IndexError);
+    const std::string broken = file("broken.an8", "scene { \"s\"\n");
+    EXPECT_THROW(insertIntoFile(broken, records, {"s"}, writer), SyntaxError);
+    writer.failing.insert(path);
+    EXPECT_THROW(insertIntoFile(path, records, {"s"}, writer), IoError);
+    EXPECT_EQ(contents(path), original);
+    EXPECT_FALSE(fs::exists(path + ".bak"));
+    EXPECT_FALSE(fs::exists(broken + ".bak"));
+
+    writer.failing.clear();
+    const SceneEdit edit = insertIntoFile(path, records, {"s"}, writer);
+    EXPECT_EQ(edit.inserted, 1u);
+    EXPECT_EQ(contents(path),
+              "scene { \"s\"\n  objectelement { \"eobject0\" \"oak\"\n"
+              "    loc { (1 0 2) }\n    scale { 1 }\n  }\n}\n");
+    EXPECT_EQ(contents(path + ".bak"), original);
+    const TerrainGrid grid = surfaceTerrain(AltitudeSurface::None, 0, 0, 2, 2, 1);
+    addTerrainToFile(path, grid, {"s"}, writer);
+    EXPECT_EQ(objectNames(path), (std::vector<std::string>{"terrain"}));
+    EXPECT_EQ(contents(path + ".bak"), original);
+}
+
+TEST_F(SceneFilesTest, ReadingNamesThePathAndTheReason) {
+    const std::string missing = (dir / "none.an8").string();
+    try {
+        readFile(missing);
+        FAIL();
+    } catch (const IoError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot read the scene file \"" + missing + "\": No such file or directory.");
+    }
+    try {
+        readFile(dir.string());
+        FAIL();
+    } catch (const IoError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot read the scene file \"" + dir.string() + "\": it is a folder.");
+    }
+    const std::string bytes("a\0b\r\n", 5);
+    EXPECT_EQ(readFile(file("x.an8", bytes)), bytes);
+}
+
+}  // namespace
+}  // namespace quillow::scene

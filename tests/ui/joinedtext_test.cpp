@@ -1,0 +1,156 @@
+// SPDX-License-Identifier: MIT
+#include "ui/joinedtext.h"
+
+#include "ui/lazymimedata.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quillow {
+namespace {
+
+std::string held(const JoinedText& text) { return text.bytes(0, text.size()); }
+
+TEST(JoinedText, ReplacesAcrossParagraphsAndSpliceUndoesIt) {
+    JoinedText text;
+    const std::size_t ends[] = {3, 6};
+    text.assign(" a  b  c ", ends);
+    ASSERT_EQ(text.paragraphCount(), 3);
+    struct Case {
+        const char* name;
+        int fromParagraph;
+        std::uint32_t fromOffset;
+        int toParagraph;
+        std::uint32_t toOffset;
+        const char* inserted;
+        const char* result;
+        int paragraphs;
+    };
+    const Case cases[] = {
+        {"typing inside one", 1, 1, 1, 1, "xy", " a  xyb  c ", 3},
+        {"removal over a join", 0, 2, 1, 2, "", " a  c ", 2},
+        {"a whole paragraph", 1, 0, 1, 3, "", " a  c ", 2},
+        {"everything", 0, 0, 2, 3, "", "", 1},
+        {"a break typed", 2, 0, 2, 0, "\n", " a  b \n c ", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JoinedText::Change change =
+            text.replace(c.fromParagraph, c.fromOffset, c.toParagraph, c.toOffset, c.inserted);
+        EXPECT_EQ(held(text), c.result);
+        EXPECT_EQ(text.paragraphCount(), c.paragraphs);
+        EXPECT_EQ(text.paragraphEnd(text.paragraphCount() - 1), text.size());
+        JoinedText::Change redo =
+            text.splice(change.first, change.count, std::move(change.removed));
+        EXPECT_EQ(held(text), " a  b  c ");
+        EXPECT_EQ(text.paragraphCount(), 3);
+        EXPECT_EQ(text.paragraphStart(2), 6u);
+        text.splice(redo.first, redo.count, std::move(redo.removed));
+        EXPECT_EQ(held(text), c.result);
+        text.assign(" a  b  c ", ends);
+    }
+}
+
+TEST(JoinedText, LongTextsAreCutAfterBlanksAndNeverInsideACharacter) {
+    std::string words;
+    constexpr std::size_t kLength = JoinedText::kParagraphLength;
+    while (words.size() < 3 * kLength) words += "(12 0 34) ";
+    // A cut would fall inside the two bytes of the letter.
+    const std::string letters =
+        std::string(kLength - 1, 'x') + "\xC3\xA9" + std::string(2 * kLength, 'y');
+    for (const std::string& whole : {words, letters}) {
+        JoinedText text;
+        text.assign(whole);
+        EXPECT_EQ(held(text), whole);
+        EXPECT_GT(text.paragraphCount(), 2);
+        for (int p = 0; p < text.paragraphCount(); ++p) {
+            const std::string_view part = text.paragraph(p);
+            ASSERT_LE(part.size(), JoinedText::kParagraphLength);
+            ASSERT_NE(static_cast<unsigned char>(part.front()) & 0xC0, 0x80);
+            if (whole == words && p + 1 < text.paragraphCount()) {
+                ASSERT_EQ(part.back(), ' ');
+            }
+        }
+    }
+}
+
+TEST(JoinedText, ReadsBreaksAsAskedAndStepsOverWholeCharacters) {
+    JoinedText text;
+    const std::size_t ends[] = {3};
+    text.assign("a\r\nb\rc\xE2\x80\xA8\xC2\xA0\xF0\x9F\x8C\xB2", ends);
+    EXPECT_EQ(text.toQString(0, text.size(), JoinedText::Breaks::Kept),
+              QString::fromUtf8("a\r\nb\rc\xE2\x80\xA8\xC2\xA0\xF0\x9F\x8C\xB2"));
+    EXPECT_EQ(text.toQString(0, text.size(), JoinedText::Breaks::AsTyped),
+              QString::fromUtf8("a\nb\nc\n\xC2\xA0\xF0\x9F\x8C\xB2"));
+    EXPECT_EQ(text.toQString(0, text.size(), JoinedText::Breaks::AsPlainText),
+              QString::fromUtf8("a\nb\nc\n \xF0\x9F\x8C\xB2"));
+    // "\r\n" is one step, also where it spans a join; so is each UTF-8 sequence.
+    std::vector<std::uint64_t> stops{0};
+    while (stops.back() < text.size()) stops.push_back(text.nextPosition(stops.back()));
+    EXPECT_EQ(stops, (std::vector<std::uint64_t>{0, 1, 3, 4, 5, 6, 9, 11, 15}));
+    for (std::size_t i = stops.size() - 1; i > 0; --i)
+        EXPECT_EQ(text.previousPosition(stops[i]), stops[i - 1]);
+}
+
+TEST(JoinedText, ASliceKeepsItsCharactersWhileTheTextChanges) {
+    JoinedText text;
+    const std::size_t length = 2 * JoinedText::kParagraphLength;
+    text.assign(std::string(length, 'a') + "bcd");
+    const JoinedText::Slice slice = text.slice(length - 10, length + 2);
+    text.replace(0, 0, text.paragraphCount() - 1,
+                 static_cast<std::uint32_t>(text.paragraph(text.paragraphCount() - 1).size()),
+                 "new");
+    text.assign("other");
+    EXPECT_EQ(JoinedText::toQString(slice, JoinedText::Breaks::Kept),
+              QString(10, u'a') + QStringLiteral("bc"));
+}
+
+// A copy of a long text is made on several threads where it is plain ASCII; with anything
+// else in it, as on one thread.
+TEST(JoinedText, ALongCopyReadsTheSameOnManyThreads) {
+    std::string records;
+    std::vector<std::size_t> ends;
+    while (records.size() < (std::size_t{17} << 20)) {
+        records += " objectelement { \"eobject\" } \n";
+        ends.push_back(records.size());
+    }
+    struct Case {
+        const char* name;
+        std::string tail;
+        QString read;
+    };
+    const Case cases[] = {
+        {"ASCII", " end ", QStringLiteral(" end ")},
+        {"a carriage return at the end", " end\r\n", QStringLiteral(" end\n")},
+        {"a letter beyond ASCII", " \xC3\xA9 ", QString::fromUtf8(" \xC3\xA9 ")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JoinedText text;
+        text.assign(records + c.tail, ends);
+        const QString read = text.toQString(1, text.size(), JoinedText::Breaks::AsTyped);
+        ASSERT_EQ(read.size(), static_cast<qsizetype>(records.size()) - 1 + c.read.size());
+        EXPECT_EQ(read.left(40), QString::fromLatin1(records.substr(1, 40)));
+        EXPECT_TRUE(read.endsWith(c.read));
+        EXPECT_EQ(read.mid(static_cast<qsizetype>(records.size() / 2), 1000),
+                  QString::fromLatin1(records.substr(records.size() / 2 + 1, 1000)));
+    }
+}
+
+TEST(LazyMimeData, MakesItsTextOnlyWhenAskedAndKeepsNoCopy) {
+    int made = 0;
+    const LazyMimeData data([&made] {
+        ++made;
+        return QStringLiteral("text");
+    });
+    EXPECT_TRUE(data.hasText());
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(data.text(), "text");
+    EXPECT_EQ(data.data(QStringLiteral("text/plain")), "text");
+    EXPECT_EQ(made, 2);
+}
+
+}  // namespace
+}  // namespace quillow

@@ -1,0 +1,187 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "ui/joinedtext.h"
+
+#include <QBasicTimer>
+#include <QPlainTextEdit>
+#include <QTextLayout>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace quillow {
+
+// A multi-line text box whose cost does not grow with its text: it shows a JoinedText, lays
+// out only the paragraphs in view (each on its own, so that none is ever long), and hands
+// the clipboard and the X11 selection their text only when it is pasted. It edits as a
+// plain text box does: typing, the cursor keys with and without Shift, Backspace and
+// Delete, Return, select all, cut, copy, paste, undo and redo, mouse placement and drag
+// selection, and a context menu. The vertical scroll bar counts paragraphs, each in steps
+// shared among its lines, so that it needs no layout of what is out of view.
+//
+// It stays a QPlainTextEdit to anything that asks for the kind of control (the window's
+// layout, styles, tests), but never uses the document it inherits: that document stays
+// empty (accessibility tools, which read it, see no text), and the QPlainTextEdit functions
+// that would read or change it are hidden here.
+class JoinedTextEdit : public QPlainTextEdit {
+  public:
+    explicit JoinedTextEdit(JoinedText::Breaks breaks, QWidget* parent = nullptr);
+    ~JoinedTextEdit() override;
+
+    // Replaces the text, laying out each [previous end, end) of `ends` on its own; clears the
+    // undo history and shows the start, as setting a whole text does.
+    void setJoinedText(std::string text, std::span<const std::size_t> ends = {});
+    const JoinedText& joinedText() const { return mText; }
+    void setPlainText(const QString& text) { setJoinedText(text.toStdString()); }
+    // The whole text, breaks read as the box reads them.
+    QString toPlainText() const;
+    // Blocks the text shows in, as a plain text box counts them: each paragraph, and each
+    // break in one ("\r\n" once, a line separator not) starts one. Reads the whole text.
+    int blockCount() const;
+
+    // Positions are byte offsets into the UTF-8 text.
+    std::uint64_t cursorPosition() const;
+    std::uint64_t anchorPosition() const;
+    // Selects from `anchor` to `position`; the cursor goes to `position`.
+    void setSelection(std::uint64_t anchor, std::uint64_t position);
+    void setCursorPosition(std::uint64_t position) { setSelection(position, position); }
+    bool hasSelection() const;
+    QString selectedText() const;
+    // Where the cursor is drawn, in viewport coordinates.
+    QRect cursorRect() const;
+
+    void selectAll();
+    void copy() const;
+    void cut();
+    void paste();
+    void undo();
+    void redo();
+    bool isUndoAvailable() const { return !mUndo.empty(); }
+    void setWordWrapMode(QTextOption::WrapMode mode);
+
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+  protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+  private:
+    static constexpr int kScrollSteps = 64;
+
+    // A place in the text: a paragraph and a byte offset in it. Where two paragraphs join,
+    // the end of the one and the start of the next are the same position, shown on
+    // different lines.
+    struct Spot {
+        int paragraph = 0;
+        std::uint32_t offset = 0;
+    };
+    // One line of one paragraph.
+    struct Line {
+        int paragraph = 0;
+        int line = 0;
+    };
+    // A paragraph as laid out at the current width.
+    struct Laid {
+        QTextLayout layout;
+        ShownText shown;
+        qreal height = 0;
+        int unitOf(std::uint32_t byte) const { return shown.unitOf(byte); }
+        std::uint32_t byteOf(int unit) const { return shown.byteOf(unit); }
+    };
+    struct Step {
+        JoinedText::Change change;
+        Spot anchorBefore, cursorBefore, cursorAfter;
+        bool typed = false;  // characters typed with nothing removed: the next ones join it
+        std::uint32_t firstSource = 0;  // the first source the step made
+    };
+
+    const Laid& laid(int paragraph) const;
+    void forgetLayouts() const;
+    qreal lineWidth() const;
+    qreal pageHeight() const;
+    int lineCount(int paragraph) const;
+    bool nextLine(Line& line) const;
+    bool previousLine(Line& line) const;
+    qreal lineHeight(Line line) const;
+    Line lineOf(Spot spot) const;
+    Line lastTop() const;
+    void scrollToLine(Line top);
+    void scrollByLines(int lines);
+    // The scroll bar counts stepsPerParagraph() steps a paragraph, shared among its lines.
+    int stepsPerParagraph() const;
+    int scrollValueOf(Line top) const;
+    Line lineAtScrollValue(int value) const;
+    void updateScrollBar();
+    void onScrollAction(int action);
+    void ensureCursorVisible();
+    // The y of a line's top in the viewport, if it lies within reach of the view.
+    std::optional<qreal> lineY(Line line) const;
+    Spot spotAt(QPoint point) const;
+
+    std::uint64_t global(Spot spot) const;
+    Spot locate(std::uint64_t position, int nearParagraph) const;
+    Spot selectionStart() const;
+    Spot selectionEnd() const;
+    // Moves the cursor, extending the selection or dropping it.
+    void moveCursor(Spot to, bool select, bool keepColumn = false);
+    Spot stepRight(Spot from) const;
+    Spot stepLeft(Spot from) const;
+    Spot wordRight(Spot from) const;
+    Spot wordLeft(Spot from) const;
+    Spot verticalMove(Spot from, int lines) const;
+    Spot lineStart(Spot from) const;
+    Spot lineEnd(Spot from) const;
+    Spot textEnd() const;
+
+    // Replaces the selection by `inserted` (UTF-8), recorded for undo.
+    void replaceSelection(std::string_view inserted, bool typed = false);
+    void replaceRange(Spot from, Spot to, std::string_view inserted, bool typed = false);
+    void textChangedHere();
+    void offerSelection() const;
+    void restartCaret();
+    QRect caretRect() const;
+
+    JoinedText mText;
+    JoinedText::Breaks mBreaks;
+    Spot mCursor;
+    Spot mAnchor;
+    Line mTop;
+    qreal mDesiredX = -1;
+    bool mSettingScroll = false;
+    bool mSelecting = false;
+    bool mCaretOn = false;
+    QBasicTimer mCaretTimer;
+    QBasicTimer mScrollTimer;
+    std::vector<Step> mUndo;
+    std::vector<Step> mRedo;
+    mutable std::unordered_map<int, std::unique_ptr<Laid>> mLaid;
+    mutable qreal mLaidWidth = -1;
+};
+
+}  // namespace quillow

@@ -1,0 +1,396 @@
+// SPDX-License-Identifier: MIT
+#include "ui/scenefileactions.h"
+
+#include "core/altitude.h"
+#include "core/failure.h"
+#include "core/numbers.h"
+#include "heightmap/mapgenerator.h"
+#include "scene/records.h"
+#include "scene/scenefiles.h"
+#include "scene/sceneedit.h"
+#include "ui/form1.h"
+#include "ui/form2.h"
+#include "ui/longlineedit.h"
+#include "ui/savefilewriter.h"
+#include "ui/scenetextedit.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenu>
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace quillow {
+namespace {
+
+QString toQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A menu shows "&" as the mark of a shortcut key; a file's own "&" is doubled.
+QString menuText(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
+
+std::string fileNameOf(const std::string& path) {
+    return QFileInfo(QString::fromStdString(path)).fileName().toStdString();
+}
+
+std::string quotedList(const std::vector<std::string>& names) {
+    std::string out;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) out += i + 1 == names.size() ? " and " : ", ";
+        out += quoteForMessage(names[i]);
+    }
+    return out;
+}
+
+constexpr std::string_view kTerrainName = "terrain";
+
+}  // namespace
+
+SceneFileActions::SceneFileActions(Form1& window, SceneFileSession& session, ObjectNameList& names)
+    : SceneFileActions(window, &window, nullptr, window, session, names) {}
+
+SceneFileActions::SceneFileActions(Form2& window, Form1& mainWindow, SceneFileSession& session,
+                                   ObjectNameList& names)
+    : SceneFileActions(window, nullptr, &window, mainWindow, session, names) {}
+
+SceneFileActions::SceneFileActions(QMainWindow& window, Form1* form1, Form2* form2,
+                                   Form1& mainWindow, SceneFileSession& session,
+                                   ObjectNameList& names)
+    : QObject(&window),
+      mWindow(window),
+      mForm1(form1),
+      mForm2(form2),
+      mMainWindow(mainWindow),
+      mSession(session),
+      mNames(names),
+      mQtSceneDialogs(std::make_unique<QtSceneDialogs>(&window)),
+      mSaveFileWriter(std::make_unique<SaveFileWriter>()),
+      mSceneDialogs(mQtSceneDialogs.get()),
+      mFiles(mSaveFileWriter.get()) {
+    addActions();
+    connect(&mSession, &SceneFileSession::changed, this, &SceneFileActions::refresh);
+    refresh();
+    const auto check = [this] { return checkRunNames(); };
+    if (mForm1) mForm1->setRunCheck(check);
+    if (mForm2) mForm2->setRunCheck(check);
+}
+
+// The window's run check, which calls this, goes with the window's members, before this.
+SceneFileActions::~SceneFileActions() = default;
+
+void SceneFileActions::setSceneDialogs(SceneDialogs* dialogs) {
+    mSceneDialogs = dialogs ? dialogs : mQtSceneDialogs.get();
+}
+
+void SceneFileActions::setFileWriter(FileWriter* files) {
+    mFiles = files ? files : mSaveFileWriter.get();
+}
+
+Dialogs& SceneFileActions::dialogs() const {
+    return mForm1 ? mForm1->dialogs() : mForm2->dialogs();
+}
+
+void SceneFileActions::addActions() {
+    QMenu* file = mForm1 ? mForm1->fileMenu() : mForm2->fileMenu();
+    QMenu* options = mForm1 ? mForm1->optionsMenu() : mForm2->optionsMenu();
+    mOpen = file->addAction(QStringLiteral("&Open Scene File..."), this,
+                            &SceneFileActions::openSceneFile);
+    mOpen->setShortcut(QKeySequence::Open);
+    mRecent = file->addMenu(QStringLiteral("Open &Recent Scene File"));
+    mStatus = file->addAction(QString(), this, &SceneFileActions::chooseScene);
+    mResult = file->addAction(QString());
+    mResult->setEnabled(false);
+    file->addSeparator();
+    mUseObjects = file->addAction(QStringLiteral("&Use the File's Objects"), this,
+                                  &SceneFileActions::useFilesObjects);
+    mInsert = file->addAction(QStringLiteral("&Insert into Scene..."), this,
+                              &SceneFileActions::insertIntoScene);
+    mExportTerrain = file->addAction(QStringLiteral("Export &Terrain..."), this,
+                                     &SceneFileActions::exportTerrain);
+    mFollowTerrain = options->addAction(QStringLiteral("Objects &Follow the Terrain"));
+    mFollowTerrain->setCheckable(true);
+    connect(mFollowTerrain, &QAction::toggled, this,
+            [this](bool on) { mSession.setFollowTerrain(on); });
+}
+
+void SceneFileActions::refresh() {
+    const bool open = mSession.isOpen();
+    mStatus->setText(menuText(mSession.statusText()));
+    mStatus->setEnabled(open && mSession.document().scenes().size() > 1);
+    mResult->setText(menuText(mSession.lastResult));
+    mResult->setVisible(!mSession.lastResult.isEmpty());
+    mUseObjects->setEnabled(open);
+    mInsert->setEnabled(open);
+    mFollowTerrain->setChecked(mSession.followTerrain());
+    mRecent->clear();
+    const QStringList recent = mSession.recentFiles();
+    for (const QString& path : recent) {
+        QAction* entry = mRecent->addAction(menuText(path));
+        connect(entry, &QAction::triggered, this, [this, path] {
+            guarded("Open Scene File", [&] { openPath(path.toStdString()); });
+        });
+    }
+    mRecent->setEnabled(!recent.isEmpty());
+}
+
+template <class Action>
+void SceneFileActions::guarded(const char* action, Action&& run) {
+    try {
+        run();
+    } catch (const Failure& failure) {
+        dialogs().showFailure(fieldPrefix(action) + failure.what());
+    } catch (const std::bad_alloc&) {
+        dialogs().showFailure(fieldPrefix(action) +
+                              "the scene file does not fit in the memory available.");
+    }
+}
+
+void SceneFileActions::openSceneFile() {
+    guarded("Open Scene File", [&] {
+        const QStringList recent = mSession.recentFiles();
+        const std::string folder = recent.isEmpty()
+                                       ? std::string()
+                                       : QFileInfo(recent.front()).absolutePath().toStdString();
+        if (const auto path = mSceneDialogs->openSceneFile(folder)) openPath(*path);
+    });
+}
+
+void SceneFileActions::openPath(const std::string& path) {
+    scene::An8Document document = scene::An8Document::parse(scene::readFile(path));
+    const auto scenes = document.scenes();
+    std::string chosen;
+    if (scenes.size() == 1) {
+        chosen = scenes.front().name;
+    } else if (scenes.size() > 1) {
+        std::vector<std::string> names;
+        for (const auto& s : scenes) names.push_back(s.name);
+        const auto at = mSceneDialogs->chooseOne("Open Scene File",
+                                                 "Which scene should the runs go into?", names);
+        chosen = names[at.value_or(0)];
+    }
+    mSession.open(path, std::move(document), std::move(chosen));
+}
+
+void SceneFileActions::chooseScene() {
+    if (!mSession.isOpen()) return;
+    std::vector<std::string> names;
+    for (const auto& s : mSession.document().scenes()) names.push_back(s.name);
+    if (names.empty()) return;
+    const auto at =
+        mSceneDialogs->chooseOne("Scene", "Which scene should the runs go into?", names);
+    if (at) mSession.setScene(names[*at]);
+}
+
+void SceneFileActions::useFilesObjects() {
+    guarded("Use the File's Objects", [&] {
+        if (!mSession.isOpen()) return;
+        std::vector<std::string> names;
+        for (const auto& object : mSession.document().objects()) {
+            // A name a record cannot carry is left out, as the name prompts refuse it.
+            try {
+                checkObjectName(object.name);
+            } catch (const Failure&) {
+                continue;
+            }
+            if (std::find(names.begin(), names.end(), object.name) == names.end())
+                names.push_back(object.name);
+        }
+        if (names.empty()) {
+            throw IndexError("the scene file " + quoteForMessage(fileNameOf(mSession.path())) +
+                             " has no object whose name a record can carry.");
+        }
+        constexpr auto kMost = static_cast<std::size_t>(ObjectNameList::kCapacity);
+        if (names.size() > kMost) {
+            const auto chosen = mSceneDialogs->chooseSome(
+                "Use the File's Objects",
+                "The scene file has " + std::to_string(names.size()) +
+                    " objects; the object list holds at most 11. Which should runs use?",
+                names, kMost);
+            if (!chosen) return;
+            std::vector<std::string> picked;
+            for (const std::size_t i : *chosen) picked.push_back(names.at(i));
+            names = std::move(picked);
+        }
+        mNames.assignNames(names);
+        // As "Add Object to Field" shows a new name: List1 filled again, multiple objects on.
+        if (auto* list = mMainWindow.findChild<QListWidget*>(QStringLiteral("List1"))) {
+            list->clear();
+            for (const std::string& name : mNames.names()) list->addItem(toQString(name));
+        }
+        for (QMainWindow* window : {static_cast<QMainWindow*>(&mMainWindow), &mWindow})
+            if (auto* check = window->findChild<QCheckBox*>(QStringLiteral("Check1")))
+                check->setChecked(true);
+        mSession.lastResult = QStringLiteral("The object list holds %1 of the file's objects.")
+                                  .arg(static_cast<int>(names.size()));
+        emit mSession.changed();
+    });
+}
+
+bool SceneFileActions::checkRunNames() {
+    if (!mSession.isOpen()) return true;
+    const auto* check = mWindow.findChild<QCheckBox*>(QStringLiteral("Check1"));
+    std::vector<std::string> used;
+    if (check && check->isChecked())
+        used.assign(mNames.names().begin(), mNames.names().end());
+    else
+        used.emplace_back("object01");  // the name a run writes without the list
+    const auto objects = mSession.document().objects();
+    std::vector<std::string> missing;
+    for (const std::string& name : used) {
+        const bool known = std::any_of(objects.begin(), objects.end(),
+                                       [&](const scene::NamedChunk& o) { return o.name == name; });
+        if (!known && std::find(missing.begin(), missing.end(), name) == missing.end())
+            missing.push_back(name);
+    }
+    if (missing.empty()) return true;
+    return dialogs().askYesNo(
+        "The scene file " + quoteForMessage(fileNameOf(mSession.path())) + " has no object " +
+        quotedList(missing) +
+        ", so the scene would show nothing for those elements. Run with these names anyway?");
+}
+
+std::string SceneFileActions::recordsOfWindow() const {
+    if (mForm1) {
+        if (const auto* box = mForm1->findChild<SceneTextEdit*>(QStringLiteral("Text1")))
+            return box->sceneText().toStdString();
+    } else if (const auto* box = mForm2->findChild<LongLineEdit*>(QStringLiteral("Text1"))) {
+        return box->text().toStdString();
+    }
+    return {};
+}
+
+void SceneFileActions::insertIntoScene() {
+    guarded("Insert into Scene", [&] {
+        if (!mSession.isOpen()) return;
+        const std::string path = mSession.path();
+        if (mSession.sceneName().empty()) {
+            throw IndexError("the scene file " + quoteForMessage(fileNameOf(path)) +
+                             " has no scene to insert into.");
+        }
+        const scene::RecordSet records =
+            inField("Text1", [&] { return scene::RecordSet::parse(recordsOfWindow()); });
+        const std::string prefix = dialogs().promptText(
+            "The identifier prefix of this run's elements (they are numbered after it):",
+            "Insert into Scene", mSession.lastPrefix);
+        if (prefix.empty()) return;  // Cancel
+        scene::checkPrefix(prefix);
+        // Read again: the file may have changed since it was opened.
+        const scene::An8Document file = scene::An8Document::parse(scene::readFile(path));
+        const std::string sceneName = mSession.sceneName();
+        const std::size_t replaceable = scene::countReplaced(file, sceneName, prefix);
+        bool replace = false;
+        if (replaceable > 0) {
+            replace = dialogs().askYesNo(
+                "Scene " + quoteForMessage(sceneName) + " already holds " +
+                std::to_string(replaceable) + (replaceable == 1 ? " element" : " elements") +
+                " named " + quoteForMessage(prefix) +
+                " and digits, as an earlier insert leaves them. Remove " +
+                (replaceable == 1 ? "it" : "them all") +
+                " and put this run in their place? (No keeps them and numbers the run on after "
+                "them.)");
+        }
+        scene::SceneEdit edit =
+            scene::insertRecords(file, records, scene::InsertRequest{sceneName, prefix, replace});
+        scene::SceneFiles(*mFiles).replace(path, file.bytes(), edit.bytes);
+        mSession.lastPrefix = prefix;
+        mSession.lastResult =
+            QStringLiteral("Inserted %1 elements (%2%3 on)%4.")
+                .arg(static_cast<qulonglong>(edit.inserted))
+                .arg(toQString(prefix))
+                .arg(edit.firstNumber)
+                .arg(edit.removed > 0
+                         ? QStringLiteral(", removed %1").arg(static_cast<qulonglong>(edit.removed))
+                         : QString());
+        mSession.replaceDocument(scene::An8Document::parse(std::move(edit.bytes)));
+    });
+}
+
+std::optional<scene::TerrainGrid> SceneFileActions::terrainOfWindow() {
+    if (mForm2) {
+        const std::int16_t multiplier = askMultiplier(dialogs());
+        return scene::mapTerrain(mForm2->heightMap(), multiplier);
+    }
+    const FieldInputs in = mForm1->fieldInputs();
+    // The ground a run's altitudes come from: the selected surface when they follow one,
+    // else flat.
+    const AltitudeSurface surface =
+        in.useZPlane && in.altitudeCreation ? in.surface : AltitudeSurface::None;
+    double divisor = 0;
+    double zSize = 0;
+    if (surface != AltitudeSurface::None) {
+        divisor = toDouble(askDivisorAnswer(surface, dialogs()));
+        if (surface == AltitudeSurface::Sine)
+            zSize = inField(FieldInputs::kZSizeLabel, [&] { return parseNumber(in.zSize); });
+    }
+    const double fieldX =
+        inField(FieldInputs::kFieldXLabel, [&] { return parseNumber(in.fieldX); });
+    const double fieldY =
+        inField(FieldInputs::kFieldYLabel, [&] { return parseNumber(in.fieldY); });
+    const std::string answer =
+        dialogs().promptText("How many squares a side should the ground have? (1 to " +
+                                 std::to_string(scene::kMaxResolution) + ")",
+                             "Export Terrain", "100");
+    if (answer.empty()) return std::nullopt;  // Cancel
+    const double squares = inField("Squares a side", [&] { return parseNumber(answer); });
+    if (!(std::nearbyint(squares) >= 1 &&
+          std::nearbyint(squares) <= static_cast<double>(scene::kMaxResolution))) {
+        throw ConversionError("\"Squares a side\": " + quoteForMessage(answer) +
+                              " is outside 1 to " + std::to_string(scene::kMaxResolution) + ".");
+    }
+    return scene::surfaceTerrain(surface, divisor, zSize, fieldX, fieldY,
+                                 static_cast<std::int64_t>(std::nearbyint(squares)));
+}
+
+void SceneFileActions::exportTerrain() {
+    guarded("Export Terrain", [&] {
+        const auto grid = terrainOfWindow();
+        if (!grid) return;
+        const bool intoFile =
+            mSession.isOpen() && !mSession.sceneName().empty() &&
+            dialogs().askYesNo("Put the terrain into " +
+                               quoteForMessage(fileNameOf(mSession.path())) + " as the object " +
+                               quoteForMessage(kTerrainName) + ", with an element of it in scene " +
+                               quoteForMessage(mSession.sceneName()) +
+                               "? (No saves it as a Wavefront .obj file instead.)");
+        if (!intoFile) {
+            const QStringList recent = mSession.recentFiles();
+            const std::string suggested =
+                (recent.isEmpty()
+                     ? QStringLiteral("terrain.obj")
+                     : QFileInfo(recent.front()).absolutePath() + QStringLiteral("/terrain.obj"))
+                    .toStdString();
+            const auto path = mSceneDialogs->saveObjFile(suggested);
+            if (!path) return;
+            mFiles->writeFile(*path, scene::objText(*grid, kTerrainName));
+            mSession.lastResult = QStringLiteral("Terrain of %1 points saved as %2.")
+                                      .arg(static_cast<qulonglong>(grid->pointCount()))
+                                      .arg(QFileInfo(QString::fromStdString(*path)).fileName());
+            emit mSession.changed();
+            return;
+        }
+        const std::string path = mSession.path();
+        const scene::An8Document file = scene::An8Document::parse(scene::readFile(path));
+        bool replace = false;
+        if (scene::hasObject(file, kTerrainName)) {
+            replace = dialogs().askYesNo("The scene file already has an object " +
+                                         quoteForMessage(kTerrainName) + ". Replace it?");
+            if (!replace) return;
+        }
+        scene::SceneEdit edit = scene::addTerrain(
+            file, *grid,
+            scene::TerrainRequest{mSession.sceneName(), std::string(kTerrainName), replace});
+        scene::SceneFiles(*mFiles).replace(path, file.bytes(), edit.bytes);
+        mSession.lastResult = QStringLiteral("Terrain of %1 points put into the file.")
+                                  .arg(static_cast<qulonglong>(grid->pointCount()));
+        mSession.replaceDocument(scene::An8Document::parse(std::move(edit.bytes)));
+    });
+}
+
+}  // namespace quillow

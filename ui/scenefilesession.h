@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "scene/an8document.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <string>
+
+namespace quillow {
+
+// The one scene file both windows use: its path, its text as last read or written, the
+// scene runs go into, the files opened before (kept between starts) and the option
+// "Objects Follow the Terrain" (kept too, off until the user turns it on).
+class SceneFileSession : public QObject {
+    Q_OBJECT
+
+  public:
+    SceneFileSession();
+
+    bool isOpen() const { return mDocument.has_value(); }
+    const std::string& path() const { return mPath; }
+    const scene::An8Document& document() const { return *mDocument; }
+    // The scene runs go into; empty when the file has none.
+    const std::string& sceneName() const { return mScene; }
+
+    void open(std::string path, scene::An8Document document, std::string sceneName);
+    void setScene(std::string sceneName);
+    // The file's text after an edit this program wrote.
+    void replaceDocument(scene::An8Document document);
+
+    // The most recent first.
+    QStringList recentFiles() const { return mRecent; }
+    static constexpr int kRecentFiles = 8;
+
+    bool followTerrain() const { return mFollowTerrain; }
+    void setFollowTerrain(bool on);
+
+    // The prefix the last insert used, offered for the next.
+    std::string lastPrefix = "eobject";
+    // What the last action did, shown under the file's line in the File menu.
+    QString lastResult;
+
+    // "Scene File: forest.an8, scene "scene01"", or that none is open.
+    QString statusText() const;
+
+  signals:
+    void changed();
+
+  private:
+    std::string mPath;
+    std::optional<scene::An8Document> mDocument;
+    std::string mScene;
+    QStringList mRecent;
+    bool mFollowTerrain = false;
+};
+
+}  // namespace quillow
