@@ -2,6 +2,7 @@
 // A whole "Generate Field" run into text, beside the cost of only copying its bytes.
 #include "core/fieldgenerator.h"
 #include "core/parallelwriter.h"
+#include "core/placement.h"
 #include "copytiming.h"
 #include "defaultwindow.h"
 
@@ -83,6 +84,46 @@ void BM_WriteFieldText(benchmark::State& state) {
     state.SetItemsProcessed(state.range(0) * state.iterations());
 }
 BENCHMARK(BM_WriteFieldText)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A whole run of a million records with rotation, tilt and spacing beside the same run with
+// every option off, on a field of 10,000 x 10,000 that holds them 3 apart.
+void BM_FieldRunPlaced1M(benchmark::State& state) {
+    DefaultWindow window("999999");
+    window.inputs.fieldX = window.inputs.fieldY = "10000";
+    PlacementOptions placed;
+    placed.rotation = 360;
+    placed.tilt = 5;
+    placed.spacing = 3;
+    ObjectNameList names;
+    const auto timed = [&](const PlacementOptions& options, std::size_t& bytes) {
+        RandomSource random;
+        FieldGenerator generator(window.inputs, window, names, random, window);
+        generator.setPlacement(options);
+        const auto start = Clock::now();
+        FieldOutput output = generator.run();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (output.scene.recordEnds.size() != 1'000'000)
+            throw std::runtime_error("the field did not hold the records");
+        bytes = output.scene.text.size();
+        benchmark::DoNotOptimize(output.scene.text.data());
+        return seconds;
+    };
+    double placedSeconds = 0;
+    double offSeconds = 0;
+    std::size_t placedBytes = 0;
+    std::size_t offBytes = 0;
+    for (auto _ : state) {
+        placedSeconds += timed(placed, placedBytes);
+        offSeconds += timed(PlacementOptions{}, offBytes);
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["placed_ms"] = placedSeconds / n * 1e3;
+    state.counters["off_ms"] = offSeconds / n * 1e3;
+    state.counters["vs_off"] = placedSeconds / offSeconds;
+    bench::setCopyCounters(state, placedSeconds / n, placedBytes);
+    state.counters["off_MB"] = static_cast<double>(offBytes) / 1e6;
+}
+BENCHMARK(BM_FieldRunPlaced1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 }  // namespace quillow

@@ -6,6 +6,7 @@
 #include "core/objectelement.h"
 #include "core/parallelwriter.h"
 #include "core/prefault.h"
+#include "core/spacinggrid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,6 +56,38 @@ std::size_t digitsOf(std::size_t k) {
 // The saved file adds two quotes, CR and LF to every record, in place.
 constexpr std::size_t kFileCharactersPerRecord = 4;
 
+// A record's draws after its position: the random altitude and the scale.
+// Every record takes these values after its name: x, y, the random altitude, the scale.
+constexpr std::uint64_t kValuesPerRecord = 4;
+
+// From the program's source or a stream of it.
+template <class Random>
+void drawAfterPosition(FieldRecord& r, const FieldSettings& s, std::int64_t k, Random& random) {
+    const double randomValue = randomAltitude(random, s.zSize);
+    r.altitude = inField(surfaceCaption(s.surface), [&] {
+        try {
+            return altitudeFor(s.useZPlane, s.altitudeCreation, s.surface, r.x, r.y, s.divisor,
+                               s.zSize, randomValue);
+        } catch (const DivisionByZeroError&) {
+            // "1e-400" and "-0" are 0 too; the user needs to see which answer it was.
+            if (s.divisorAnswer.empty()) throw;
+            throw DivisionByZeroError("the divisor " + quoteForMessage(s.divisorAnswer) +
+                                      " is 0, and the altitude divides by it.");
+        }
+    });
+    const double r4 = random.nextRandom();
+    r.scale = r4 * s.highSize + s.lowSize;
+    // x and y stay within the field and r * zSize below zSize; only the scale's sum can
+    // leave the range of a double.
+    if (!std::isfinite(r.scale)) {
+        throw OverflowError("\"" + std::string(FieldInputs::kLowSizeLabel) + "\" and " +
+                            fieldPrefix(FieldInputs::kHighSizeLabel) + "the scale of eobject" +
+                            std::to_string(k) + " is too large a number (from " +
+                            describeNumber(s.lowSize) + " and " + describeNumber(s.highSize) +
+                            ").");
+    }
+}
+
 }  // namespace
 
 FieldSettings readFieldSettings(const FieldInputs& in) {
@@ -91,50 +124,6 @@ FieldCount countFieldRecords(std::string_view countText) {
     });
 }
 
-namespace {
-
-// Every record takes these values after its name: x, y, the random altitude, the scale.
-constexpr std::uint64_t kValuesPerRecord = 4;
-
-// Record k's values after its name, from the program's source or a stream of it.
-template <class Random>
-void drawValues(const FieldSettings& s, Random& random, std::int64_t k, FieldRecord& r) {
-    r.x = static_cast<double>(random.nextRandom()) * s.fieldX - s.fieldX / 2;
-    r.y = static_cast<double>(random.nextRandom()) * s.fieldY - s.fieldY / 2;
-    const double randomValue = randomAltitude(random, s.zSize);
-    r.altitude = inField(surfaceCaption(s.surface), [&] {
-        try {
-            return altitudeFor(s.useZPlane, s.altitudeCreation, s.surface, r.x, r.y, s.divisor,
-                               s.zSize, randomValue);
-        } catch (const DivisionByZeroError&) {
-            // "1e-400" and "-0" are 0 too; the user needs to see which answer it was.
-            if (s.divisorAnswer.empty()) throw;
-            throw DivisionByZeroError("the divisor " + quoteForMessage(s.divisorAnswer) +
-                                      " is 0, and the altitude divides by it.");
-        }
-    });
-    const double r4 = random.nextRandom();
-    r.scale = r4 * s.highSize + s.lowSize;
-    // x and y stay within the field and r * zSize below zSize; only the scale's sum can
-    // leave the range of a double.
-    if (!std::isfinite(r.scale)) {
-        throw OverflowError("\"" + std::string(FieldInputs::kLowSizeLabel) + "\" and " +
-                            fieldPrefix(FieldInputs::kHighSizeLabel) + "the scale of eobject" +
-                            std::to_string(k) + " is too large a number (from " +
-                            describeNumber(s.lowSize) + " and " + describeNumber(s.highSize) +
-                            ").");
-    }
-}
-
-void appendRecord(std::string& text, std::size_t k, const FieldRecord& r, bool castShadow,
-                  bool receiveShadows) {
-    appendObjectElement(
-        text, FieldElementValues{static_cast<std::int64_t>(k), r.name, r.x, r.altitude, r.y,
-                                 r.scale, castShadow, receiveShadows});
-}
-
-}  // namespace
-
 std::vector<FieldRecord> drawFieldRecords(const FieldSettings& s, std::int64_t count,
                                           const ObjectNameList& names, RandomSource& random) {
     std::vector<FieldRecord> records;
@@ -145,18 +134,64 @@ std::vector<FieldRecord> drawFieldRecords(const FieldSettings& s, std::int64_t c
         // Filled where it stays: a record built aside and copied in costs more than its draws.
         FieldRecord& r = records.emplace_back();
         r.name = recordName(s.useMultipleObjects, names, random);
-        drawValues(s, random, k, r);
+        r.x = static_cast<double>(random.nextRandom()) * s.fieldX - s.fieldX / 2;
+        r.y = static_cast<double>(random.nextRandom()) * s.fieldY - s.fieldY / 2;
+        drawAfterPosition(r, s, k, random);
     }
     return records;
 }
 
-SceneText writeFieldText(std::span<const FieldRecord> records, bool castShadow,
-                         bool receiveShadows) {
-    const auto append = [&](std::string& text, std::size_t k) {
-        appendRecord(text, k, records[k], castShadow, receiveShadows);
-    };
-    return writeRecords(records.size(), append, writerThreads(records.size()),
-                        kFileCharactersPerRecord);
+PlacedFieldRecords drawPlacedFieldRecords(const FieldSettings& s, std::int64_t count,
+                                          const ObjectNameList& names, RandomSource& random,
+                                          const PlacementOptions& options) {
+    PlacedFieldRecords placed;
+    if (!options.spaces() && !options.orients()) {
+        placed.records = drawFieldRecords(s, count, names, random);
+        return placed;
+    }
+    const auto wanted = static_cast<std::size_t>(std::max<std::int64_t>(count, 0));
+    placed.records.reserve(wanted);
+    prefaultPages(placed.records.data(), wanted * sizeof(FieldRecord));
+    if (options.orients()) {
+        placed.orientations.reserve(wanted);
+        prefaultPages(placed.orientations.data(), wanted * sizeof(OrientationDraws));
+    }
+    std::optional<SpacingGrid> grid;
+    double spacing = options.spacing;
+    if (options.spaces()) {
+        // Written with 15 significant digits, a position moves by up to half a unit in its
+        // last digit; kept apart by that much more, the written positions keep the spacing.
+        const double largest = std::max(std::fabs(s.fieldX), std::fabs(s.fieldY));
+        spacing += 4 * largest * 1e-15;
+        grid.emplace(-s.fieldX / 2, -s.fieldY / 2, s.fieldX / 2, s.fieldY / 2, spacing, wanted);
+    }
+    // Without name picks, which reseed, the positions of the records to come are known ahead,
+    // if their first candidates fit: their cells are asked for two records early.
+    const bool lookAhead = grid && !s.useMultipleObjects;
+    const auto drawsPerRecord =
+        static_cast<unsigned>(4 + (options.rotation > 0 ? 1 : 0) + (options.tilt > 0 ? 2 : 0));
+    const auto x = [&](float r) { return static_cast<double>(r) * s.fieldX - s.fieldX / 2; };
+    const auto y = [&](float r) { return static_cast<double>(r) * s.fieldY - s.fieldY / 2; };
+    for (std::int64_t k = 0; k < count; ++k) {
+        FieldRecord r;
+        r.name = recordName(s.useMultipleObjects, names, random);
+        bool clear = false;
+        for (int tries = 0; tries < kSpacingTries && !clear; ++tries) {
+            r.x = x(random.nextRandom());
+            r.y = y(random.nextRandom());
+            clear = !grid || grid->isClear(r.x, r.y);
+        }
+        if (!clear) break;  // the field holds no more
+        if (grid) grid->add(r.x, r.y);
+        if (lookAhead) {
+            const unsigned ahead = 2 * drawsPerRecord - 2;
+            grid->prefetch(x(random.peekRandom(ahead)), y(random.peekRandom(ahead + 1)));
+        }
+        drawAfterPosition(r, s, k, random);
+        placed.records.push_back(r);
+        if (options.orients()) placed.orientations.push_back(drawOrientationDraws(options, random));
+    }
+    return placed;
 }
 
 SceneText drawAndWriteFieldText(const FieldSettings& s, std::int64_t count,
@@ -183,8 +218,18 @@ SceneText drawAndWriteFieldText(const FieldSettings& s, std::int64_t count,
             [&](Pcg32& stream, std::string& text, std::size_t k) {
                 FieldRecord r;
                 r.name = name;
-                drawValues(s, stream, static_cast<std::int64_t>(k), r);
-                appendRecord(text, k, r, s.castShadow, s.receiveShadows);
+                r.x = static_cast<double>(stream.nextRandom()) * s.fieldX - s.fieldX / 2;
+                r.y = static_cast<double>(stream.nextRandom()) * s.fieldY - s.fieldY / 2;
+                drawAfterPosition(r, s, static_cast<std::int64_t>(k), stream);
+                appendObjectElement(text, FieldElementValues{static_cast<std::int64_t>(k),
+                                                             r.name,
+                                                             r.x,
+                                                             r.altitude,
+                                                             r.y,
+                                                             r.scale,
+                                                             s.castShadow,
+                                                             s.receiveShadows,
+                                                             {}});
             },
             threads == 0 ? writerThreads(records) : threads, kFileCharactersPerRecord);
         random.skip(records * kValuesPerRecord);
@@ -196,6 +241,24 @@ SceneText drawAndWriteFieldText(const FieldSettings& s, std::int64_t count,
         // source stands where drawing in order leaves it.
     }
     return inOrder();
+}
+
+SceneText writeFieldText(std::span<const FieldRecord> records, bool castShadow, bool receiveShadows,
+                         std::span<const OrientationDraws> orientations,
+                         const PlacementOptions& options) {
+    // Turned once, not in both of the writer's passes.
+    const std::vector<Orientation> turned =
+        orientationsOf(orientations, options, writerThreads(orientations.size()));
+    const auto append = [&](std::string& text, std::size_t k) {
+        const FieldRecord& r = records[k];
+        std::optional<Orientation> orientation;
+        if (!turned.empty()) orientation = turned[k];
+        appendObjectElement(
+            text, FieldElementValues{static_cast<std::int64_t>(k), r.name, r.x, r.altitude, r.y,
+                                     r.scale, castShadow, receiveShadows, orientation});
+    };
+    return writeRecords(records.size(), append, writerThreads(records.size()),
+                        kFileCharactersPerRecord);
 }
 
 std::string sceneFileBytes(SceneText&& scene) {
@@ -219,13 +282,21 @@ std::string sceneFileBytes(SceneText&& scene) {
     return bytes;
 }
 
-std::uint64_t runBytes(std::int64_t records, std::size_t longestName) {
+std::uint64_t runBytes(std::int64_t records, std::size_t longestName,
+                       const PlacementOptions& options) {
     if (records <= 0) return 0;
     constexpr std::size_t kBothFlags = 14 + 18;
-    const std::size_t perRecord = sizeof(FieldRecord) + sizeof(std::size_t) +
-                                  shortestRecordLength() + kBothFlags + 4 * (kRoomPerNumber - 1) +
-                                  digitsOf(static_cast<std::size_t>(records - 1)) - 1 +
-                                  kFileCharactersPerRecord;
+    std::size_t perRecord = sizeof(FieldRecord) + sizeof(std::size_t) + shortestRecordLength() +
+                            kBothFlags + 4 * (kRoomPerNumber - 1) +
+                            digitsOf(static_cast<std::size_t>(records - 1)) - 1 +
+                            kFileCharactersPerRecord;
+    // `  orientation { ( ` and ` ) }` around four singles of up to 10 characters each.
+    constexpr std::size_t kOrientationChunk = 18 + 4 + 3 + 4 * 10;
+    // A cell of 32 bytes for every two positions, and room for the crowded cells' overflow.
+    constexpr std::size_t kSpacingGrid = 16 + 12;
+    if (options.orients())
+        perRecord += sizeof(OrientationDraws) + sizeof(Orientation) + kOrientationChunk;
+    if (options.spaces()) perRecord += kSpacingGrid;
     // In doubles: a long name times a large count would overflow.
     const double bytes =
         static_cast<double>(records) * (static_cast<double>(perRecord) + longestName);
@@ -277,6 +348,9 @@ std::string FieldGenerator::reasonNotToShow(std::int64_t records) const {
 }
 
 FieldOutput FieldGenerator::run() {
+    checkPlacement(mPlacement);
+    RunRandom runRandom(mPlacement, mRandom);
+    RandomSource& random = runRandom.source();
     const AltitudeSurface surface = mInputs.surface;
     const std::string divisorAnswer =
         surface == AltitudeSurface::None ? std::string() : askDivisorAnswer(surface, mDialogs);
@@ -288,7 +362,7 @@ FieldOutput FieldGenerator::run() {
     if (mInputs.multipleObjects)
         for (const std::string& name : mNames.names())
             longestName = std::max(longestName, name.size());
-    const std::uint64_t needed = runBytes(count.records, longestName);
+    const std::uint64_t needed = runBytes(count.records, longestName, mPlacement);
     if (needed > mBudget.bytes()) {
         throw TooLargeError(fieldPrefix(kCountField) + quoteForMessage(countText) + " asks for " +
                             std::to_string(count.records) + " records, which need at least " +
@@ -322,9 +396,27 @@ FieldOutput FieldGenerator::run() {
     }
 
     SceneText scene;
+    std::int64_t records = count.records;  // fewer when the spacing leaves no room
     if (count.records > 0) {
         try {
-            scene = drawAndWriteFieldText(settings, count.records, mNames, mRandom);
+            if (!mPlacement.spaces() && !mPlacement.orients()) {
+                scene = drawAndWriteFieldText(settings, count.records, mNames, random);
+            } else {
+                const PlacedFieldRecords placed =
+                    drawPlacedFieldRecords(settings, count.records, mNames, random, mPlacement);
+                const auto kept = static_cast<std::int64_t>(placed.records.size());
+                if (kept < count.records) {
+                    const std::string field = "a " + formatNumber(settings.fieldX) + " × " +
+                                              formatNumber(settings.fieldY) + " field";
+                    if (!mDialogs.askYesNo(
+                            spacingQuestion(kept, count.records, mPlacement.spacing, field))) {
+                        return FieldOutput{FieldOutput::Destination::None, {}, {}};
+                    }
+                    records = kept;
+                }
+                scene = writeFieldText(placed.records, settings.castShadow, settings.receiveShadows,
+                                       placed.orientations, mPlacement);
+            }
         } catch (const std::bad_alloc&) {
             throw TooLargeError(fieldPrefix(kCountField) + quoteForMessage(countText) +
                                 " asks for " + std::to_string(count.records) +
@@ -334,7 +426,7 @@ FieldOutput FieldGenerator::run() {
 
     // Only the last hundred reached: nothing repaints in between, so one caption shows what
     // counting every hundred would.
-    if (mProgress && count.records > 0) mProgress((count.records - 1) / 100 * 100);
+    if (mProgress && records > 0) mProgress((records - 1) / 100 * 100);
 
     if (!earlyPath && !mDialogs.askYesNo(kOutputQuestion)) {
         FieldOutput output;

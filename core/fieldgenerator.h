@@ -21,6 +21,7 @@
 #include "core/filewriter.h"
 #include "core/memorybudget.h"
 #include "core/objectnamelist.h"
+#include "core/placement.h"
 #include "core/progress.h"
 #include "core/randomsource.h"
 #include "core/scenetext.h"
@@ -91,10 +92,25 @@ struct FieldRecord {
 std::vector<FieldRecord> drawFieldRecords(const FieldSettings& settings, std::int64_t count,
                                           const ObjectNameList& names, RandomSource& random);
 
+// The draws of a run with placement options (core/placement.h): per record the name pick
+// (when set), then x and y, drawn again while they stand closer than the spacing to a record
+// already drawn (kSpacingTries pairs at most, after which the drawing stops: the field is
+// full), then the random altitude, the scale, and the orientation draws. Without spacing or
+// orientation it draws exactly what drawFieldRecords draws.
+struct PlacedFieldRecords {
+    std::vector<FieldRecord> records;            // fewer than asked for when the field is full
+    std::vector<OrientationDraws> orientations;  // one per record when the options orient
+};
+PlacedFieldRecords drawPlacedFieldRecords(const FieldSettings& settings, std::int64_t count,
+                                          const ObjectNameList& names, RandomSource& random,
+                                          const PlacementOptions& options);
+
 // Writes the records, numbered from 0, with every number as a double. Cannot fail but for
-// memory.
-SceneText writeFieldText(std::span<const FieldRecord> records, bool castShadow,
-                         bool receiveShadows);
+// memory. `orientations`, when given, holds one per record: each record then gets the
+// orientation chunk those draws give under `options`.
+SceneText writeFieldText(std::span<const FieldRecord> records, bool castShadow, bool receiveShadows,
+                         std::span<const OrientationDraws> orientations = {},
+                         const PlacementOptions& options = {});
 
 // drawFieldRecords, then writeFieldText, with the same text and the source left where they
 // leave it. Without name picks every record takes four values, so the records are drawn
@@ -113,7 +129,10 @@ std::string sceneFileBytes(SceneText&& scene);
 // The memory a run of `records` records takes at once: the records as drawn, their text as
 // reserved (with the room the saved file adds) and where each one ends; `longestName` is the
 // longest name a record can get. A run needing more than is free is refused before it starts.
-std::uint64_t runBytes(std::int64_t records, std::size_t longestName);
+// With placement options, also what they keep per record: the orientation draws and their
+// quaternions and chunk, and the spacing grid.
+std::uint64_t runBytes(std::int64_t records, std::size_t longestName,
+                       const PlacementOptions& options = {});
 
 // What showing a run's text takes: the bytes per character of the text while it is shown,
 // the memory free for that, and the most characters the box can hold (the break between two
@@ -129,7 +148,7 @@ struct TextBoxRoom {
 std::uint64_t leastTextCharacters(std::int64_t records, std::size_t shortestName);
 
 // What a run gave: the text for the window to show, the path it saved to, or nothing, when
-// the user declined to save a run too large to show.
+// the user declined to save a run too large to show or to keep a run the spacing cut short.
 struct FieldOutput {
     enum class Destination { TextBox, File, None };
     Destination destination = Destination::TextBox;
@@ -152,6 +171,9 @@ class FieldGenerator {
     // Called once, with the number of the last record that is a multiple of 100, for a run
     // that succeeded, before the question.
     void setProgress(Progress progress) { mProgress = std::move(progress); }
+    // Options beyond the window's settings; all off by default. Checked by checkPlacement
+    // when the run starts.
+    void setPlacement(const PlacementOptions& options) { mPlacement = options; }
     // Bytes a run may take; the default is the memory free when the generator is made.
     void setMemoryLimit(std::uint64_t bytes) { mBudget = MemoryBudget(bytes); }
     // Where the text would be shown. A run whose text cannot fit there, whatever its numbers,
@@ -176,6 +198,7 @@ class FieldGenerator {
     Progress mProgress;
     MemoryBudget mBudget;
     std::optional<TextBoxRoom> mTextBoxRoom;
+    PlacementOptions mPlacement;
 };
 
 }  // namespace quillow

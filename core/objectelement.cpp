@@ -39,6 +39,8 @@ constexpr std::size_t kMaxDecimal = 20;  // an int64 with its sign
 constexpr std::size_t kHeaderRoom = 32 + kMaxDecimal;
 // Everything after the name but the four numbers.
 constexpr std::size_t kBodyRoom = 80;
+// `  orientation { ( ` and ` ) }` around four numbers and their three spaces.
+constexpr std::size_t kOrientationRoom = 32;
 
 // ` objectelement { "eobjectN" "`
 char* writeHeadBeforeName(char* out, std::int64_t elementNumber) {
@@ -61,7 +63,7 @@ void appendValues(std::string& text, const ElementValues<Position, Altitude>& e)
     char head[kHeaderRoom];
     text.append(head, writeHeadBeforeName(head, e.elementNumber));
     appendName(text, e.objectName);
-    char body[kBodyRoom + 4 * kMaxNumberLength];
+    char body[kBodyRoom + kOrientationRoom + 8 * kMaxNumberLength];
     char* out = writeLocationStart(body);
     out = writeNumber(out, e.x);
     if (e.altitude) {
@@ -72,7 +74,19 @@ void appendValues(std::string& text, const ElementValues<Position, Altitude>& e)
     }
     *out++ = ' ';
     out = writeNumber(out, e.y);
-    out = put(out, " ) }  scale {  ");
+    out = put(out, " ) }");
+    if (e.orientation) {
+        out = put(out, "  orientation { ( ");
+        out = writeNumber(out, e.orientation->x);
+        *out++ = ' ';
+        out = writeNumber(out, e.orientation->y);
+        *out++ = ' ';
+        out = writeNumber(out, e.orientation->z);
+        *out++ = ' ';
+        out = writeNumber(out, e.orientation->w);
+        out = put(out, " ) }");
+    }
+    out = put(out, "  scale {  ");
     out = writeNumber(out, e.scale);
     out = writeFlagsAndEnd(out, e.castShadow, e.receiveShadows);
     text.append(body, out);
@@ -123,6 +137,10 @@ void appendObjectElement(std::string& text, const MapElementValues& element) {
     appendValues(text, element);
 }
 
+void appendObjectElement(std::string& text, const GroundElementValues& element) {
+    appendValues(text, element);
+}
+
 std::string buildObjectElement(const ObjectElement& element) {
     std::string text;
     appendObjectElement(text, element);
@@ -132,7 +150,8 @@ std::string buildObjectElement(const ObjectElement& element) {
 std::size_t shortestRecordLength() {
     static const std::size_t length = [] {
         std::string text;
-        appendObjectElement(text, FieldElementValues{0, "", 0.0, 0.0, 0.0, 0.0, false, false});
+        appendObjectElement(
+            text, FieldElementValues{0, "", 0.0, 0.0, 0.0, 0.0, false, false, std::nullopt});
         return text.size();
     }();
     return length;

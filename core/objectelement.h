@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/placement.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -44,19 +46,26 @@ struct ElementValues {
     double scale = 0;
     bool castShadow = false;
     bool receiveShadows = false;
+    // none: no orientation chunk, as without placement options
+    std::optional<Orientation> orientation;
 };
 
 // The field's records: every number a double.
 using FieldElementValues = ElementValues<double, double>;
 // The map's records: single-precision positions and a 16-bit altitude.
 using MapElementValues = ElementValues<float, std::int16_t>;
+// The map's records standing on the terrain between the cells: the altitude as a double.
+using GroundElementValues = ElementValues<float, double>;
 
 // The length of the shortest record there can be: an empty name, one-digit numbers, an
 // altitude and no shadow flags. Worked out once.
 std::size_t shortestRecordLength();
 
-// The same text as appendObjectElement given each number as writeNumber writes it.
+// The same text as appendObjectElement given each number as writeNumber writes it. An
+// orientation goes between the location and the scale, as the format orders them:
+// `loc { ( x alt y ) }  orientation { ( qx qy qz qw ) }  scale {  s }`.
 void appendObjectElement(std::string& text, const FieldElementValues& element);
 void appendObjectElement(std::string& text, const MapElementValues& element);
+void appendObjectElement(std::string& text, const GroundElementValues& element);
 
 }  // namespace quillow

@@ -67,4 +67,21 @@ void prefaultPagesHere(void*, std::size_t) {}
 
 #endif
 
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+
+void adviseLargePages(void* begin, std::size_t bytes) {
+    constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+    const std::uintptr_t first =
+        (reinterpret_cast<std::uintptr_t>(begin) + kLargePage - 1) & ~(kLargePage - 1);
+    const std::uintptr_t last =
+        (reinterpret_cast<std::uintptr_t>(begin) + bytes) & ~(kLargePage - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+#else
+
+void adviseLargePages(void*, std::size_t) {}
+
+#endif
+
 }  // namespace quillow

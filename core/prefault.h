@@ -13,4 +13,9 @@ void prefaultPages(void* begin, std::size_t bytes);
 // its own slice of a large block.
 void prefaultPagesHere(void* begin, std::size_t bytes);
 
+// Asks the system to back [begin, begin + bytes), not yet touched, with large pages where it
+// can: memory read at random places then costs fewer misses of the address cache. Changes no
+// byte; does nothing where the system offers no way to do it.
+void adviseLargePages(void* begin, std::size_t bytes);
+
 }  // namespace quillow

@@ -46,6 +46,13 @@ RandomSource::RandomSource(Clock clock)
     mStream.next32();
 }
 
+RandomSource RandomSource::fromSeed(std::uint64_t seed) {
+    RandomSource random([] { return std::uint64_t{0}; });
+    random.mStream = Pcg32(mix(seed ^ kStartSeed));
+    random.mStream.next32();
+    return random;
+}
+
 void RandomSource::reseedFromClock() {
     mStream = Pcg32(mStream.state() + mix(mClock()));
     mStream.next32();

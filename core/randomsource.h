@@ -18,9 +18,14 @@ class Pcg32 {
     std::uint32_t next32() {
         const std::uint64_t old = mState;
         mState = old * kMultiplier + kIncrement;
-        const auto xorshifted = static_cast<std::uint32_t>(((old >> 18u) ^ old) >> 27u);
-        const auto rot = static_cast<std::uint32_t>(old >> 59u);
-        return (xorshifted >> rot) | (xorshifted << ((32u - rot) & 31u));
+        return output(old);
+    }
+
+    // The value nextRandom gives after `skip` other draws, without drawing: a look ahead.
+    float peekRandom(unsigned skip) const {
+        std::uint64_t state = mState;
+        for (unsigned i = 0; i < skip; ++i) state = state * kMultiplier + kIncrement;
+        return static_cast<float>(output(state) >> 8) * 0x1p-24f;
     }
 
     // Moves on as `steps` calls of next32 would, in O(log steps).
@@ -30,6 +35,12 @@ class Pcg32 {
     friend bool operator==(const Pcg32&, const Pcg32&) = default;
 
   private:
+    static std::uint32_t output(std::uint64_t old) {
+        const auto xorshifted = static_cast<std::uint32_t>(((old >> 18u) ^ old) >> 27u);
+        const auto rot = static_cast<std::uint32_t>(old >> 59u);
+        return (xorshifted >> rot) | (xorshifted << ((32u - rot) & 31u));
+    }
+
     static constexpr std::uint64_t kMultiplier = 6364136223846793005ULL;
     static constexpr std::uint64_t kIncrement = 1442695040888963407ULL;
 
@@ -46,9 +57,16 @@ class RandomSource {
     // clock in nanoseconds.
     explicit RandomSource(Clock clock = {});
 
+    // A source whose every value follows from `seed` alone: its reseeds mix in a fixed
+    // reading instead of the clock's, so name picks repeat too.
+    static RandomSource fromSeed(std::uint64_t seed);
+
     // Uniform in [0, 1), never 1: 24 random bits times 2^-24.
     float nextRandom() { return mStream.nextRandom(); }
     std::uint32_t next32() { return mStream.next32(); }
+
+    // The value nextRandom gives after `skip` other draws, without drawing: a look ahead.
+    float peekRandom(unsigned skip) const { return mStream.peekRandom(skip); }
 
     // Mixes the clock's reading into the state. Two reseeds within one clock tick still give
     // different following values, since the state itself moves on between them.

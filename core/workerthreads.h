@@ -14,8 +14,9 @@ unsigned hardwareThreads();
 void runOnThreads(unsigned n, const std::function<void(unsigned)>& work);
 
 // Runs work(part) for every part below `parts` on up to `threads` threads, the calling thread
-// one of them, each thread taking the next part not yet taken: a thread that the system holds
-// back delays only the part it holds, not a fixed share of the work. `work` must not throw.
+// one of them: thread i first part i, then each the next part not yet taken, so that a thread
+// the system holds back delays only the part it holds, not a fixed share of the work. `work`
+// must not throw.
 void runParts(unsigned threads, std::size_t parts, const std::function<void(std::size_t)>& work);
 
 // The first of `parts` nearly equal parts of [0, count): part i is [partBegin(i), partBegin(i

@@ -6,11 +6,15 @@
 #include "core/objectelement.h"
 #include "core/parallelwriter.h"
 #include "core/prefault.h"
+#include "core/spacinggrid.h"
 #include "core/workerthreads.h"
+#include "heightmap/altitudeband.h"
+#include "heightmap/terrainheight.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -19,6 +23,15 @@
 
 namespace quillow {
 namespace {
+
+// A position as a reader of the record gets it back: single precision written to its seven
+// significant digits.
+double asWritten(float value) {
+    char buffer[kMaxNumberLength];
+    double back = 0;
+    std::from_chars(buffer, writeNumber(buffer, value), back);
+    return back;
+}
 
 static_assert(ObjectNameList::kCapacity < MapDraw::kLiteralName);
 
@@ -148,6 +161,14 @@ std::int16_t altitudeOf(const HeightMap& map, std::int16_t X, std::int16_t Y, st
                             ", which does not fit in a 16-bit integer (-32768 to 32767).");
     }
     return static_cast<std::int16_t>(product);
+}
+
+// The last index a size text lets the draws reach, in the grid: -1 when none.
+std::int32_t lastReached(double size, std::int32_t last) {
+    constexpr double kLargestDraw = 1.0 - 0x1p-24;
+    const double reached = std::nearbyint(size * kLargestDraw - 1);
+    if (!(reached >= 0)) return -1;
+    return reached >= last ? last : static_cast<std::int32_t>(reached);
 }
 
 [[noreturn]] void throwOutgrown(std::int64_t records) {
@@ -524,19 +545,136 @@ MapDraws drawMapRecords(const MapInputs& inputs, const HeightMap& map, std::int1
     return drawMapRecordsOnThreads(inputs, map, m, names, random, 0, progress);
 }
 
-SceneText writeMapText(const MapDraws& draws, const ObjectNameList& names, bool castShadows,
-                       bool receiveShadows, const MemoryBudget& budget) {
+MapDraws drawPlacedMapRecords(const MapInputs& inputs, const HeightMap& map, std::int16_t m,
+                              const ObjectNameList& names, RandomSource& random,
+                              const PlacementOptions& options, const Progress& progress) {
+    if (!options.spaces() && !options.orients() && !options.band)
+        return drawMapRecords(inputs, map, m, names, random, progress);
+    Setting countSetting{MapInputs::kObjectCountLabel, inputs.objectCount, parseNumber};
+    Setting fieldX{MapInputs::kFieldXLabel, inputs.fieldX, toDouble};
+    Setting fieldY{MapInputs::kFieldYLabel, inputs.fieldY, toDouble};
+    Setting highSize{MapInputs::kHighSizeLabel, inputs.highSize, parseNumber};
+    Setting lowSize{MapInputs::kLowSizeLabel, inputs.lowSize, parseNumber};
+
+    MapDraws result;
+    auto& draws = result.records;
+    std::optional<SpacingGrid> grid;
+    std::int64_t n = 0;
+    std::int64_t shown = -1;  // the last hundred reached
+    const auto showProgress = [&] {
+        if (progress && shown >= 0) progress(shown);
+    };
+    try {
+        for (;;) {
+            const double count = countSetting.read();
+            if (static_cast<double>(n) >= count) break;
+            if (n == 0) {
+                requireMemory(std::ceil(count) * static_cast<double>(shortestRecordLength()),
+                              fieldWithText(MapInputs::kObjectCountLabel, countSetting.text) +
+                                  " asks for " + describeNumber(std::ceil(count)) +
+                                  " records, which");
+                const auto records = static_cast<std::size_t>(std::ceil(count));
+                result.wanted = static_cast<std::int64_t>(records);
+                draws.reserve(records);
+                prefaultPages(draws.data(), records * sizeof(MapDraw));
+                if (options.orients()) result.orientations.reserve(records);
+                // The sizes are read in the order the first record needs them.
+                const std::int32_t lastX = lastReached(fieldX.read(), map.maxX());
+                const std::int32_t lastY = lastReached(fieldY.read(), map.maxY());
+                if (map.hasGrid() && lastX >= 0 && lastY >= 0) {
+                    // A band outside every cell the draws reach would draw for ever.
+                    if (options.band && !anyCellInBand(map, *options.band, lastX, lastY))
+                        throw IndexError(emptyBandMessage(*options.band));
+                    if (options.spaces()) {
+                        // Written with 7 significant digits, a position moves by up to half a
+                        // unit in its last digit; kept apart by that much more, the written
+                        // positions keep the spacing.
+                        const double largest = std::max(lastX, lastY) + 1.0;
+                        grid.emplace(0, 0, lastX + 1.0, lastY + 1.0,
+                                     options.spacing + 4 * largest * 5e-7, records);
+                    }
+                }
+            }
+
+            MapDraw draw;
+            bool clear = false;
+            for (int tries = 0; tries < kSpacingTries && !clear; ++tries) {
+                std::int16_t X = 0;
+                std::int16_t Y = 0;
+                do {
+                    X = drawIndex(fieldX, map, random, map.maxX(), true);
+                    Y = drawIndex(fieldY, map, random, map.maxY(), false);
+                } while (options.band && !inBand(*options.band, map.heightAt(X, Y)));
+                draw.name =
+                    inputs.multipleObjects
+                        ? static_cast<std::uint8_t>(&names.pickName(random) - names.names().data())
+                        : MapDraw::kLiteralName;
+                draw.X = X;
+                draw.Y = Y;
+                draw.x = static_cast<float>(X + static_cast<double>(random.nextRandom()));
+                draw.y = static_cast<float>(Y + static_cast<double>(random.nextRandom()));
+                clear = !grid || grid->isClear(draw.x, draw.y);
+            }
+            if (!clear) break;  // the map holds no more
+            if (grid) grid->add(draw.x, draw.y);
+            draw.altitude = altitudeOf(map, draw.X, draw.Y, m);
+            const double r = random.nextRandom();
+            const double high = highSize.read();
+            const double low = lowSize.read();
+            draw.scale = r * high + low;
+            if (!std::isfinite(draw.scale))
+                inField(MapInputs::kHighSizeLabel, [&] { return roundDigits(draw.scale, 13); });
+            draws.push_back(draw);
+            if (options.orients())
+                result.orientations.push_back(drawOrientationDraws(options, random));
+
+            if (n % 100 == 0) shown = n;
+            ++n;
+        }
+    } catch (const std::bad_alloc&) {
+        showProgress();
+        throwOutgrown(n);
+    } catch (const std::length_error&) {
+        showProgress();
+        throwOutgrown(n);
+    } catch (...) {
+        showProgress();
+        throw;
+    }
+    showProgress();
+    return result;
+}
+
+SceneText writeMapText(const MapDraws& draws, const HeightMap& map, std::int16_t m,
+                       const ObjectNameList& names, bool castShadows, bool receiveShadows,
+                       const MemoryBudget& budget, const PlacementOptions& options,
+                       bool followTerrain) {
     const auto& records = draws.records;
     if (records.empty()) return {};
     const std::string_view literalName = "object01";
+    // Turned once, not in both of the writer's passes.
+    const std::vector<Orientation> turned =
+        orientationsOf(draws.orientations, options, writerThreads(draws.orientations.size()));
     const auto append = [&](std::string& text, std::size_t k) {
         const MapDraw& d = records[k];
         const std::int16_t altitude = d.altitude;
         const std::string_view name =
             d.name == MapDraw::kLiteralName ? literalName : std::string_view(names.names()[d.name]);
-        appendObjectElement(
-            text, MapElementValues{static_cast<std::int64_t>(k), name, d.x, altitude, d.y,
-                                   roundDigits(d.scale, 13), castShadows, receiveShadows});
+        std::optional<Orientation> orientation;
+        if (!turned.empty()) orientation = turned[k];
+        if (followTerrain) {
+            // The ground under the position as the text gives it, so that a reader of the
+            // scene finds the object on the terrain to the last digit it can see.
+            const double ground = mapTerrainHeight(map, m, asWritten(d.x), asWritten(d.y));
+            appendObjectElement(
+                text, GroundElementValues{static_cast<std::int64_t>(k), name, d.x, ground, d.y,
+                                          roundDigits(d.scale, 13), castShadows, receiveShadows,
+                                          orientation});
+            return;
+        }
+        appendObjectElement(text, MapElementValues{static_cast<std::int64_t>(k), name, d.x,
+                                                   altitude, d.y, roundDigits(d.scale, 13),
+                                                   castShadows, receiveShadows, orientation});
     };
     // The first record tells how long the others will be, give or take; a text beyond half
     // the memory would leave too little for the window to show it.
@@ -551,11 +689,29 @@ SceneText writeMapText(const MapDraws& draws, const ObjectNameList& names, bool 
 }
 
 SceneText MapGenerator::run(const Progress& progress) {
+    mCancelled = false;
+    checkPlacement(mPlacement);
+    if (mPlacement.band && mMap.hasGrid() &&
+        !anyCellInBand(mMap, *mPlacement.band, mMap.maxX(), mMap.maxY()))
+        throw IndexError(emptyBandMessage(*mPlacement.band));
+    RunRandom runRandom(mPlacement, mRandom);
     const std::int16_t m = askMultiplier(mDialogs);
     // Taken once, before the records: the text's expected size is checked against it.
     const MemoryBudget budget = MemoryBudget::freeNow();
-    const MapDraws draws = drawMapRecords(mInputs, mMap, m, mNames, mRandom, progress);
-    return writeMapText(draws, mNames, mInputs.castShadows, mInputs.receiveShadows, budget);
+    const MapDraws draws =
+        drawPlacedMapRecords(mInputs, mMap, m, mNames, runRandom.source(), mPlacement, progress);
+    const auto kept = static_cast<std::int64_t>(draws.records.size());
+    if (mPlacement.spaces() && kept < draws.wanted) {
+        const std::string ground = std::to_string(std::int64_t{mMap.maxX()} + 1) + " × " +
+                                   std::to_string(std::int64_t{mMap.maxY()} + 1) +
+                                   " cells of the height map";
+        if (!mDialogs.askYesNo(spacingQuestion(kept, draws.wanted, mPlacement.spacing, ground))) {
+            mCancelled = true;
+            return {};
+        }
+    }
+    return writeMapText(draws, mMap, m, mNames, mInputs.castShadows, mInputs.receiveShadows, budget,
+                        mPlacement, mFollowTerrain);
 }
 
 }  // namespace quillow

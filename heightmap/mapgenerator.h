@@ -17,6 +17,7 @@
 #include "core/dialogs.h"
 #include "core/memorybudget.h"
 #include "core/objectnamelist.h"
+#include "core/placement.h"
 #include "core/progress.h"
 #include "core/randomsource.h"
 #include "core/scenetext.h"
@@ -55,6 +56,10 @@ struct MapDraw {
 // Every record of a run as drawn.
 struct MapDraws {
     std::vector<MapDraw, UninitializedAllocator<MapDraw>> records;
+    // With placement options that orient: one per record.
+    std::vector<OrientationDraws> orientations;
+    // With a spacing: the records asked for, more than were drawn when the map held no more.
+    std::int64_t wanted = 0;
 };
 
 // Draws records numbered from 0 while their number is below the object count. Each record
@@ -89,10 +94,26 @@ MapDraws drawMapRecordsOnThreads(const MapInputs& inputs, const HeightMap& map,
                                  RandomSource& random, unsigned threads,
                                  const Progress& progress = {});
 
+// drawMapRecords with placement options (core/placement.h). Per record: the cell's X and Y,
+// drawn again while the cell's height lies outside the band; the name pick, x and y; all of
+// it drawn again while (x, y) stands closer than the spacing to a record drawn before
+// (kSpacingTries candidates at most, after which the drawing stops: the map holds no more);
+// then the scale and the orientation draws. Only the options' own checks come first: a band
+// that no cell the size texts reach lies in is an IndexError before the first draw. Without
+// spacing, band or orientation it is drawMapRecords.
+MapDraws drawPlacedMapRecords(const MapInputs& inputs, const HeightMap& map,
+                              std::int16_t multiplier, const ObjectNameList& names,
+                              RandomSource& random, const PlacementOptions& options,
+                              const Progress& progress = {});
+
 // The records' text. TooLargeError when it would leave too little of `budget` for a window
-// to show it.
-SceneText writeMapText(const MapDraws& draws, const ObjectNameList& names, bool castShadows,
-                       bool receiveShadows, const MemoryBudget& budget);
+// to show it. Orientation draws, when the draws have them, are written as `options` turns them.
+// With `followTerrain` each altitude is the terrain's height (heightmap/terrainheight.h) at
+// the position as written, instead of its cell's height times the multiplier.
+SceneText writeMapText(const MapDraws& draws, const HeightMap& map, std::int16_t multiplier,
+                       const ObjectNameList& names, bool castShadows, bool receiveShadows,
+                       const MemoryBudget& budget, const PlacementOptions& options = {},
+                       bool followTerrain = false);
 
 // One run of "Generate Code!". `inputs` must outlive the generator. Each text is parsed once,
 // though a record needs it afresh: the window cannot change while a run holds its thread, so
@@ -109,6 +130,16 @@ class MapGenerator {
     MapGenerator(MapInputs&&, Dialogs&, const HeightMap&, const ObjectNameList&,
                  RandomSource&) = delete;
 
+    // Options beyond the window's settings; all off by default. A band that no cell lies in
+    // fails before the multiplier is asked.
+    void setPlacement(const PlacementOptions& options) { mPlacement = options; }
+    // "Objects Follow the Terrain": every object stands on the exported terrain's surface at
+    // its exact position, not on its cell's step. Off by default.
+    void setFollowTerrain(bool on) { mFollowTerrain = on; }
+    // A spacing that left the map too small asks to keep what fits; No cancels the run, which
+    // then gives no text and leaves this set.
+    bool cancelled() const { return mCancelled; }
+
     SceneText run(const Progress& progress = {});
 
   private:
@@ -117,6 +148,9 @@ class MapGenerator {
     const HeightMap& mMap;
     const ObjectNameList& mNames;
     RandomSource& mRandom;
+    PlacementOptions mPlacement;
+    bool mFollowTerrain = false;
+    bool mCancelled = false;
 };
 
 }  // namespace quillow

@@ -123,60 +123,15 @@ void appendNumber(std::string& out, double value) {
     out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
 }
 
-namespace {
-
-// The height at (s, t) of the square's two triangles, (0,0) (1,0) (1,1) and (0,0) (1,1) (0,1).
-double onSquare(double h00, double h10, double h11, double h01, double s, double t) {
-    if (s >= t) return h00 + s * (h10 - h00) + t * (h11 - h10);
-    return h00 + t * (h01 - h00) + s * (h11 - h01);
-}
-
-// A map grid's edge k: 0, then the middle of every cell, then the far edge.
-double mapEdge(std::size_t k, std::int32_t max) {
-    if (k == 0) return 0;
-    if (k >= static_cast<std::size_t>(max) + 2) return static_cast<double>(max) + 1;
-    return static_cast<double>(k) - 0.5;
-}
-
-// As locate() finds it among the map grid's edges.
-std::pair<std::size_t, double> locateOnMap(double x, std::int32_t max) {
-    const double last = static_cast<double>(max) + 1;
-    if (!(x > 0)) return {0, 0};
-    if (!(x < last)) return {static_cast<std::size_t>(max) + 1, 1};
-    auto i = std::min<std::size_t>(static_cast<std::size_t>(std::floor(x + 0.5)),
-                                   static_cast<std::size_t>(max) + 1);
-    // x + 0.5 may round onto the next edge.
-    if (i > 0 && mapEdge(i, max) > x) --i;
-    const double from = mapEdge(i, max);
-    return {i, (x - from) / (mapEdge(i + 1, max) - from)};
-}
-
-// The height of the map grid's point k, l: that of the cell it stands in or beside.
-double mapPoint(const HeightMap& map, double multiplier, std::size_t k, std::size_t l) {
-    const auto cell = [](std::size_t n, std::int32_t max) {
-        return static_cast<std::int32_t>(
-            std::clamp<std::int64_t>(static_cast<std::int64_t>(n) - 1, 0, max));
-    };
-    return static_cast<double>(map.heightAt(cell(k, map.maxX()), cell(l, map.maxY()))) * multiplier;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 double TerrainGrid::heightAt(double x, double y) const {
     if (xs.empty() || ys.empty()) return 0;
     const auto [i, s] = locate(xs, x);
     const auto [j, t] = locate(ys, y);
     if (xs.size() < 2 || ys.size() < 2) return height(i, j);
-    return onSquare(height(i, j), height(i + 1, j), height(i + 1, j + 1), height(i, j + 1), s, t);
-}
-
-double mapTerrainHeight(const HeightMap& map, double multiplier, double x, double y) {
-    if (!map.hasGrid()) throw IndexError(noGridMessage());
-    const auto [i, s] = locateOnMap(x, map.maxX());
-    const auto [j, t] = locateOnMap(y, map.maxY());
-    return onSquare(mapPoint(map, multiplier, i, j), mapPoint(map, multiplier, i + 1, j),
-                    mapPoint(map, multiplier, i + 1, j + 1), mapPoint(map, multiplier, i, j + 1), s,
-                    t);
+    return heightOnSquare(height(i, j), height(i + 1, j), height(i + 1, j + 1), height(i, j + 1), s,
+                          t);
 }
 
 TerrainGrid mapTerrain(const HeightMap& map, double multiplier) {

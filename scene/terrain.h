@@ -5,6 +5,7 @@
 
 #include "core/altitude.h"
 #include "heightmap/heightmap.h"
+#include "heightmap/terrainheight.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -41,9 +42,9 @@ struct TerrainGrid {
 // with the height of the cell beside it. IndexError without a grid.
 TerrainGrid mapTerrain(const HeightMap& map, double multiplier);
 
-// mapTerrain(map, multiplier).heightAt(x, y), to the last bit, without building the grid: for
-// a generator that puts each object on the ground as it writes it (from any thread).
-double mapTerrainHeight(const HeightMap& map, double multiplier, double x, double y);
+// mapTerrain(map, multiplier).heightAt(x, y) is mapTerrainHeight(map, multiplier, x, y) to
+// the last bit (heightmap/terrainheight.h): what a map run following the terrain writes.
+using quillow::mapTerrainHeight;
 
 // The main window's field as ground: the surface (None is flat) over the x and y a run draws,
 // -|fieldX| / 2 to |fieldX| / 2 and alike for y, sampled `resolution` squares a side from

@@ -7,6 +7,7 @@
 #include "core/numbers.h"
 #include "ui/controlfactory.h"
 #include "ui/lineedit.h"
+#include "ui/placementactions.h"
 #include "ui/qtdialogs.h"
 #include "ui/savefilewriter.h"
 #include "ui/scenetextedit.h"
@@ -73,6 +74,8 @@ Form1::Form1(ObjectNameList& names, RandomSource& random, QWidget* parent)
     mFileMenu = menuBar()->addMenu(QStringLiteral("&File"));
     mViewMenu = menuBar()->addMenu(QStringLiteral("&View"));
     mOptionsMenu = menuBar()->addMenu(QStringLiteral("&Options"));
+    mPlacement = new PlacementActions(*this, *mViewMenu, *mOptionsMenu, PlacementScope::Field,
+                                      [this]() -> Dialogs& { return *mDialogs; });
 
     buildControls();
     arrangeTabOrder();
@@ -187,6 +190,8 @@ void Form1::showSceneText(std::string text, std::span<const std::size_t> recordE
     mText1->setSceneText(std::move(text), recordEnds);
 }
 
+std::string Form1::sceneText() const { return mText1->sceneText().toStdString(); }
+
 FieldInputs Form1::fieldInputs() const {
     const auto checked = [](const QCheckBox* box) { return box->checkState() == Qt::Checked; };
     FieldInputs in;
@@ -226,8 +231,11 @@ void Form1::onCommand1Click() {
         {kShowingBytesPerCharacter,
          mMemoryLimit != 0 ? MemoryBudget(mMemoryLimit) : MemoryBudget::freeNow(),
          kMostShownCharacters});
+    generator.setPlacement(mPlacement->options());
     try {
         FieldOutput output = generator.run();
+        if (output.destination == FieldOutput::Destination::File)
+            emit runSaved(toQString(output.path));
         if (output.destination != FieldOutput::Destination::TextBox) return;
         const std::size_t characters = output.scene.text.size();
         if (characters + output.scene.recordEnds.size() > kMostShownCharacters) {
@@ -245,6 +253,7 @@ void Form1::onCommand1Click() {
             return;
         }
         showSceneText(std::move(output.scene.text), output.scene.recordEnds);
+        emit runShown();
     } catch (const Failure& failure) {
         mDialogs->showFailure(failure.what());
     } catch (const std::bad_alloc&) {

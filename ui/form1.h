@@ -35,6 +35,7 @@ class QRadioButton;
 
 namespace quillow {
 
+class PlacementActions;
 class SceneTextEdit;
 
 class Form1 : public QMainWindow {
@@ -76,10 +77,17 @@ class Form1 : public QMainWindow {
     // Replaces Text1's text with a run's records, joined (`recordEnds` marks where each ends);
     // Text1 takes the string over.
     void showSceneText(std::string text, std::span<const std::size_t> recordEnds);
+    // What Text1 holds, in UTF-8.
+    std::string sceneText() const;
+    // The placement options and the preview's menu entry.
+    PlacementActions& placement() const { return *mPlacement; }
 
   signals:
     // "Map it yourself!" was clicked.
     void mapWindowRequested();
+    // A run's records went into Text1, or into the file at `path`.
+    void runShown();
+    void runSaved(const QString& path);
 
   private:
     void buildControls();
@@ -108,6 +116,7 @@ class Form1 : public QMainWindow {
     QMenu* mFileMenu = nullptr;
     QMenu* mViewMenu = nullptr;
     QMenu* mOptionsMenu = nullptr;
+    PlacementActions* mPlacement = nullptr;
 
     SceneTextEdit* mText1 = nullptr;
     QPushButton* mCommand1 = nullptr;

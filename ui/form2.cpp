@@ -12,6 +12,7 @@
 #include "ui/mapactions.h"
 #include "ui/maphistory.h"
 #include "ui/picturebox.h"
+#include "ui/placementactions.h"
 #include "ui/qtdialogs.h"
 #include "ui/richtextbox.h"
 
@@ -60,6 +61,9 @@ Form2::Form2(const ObjectNameList& names, RandomSource& random, QWidget* parent)
     mEditMenu = menuBar()->addMenu(QStringLiteral("&Edit"));
     mViewMenu = menuBar()->addMenu(QStringLiteral("&View"));
     mOptionsMenu = menuBar()->addMenu(QStringLiteral("&Options"));
+    mPlacement = new PlacementActions(
+        *this, *mViewMenu, *mOptionsMenu, PlacementScope::Map,
+        [this]() -> Dialogs& { return *mDialogs; }, &mMap);
     // Hidden, the window still belongs to the program; only the main window's closing ends it.
     setAttribute(Qt::WA_QuitOnClose, false);
 
@@ -192,6 +196,8 @@ MapSizeInputs Form2::mapSizeInputs() const {
 
 void Form2::showSceneText(std::string text) { mText1->setText(std::move(text)); }
 
+std::string Form2::sceneText() const { return mText1->text().toStdString(); }
+
 void Form2::showDump(std::string_view text) { mRichTextBox1->setText(text); }
 
 template <class Action>
@@ -258,10 +264,14 @@ void Form2::onCommand2Click() {
     guarded("Generate Code!", [this] {
         const MapInputs inputs = mapInputs();
         MapGenerator generator(inputs, *mDialogs, mMap, mNames, mRandom);
+        generator.setPlacement(mPlacement->options());
+        generator.setFollowTerrain(mFollowTerrain && mFollowTerrain());
         SceneText run = generator.run(
             [this](std::int64_t reached) { setWindowTitle(QString::number(reached)); });
+        if (generator.cancelled()) return;
         requireRoomToShow("Text1", "the scene text", run.text.size(), kText1BytesPerCharacter);
         showSceneText(std::move(run.text));
+        emit runShown();
     });
 }
 

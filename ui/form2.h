@@ -34,6 +34,7 @@ namespace quillow {
 class LongLineEdit;
 class MapActions;
 class MapHistory;
+class PlacementActions;
 class PictureBox;
 class RichTextBox;
 
@@ -55,6 +56,9 @@ class Form2 : public QMainWindow {
 
     // Asked before each run; a false answer stops it before it reads anything.
     void setRunCheck(std::function<bool()> check) { mRunCheck = std::move(check); }
+    // Whether "Generate Code!" puts each object on the terrain between the cells' middles
+    // (the scene file's option); unset, it never does.
+    void setFollowTerrain(std::function<bool()> on) { mFollowTerrain = std::move(on); }
 
     // The menus above the client area, where features beyond the controls are reached.
     QMenu* fileMenu() const { return mFileMenu; }
@@ -84,12 +88,18 @@ class Form2 : public QMainWindow {
 
     // Replaces Text1's text with a run's records; Text1 takes the string over.
     void showSceneText(std::string text);
+    // What Text1 holds, in UTF-8.
+    std::string sceneText() const;
+    // The placement options and the preview's menu entry.
+    PlacementActions& placement() const { return *mPlacement; }
     // Replaces RichTextBox1's text.
     void showDump(std::string_view text);
 
   signals:
     // "Back to other Screen" was clicked, or the window was closed; it has hidden itself.
     void mainWindowRequested();
+    // A run's records went into Text1.
+    void runShown();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -116,6 +126,7 @@ class Form2 : public QMainWindow {
     RandomSource& mRandom;
     std::unique_ptr<Dialogs> mQtDialogs;
     std::function<bool()> mRunCheck;
+    std::function<bool()> mFollowTerrain;
     Dialogs* mDialogs = nullptr;
 
     HeightMap mMap;
@@ -131,6 +142,7 @@ class Form2 : public QMainWindow {
     QMenu* mEditMenu = nullptr;
     QMenu* mViewMenu = nullptr;
     QMenu* mOptionsMenu = nullptr;
+    PlacementActions* mPlacement = nullptr;
 
     PictureBox* mPicture1 = nullptr;
     QLabel* mLabel1 = nullptr;

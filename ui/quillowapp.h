@@ -7,6 +7,7 @@
 #include "ui/scenefilesession.h"
 
 #include <QObject>
+#include <QString>
 
 #include <memory>
 
@@ -14,6 +15,7 @@ namespace quillow {
 
 class Form1;
 class Form2;
+class PreviewWindow;
 class SceneDialogs;
 class SceneFileActions;
 class FileWriter;
@@ -56,11 +58,22 @@ class QuillowApp : public QObject {
     void showMapWindow();
     // "Back to other Screen": shows and activates the main window.
     void showMainWindow();
+    // "View → Preview" of either window: creates the preview on the first call, shows the
+    // last run in it and activates it.
+    void showPreview();
+    // nullptr until the first "View → Preview".
+    PreviewWindow* previewWindow() { return mPreview.get(); }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Where the last run went, which the preview shows.
+    enum class LastRun { None, MainText1, MapText1, SavedFile };
+    void noteRun(LastRun run, const QString& path = {});
+    // Reads the last run into the preview.
+    void refreshPreview();
+
     ObjectNameList mNames;
     RandomSource mRandom;
     Dialogs* mDialogs = nullptr;
@@ -69,6 +82,10 @@ class QuillowApp : public QObject {
     SceneFileSession mSceneFile;  // outlives both windows, whose actions use it
     std::unique_ptr<Form1> mForm1;
     std::unique_ptr<Form2> mForm2;
+    std::unique_ptr<PreviewWindow> mPreview;
+    LastRun mLastRun = LastRun::None;
+    QString mLastSavedPath;
+    bool mPreviewStale = false;
     // Owned by their windows.
     SceneFileActions* mSceneActions1 = nullptr;
     SceneFileActions* mSceneActions2 = nullptr;

@@ -32,10 +32,12 @@ struct FieldRun {
     ObjectNameList names;
     RandomSource random{[] { return kClockReading; }};
     std::vector<std::int64_t> progress;
+    std::optional<PlacementOptions> placement;
 
     FieldOutput run() {
         FieldGenerator generator(inputs, dialogs, names, random, files);
         generator.setProgress([this](std::int64_t k) { progress.push_back(k); });
+        if (placement) generator.setPlacement(*placement);
         return generator.run();
     }
     // A run answered No: the text for Text1.
@@ -62,6 +64,14 @@ class GoldenRun : public ::testing::TestWithParam<GoldenCase> {};
 TEST_P(GoldenRun, TextIsExact) {
     FieldRun run;
     GetParam().setup(run);
+    EXPECT_EQ(run.text(), GetParam().text);
+}
+
+// Placement options given, every one off: the same text to the byte.
+TEST_P(GoldenRun, TextIsExactWithEveryPlacementOptionOff) {
+    FieldRun run;
+    GetParam().setup(run);
+    run.placement = PlacementOptions{};
     EXPECT_EQ(run.text(), GetParam().text);
 }
 

@@ -81,11 +81,11 @@ TEST(ObjectElement, HalvesJoinToTheWholeRecord) {
 TEST(ObjectElement, ShortestRecordIsTheEmptyNameWithOneDigitNumbers) {
     EXPECT_EQ(shortestRecordLength(), 69u);
     std::string field;
-    appendObjectElement(field,
-                        FieldElementValues{0, "", 0.0, std::nullopt, 0.0, 0.0, false, false});
+    appendObjectElement(
+        field, FieldElementValues{0, "", 0.0, std::nullopt, 0.0, 0.0, false, false, std::nullopt});
     std::string map;
-    appendObjectElement(map,
-                        MapElementValues{0, "", 0.0f, std::int16_t{0}, 0.0f, 0.0, false, false});
+    appendObjectElement(
+        map, MapElementValues{0, "", 0.0f, std::int16_t{0}, 0.0f, 0.0, false, false, std::nullopt});
     EXPECT_GE(field.size(), shortestRecordLength());
     EXPECT_EQ(map.size(), shortestRecordLength());
 }

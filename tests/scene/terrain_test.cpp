@@ -240,6 +240,44 @@ TEST(MapTerrain, EveryObjectOfA10000RecordRunStandsOnTheMesh) {
     }
 }
 
+// "Objects Follow the Terrain": the same run, every object at the mesh's height under it
+// as the text gives its position; nothing but the altitudes changes.
+TEST(MapTerrain, ARunFollowingTheTerrainStandsOnTheMeshsSurface) {
+    HeightMap map;
+    updateMap({"300", "200"}, map);
+    std::mt19937 random(5);
+    for (const std::int32_t x : map.columns())
+        for (std::uint8_t& h : map.column(x)) h = static_cast<std::uint8_t>(random());
+    MapInputs inputs;
+    inputs.objectCount = "10000";
+    const ObjectNameList names;
+    const auto runWith = [&](bool follow) {
+        quillow::testing::ScriptedDialogs dialogs;
+        dialogs.answers = {"50"};
+        RandomSource draws([] { return std::uint64_t{77}; });
+        MapGenerator generator(inputs, dialogs, map, names, draws);
+        generator.setFollowTerrain(follow);
+        return generator.run().text;
+    };
+    const RecordSet onGround = RecordSet::parse(runWith(true));
+    const RecordSet onCells = RecordSet::parse(runWith(false));
+    ASSERT_EQ(onGround.size(), 10000u);
+    ASSERT_EQ(onCells.size(), 10000u);
+    const Mesh mesh = readObj(objText(mapTerrain(map, 50), "ground"));
+    std::size_t offTheStep = 0;
+    for (std::size_t k = 0; k < onGround.size(); ++k) {
+        const ObjectElementValues v = readObjectElement(onGround.record(k));
+        const ObjectElementValues before = readObjectElement(onCells.record(k));
+        ASSERT_EQ(v.loc[0], before.loc[0]);
+        ASSERT_EQ(v.loc[2], before.loc[2]);
+        const auto on = heightOn(mesh, v.loc[0], v.loc[2]);
+        ASSERT_TRUE(on) << "no ground under " << v.loc[0] << ", " << v.loc[2];
+        ASSERT_NEAR(v.loc[1], *on, 1e-4) << v.loc[0] << ", " << v.loc[2];
+        if (v.loc[1] != before.loc[1]) ++offTheStep;
+    }
+    EXPECT_GT(offTheStep, 9000u);  // a random map: almost no object stands on a flat stretch
+}
+
 TEST(SurfaceTerrain, SamplesTheRunsFieldAtTheResolutionGiven) {
     const TerrainGrid grid = surfaceTerrain(AltitudeSurface::ParabolicPit, 200, 1, 500, -300, 10);
     ASSERT_EQ(grid.xs.size(), 11u);

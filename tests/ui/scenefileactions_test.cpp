@@ -2,6 +2,7 @@
 // The scene-file menus of both windows, with scripted dialogs and real files.
 #include "ui/scenefileactions.h"
 
+#include "core/scenerecords.h"
 #include "modaldriver.h"
 #include "scene/an8document.h"
 #include "scene/records.h"
@@ -24,6 +25,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <deque>
 #include <fstream>
@@ -362,6 +365,33 @@ TEST_F(SceneFileActionsTest, FollowTheTerrainStartsOffAndIsKept) {
     EXPECT_TRUE(later.sceneFile().followTerrain());
     follow->trigger();
     EXPECT_FALSE(QuillowApp([] { return std::uint64_t{1}; }).sceneFile().followTerrain());
+}
+
+// With the option on, "Generate Code!" puts the objects on the slopes between the cells'
+// middles: altitudes that no cell's height times the multiplier gives.
+TEST_F(SceneFileActionsTest, MapRunFollowsTheTerrainWhenTheOptionIsOn) {
+    app.showMapWindow();
+    Form2& map = *app.mapWindow();
+    const auto run = [&] {
+        map.findChild<QLineEdit*>(QStringLiteral("Text5"))->setText(QStringLiteral("20"));
+        map.findChild<QLineEdit*>(QStringLiteral("Text6"))->setText(QStringLiteral("20"));
+        QTest::mouseClick(map.findChild<QPushButton*>(QStringLiteral("Command3")), Qt::LeftButton);
+        map.findChild<QLineEdit*>(QStringLiteral("txtAlt"))->setText(QStringLiteral("200"));
+        map.findChild<QLineEdit*>(QStringLiteral("txtRad"))->setText(QStringLiteral("100"));
+        QTest::mouseClick(map.findChild<QWidget*>(QStringLiteral("Picture1")), Qt::LeftButton, {},
+                          QPoint(7, 7));
+        map.findChild<QLineEdit*>(QStringLiteral("txtMax"))->setText(QStringLiteral("200"));
+        dialogs.answers = {"1"};
+        QTest::mouseClick(map.findChild<QPushButton*>(QStringLiteral("Command2")), Qt::LeftButton);
+        EXPECT_TRUE(dialogs.failures.empty()) << dialogs.failures.front();
+        std::size_t between = 0;
+        for (const SceneObject& o : readSceneRecords(map.sceneText()).objects)
+            if (o.altitude != std::floor(o.altitude)) ++between;
+        return between;
+    };
+    EXPECT_EQ(run(), 0u);
+    app.mapSceneActions()->followTerrainAction()->trigger();
+    EXPECT_GT(run(), 0u);
 }
 
 // The real file dialog, driven by typing the path and pressing Enter.

@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// Placement options beyond the windows' controls: a heading and a lean for every object, a
+// least distance between objects, a band of heights for the map, and a seed that makes a run
+// repeatable. Both generators take them beside their inputs; with every option off a run
+// draws and writes exactly what it did without them.
+//
+// With options on, a run stays one sequence of draws, record after record, on one thread:
+//   the record's draws up to its position as without options (the map redraws the cell
+//   while its height lies outside the band), repeated while the position stands closer than
+//   the spacing to an object already placed: the field draws x and y again, the map the
+//   cell, the name and x and y (at most kSpacingTries candidates; a record that finds no
+//   room ends the run's placing); then its remaining draws as without options, then the
+//   heading (when rotation is on), then the lean's axis and its angle (when tilt is on).
+// A seed gives the run a source of its own (RunRandom); the draws are the same. Turning the
+// orientation draws into quaternions is left to the writing, which may spread over threads.
+
+#include "core/randomsource.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillow {
+
+// The cells of the height map that receive objects: those with a height from low to high.
+struct AltitudeBand {
+    double low = 0;
+    double high = 255;
+};
+
+struct PlacementOptions {
+    double rotation = 0;                // degrees of heading range: 0 off, 360 any heading
+    double tilt = 0;                    // largest lean from the vertical, in degrees: 0 off
+    double spacing = 0;                 // least distance on the ground plane: 0 off
+    std::optional<std::uint64_t> seed;  // none: the program's random source
+    std::optional<AltitudeBand> band;   // map runs only
+
+    bool orients() const { return rotation > 0 || tilt > 0; }
+    bool spaces() const { return spacing > 0; }
+    bool isOff() const { return !orients() && !spaces() && !seed && !band; }
+};
+
+// The labels the options dialog and the command line give each option; messages name them.
+namespace placementlabel {
+inline constexpr std::string_view kRotation = "Rotation";
+inline constexpr std::string_view kTilt = "Tilt";
+inline constexpr std::string_view kSpacing = "Spacing";
+inline constexpr std::string_view kSeed = "Seed";
+inline constexpr std::string_view kBand = "Altitude band";
+}  // namespace placementlabel
+
+// ConversionError naming the option when a value is out of its range: rotation 0 to 360,
+// tilt 0 to 90, spacing finite and not negative, a band with low <= high.
+void checkPlacement(const PlacementOptions& options);
+
+// A seed as typed: blank gives none; else a whole number from 0 to 18446744073709551615,
+// or a ConversionError naming "Seed".
+std::optional<std::uint64_t> parseSeed(std::string_view text);
+
+// A unit quaternion as the format writes it, w last. The scene's up axis is y, the middle
+// coordinate of `loc`.
+struct Orientation {
+    float x = 0;
+    float y = 0;
+    float z = 0;
+    float w = 1;
+};
+
+// A heading about the up axis, then a lean of `tiltDegrees` about the horizontal axis at
+// `tiltAxisDegrees` from x towards z.
+Orientation orientationFor(double headingDegrees, double tiltDegrees, double tiltAxisDegrees);
+
+// One record's orientation draws, as drawn: the heading's when rotation is on, then the lean
+// axis's and the lean's when tilt is on. Kept as drawn, they become the orientation where
+// the record is written, off the drawing's one thread.
+struct OrientationDraws {
+    float heading = 0;
+    float axis = 0;
+    float lean = 0;
+};
+OrientationDraws drawOrientationDraws(const PlacementOptions& options, RandomSource& random);
+// The heading uniform over [-rotation/2, rotation/2), the lean's axis uniform over the circle
+// and its angle uniform over [0, tilt].
+Orientation orientationOf(const OrientationDraws& draws, const PlacementOptions& options);
+// orientationOf for every one of `draws`, on up to `threads` threads.
+std::vector<Orientation> orientationsOf(std::span<const OrientationDraws> draws,
+                                        const PlacementOptions& options, unsigned threads);
+inline Orientation drawOrientation(const PlacementOptions& options, RandomSource& random) {
+    return orientationOf(drawOrientationDraws(options, random), options);
+}
+
+// How many candidate positions a record gets before the run counts the ground as full.
+inline constexpr int kSpacingTries = 1000;
+
+// `Only 812 of 1001 objects fit 5 apart on a 500 × 500 field.`: `ground` is what follows "on".
+std::string spacingShortfall(std::int64_t placed, std::int64_t wanted, double spacing,
+                             std::string_view ground);
+// The question that follows it: Yes keeps the objects that fit, No cancels the run.
+std::string spacingQuestion(std::int64_t placed, std::int64_t wanted, double spacing,
+                            std::string_view ground);
+
+// The random source a run draws from: the program's own, or with a seed a fresh one that
+// gives the same draws on every start and machine, name picks included.
+class RunRandom {
+  public:
+    RunRandom(const PlacementOptions& options, RandomSource& program);
+    RunRandom(const RunRandom&) = delete;
+    RunRandom& operator=(const RunRandom&) = delete;
+
+    RandomSource& source() { return mSeeded ? *mSeeded : mProgram; }
+
+  private:
+    RandomSource& mProgram;
+    std::optional<RandomSource> mSeeded;
+};
+
+}  // namespace quillow

@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "core/dialogs.h"
+#include "core/placement.h"
+#include "heightmap/heightmap.h"
+#include "ui/placementsettings.h"
+
+#include <QObject>
+
+#include <functional>
+
+class QAction;
+class QMenu;
+
+namespace quillow {
+
+// A window's placement options in its menus: "Options → Placement…", whose text says which
+// options are on, and "View → Preview". Keeps the options (QSettings) and gives them to the
+// window's runs.
+class PlacementActions : public QObject {
+    Q_OBJECT
+
+  public:
+    // `dialogs` gives the window's current Dialogs; `map`, on the map window, lets the
+    // dialog count the cells of a band.
+    PlacementActions(QWidget& window, QMenu& viewMenu, QMenu& optionsMenu, PlacementScope scope,
+                     std::function<Dialogs&()> dialogs, const HeightMap* map = nullptr);
+
+    PlacementOptions options() const { return mSettings.options(mScope); }
+    const PlacementSettings& settings() const { return mSettings; }
+    // Takes `settings` as the dialog's OK would: shown in the menu and kept.
+    void setSettings(const PlacementSettings& settings);
+
+    QAction* placementAction() const { return mPlacement; }
+    QAction* previewAction() const { return mPreview; }
+
+    // Opens the options dialog; OK takes what it holds.
+    void editPlacement();
+
+  signals:
+    void previewRequested();
+    void settingsChanged();
+
+  private:
+    void showState();
+
+    QWidget& mWindow;
+    PlacementScope mScope;
+    std::function<Dialogs&()> mDialogs;
+    const HeightMap* mMap;
+    PlacementSettings mSettings;
+    QAction* mPlacement = nullptr;
+    QAction* mPreview = nullptr;
+};
+
+}  // namespace quillow

@@ -1,0 +1,168 @@
+// SPDX-License-Identifier: MIT
+#include "ui/placementdialog.h"
+
+#include "core/failure.h"
+#include "heightmap/altitudeband.h"
+#include "ui/controlfactory.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QRegularExpressionValidator>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace quillow {
+namespace {
+
+QDoubleSpinBox* makeSpinBox(const char* name, double high, int decimals, const QString& suffix,
+                            double value) {
+    auto* box = new QDoubleSpinBox;
+    box->setObjectName(QLatin1String(name));
+    box->setRange(0, high);
+    box->setDecimals(decimals);
+    box->setSuffix(suffix);
+    // At 0 the option is off, and the box says so.
+    box->setSpecialValueText(QStringLiteral("off"));
+    box->setValue(value);
+    return box;
+}
+
+}  // namespace
+
+PlacementDialog::PlacementDialog(PlacementScope scope, const PlacementSettings& s, Dialogs& dialogs,
+                                 const HeightMap* map, QWidget* parent)
+    : QDialog(parent), mScope(scope), mDialogs(dialogs), mMap(map) {
+    setObjectName(QStringLiteral("PlacementDialog"));
+    setWindowTitle(QStringLiteral("Placement"));
+
+    auto* form = new QFormLayout;
+    mRotation = makeSpinBox("rotation", 360, 1, QStringLiteral("°"), s.rotation);
+    mRotation->setToolTip(
+        QStringLiteral("Headings spread evenly over this many degrees; 360 gives any heading."));
+    form->addRow(QStringLiteral("&Rotation:"), mRotation);
+    mTilt = makeSpinBox("tilt", 90, 1, QStringLiteral("°"), s.tilt);
+    mTilt->setToolTip(QStringLiteral("The largest lean from upright, in any direction."));
+    form->addRow(QStringLiteral("&Tilt:"), mTilt);
+    mSpacing = makeSpinBox("spacing", 1e9, 3, QString(), s.spacing);
+    mSpacing->setToolTip(QStringLiteral("No two objects stand closer than this on the ground."));
+    form->addRow(QStringLiteral("&Spacing:"), mSpacing);
+
+    mSeed = new QLineEdit(s.seed);
+    mSeed->setObjectName(QStringLiteral("seed"));
+    mSeed->setPlaceholderText(QStringLiteral("none: every run differs"));
+    mSeed->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("\\s*[0-9]{0,20}\\s*")), mSeed));
+    auto* newSeed = new QPushButton(QStringLiteral("&New Seed"));
+    newSeed->setObjectName(QStringLiteral("newSeed"));
+    connect(newSeed, &QPushButton::clicked, this, &PlacementDialog::newSeed);
+    auto* seedRow = new QHBoxLayout;
+    seedRow->addWidget(mSeed);
+    seedRow->addWidget(newSeed);
+    form->addRow(QStringLiteral("S&eed:"), seedRow);
+
+    if (scope == PlacementScope::Map) {
+        mBandOn = new QCheckBox(QStringLiteral("Only on &heights from"));
+        mBandOn->setObjectName(QStringLiteral("bandOn"));
+        mBandOn->setChecked(s.bandOn);
+        mBandLow = new QSpinBox;
+        mBandLow->setObjectName(QStringLiteral("bandLow"));
+        mBandLow->setRange(0, 255);
+        mBandLow->setValue(s.bandLow);
+        mBandHigh = new QSpinBox;
+        mBandHigh->setObjectName(QStringLiteral("bandHigh"));
+        mBandHigh->setRange(0, 255);
+        mBandHigh->setValue(s.bandHigh);
+        auto* bandRow = new QHBoxLayout;
+        bandRow->addWidget(mBandOn);
+        bandRow->addWidget(mBandLow);
+        bandRow->addWidget(new QLabel(QStringLiteral("to")));
+        bandRow->addWidget(mBandHigh);
+        form->addRow(QStringLiteral("Altitude band:"), bandRow);
+        mBandCells = new QLabel;
+        mBandCells->setObjectName(QStringLiteral("bandCells"));
+        form->addRow(QString(), mBandCells);
+        connect(mBandOn, &QCheckBox::toggled, this, &PlacementDialog::updateBandCount);
+        connect(mBandLow, &QSpinBox::valueChanged, this, &PlacementDialog::updateBandCount);
+        connect(mBandHigh, &QSpinBox::valueChanged, this, &PlacementDialog::updateBandCount);
+        updateBandCount();
+    }
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel |
+                                         QDialogButtonBox::RestoreDefaults);
+    buttons->button(QDialogButtonBox::RestoreDefaults)->setText(QStringLiteral("&All Off"));
+    buttons->button(QDialogButtonBox::RestoreDefaults)->setObjectName(QStringLiteral("allOff"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &PlacementDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &PlacementDialog::reject);
+    connect(buttons->button(QDialogButtonBox::RestoreDefaults), &QPushButton::clicked, this,
+            &PlacementDialog::allOff);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+}
+
+PlacementSettings PlacementDialog::settings() const {
+    PlacementSettings s;
+    s.rotation = mRotation->value();
+    s.tilt = mTilt->value();
+    s.spacing = mSpacing->value();
+    s.seed = mSeed->text().trimmed();
+    if (mBandOn) {
+        s.bandOn = mBandOn->isChecked();
+        s.bandLow = mBandLow->value();
+        s.bandHigh = mBandHigh->value();
+    }
+    return s;
+}
+
+void PlacementDialog::accept() {
+    const PlacementSettings s = settings();
+    try {
+        parseSeed(s.seed.toStdString());
+        checkPlacement(s.options(mScope));
+    } catch (const Failure& failure) {
+        mDialogs.showFailure(failure.what());
+        return;
+    }
+    QDialog::accept();
+}
+
+void PlacementDialog::newSeed() {
+    mSeed->setText(QString::number(QRandomGenerator::global()->bounded(1u, 1000000000u)));
+}
+
+void PlacementDialog::allOff() {
+    mRotation->setValue(0);
+    mTilt->setValue(0);
+    mSpacing->setValue(0);
+    mSeed->clear();
+    if (mBandOn) mBandOn->setChecked(false);
+}
+
+void PlacementDialog::updateBandCount() {
+    const bool on = mBandOn->isChecked();
+    mBandLow->setEnabled(on);
+    mBandHigh->setEnabled(on);
+    if (!on) {
+        mBandCells->setText(QStringLiteral("Off: every cell may receive objects."));
+        return;
+    }
+    const AltitudeBand band{static_cast<double>(mBandLow->value()),
+                            static_cast<double>(mBandHigh->value())};
+    if (band.low > band.high) {
+        mBandCells->setText(QStringLiteral("The low height lies above the high one."));
+    } else if (mMap == nullptr || !mMap->hasGrid()) {
+        mBandCells->setText(QStringLiteral("No height map yet: press \"Update Map\" first."));
+    } else {
+        mBandCells->setText(toQString(describeBand(*mMap, band)));
+    }
+}
+
+}  // namespace quillow
