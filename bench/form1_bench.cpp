@@ -4,6 +4,7 @@
 // is 1 s; the counter "of_target" gives the time as a share of it.
 #include "core/dialogs.h"
 #include "paintwatch.h"
+#include "support/windowdriver.h"
 #include "ui/form1.h"
 #include "ui/scenetextedit.h"
 
@@ -45,14 +46,17 @@ struct MainWindow {
     AnswerNo dialogs;
     Form1 form{names, random};
 
+    testing::WindowDriver driver{form};
+
     explicit MainWindow(const char* count) {
         form.setDialogs(&dialogs);
-        form.findChild<QLineEdit*>(QStringLiteral("Text2"))->setText(QLatin1String(count));
+        driver.setText("Text2", QLatin1String(count));
         form.show();
         settle();
     }
-    SceneTextEdit& text1() { return *form.findChild<SceneTextEdit*>(QStringLiteral("Text1")); }
-    void generate() { form.findChild<QAbstractButton*>(QStringLiteral("Command1"))->click(); }
+    SceneTextEdit& text1() { return driver.control<SceneTextEdit>("Text1"); }
+    // Without mouse events: the figure is the run and the painting, not the press.
+    void generate() { driver.control<QAbstractButton>("Command1").click(); }
 };
 
 constexpr double kTargetSeconds = 1.0;

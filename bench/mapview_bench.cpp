@@ -4,6 +4,7 @@
 // press. Each figure is given with its target as the counter "of_target" (1 is the target).
 #include "core/dialogs.h"
 #include "paintwatch.h"
+#include "support/windowdriver.h"
 #include "ui/form2.h"
 #include "ui/mapactions.h"
 #include "ui/maphistory.h"
@@ -51,8 +52,11 @@ struct MapWindow {
         text("Text6").setText(QString::fromLatin1(size));
         click("Command3");
     }
-    QLineEdit& text(const char* name) { return *form.findChild<QLineEdit*>(QLatin1String(name)); }
-    void click(const char* name) { form.findChild<QAbstractButton*>(QLatin1String(name))->click(); }
+    testing::WindowDriver driver{form};
+
+    QLineEdit& text(const char* name) { return driver.control<QLineEdit>(name); }
+    // Without mouse events: the figure is the drawing, not the press.
+    void click(const char* name) { driver.control<QAbstractButton>(name).click(); }
 };
 
 // One window for every zoom: a 30,000² map takes seconds to set up and 2.5 GB to hold. It is

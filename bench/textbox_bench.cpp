@@ -8,6 +8,7 @@
 // Trees" with a pasted text of 10 and 100 million characters.
 #include "core/dialogs.h"
 #include "paintwatch.h"
+#include "support/windowdriver.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
 #include "ui/longlineedit.h"
@@ -81,7 +82,7 @@ struct Windows {
     }
     template <class T>
     static T& control(QWidget& window, const char* name) {
-        return *window.findChild<T*>(QLatin1String(name));
+        return testing::WindowDriver(window).control<T>(name);
     }
     SceneTextEdit& text1() { return control<SceneTextEdit>(form1, "Text1"); }
     LongLineEdit& mapText1() { return control<LongLineEdit>(form2, "Text1"); }

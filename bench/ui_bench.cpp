@@ -5,6 +5,7 @@
 // holding the same text as one line or paragraph are timed once each for comparison.
 #include "core/dialogs.h"
 #include "paintwatch.h"
+#include "support/windowdriver.h"
 #include "heightmap/mapgenerator.h"
 #include "heightmap/picture.h"
 #include "ui/form2.h"
@@ -55,6 +56,7 @@ struct MapWindow {
     RandomSource random;
     AnswerOne dialogs;
     Form2 form{names, random};
+    testing::WindowDriver driver{form};
 
     MapWindow() {
         form.setDialogs(&dialogs);
@@ -64,8 +66,9 @@ struct MapWindow {
     }
     template <class T>
     T& control(const char* name) {
-        return *form.findChild<T*>(QLatin1String(name));
+        return driver.control<T>(name);
     }
+    // Without mouse events: the figure is the action and the painting, not the press.
     void click(const char* name) { control<QAbstractButton>(name).click(); }
 };
 

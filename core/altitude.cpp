@@ -39,10 +39,6 @@ DivisorPrompt divisorPrompt(AltitudeSurface surface) {
 
 }  // namespace
 
-double askDivisor(AltitudeSurface surface, Dialogs& dialogs) {
-    return toDouble(askDivisorAnswer(surface, dialogs));
-}
-
 std::string askDivisorAnswer(AltitudeSurface surface, Dialogs& dialogs) {
     const DivisorPrompt p = divisorPrompt(surface);
     for (;;) {

@@ -11,9 +11,8 @@ namespace quillow {
 
 enum class AltitudeSurface { None, Sine, ParabolicPit, Cubic, ParabolicHill };
 
-// Asks for the surface's divisor until the answer is a number. Not for None.
-double askDivisor(AltitudeSurface surface, Dialogs& dialogs);
-// The same, giving the accepted answer as it was typed, for messages about it.
+// Asks for the surface's divisor until the answer is a number, and gives the answer as it
+// was typed, for messages about it. Not for None.
 std::string askDivisorAnswer(AltitudeSurface surface, Dialogs& dialogs);
 
 // One draw r, giving r * zSize; from the program's source or a stream of it.

@@ -107,6 +107,13 @@ FieldSettings readFieldSettings(const FieldInputs& in) {
     return s;
 }
 
+FieldSettings readFieldSettings(const FieldInputs& inputs, const std::string& divisorAnswer) {
+    FieldSettings s = readFieldSettings(inputs);
+    s.divisor = divisorAnswer.empty() ? 0 : toDouble(divisorAnswer);
+    s.divisorAnswer = divisorAnswer;
+    return s;
+}
+
 FieldCount countFieldRecords(std::string_view countText) {
     return inField(kCountField, [&] {
         FieldCount count;
@@ -130,7 +137,14 @@ std::vector<FieldRecord> drawFieldRecords(const FieldSettings& s, std::int64_t c
     const auto wanted = static_cast<std::size_t>(std::max<std::int64_t>(count, 0));
     records.reserve(wanted);
     prefaultPages(records.data(), wanted * sizeof(FieldRecord));
-    for (std::int64_t k = 0; k < count; ++k) {
+    drawFieldRecordsInto(records, s, 0, count, names, random);
+    return records;
+}
+
+void drawFieldRecordsInto(std::vector<FieldRecord>& records, const FieldSettings& s,
+                          std::int64_t first, std::int64_t count, const ObjectNameList& names,
+                          RandomSource& random) {
+    for (std::int64_t k = first; k < first + count; ++k) {
         // Filled where it stays: a record built aside and copied in costs more than its draws.
         FieldRecord& r = records.emplace_back();
         r.name = recordName(s.useMultipleObjects, names, random);
@@ -138,7 +152,6 @@ std::vector<FieldRecord> drawFieldRecords(const FieldSettings& s, std::int64_t c
         r.y = static_cast<double>(random.nextRandom()) * s.fieldY - s.fieldY / 2;
         drawAfterPosition(r, s, k, random);
     }
-    return records;
 }
 
 PlacedFieldRecords drawPlacedFieldRecords(const FieldSettings& s, std::int64_t count,
@@ -232,7 +245,7 @@ SceneText drawAndWriteFieldText(const FieldSettings& s, std::int64_t count,
                                                              {}});
             },
             threads == 0 ? writerThreads(records) : threads, kFileCharactersPerRecord);
-        random.skip(records * kValuesPerRecord);
+        random.advance(records * kValuesPerRecord);
         return scene;
     } catch (const TooLargeError&) {
         throw;
@@ -354,7 +367,6 @@ FieldOutput FieldGenerator::run() {
     const AltitudeSurface surface = mInputs.surface;
     const std::string divisorAnswer =
         surface == AltitudeSurface::None ? std::string() : askDivisorAnswer(surface, mDialogs);
-    const double divisor = divisorAnswer.empty() ? 0 : toDouble(divisorAnswer);
 
     const std::string& countText = mInputs.count;
     const FieldCount count = countFieldRecords(countText);
@@ -373,10 +385,7 @@ FieldOutput FieldGenerator::run() {
 
     FieldSettings settings;
     if (count.records > 0) {
-        settings = readFieldSettings(mInputs);
-        settings.surface = surface;
-        settings.divisor = divisor;
-        settings.divisorAnswer = divisorAnswer;
+        settings = readFieldSettings(mInputs, divisorAnswer);
     }
 
     // A text that cannot be shown would be built only to be refused: the question comes

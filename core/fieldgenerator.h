@@ -65,6 +65,8 @@ struct FieldSettings {
 // in the order a record first needs them. A number too large for a double is an
 // OverflowError naming the field.
 FieldSettings readFieldSettings(const FieldInputs& inputs);
+// The same with the surface's divisor as answered at its prompt ("" without a surface).
+FieldSettings readFieldSettings(const FieldInputs& inputs, const std::string& divisorAnswer);
 
 // The count text read three ways.
 struct FieldCount {
@@ -91,6 +93,17 @@ struct FieldRecord {
 // The names point into `names`, which must outlive the records unchanged.
 std::vector<FieldRecord> drawFieldRecords(const FieldSettings& settings, std::int64_t count,
                                           const ObjectNameList& names, RandomSource& random);
+
+// The random draws of one record when "Use Multiple Objects" is off: x, y, the random
+// altitude and the scale, whatever the altitude is. A name pick reseeds from the clock, so
+// with it on a record's draws can only follow the one before.
+inline constexpr std::uint64_t kDrawsPerUnnamedFieldRecord = 4;
+
+// The same for records `first` to `first + count - 1` of a run, appended to `records`: a
+// long run drawn a piece at a time gives the values and messages of one drawn at once.
+void drawFieldRecordsInto(std::vector<FieldRecord>& records, const FieldSettings& settings,
+                          std::int64_t first, std::int64_t count, const ObjectNameList& names,
+                          RandomSource& random);
 
 // The draws of a run with placement options (core/placement.h): per record the name pick
 // (when set), then x and y, drawn again while they stand closer than the spacing to a record

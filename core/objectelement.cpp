@@ -94,14 +94,11 @@ void appendValues(std::string& text, const ElementValues<Position, Altitude>& e)
 
 }  // namespace
 
-void appendElementHeader(std::string& text, std::int64_t elementNumber, std::string_view name) {
+void appendObjectElement(std::string& text, const ObjectElement& element) {
     char head[kHeaderRoom];
-    text.append(head, writeHeadBeforeName(head, elementNumber));
-    appendName(text, name);
+    text.append(head, writeHeadBeforeName(head, element.elementNumber));
+    appendName(text, element.objectName);
     text += "\"    loc { (";
-}
-
-void appendElementBody(std::string& text, const ObjectElement& element) {
     const std::size_t old = text.size();
     text.resize(old + kBodyRoom + element.xText.size() +
                 (element.altitudeText ? element.altitudeText->size() : 0) + element.yText.size() +
@@ -122,11 +119,6 @@ void appendElementBody(std::string& text, const ObjectElement& element) {
     out = put(out, element.scaleText);
     out = writeFlagsAndEnd(out, element.castShadow, element.receiveShadows);
     text.resize(old + static_cast<std::size_t>(out - begin));
-}
-
-void appendObjectElement(std::string& text, const ObjectElement& element) {
-    appendElementHeader(text, element.elementNumber, element.objectName);
-    appendElementBody(text, element);
 }
 
 void appendObjectElement(std::string& text, const FieldElementValues& element) {

@@ -28,12 +28,6 @@ struct ObjectElement {
 std::string buildObjectElement(const ObjectElement& element);
 void appendObjectElement(std::string& text, const ObjectElement& element);
 
-// The same text in two halves, for generators that write the header as soon as the name is
-// known: ` objectelement { "eobjectN" "name"    loc { (`
-void appendElementHeader(std::string& text, std::int64_t elementNumber, std::string_view name);
-// ... and the rest, from the location to the closing brace.
-void appendElementBody(std::string& text, const ObjectElement& element);
-
 // One record with its numbers not yet written: appending writes them straight into the
 // text, as writeNumber writes them, with no string per number.
 template <class Position, class Altitude>

@@ -76,8 +76,9 @@ class RandomSource {
     Pcg32 stream() const { return mStream; }
     // Goes on from `stream`, as if its values had been drawn from here.
     void continueFrom(Pcg32 stream) { mStream = stream; }
-    // Moves on as drawing `steps` values would.
-    void skip(std::uint64_t steps) { mStream.advance(steps); }
+    // Moves on as `steps` calls of next32 would, in a time that grows with log(steps): a
+    // long run's pieces can then be drawn at once, each from where its draws begin.
+    void advance(std::uint64_t steps) { mStream.advance(steps); }
 
   private:
     static constexpr std::uint64_t kStartSeed = 0x853c49e6748fea9bULL;

@@ -12,8 +12,8 @@
 #include "fuzz/fuzzcheck.h"
 #include "fuzz/fuzzdialogs.h"
 #include "fuzz/fuzzscript.h"
-#include "fuzz/recordframe.h"
 #include "tests/support/fakes.h"
+#include "tests/support/recordreader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -217,7 +217,7 @@ std::size_t checkRecords(const Session& s, std::string_view text, std::size_t at
         check(text.substr(at, before.size()) == before, "a saved line opens with a quote",
               text.substr(at, 80));
         at += before.size();
-        const auto record = fuzz::readRecord(text, at, k, names);
+        const auto record = testing::readRecord(text, at, k, names);
         check(record.has_value(), "every record has the exact frame, numbered from 0",
               text.substr(at, 200));
         const std::string_view whole = text.substr(at, record->end - at);
@@ -234,13 +234,13 @@ std::size_t checkRecords(const Session& s, std::string_view text, std::size_t at
         check(record->castShadow == s.inputs.castShadows &&
                   record->receiveShadows == s.inputs.receiveShadows,
               "the shadow flags follow Check2 and Check3", whole);
-        check(within(fuzz::valueOf(record->x), -settings.fieldX / 2, settings.fieldX / 2) &&
-                  within(fuzz::valueOf(record->y), -settings.fieldY / 2, settings.fieldY / 2),
+        check(within(testing::valueOf(record->x), -settings.fieldX / 2, settings.fieldX / 2) &&
+                  within(testing::valueOf(record->y), -settings.fieldY / 2, settings.fieldY / 2),
               "a record lies within the field, centred on the origin", whole);
         if (zPlane && !applied)
-            check(within(fuzz::valueOf(*record->altitude), 0, settings.zSize),
+            check(within(testing::valueOf(*record->altitude), 0, settings.zSize),
                   "a random altitude lies from 0 to the Z size", whole);
-        check(within(fuzz::valueOf(record->scale), settings.low, settings.low + settings.high),
+        check(within(testing::valueOf(record->scale), settings.low, settings.low + settings.high),
               "the scale lies from low to low + high", whole);
     }
     return at;

@@ -10,10 +10,10 @@
 #include "fuzz/fuzzcheck.h"
 #include "fuzz/fuzzdialogs.h"
 #include "fuzz/fuzzscript.h"
-#include "fuzz/recordframe.h"
 #include "heightmap/heightmap.h"
 #include "heightmap/mapinputs.h"
 #include "tests/support/fakes.h"
+#include "tests/support/recordreader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -181,7 +181,7 @@ void checkRecords(const Session& s, const SceneText& run, const Expectation& e,
     std::size_t at = 0;
     for (std::int64_t n = 0; n < e.records; ++n) {
         const std::size_t begin = at;
-        const auto record = fuzz::readRecord(run.text, at, n, names);
+        const auto record = testing::readRecord(run.text, at, n, names);
         check(record.has_value(), "every record has the exact frame, numbered from 0",
               run.text.substr(at, 200));
         check(run.recordEnds[static_cast<std::size_t>(n)] == record->end,
@@ -193,9 +193,9 @@ void checkRecords(const Session& s, const SceneText& run, const Expectation& e,
               "the shadow flags follow Check2 and Check3", what);
 
         // The cell of x is the whole part, or one less where the fraction rounded up to 1.
-        const double x = fuzz::valueOf(record->x);
-        const double y = fuzz::valueOf(record->y);
-        const double altitude = fuzz::valueOf(*record->altitude);
+        const double x = testing::valueOf(record->x);
+        const double y = testing::valueOf(record->y);
+        const double altitude = testing::valueOf(*record->altitude);
         bool landed = false;
         // Only the cells around the whole parts can hold it: the grid may have 2^31 columns.
         const auto near = [](double v) { return static_cast<std::int64_t>(std::floor(v)); };
@@ -211,7 +211,7 @@ void checkRecords(const Session& s, const SceneText& run, const Expectation& e,
         }
         check(landed, "a record lies in a cell of the grid, with its height times the multiplier",
               run.text.substr(begin, at - begin));
-        const double scale = fuzz::valueOf(record->scale);
+        const double scale = testing::valueOf(record->scale);
         check(scale >= least - slack && scale <= most + slack && decimalsOf(record->scale) <= 13,
               "the scale lies from low to low + high, at most 13 decimals", record->scale);
     }

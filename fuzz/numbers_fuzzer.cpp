@@ -5,6 +5,7 @@
 
 #include "core/failure.h"
 #include "fuzz/fuzzcheck.h"
+#include "tests/support/recordreader.h"
 
 #include <charconv>
 #include <clocale>
@@ -22,6 +23,7 @@ namespace {
 
 using fuzz::check;
 using fuzz::namesText;
+using testing::isPlainDecimal;
 
 enum class Kind { Value, Conversion, Overflow };
 
@@ -101,24 +103,6 @@ int significantDigits(std::string_view text) {
     const auto last = text.find_last_of("123456789");
     const auto span = text.substr(first, last - first + 1);
     return static_cast<int>(span.size() - (span.find('.') != std::string_view::npos));
-}
-
-// -?(0|[1-9][0-9]*)(\.[0-9]*[1-9])? and never "-0".
-bool isPlainDecimal(std::string_view t) {
-    std::size_t i = 0;
-    if (i < t.size() && t[i] == '-') ++i;
-    const std::size_t intBegin = i;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
-    const std::size_t intDigits = i - intBegin;
-    if (intDigits == 0 || (intDigits > 1 && t[intBegin] == '0')) return false;
-    if (i < t.size()) {
-        if (t[i] != '.') return false;
-        ++i;
-        const std::size_t fracBegin = i;
-        while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
-        if (i != t.size() || i == fracBegin || t[i - 1] == '0') return false;
-    }
-    return t != "-0";
 }
 
 bool isPowerOfTen(std::string_view text) {

@@ -70,9 +70,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     appendObjectElement(appended, element);
     check(appended == before + text, "appending leaves the earlier text and adds the record",
           appended);
-    std::string halves = before;
-    appendElementHeader(halves, number, name);
-    appendElementBody(halves, element);
-    check(halves == appended, "header and body join to the whole record", halves);
     return 0;
 }

@@ -534,7 +534,7 @@ MapDraws drawMapRecordsOnThreads(const MapInputs& inputs, const HeightMap& map, 
         if (!completeRecord(draws[completed], map, m)) failed.store(true);
     }
     if (failed.load()) return inOrder();
-    random.skip(used.load());
+    random.advance(used.load());
     if (progress) progress(static_cast<std::int64_t>((records - 1) / 100 * 100));
     return result;
 }

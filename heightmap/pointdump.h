@@ -54,7 +54,6 @@ class DumpText {
     std::size_t capacity() const { return mCapacity; }
     std::string_view view() const { return {mData.get(), mSize}; }
     operator std::string_view() const { return view(); }
-    std::string str() const { return std::string(view()); }
 
     void setSize(std::size_t size) { mSize = size; }
     // Room for at least `capacity` characters, keeping the text.

@@ -89,6 +89,8 @@ FIGURES = [
      "vs_copy", 3.0, "x copy"),
     ("Ground of a 2001 x 2001 map as .obj (MB in counters)", r"^BM_TerrainObj2001", "ms", 3000.0,
      "ms"),
+    ("Command line field, 100,000,000 records to /dev/null", r"^BM_CommandLineFieldToDevNull/",
+     "vs_write_loop", 2.0, "x write loop"),
 ]
 
 
@@ -182,6 +184,15 @@ def main():
                          f"text {m['window_text_chars']} chars, {m['window_platform']}"))
     else:
         rows.append(("Memory, 1,000,000-record run", "not measured", "", "", "", "", "", ""))
+    cli = pathlib.Path(directory, "cli.json")
+    if cli.exists():
+        c = json.loads(cli.read_text())
+        mb = c["peak_kb"] * 1024 / 1e6
+        rows.append(("Command line field, 100,000,000 records: peak memory", f"{mb:.1f} MB",
+                     "<= 100 MB", f"{mb / 100:.2f}", "ok" if mb <= 100 else "OVER", "", "",
+                     f"quillow field --records {c['records']} > /dev/null, {c['seconds']} s"))
+    else:
+        rows.append(("Command line field, peak memory", "not measured", "", "", "", "", "", ""))
 
     header = ("Figure", "Measured", "Target", "Of target", "", "Also", "Threads", "From")
     widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]

@@ -49,5 +49,7 @@ done
 echo "Measuring memory ..." >&2
 bash "$root/scripts/bench-memory.sh" "$build" --json >"$results/memory.json" ||
   rm -f "$results/memory.json"
+echo "Measuring the command line ..." >&2
+bash "$root/scripts/bench-cli.sh" "$build" --json >"$results/cli.json" || rm -f "$results/cli.json"
 echo >&2
 python3 "$root/scripts/bench-table.py" "$results"

@@ -3,6 +3,7 @@
 // saved as PNG files into the folder given (docs/ by default). Runs on any platform
 // plugin; scripts/screenshots.sh runs it offscreen.
 #include "core/dialogs.h"
+#include "support/windowdriver.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
 #include "ui/picturebox.h"
@@ -84,14 +85,16 @@ QPixmap withFileMenu(quillow::Form1& window) {
 
 template <class T>
 T& control(QWidget& window, const char* name) {
-    return *window.findChild<T*>(QLatin1String(name));
+    return quillow::testing::WindowDriver(window).control<T>(name);
 }
 
 void type(QWidget& window, const char* name, const char* text) {
-    control<QLineEdit>(window, name).setText(QString::fromUtf8(text));
+    quillow::testing::WindowDriver(window).setText(name, QString::fromUtf8(text));
 }
 
-void click(QWidget& window, const char* name) { control<QAbstractButton>(window, name).click(); }
+void click(QWidget& window, const char* name) {
+    quillow::testing::WindowDriver(window).click(name);
+}
 
 // A real press on the picture at a point in twips.
 void press(quillow::PictureBox& picture, double xTwips, double yTwips) {

@@ -74,14 +74,6 @@ void PictureBox::drawHeights(const HeightImage& image) {
     mCanvas.drawHeights(image, twipsPerPixelX(), twipsPerPixelY());
 }
 
-QImage PictureBox::rendered() const {
-    QImage shown(size(), QImage::Format_ARGB32_Premultiplied);
-    shown.fill(menuTextColour());
-    QPainter painter(&shown);
-    mCanvas.paint(painter, rect());
-    return shown;
-}
-
 void PictureBox::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.fillRect(event->rect(), menuTextColour());

@@ -47,8 +47,6 @@ class PictureBox : public QWidget {
     // The drawing of the whole picture.
     PictureCanvas& canvas() { return mCanvas; }
     const PictureCanvas& canvas() const { return mCanvas; }
-    // What the widget shows: the background with the drawing on it.
-    QImage rendered() const;
 
   signals:
     // A press of any mouse button, at its position in twips.

@@ -60,7 +60,7 @@ TEST(AskDivisor, PromptsUntilTheAnswerIsANumber) {
     testing::ScriptedDialogs dialogs;
     dialogs.answers = {"", "abc", "1e400", " -150 "};
     // "1e400" is no number a double holds, so it is asked again.
-    EXPECT_EQ(askDivisor(S::ParabolicPit, dialogs), -150);
+    EXPECT_EQ(askDivisorAnswer(S::ParabolicPit, dialogs), " -150 ");  // as it was typed
     ASSERT_EQ(dialogs.prompts.size(), 4u);
     for (const auto& p : dialogs.prompts) {
         EXPECT_EQ(p.prompt,
@@ -89,7 +89,7 @@ TEST(AskDivisor, EachSurfaceHasItsPrompt) {
     for (const Case& c : cases) {
         testing::ScriptedDialogs dialogs;
         dialogs.answers = {"0"};
-        EXPECT_EQ(askDivisor(c.surface, dialogs), 0);
+        EXPECT_EQ(askDivisorAnswer(c.surface, dialogs), "0");
         ASSERT_EQ(dialogs.prompts.size(), 1u);
         EXPECT_EQ(dialogs.prompts[0].prompt, c.prompt);
         EXPECT_EQ(dialogs.prompts[0].title, c.title);

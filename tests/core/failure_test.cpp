@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "core/failure.h"
 
+#include "support/expectfailure.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -36,12 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InField, PrefixesTheFieldAndKeepsTheKind) {
-    try {
-        inField("Radius", []() -> int { throw OverflowError("1e400 is too large."); });
-        FAIL() << "no failure";
-    } catch (const OverflowError& e) {
-        EXPECT_STREQ(e.what(), "\"Radius\": 1e400 is too large.");
-    }
+    EXPECT_THROW_MSG(inField("Radius", []() -> int { throw OverflowError("1e400 is too large."); }),
+                     OverflowError, "\"Radius\": 1e400 is too large.");
 }
 
 }  // namespace

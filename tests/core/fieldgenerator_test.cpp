@@ -3,7 +3,9 @@
 
 #include "core/failure.h"
 #include "core/numbers.h"
+#include "support/expectfailure.h"
 #include "support/fakes.h"
+#include "support/goldentexts.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -75,25 +77,24 @@ TEST_P(GoldenRun, TextIsExactWithEveryPlacementOptionOff) {
     EXPECT_EQ(run.text(), GetParam().text);
 }
 
+namespace golden = testing::golden;
+
 const GoldenCase kGoldenCases[] = {
     {"FlatDefaultCountOf2", [](FieldRun& r) { r.inputs.count = "2"; },
-     R"( objectelement { "eobject0" "object01"    loc { ( -127.114295959473 0  125.129610300064 ) }  scale {  1.31898367404938 }  } )"
-     R"( objectelement { "eobject1" "object01"    loc { ( 62.2767210006714 0  -136.344820261002 ) }  scale {  1.32052850723267 }  } )"
-     R"( objectelement { "eobject2" "object01"    loc { ( 177.300006151199 0  194.135874509811 ) }  scale {  1.48890590667725 }  } )"},
+     golden::kFlatDefaultCountOf2},
     {"RandomAltitudeWithZSize10",
      [](FieldRun& r) {
          r.inputs.count = "1";
          r.inputs.zSize = "10";
          r.inputs.useZPlane = true;
      },
-     R"( objectelement { "eobject0" "object01"    loc { ( -127.114295959473 6.77239298820496 125.129610300064 ) }  scale {  1.31898367404938 }  } )"
-     R"( objectelement { "eobject1" "object01"    loc { ( 62.2767210006714 9.15471851825714 -136.344820261002 ) }  scale {  1.32052850723267 }  } )"},
+     golden::kRandomAltitudeWithZSize10},
     {"ZPlaneWithTheInitialText7WritesAltitude0",
      [](FieldRun& r) {
          r.inputs.count = "0";
          r.inputs.useZPlane = true;
      },
-     R"( objectelement { "eobject0" "object01"    loc { ( -127.114295959473 0 125.129610300064 ) }  scale {  1.31898367404938 }  } )"},
+     golden::kZPlaneWithTheInitialText7WritesAltitude0},
     {"SineWithFrequency200",
      [](FieldRun& r) {
          r.inputs.count = "1";
@@ -103,8 +104,7 @@ const GoldenCase kGoldenCases[] = {
          r.inputs.surface = AltitudeSurface::Sine;
          r.dialogs.answers = {"200"};
      },
-     R"( objectelement { "eobject0" "object01"    loc { ( -127.114295959473 -0.00801480376995212 125.129610300064 ) }  scale {  1.31898367404938 }  } )"
-     R"( objectelement { "eobject1" "object01"    loc { ( 62.2767210006714 -0.323756705423295 -136.344820261002 ) }  scale {  1.32052850723267 }  } )"},
+     golden::kSineWithFrequency200},
     {"ParabolicPitOver200",
      [](FieldRun& r) {
          r.inputs.count = "1";
@@ -114,8 +114,7 @@ const GoldenCase kGoldenCases[] = {
          r.inputs.surface = AltitudeSurface::ParabolicPit;
          r.dialogs.answers = {"200"};
      },
-     R"( objectelement { "eobject0" "object01"    loc { ( -127.114295959473 159.077318055592 125.129610300064 ) }  scale {  1.31898367404938 }  } )"
-     R"( objectelement { "eobject1" "object01"    loc { ( 62.2767210006714 112.341499953001 -136.344820261002 ) }  scale {  1.32052850723267 }  } )"},
+     golden::kParabolicPitOver200},
     {"CubicOver300",
      [](FieldRun& r) {
          r.inputs.count = "1";
@@ -124,8 +123,7 @@ const GoldenCase kGoldenCases[] = {
          r.inputs.surface = AltitudeSurface::Cubic;
          r.dialogs.answers = {"300"};
      },
-     R"( objectelement { "eobject0" "object01"    loc { ( -127.114295959473 -0.00350783824995871 125.129610300064 ) }  scale {  1.31898367404938 }  } )"
-     R"( objectelement { "eobject1" "object01"    loc { ( 62.2767210006714 -0.084929797356526 -136.344820261002 ) }  scale {  1.32052850723267 }  } )"},
+     golden::kCubicOver300},
     {"ParabolicHillOver100",
      [](FieldRun& r) {
          r.inputs.count = "1";
@@ -134,27 +132,26 @@ const GoldenCase kGoldenCases[] = {
          r.inputs.surface = AltitudeSurface::ParabolicHill;
          r.dialogs.answers = {"100"};
      },
-     R"( objectelement { "eobject0" "object01"    loc { ( -127.114295959473 -318.154636111183 125.129610300064 ) }  scale {  1.31898367404938 }  } )"
-     R"( objectelement { "eobject1" "object01"    loc { ( 62.2767210006714 -224.682999906003 -136.344820261002 ) }  scale {  1.32052850723267 }  } )"},
+     golden::kParabolicHillOver100},
     {"BothShadowFlags",
      [](FieldRun& r) {
          r.inputs.count = "1";
          r.inputs.castShadows = true;
          r.inputs.receiveShadows = true;
      },
-     R"( objectelement { "eobject0" "object01"    loc { ( -127.114295959473 0  125.129610300064 ) }  scale {  1.31898367404938 } castshadow { }receiveshadows { } } )"
-     R"( objectelement { "eobject1" "object01"    loc { ( 62.2767210006714 0  -136.344820261002 ) }  scale {  1.32052850723267 } castshadow { }receiveshadows { } } )"},
+     golden::kBothShadowFlags},
     {"CastShadowOnly",
      [](FieldRun& r) {
          r.inputs.count = "0";
          r.inputs.castShadows = true;
      },
-     R"( objectelement { "eobject0" "object01"    loc { ( -127.114295959473 0  125.129610300064 ) }  scale {  1.31898367404938 } castshadow { } } )"},
+     golden::kCastShadowOnly},
     {"FractionalCount1Point5GivesTwoRecords", [](FieldRun& r) { r.inputs.count = "1.5"; },
-     R"( objectelement { "eobject0" "object01"    loc { ( -127.114295959473 0  125.129610300064 ) }  scale {  1.31898367404938 }  } )"
-     R"( objectelement { "eobject1" "object01"    loc { ( 62.2767210006714 0  -136.344820261002 ) }  scale {  1.32052850723267 }  } )"},
-    {"NegativeCountMinus0Point4GivesNothing", [](FieldRun& r) { r.inputs.count = "-0.4"; }, ""},
-    {"NegativeCountMinus1GivesNothing", [](FieldRun& r) { r.inputs.count = "-1"; }, ""},
+     golden::kFractionalCount1Point5GivesTwoRecords},
+    {"NegativeCountMinus0Point4GivesNothing", [](FieldRun& r) { r.inputs.count = "-0.4"; },
+     golden::kNegativeCountMinus0Point4GivesNothing},
+    {"NegativeCountMinus1GivesNothing", [](FieldRun& r) { r.inputs.count = "-1"; },
+     golden::kNegativeCountMinus1GivesNothing},
 };
 
 INSTANTIATE_TEST_SUITE_P(Settings, GoldenRun, ::testing::ValuesIn(kGoldenCases),
@@ -365,12 +362,7 @@ TEST(FieldCount, TextsThatAreNoCountNameTheFieldAndTheText) {
          R"("# of Trees": "2147483648" does not fit in a 32-bit integer (-2147483648 to 2147483647).)"},
     };
     for (const auto& [text, message] : cases) {
-        try {
-            countFieldRecords(text);
-            ADD_FAILURE() << text << " was taken as a count";
-        } catch (const Failure& failure) {
-            EXPECT_EQ(failure.what(), std::string(message));
-        }
+        EXPECT_THROW_MSG(countFieldRecords(text), Failure, std::string(message));
     }
 }
 
@@ -399,15 +391,11 @@ TEST(FieldRunCount, NegativeCountsStillAskAndOutputNothing) {
 TEST(FieldRunCount, CountBeyondMemoryIsRefusedBeforeAnyRecord) {
     FieldRun run;
     run.inputs.count = "2147483647";
-    try {
-        run.run();
-        ADD_FAILURE() << "the run went on";
-    } catch (const TooLargeError& failure) {
-        EXPECT_THAT(failure.what(),
-                    StartsWith(R"("# of Trees": "2147483647" asks for 2147483648 records, )"
-                               "which need at least "));
-        EXPECT_THAT(failure.what(), HasSubstr(" GB of memory; this computer has "));
-    }
+    EXPECT_THROW_MSG(
+        run.run(), TooLargeError,
+        ::testing::AllOf(StartsWith(R"("# of Trees": "2147483647" asks for 2147483648 records, )"
+                                    "which need at least "),
+                         HasSubstr(" GB of memory; this computer has ")));
     EXPECT_TRUE(run.dialogs.questions.empty());
     EXPECT_TRUE(run.progress.empty());
     EXPECT_EQ(run.random.nextRandom(), RandomSource().nextRandom());
@@ -420,16 +408,11 @@ TEST(FieldRunCount, MemoryLimitGivesTheSizeNeeded) {
     const std::uint64_t needed = runBytes(100000, 8);
     EXPECT_GT(needed, 100000u * 100u);  // at least the text and the record table
     generator.setMemoryLimit(needed - 1);
-    try {
-        generator.run();
-        ADD_FAILURE() << "the run went on";
-    } catch (const TooLargeError& failure) {
-        EXPECT_EQ(failure.what(),
-                  R"("# of Trees": "99999" asks for 100000 records, which need at least )" +
-                      describeBytes(static_cast<double>(needed)) +
-                      " of memory; this computer has " +
-                      describeBytes(static_cast<double>(needed - 1)) + " free.");
-    }
+    EXPECT_THROW_MSG(generator.run(), TooLargeError,
+                     R"("# of Trees": "99999" asks for 100000 records, which need at least )" +
+                         describeBytes(static_cast<double>(needed)) +
+                         " of memory; this computer has " +
+                         describeBytes(static_cast<double>(needed - 1)) + " free.");
     generator.setMemoryLimit(needed);
     run.dialogs.yesNo = {false};
     EXPECT_EQ(generator.run().scene.recordEnds.size(), 100000u);
@@ -520,12 +503,7 @@ TEST_P(FailedRun, LeavesEverythingAndNamesTheField) {
     GetParam().setup(run);
     run.dialogs.yesNo = {true};
     run.dialogs.answers.push_back("/tmp/old.txt");
-    try {
-        run.run();
-        ADD_FAILURE() << "the run went on";
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.what(), std::string(GetParam().message));
-    }
+    EXPECT_THROW_MSG(run.run(), Failure, std::string(GetParam().message));
     EXPECT_EQ(run.dialogs.prompts.size(), GetParam().prompts);
     EXPECT_TRUE(run.dialogs.questions.empty());
     EXPECT_TRUE(run.progress.empty());
@@ -639,12 +617,7 @@ TEST(FieldRunSave, FailedSaveIsReportedWithThePath) {
     run.files.failing = {"/no/such/folder/scene.txt"};
     run.dialogs.yesNo = {true};
     run.dialogs.answers = {"/no/such/folder/scene.txt"};
-    try {
-        run.run();
-        ADD_FAILURE() << "the save was taken as done";
-    } catch (const IoError& failure) {
-        EXPECT_THAT(failure.what(), HasSubstr("\"/no/such/folder/scene.txt\""));
-    }
+    EXPECT_THROW_MSG(run.run(), IoError, HasSubstr("\"/no/such/folder/scene.txt\""));
     EXPECT_TRUE(run.files.files.empty());
 }
 

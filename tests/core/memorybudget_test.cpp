@@ -3,6 +3,7 @@
 
 #include "core/failure.h"
 #include "core/systemmemory.h"
+#include "support/expectfailure.h"
 
 #include <gtest/gtest.h>
 
@@ -30,29 +31,20 @@ TEST(MemoryBudget, FreeNowIsTheMemoryFreeWithinTheAddressSpace) {
 TEST(MemoryBudget, RequireNamesWhatAndBothSizes) {
     const MemoryBudget budget(1000);
     EXPECT_NO_THROW(budget.require(1000, "The text"));
-    try {
-        budget.require(1500, "The text");
-        ADD_FAILURE() << "allowed";
-    } catch (const TooLargeError& e) {
-        EXPECT_EQ(std::string(e.what()), "The text would need " + describeBytes(1500) +
-                                             " of memory, more than this computer has free (" +
-                                             describeBytes(1000) + ").");
-    }
+    EXPECT_THROW_MSG(budget.require(1500, "The text"), TooLargeError,
+                     "The text would need " + describeBytes(1500) +
+                         " of memory, more than this computer has free (" + describeBytes(1000) +
+                         ").");
 }
 
 TEST(MemoryBudget, ReleasingCountsWhatIsGivenBackAndNamesIt) {
     const MemoryBudget budget = MemoryBudget(1000).releasing(500, "the old map");
     EXPECT_EQ(budget.bytes(), 1000u);
     EXPECT_NO_THROW(budget.require(1500, "The grid"));
-    try {
-        budget.require(1501, "The grid");
-        ADD_FAILURE() << "allowed";
-    } catch (const TooLargeError& e) {
-        EXPECT_EQ(std::string(e.what()), "The grid would need " + describeBytes(1501) +
-                                             " of memory, more than this computer has free (" +
-                                             describeBytes(1000) + ", and " + describeBytes(500) +
-                                             " that the old map gives back).");
-    }
+    EXPECT_THROW_MSG(budget.require(1501, "The grid"), TooLargeError,
+                     "The grid would need " + describeBytes(1501) +
+                         " of memory, more than this computer has free (" + describeBytes(1000) +
+                         ", and " + describeBytes(500) + " that the old map gives back).");
 }
 
 TEST(MemoryBudget, RoomToShowNamesTheBoxTheCharactersAndBothSizes) {

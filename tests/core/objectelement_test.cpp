@@ -57,24 +57,15 @@ TEST(ObjectElement, QuotesAndBackslashesInNamesAreEscaped) {
         EXPECT_TRUE(buildObjectElement({2, row.name, "1", std::nullopt, "2", "1", false, false})
                         .starts_with(head))
             << row.name;
-        std::string halves;
-        appendElementHeader(halves, 2, row.name);
-        EXPECT_TRUE(halves.starts_with(head)) << row.name;
         std::string field;
-        appendObjectElement(field, FieldElementValues{2, row.name, 1, std::nullopt, 2, 1});
+        appendObjectElement(field, FieldElementValues{2, row.name, 1, std::nullopt, 2, 1, false,
+                                                      false, std::nullopt});
         EXPECT_TRUE(field.starts_with(head)) << row.name;
         std::string map;
-        appendObjectElement(map, MapElementValues{2, row.name, 1, std::int16_t{0}, 2, 1});
+        appendObjectElement(map, MapElementValues{2, row.name, 1, std::int16_t{0}, 2, 1, false,
+                                                  false, std::nullopt});
         EXPECT_TRUE(map.starts_with(head)) << row.name;
     }
-}
-
-TEST(ObjectElement, HalvesJoinToTheWholeRecord) {
-    const ObjectElement element{12, "oak", "1.5", "-2", "3", "0.5", true, false};
-    std::string text = "before";
-    appendElementHeader(text, element.elementNumber, element.objectName);
-    appendElementBody(text, element);
-    EXPECT_EQ(text, "before" + buildObjectElement(element));
 }
 
 // Both generators size their memory checks by it: no record of either kind is shorter.

@@ -2,6 +2,7 @@
 #include "core/objectnamelist.h"
 
 #include "core/failure.h"
+#include "support/expectfailure.h"
 
 #include <gtest/gtest.h>
 
@@ -52,12 +53,7 @@ TEST(CheckObjectName, RefusesControlCharactersNamingThem) {
              R"(The name "a\x00b" holds a NUL character, which no object's name in a record may hold.)"},
          Row{"a\x7F",
              R"(The name "a\x7F" holds a control character, which no object's name in a record may hold.)"}}) {
-        try {
-            checkObjectName(row.name);
-            ADD_FAILURE() << row.message;
-        } catch (const ConversionError& e) {
-            EXPECT_EQ(e.what(), row.message);
-        }
+        EXPECT_THROW_MSG(checkObjectName(row.name), ConversionError, row.message);
     }
     for (std::string name : {"", "  tree ", "say \"hi\" {}", "C:\\x", "B\xC3\xA4ume"})
         EXPECT_NO_THROW(checkObjectName(name)) << name;

@@ -5,6 +5,7 @@
 #include "core/numbers.h"
 #include "core/objectelement.h"
 #include "core/randomsource.h"
+#include "support/expectfailure.h"
 
 #include <gtest/gtest.h>
 
@@ -140,12 +141,7 @@ TEST(ParallelWriter, TheLowestFailingRecordDecides) {
                 if (f == i) throw OverflowError("record " + std::to_string(i) + " failed");
             text += "ok ";
         };
-        try {
-            writeRecords(c.count, append, c.threads);
-            ADD_FAILURE() << "no failure";
-        } catch (const OverflowError& e) {
-            EXPECT_EQ(std::string(e.what()), c.message);
-        }
+        EXPECT_THROW_MSG(writeRecords(c.count, append, c.threads), OverflowError, c.message);
     }
 }
 
@@ -153,12 +149,7 @@ TEST(ParallelWriter, RecordOutsideTheTextIsAnIndexError) {
     const SceneText written = writeRecords(
         3, [](std::string& text, std::size_t i) { text += std::to_string(i); }, 2);
     EXPECT_EQ(written.record(2), "2");
-    try {
-        written.record(3);
-        FAIL() << "no failure";
-    } catch (const IndexError& e) {
-        EXPECT_STREQ(e.what(), "There is no record 3 among 3.");
-    }
+    EXPECT_THROW_MSG(written.record(3), IndexError, "There is no record 3 among 3.");
     const SceneText empty = writeRecords(0, [](std::string&, std::size_t) {});
     EXPECT_EQ(empty.text, "");
     EXPECT_TRUE(empty.recordEnds.empty());
@@ -185,12 +176,8 @@ TEST(ParallelWriter, RecordThatChangesOnItsSecondWritingIsRefused) {
     const auto append = [&calls](std::string& text, std::size_t i) {
         text += i == 1500 && calls.fetch_add(1) > 0 ? "longer" : "x";
     };
-    try {
-        writeRecords(3000, append, 3);
-        ADD_FAILURE() << "no failure";
-    } catch (const std::logic_error& e) {
-        EXPECT_STREQ(e.what(), "Record 1500 came out differently when written again.");
-    }
+    EXPECT_THROW_MSG(writeRecords(3000, append, 3), std::logic_error,
+                     "Record 1500 came out differently when written again.");
 }
 
 TEST(ParallelWriter, SpareRoomIsKeptForEveryRecord) {

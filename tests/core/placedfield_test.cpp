@@ -3,6 +3,7 @@
 #include "core/fieldgenerator.h"
 
 #include "core/scenerecords.h"
+#include "support/expectfailure.h"
 #include "support/fakes.h"
 
 #include <gmock/gmock.h>
@@ -197,12 +198,7 @@ TEST(PlacedField, TheMemoryCheckCountsWhatTheOptionsKeep) {
 TEST(PlacedField, OptionsOutOfRangeStopTheRunNamingThem) {
     PlacedRun run;
     run.options.tilt = 120;
-    try {
-        run.run();
-        ADD_FAILURE() << "no failure";
-    } catch (const ConversionError& e) {
-        EXPECT_EQ(std::string(e.what()), "\"Tilt\": 120 lies outside 0 to 90 degrees.");
-    }
+    EXPECT_THROW_MSG(run.run(), ConversionError, "\"Tilt\": 120 lies outside 0 to 90 degrees.");
     EXPECT_TRUE(run.dialogs.questions.empty());
 }
 

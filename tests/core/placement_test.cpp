@@ -3,6 +3,7 @@
 
 #include "core/failure.h"
 #include "core/randomsource.h"
+#include "support/expectfailure.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -158,12 +159,7 @@ class SeedText : public ::testing::TestWithParam<SeedCase> {};
 TEST_P(SeedText, ReadsAsAWholeNumber) {
     const SeedCase& c = GetParam();
     if (c.fails) {
-        try {
-            parseSeed(c.text);
-            ADD_FAILURE() << "no failure";
-        } catch (const ConversionError& e) {
-            EXPECT_THAT(e.what(), HasSubstr("\"Seed\": "));
-        }
+        EXPECT_THROW_MSG(parseSeed(c.text), ConversionError, HasSubstr("\"Seed\": "));
     } else {
         EXPECT_EQ(parseSeed(c.text), c.seed);
     }

@@ -111,15 +111,28 @@ TEST(Pcg32, AdvancesAddUpAndWrapAtTheFullPeriod) {
     EXPECT_EQ(full, start);
 }
 
-TEST(RandomSource, SkipAndStreamMatchDrawing) {
+TEST(RandomSource, StreamAndAdvanceMatchDrawing) {
     RandomSource drawn;
     RandomSource skipped;
     Pcg32 copy = skipped.stream();
     for (int i = 0; i < 1234; ++i) EXPECT_EQ(copy.nextRandom(), drawn.nextRandom());
-    skipped.skip(1234);
+    skipped.advance(1234);
     EXPECT_EQ(draws(skipped, 20), draws(drawn, 20));
     skipped.continueFrom(copy);
     EXPECT_EQ(skipped.stream(), copy);
+}
+
+// A long run draws its pieces at once, each from a copy moved on to its first draw.
+TEST(RandomSource, AdvanceMovesOnAsThatManyDraws) {
+    for (const std::uint64_t steps : {0ull, 1ull, 2ull, 3ull, 4095ull, 4096ull, 1000003ull}) {
+        SCOPED_TRACE(steps);
+        RandomSource stepped([] { return 7u; });
+        stepped.reseedFromClock();
+        RandomSource jumped = stepped;
+        for (std::uint64_t i = 0; i < steps; ++i) stepped.next32();
+        jumped.advance(steps);
+        EXPECT_EQ(draws(jumped, 5), draws(stepped, 5));
+    }
 }
 
 }  // namespace

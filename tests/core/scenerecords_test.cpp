@@ -3,6 +3,7 @@
 
 #include "core/failure.h"
 #include "core/objectelement.h"
+#include "support/expectfailure.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -76,13 +77,9 @@ scene { "scene01"
 }
 
 TEST(SceneRecords, ABrokenRecordNamesItsLineAndColumn) {
-    try {
-        readSceneRecords(" objectelement { \"e0\" \"oak\" loc { ( 1 2 3 ) }\n  scale { x } }");
-        ADD_FAILURE() << "no failure";
-    } catch (const ConversionError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "The scene text, line 2, column 11: expected a number, found \"x } }\".");
-    }
+    EXPECT_THROW_MSG(
+        readSceneRecords(" objectelement { \"e0\" \"oak\" loc { ( 1 2 3 ) }\n  scale { x } }"),
+        ConversionError, "The scene text, line 2, column 11: expected a number, found \"x } }\".");
     EXPECT_THROW(readSceneRecords(" objectelement { \"e0\" \"oak\" loc { ( 1 2 ) } }"),
                  ConversionError);
     EXPECT_THROW(readSceneRecords(" objectelement { \"e0\" "), ConversionError);

@@ -2,6 +2,7 @@
 #include "heightmap/circlebrush.h"
 
 #include "core/failure.h"
+#include "support/expectfailure.h"
 #include "support/fakes.h"
 
 #include <gmock/gmock.h>
@@ -300,14 +301,9 @@ TEST_F(CircleBrush, DiscIsTheGreyOfTheAltitude) {
 
 TEST_F(CircleBrush, RadiusBeyond32BitsFailsAfterTheDiscIsDrawn) {
     setBrush("100", "3e10");
-    try {
-        pressCell(20, 20);
-        ADD_FAILURE() << "accepted";
-    } catch (const OverflowError& e) {
-        EXPECT_STREQ(e.what(),
+    EXPECT_THROW_MSG(pressCell(20, 20), OverflowError,
                      "\"Radius\": \"3e10\" does not fit in a 32-bit integer (-2147483648 to "
                      "2147483647).");
-    }
     EXPECT_EQ(drawn.size(), 1u);
     EXPECT_EQ(changedCells(), 0);
 }
@@ -352,14 +348,9 @@ TEST(PeaksFactor, FollowsTheTextWhenItRoundsInto1To255) {
 TEST(PeaksFactor, OutsideAByteIsTheOverflowFailure) {
     for (const char* text : {"256", "255.5", "-1", "-0.6", "1e10"}) {
         SCOPED_TRACE(text);
-        try {
-            peaksFactorFor(text, 7);
-            ADD_FAILURE() << "accepted";
-        } catch (const OverflowError& e) {
-            EXPECT_EQ(std::string(e.what()), "\"Peaks (1=Sharp, 10 = Flat)\": \"" +
-                                                 std::string(text) +
-                                                 "\" does not fit in a byte (0 to 255).");
-        }
+        EXPECT_THROW_MSG(peaksFactorFor(text, 7), OverflowError,
+                         "\"Peaks (1=Sharp, 10 = Flat)\": \"" + std::string(text) +
+                             "\" does not fit in a byte (0 to 255).");
     }
 }
 

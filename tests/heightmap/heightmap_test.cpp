@@ -2,6 +2,7 @@
 #include "heightmap/heightmap.h"
 
 #include "core/failure.h"
+#include "support/expectfailure.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,12 +15,8 @@ using ::testing::HasSubstr;
 TEST(HeightMap, HasNoGridUntilRecreated) {
     HeightMap map;
     EXPECT_FALSE(map.hasGrid());
-    try {
-        map.heightAt(0, 0);
-        FAIL() << "read without a grid";
-    } catch (const IndexError& e) {
-        EXPECT_STREQ(e.what(), "There is no height map yet: press \"Update Map\" first.");
-    }
+    EXPECT_THROW_MSG(map.heightAt(0, 0), IndexError,
+                     "There is no height map yet: press \"Update Map\" first.");
     EXPECT_THROW(map.setHeight(0, 0, 1), IndexError);
 }
 
@@ -58,15 +55,10 @@ TEST(HeightMap, EveryAccessOutsideTheGridIsTheIndexFailure) {
                         {"both far", -2147483647 - 1, 2147483647}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        try {
-            map.heightAt(row.x, row.y);
-            ADD_FAILURE() << "read outside";
-        } catch (const IndexError& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      "Cell (" + std::to_string(row.x) + ", " + std::to_string(row.y) +
-                          ") lies outside the height map, whose cells run from (0, 0) to "
-                          "(500, 400).");
-        }
+        EXPECT_THROW_MSG(map.heightAt(row.x, row.y), IndexError,
+                         "Cell (" + std::to_string(row.x) + ", " + std::to_string(row.y) +
+                             ") lies outside the height map, whose cells run from (0, 0) to "
+                             "(500, 400).");
         EXPECT_THROW(map.setHeight(row.x, row.y, 9), IndexError);
     }
     EXPECT_NO_THROW(map.heightAt(500, 400));
@@ -88,19 +80,10 @@ TEST(HeightMap, RefusedRecreateKeepsTheOldGrid) {
     HeightMap map;
     map.recreate(4, 4);
     map.setHeight(2, 2, 50);
-    try {
-        map.recreate(-1, 4);
-        ADD_FAILURE() << "negative accepted";
-    } catch (const IndexError& e) {
-        EXPECT_THAT(e.what(), HasSubstr("cannot end at cell (-1, 4)"));
-    }
-    try {
-        map.recreate(2147483647, 2147483647);
-        ADD_FAILURE() << "4.6 EB accepted";
-    } catch (const TooLargeError& e) {
-        EXPECT_THAT(e.what(), HasSubstr("A height map of 2147483648 \xC3\x97 2147483648 cells "
-                                        "would need 4.6 EB of memory"));
-    }
+    EXPECT_THROW_MSG(map.recreate(-1, 4), IndexError, HasSubstr("cannot end at cell (-1, 4)"));
+    EXPECT_THROW_MSG(map.recreate(2147483647, 2147483647), TooLargeError,
+                     HasSubstr("A height map of 2147483648 \xC3\x97 2147483648 cells "
+                               "would need 4.6 EB of memory"));
     EXPECT_EQ(map.maxX(), 4);
     EXPECT_EQ(map.heightAt(2, 2), 50);
 }

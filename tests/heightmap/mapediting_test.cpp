@@ -7,6 +7,7 @@
 #include "heightmap/presses.h"
 
 #include "core/failure.h"
+#include "support/expectfailure.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -132,12 +133,8 @@ TEST(PressesByCell, AFailingPressNamesItselfAndKeepsThoseBefore) {
     HeightMap map;
     const PictureSize picture = updateMap({"20", "20"}, map);
     const std::vector<CellPress> presses = {{5, 5, {"100", "30"}}, {6, 6, {"100", "1e12"}}};
-    try {
-        applyPresses(presses, picture, kStartPeaksFactor, map);
-        FAIL() << "no failure";
-    } catch (const OverflowError& failure) {
-        EXPECT_THAT(failure.what(), HasSubstr("\"press 2 at cell (6, 6)\": \"Radius\""));
-    }
+    EXPECT_THROW_MSG(applyPresses(presses, picture, kStartPeaksFactor, map), OverflowError,
+                     HasSubstr("\"press 2 at cell (6, 6)\": \"Radius\""));
     EXPECT_EQ(map.heightAt(5, 5), 100);
 }
 

@@ -3,7 +3,9 @@
 
 #include "core/failure.h"
 #include "heightmap/picture.h"
+#include "support/expectfailure.h"
 #include "support/fakes.h"
+#include "support/goldentexts.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -72,12 +74,7 @@ TEST_F(MapGeneratorRun, SmallSeededRunGivesKnownText) {
         for (std::int32_t y = 0; y <= 3; ++y)
             map.setHeight(x, y, static_cast<std::uint8_t>(10 * x + y));
     const SceneText result = run("5");
-    EXPECT_EQ(result.text,
-              " objectelement { \"eobject0\" \"object01\"    loc { ( 0.6772393 5 1.409492 ) }  "
-              "scale {  1.7491068840027 } castshadow { } }  objectelement { \"eobject1\" "
-              "\"object01\"    loc { ( 0.4102643 10 2.8546 ) }  scale {  2.2765434980392 } "
-              "castshadow { } }  objectelement { \"eobject2\" \"object01\"    loc { ( "
-              "1.836311 50 0.04359967 ) }  scale {  1.4257472753525 } castshadow { } } ");
+    EXPECT_EQ(result.text, testing::golden::kMapSmallSeededRun);
     EXPECT_EQ(result.recordEnds.size(), 3u);
     EXPECT_EQ(result.recordEnds.back(), result.text.size());
     EXPECT_EQ(captions, (std::vector<std::string>{"0"}));
@@ -166,12 +163,7 @@ TEST_F(MapGeneratorRun, OverflowsStopTheRunWithoutResult) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         setText(inputs.fieldX, row.fieldX);
-        try {
-            run(row.answer);
-            ADD_FAILURE() << "ran";
-        } catch (const OverflowError& e) {
-            EXPECT_THAT(e.what(), HasSubstr(row.message));
-        }
+        EXPECT_THROW_MSG(run(row.answer), OverflowError, HasSubstr(row.message));
         EXPECT_EQ(!captions.empty(), row.captioned);
     }
 }
@@ -203,13 +195,7 @@ TEST_F(MapGeneratorRun, SizeTextsThatLeaveNoCellStopTheRun) {
         SCOPED_TRACE(row.name);
         setText(inputs.fieldX, row.fieldX);
         setText(inputs.fieldY, row.fieldY);
-        try {
-            run();
-            ADD_FAILURE() << "ran";
-        } catch (const Failure& e) {
-            EXPECT_EQ(e.kind(), row.kind);
-            EXPECT_THAT(e.what(), ::testing::StartsWith(row.message));
-        }
+        EXPECT_FAILURE_MSG(run(), row.kind, ::testing::StartsWith(row.message));
     }
     setText(inputs.fieldX, "0.6");  // one draw in six reaches column 0
     setText(inputs.fieldY, "500");
@@ -249,13 +235,7 @@ TEST_F(MapGeneratorRun, SizeTextsThatRarelyLandStopTheRun) {
             EXPECT_EQ(records(run()).size(), 3u);
             continue;
         }
-        try {
-            run();
-            ADD_FAILURE() << "ran";
-        } catch (const Failure& e) {
-            EXPECT_EQ(e.kind(), row.kind);
-            EXPECT_THAT(e.what(), ::testing::StartsWith(row.message));
-        }
+        EXPECT_FAILURE_MSG(run(), row.kind, ::testing::StartsWith(row.message));
     }
 }
 
@@ -263,12 +243,8 @@ TEST_F(MapGeneratorRun, WithoutAGridRecordsCannotBeBuilt) {
     HeightMap empty;
     setText(inputs.objectCount, "1");
     dialogs.answers.push_back("1");
-    try {
-        MapGenerator(inputs, dialogs, empty, names, random).run();
-        ADD_FAILURE() << "ran";
-    } catch (const IndexError& e) {
-        EXPECT_STREQ(e.what(), "There is no height map yet: press \"Update Map\" first.");
-    }
+    EXPECT_THROW_MSG(MapGenerator(inputs, dialogs, empty, names, random).run(), IndexError,
+                     "There is no height map yet: press \"Update Map\" first.");
     setText(inputs.objectCount, "");
     dialogs.answers.push_back("1");
     EXPECT_EQ(MapGenerator(inputs, dialogs, empty, names, random).run().text, "");
@@ -369,14 +345,10 @@ TEST_F(MapGeneratorRun, ScaleLiesInTheRangeFromLowOverTheHighWidth) {
 
 TEST_F(MapGeneratorRun, CountBeyondMemoryIsRefusedBeforeTheFirstRecord) {
     setText(inputs.objectCount, "1e15");
-    try {
-        run();
-        ADD_FAILURE() << "ran";
-    } catch (const TooLargeError& e) {
-        EXPECT_THAT(e.what(), ::testing::StartsWith("\"# of Objects\" \"1e15\" asks for "
-                                                    "1000000000000000 records, which would "
-                                                    "need 69.0 PB of memory"));
-    }
+    EXPECT_THROW_MSG(run(), TooLargeError,
+                     ::testing::StartsWith("\"# of Objects\" \"1e15\" asks for "
+                                           "1000000000000000 records, which would "
+                                           "need 69.0 PB of memory"));
     EXPECT_TRUE(captions.empty());
 }
 

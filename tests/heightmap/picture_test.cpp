@@ -3,6 +3,7 @@
 
 #include "core/failure.h"
 #include "core/memorybudget.h"
+#include "support/expectfailure.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -64,13 +65,9 @@ TEST(UpdateMap, CountsTheMemoryThePaintedMapGivesBack) {
     updateMap({"5999", "5999"}, map, budget);
     EXPECT_EQ(map.heightAt(3000, 3000), 0);
     map.setHeight(1, 1, 9);
-    try {
-        updateMap({"5999", "5999"}, map, budget);
-        ADD_FAILURE() << "a fresh map gave back memory it never held";
-    } catch (const TooLargeError& e) {
-        EXPECT_THAT(e.what(), ::testing::HasSubstr("would need 36.0 MB of memory, more than this "
-                                                   "computer has free (10.0 MB, and "));
-    }
+    EXPECT_THROW_MSG(updateMap({"5999", "5999"}, map, budget), TooLargeError,
+                     ::testing::HasSubstr("would need 36.0 MB of memory, more than this "
+                                          "computer has free (10.0 MB, and "));
     EXPECT_EQ(map.heightAt(1, 1), 9);
 }
 
@@ -112,13 +109,8 @@ TEST(UpdateMap, RefusesBadTextsInOrderAndChangesNothing) {
         HeightMap map;
         updateMap({"4", "4"}, map);
         map.setHeight(4, 4, 42);
-        try {
-            updateMap({row.x, row.y}, map);
-            ADD_FAILURE() << "accepted";
-        } catch (const Failure& e) {
-            EXPECT_EQ(e.kind(), row.kind);
-            EXPECT_THAT(e.what(), ::testing::StartsWith(row.message));
-        }
+        EXPECT_FAILURE_MSG(updateMap({row.x, row.y}, map), row.kind,
+                           ::testing::StartsWith(row.message));
         EXPECT_EQ(map.maxX(), 4);
         EXPECT_EQ(map.heightAt(4, 4), 42);
     }
@@ -186,12 +178,8 @@ TEST_F(ShowHeights, FollowsThePictureAndSkipsWhatLiesBeyondTheGrid) {
 
 TEST(ShowHeightsWithoutGrid, IsTheIndexFailureUnlessNoPointIsDue) {
     HeightMap map;
-    try {
-        showHeights(map, {3495, 3135}, 15);
-        ADD_FAILURE() << "drew without a grid";
-    } catch (const IndexError& e) {
-        EXPECT_THAT(e.what(), HasSubstr("press \"Update Map\" first"));
-    }
+    EXPECT_THROW_MSG(showHeights(map, {3495, 3135}, 15), IndexError,
+                     HasSubstr("press \"Update Map\" first"));
     EXPECT_EQ(showHeights(map, {-5, 100}, 15).pixels.size(), 0u);
 }
 

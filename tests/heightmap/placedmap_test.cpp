@@ -6,6 +6,7 @@
 #include "core/scenerecords.h"
 #include "heightmap/altitudeband.h"
 #include "heightmap/picture.h"
+#include "support/expectfailure.h"
 #include "support/fakes.h"
 
 #include <gmock/gmock.h>
@@ -97,12 +98,7 @@ TEST_F(PlacedMap, NoObjectLandsOnACellOutsideTheBand) {
 TEST_F(PlacedMap, ABandNoCellMeetsFailsBeforeTheMultiplierIsAsked) {
     options.band = AltitudeBand{1, 255};
     inputs.objectCount = "5";
-    try {
-        run();
-        ADD_FAILURE() << "no failure";
-    } catch (const IndexError& e) {
-        EXPECT_EQ(std::string(e.what()), emptyBandMessage(*options.band));
-    }
+    EXPECT_THROW_MSG(run(), IndexError, emptyBandMessage(*options.band));
     EXPECT_TRUE(dialogs.prompts.empty());
     // Cells in the band but beyond what the size texts reach count as none.
     map.column(400)[10] = 255;

@@ -5,6 +5,7 @@
 #include "core/numbers.h"
 #include "core/randomsource.h"
 #include "heightmap/picture.h"
+#include "support/expectfailure.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ Dump dump(const HeightMap& map, std::string_view x, std::string_view y) {
     Dump d;
     d.text = pointDump(map, {std::string(x), std::string(y)}, [&](std::int64_t c) {
                  d.captions.push_back(std::to_string(c));
-             }).str();
+             }).view();
     return d;
 }
 
@@ -64,7 +65,7 @@ TEST(PointDump, SmallFieldsGiveTheirCellsColumnByColumn) {
 TEST(PointDump, DefaultFieldIs2901792Characters) {
     HeightMap map;
     updateMap({"500", "500"}, map);
-    const std::string text = pointDump(map, {"500", "500"}).str();
+    const std::string text(pointDump(map, {"500", "500"}).view());
     EXPECT_EQ(text.size(), 2901792u);
     EXPECT_EQ(text.substr(0, 16), "(0 0 0) (0 0 1) ");
     EXPECT_EQ(text.substr(text.size() - 12), "(500 0 500) ");
@@ -85,8 +86,8 @@ TEST(PointDump, MatchesThePlainWayOnRandomHeights) {
             for (std::uint8_t& h : map.column(x)) h = static_cast<std::uint8_t>(random.next32());
         map.setHeight(0, 0, 255);
         map.setHeight(row.maxX, row.maxY, 0);
-        const std::string text =
-            pointDump(map, {std::to_string(row.maxX), std::to_string(row.maxY)}).str();
+        const std::string text(
+            pointDump(map, {std::to_string(row.maxX), std::to_string(row.maxY)}).view());
         EXPECT_EQ(text, slowDump(map, row.maxX, row.maxY));
     }
 }
@@ -97,7 +98,7 @@ TEST(PointDump, HeightsAreWrittenPlain) {
     map.setHeight(3, 5, 200);
     map.setHeight(0, 0, 255);
     map.setHeight(1, 0, 7);
-    const std::string text = pointDump(map, {"5", "6"}).str();
+    const std::string text(pointDump(map, {"5", "6"}).view());
     EXPECT_THAT(text, HasSubstr(" (3 200 5) "));
     EXPECT_EQ(text.substr(0, 10), "(0 255 0) ");
     EXPECT_THAT(text, HasSubstr(" (1 7 0) "));
@@ -155,14 +156,10 @@ TEST(PointDump, StopsBeforeWritingOnBadTextsOrWithoutGrid) {
         HeightMap map;
         if (row.grid) updateMap({"2", "1"}, map);
         std::vector<std::string> captions;
-        try {
+        EXPECT_FAILURE_MSG(
             pointDump(map, {row.x, row.y},
-                      [&](std::int64_t c) { captions.push_back(std::to_string(c)); });
-            ADD_FAILURE() << "dumped";
-        } catch (const Failure& e) {
-            EXPECT_EQ(e.kind(), row.kind);
-            EXPECT_STREQ(e.what(), row.message);
-        }
+                      [&](std::int64_t c) { captions.push_back(std::to_string(c)); }),
+            row.kind, row.message);
         EXPECT_TRUE(captions.empty());
     }
 }

@@ -3,6 +3,7 @@
 
 #include "core/failure.h"
 #include "heightmap/imagegrid.h"
+#include "support/expectfailure.h"
 
 #include <QFile>
 #include <QImage>
@@ -134,14 +135,9 @@ TEST_F(HeightMapImage, RefusesWhatIsNoWholeImage) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        try {
-            importHeightMap(row.file);
-            ADD_FAILURE() << "read";
-        } catch (const Failure& failure) {
-            EXPECT_EQ(failure.kind(), row.kind);
-            EXPECT_THAT(failure.what(), HasSubstr(row.says));
-            EXPECT_THAT(failure.what(), HasSubstr(row.file.substr(row.file.rfind('/') + 1)));
-        }
+        EXPECT_FAILURE_MSG(importHeightMap(row.file), row.kind,
+                           ::testing::AllOf(HasSubstr(row.says),
+                                            HasSubstr(row.file.substr(row.file.rfind('/') + 1))));
     }
 }
 
@@ -174,12 +170,8 @@ TEST_F(HeightMapImage, ExportFailsWholeAndLeavesAnExistingFile) {
     EXPECT_FALSE(QFile::exists(QString::fromStdString(path("none.png"))));
     HeightMap map;
     map.recreate(3, 3);
-    try {
-        exportHeightMap(map, path("no/such/folder/map.png"));
-        ADD_FAILURE() << "written";
-    } catch (const IoError& failure) {
-        EXPECT_THAT(failure.what(), HasSubstr("no/such/folder/map.png"));
-    }
+    EXPECT_THROW_MSG(exportHeightMap(map, path("no/such/folder/map.png")), IoError,
+                     HasSubstr("no/such/folder/map.png"));
     EXPECT_TRUE(dir.isValid());
 }
 

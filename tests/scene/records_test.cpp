@@ -3,6 +3,7 @@
 
 #include "core/objectelement.h"
 #include "scene/syntaxerror.h"
+#include "support/expectfailure.h"
 
 #include <gtest/gtest.h>
 
@@ -97,12 +98,7 @@ void PrintTo(const BadRow& row, std::ostream* out) { *out << row.name; }
 class Refused : public ::testing::TestWithParam<BadRow> {};
 
 TEST_P(Refused, AtTheFirstBadPosition) {
-    try {
-        RecordSet::parse(GetParam().text);
-        FAIL() << "accepted";
-    } catch (const SyntaxError& e) {
-        EXPECT_EQ(e.what(), GetParam().message);
-    }
+    EXPECT_THROW_MSG(RecordSet::parse(GetParam().text), SyntaxError, GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(

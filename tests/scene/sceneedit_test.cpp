@@ -4,6 +4,7 @@
 #include "core/failure.h"
 #include "core/objectelement.h"
 #include "scene/sample.h"
+#include "support/expectfailure.h"
 
 #include <gtest/gtest.h>
 
@@ -155,20 +156,11 @@ TEST(Insert, PrefixIsEscapedAndComparedByItsValue) {
 TEST(Insert, RefusesAMissingSceneOrABadPrefixNamingIt) {
     const An8Document doc = An8Document::parse(kSampleFile);
     const RecordSet set = RecordSet::parse(kTwoRecords);
-    try {
-        insertRecords(doc, set, InsertRequest{"Scene01"});
-        FAIL();
-    } catch (const IndexError& e) {
-        EXPECT_STREQ(e.what(),
+    EXPECT_THROW_MSG(insertRecords(doc, set, InsertRequest{"Scene01"}), IndexError,
                      "The scene file has no scene \"Scene01\"; its scenes are \"scene01\", "
                      "\"second\".");
-    }
-    try {
-        insertRecords(An8Document::parse("object { \"o\" }"), set, InsertRequest{"s"});
-        FAIL();
-    } catch (const IndexError& e) {
-        EXPECT_STREQ(e.what(), "The scene file has no scene \"s\"; it has no scene at all.");
-    }
+    EXPECT_THROW_MSG(insertRecords(An8Document::parse("object { \"o\" }"), set, InsertRequest{"s"}),
+                     IndexError, "The scene file has no scene \"s\"; it has no scene at all.");
     EXPECT_THROW(insertRecords(doc, set, InsertRequest{"scene01", ""}), ConversionError);
     EXPECT_THROW(insertRecords(doc, set, InsertRequest{"scene01", "a\nb"}), ConversionError);
 }

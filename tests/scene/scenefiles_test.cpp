@@ -3,6 +3,7 @@
 
 #include "core/failure.h"
 #include "scene/syntaxerror.h"
+#include "support/expectfailure.h"
 #include "support/fakes.h"
 
 #include <gtest/gtest.h>
@@ -116,20 +117,10 @@ TEST_F(SceneFilesTest, InsertIntoFileWritesTheFileAndItsBackupOrNothing) {
 
 TEST_F(SceneFilesTest, ReadingNamesThePathAndTheReason) {
     const std::string missing = (dir / "none.an8").string();
-    try {
-        readFile(missing);
-        FAIL();
-    } catch (const IoError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "Cannot read the scene file \"" + missing + "\": No such file or directory.");
-    }
-    try {
-        readFile(dir.string());
-        FAIL();
-    } catch (const IoError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "Cannot read the scene file \"" + dir.string() + "\": it is a folder.");
-    }
+    EXPECT_THROW_MSG(readFile(missing), IoError,
+                     "Cannot read the scene file \"" + missing + "\": No such file or directory.");
+    EXPECT_THROW_MSG(readFile(dir.string()), IoError,
+                     "Cannot read the scene file \"" + dir.string() + "\": it is a folder.");
     const std::string bytes("a\0b\r\n", 5);
     EXPECT_EQ(readFile(file("x.an8", bytes)), bytes);
 }

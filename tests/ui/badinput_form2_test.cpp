@@ -12,6 +12,7 @@
 #include "hostiletexts.h"
 #include "scenereader.h"
 #include "support/fakes.h"
+#include "support/windowdriver.h"
 #include "ui/form1.h"
 #include "ui/longlineedit.h"
 #include "ui/picturebox.h"
@@ -76,7 +77,7 @@ std::ostream& operator<<(std::ostream& out, const MapWindowState& s) {
 const char* const kWorkingTexts[][2] = {{"txtAlt", "100"}, {"txtRad", "50"}, {"txtMax", "5"}};
 constexpr const char* kMultiplier = "1";
 
-class MapWindowFixture : public ::testing::Test {
+class MapWindowFixture : public ::testing::Test, protected testing::WindowDriver {
   protected:
     QuillowApp app{[] { return std::uint64_t{42}; }};
     testing::ScriptedDialogs dialogs;
@@ -86,10 +87,10 @@ class MapWindowFixture : public ::testing::Test {
         app.setDialogs(&dialogs);
         app.start();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&app.mainWindow()));
-        auto* open = app.mainWindow().findChild<QPushButton*>(QStringLiteral("Command4"));
-        QTest::mouseClick(open, Qt::LeftButton, Qt::NoModifier, open->rect().center());
+        click("Command4", &app.mainWindow());
         form = app.mapWindow();
         ASSERT_NE(form, nullptr);
+        drive(*form);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
 
         // A 501 x 501 map: a plateau of 100 over all of it, a hill of 50 pulled into it.
@@ -108,21 +109,11 @@ class MapWindowFixture : public ::testing::Test {
         form->setWindowTitle(QStringLiteral("Form2"));
     }
 
-    template <class T = QWidget>
-    T& control(const std::string& name) {
-        T* widget = form->findChild<T*>(QString::fromStdString(name));
-        if (widget == nullptr) throw std::logic_error("no control " + name);
-        return *widget;
-    }
     QLineEdit& line(const std::string& name) { return control<QLineEdit>(name); }
     PictureBox& picture() { return control<PictureBox>("Picture1"); }
     std::string text1() { return control<LongLineEdit>("Text1").text().toStdString(); }
     std::string dumpText() { return control<RichTextBox>("RichTextBox1").text().toStdString(); }
 
-    void click(const std::string& name) {
-        auto& button = control<QPushButton>(name);
-        QTest::mouseClick(&button, Qt::LeftButton, Qt::NoModifier, button.rect().center());
-    }
     // A press at a pixel of Picture1; gives the cell it lands in.
     std::pair<std::int32_t, std::int32_t> press(QPoint pixel) {
         QSignalSpy spy(&picture(), &PictureBox::pressed);

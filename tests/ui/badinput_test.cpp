@@ -9,6 +9,7 @@
 #include "hostiletexts.h"
 #include "scenereader.h"
 #include "support/fakes.h"
+#include "support/windowdriver.h"
 #include "ui/scenetextedit.h"
 
 #include <QAbstractButton>
@@ -65,7 +66,7 @@ std::ostream& operator<<(std::ostream& out, const WindowState& s) {
     return out;
 }
 
-class Form1Fixture : public ::testing::Test {
+class Form1Fixture : public ::testing::Test, protected testing::WindowDriver {
   protected:
     ObjectNameList names;
     RandomSource random{[] { return std::uint64_t{42}; }};
@@ -77,29 +78,9 @@ class Form1Fixture : public ::testing::Test {
         form = std::make_unique<Form1>(names, random);
         form->setDialogs(&dialogs);
         form->setFileWriter(&files);
+        drive(*form);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    }
-
-    template <class T = QWidget>
-    T& control(const std::string& name) {
-        T* widget = form->findChild<T*>(QString::fromStdString(name));
-        if (widget == nullptr) throw std::logic_error("no control " + name);
-        return *widget;
-    }
-    std::string text(const std::string& name) {
-        if (auto* line = form->findChild<QLineEdit*>(QString::fromStdString(name)))
-            return line->text().toStdString();
-        auto& box = control<QPlainTextEdit>(name);
-        if (auto* scene = dynamic_cast<SceneTextEdit*>(&box))
-            return scene->sceneText().toStdString();
-        return box.toPlainText().toStdString();
-    }
-    void click(const std::string& name) {
-        auto& button = control<QAbstractButton>(name);
-        const QPoint at = qobject_cast<QPushButton*>(&button) ? button.rect().center()
-                                                              : QPoint(6, button.height() / 2);
-        QTest::mouseClick(&button, Qt::LeftButton, Qt::NoModifier, at);
     }
 
     WindowState state() {

@@ -5,6 +5,7 @@
 #include "filesizelimit.h"
 #include "focuschain.h"
 #include "support/fakes.h"
+#include "support/windowdriver.h"
 #include "ui/scenetextedit.h"
 
 #include <QAbstractButton>
@@ -54,7 +55,7 @@ void writeFile(const QString& path, const std::string& bytes) {
     std::ofstream(path.toStdString(), std::ios::binary) << bytes;
 }
 
-class Form1Test : public ::testing::Test {
+class Form1Test : public ::testing::Test, protected testing::WindowDriver {
   protected:
     ObjectNameList names;
     RandomSource random{[] { return kClockReading; }};
@@ -65,41 +66,11 @@ class Form1Test : public ::testing::Test {
     void SetUp() override {
         form = std::make_unique<Form1>(names, random);
         form->setDialogs(&dialogs);
+        drive(*form);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     }
 
-    template <class T = QWidget>
-    T& control(const char* name) {
-        T* widget = form->findChild<T*>(QLatin1String(name));
-        if (widget == nullptr) throw std::logic_error(std::string("no control ") + name);
-        return *widget;
-    }
-    std::string text(const char* name) {
-        if (auto* line = form->findChild<QLineEdit*>(QLatin1String(name)))
-            return line->text().toStdString();
-        auto& box = control<QPlainTextEdit>(name);
-        if (auto* scene = dynamic_cast<SceneTextEdit*>(&box))
-            return scene->sceneText().toStdString();
-        return box.toPlainText().toStdString();
-    }
-    bool checked(const char* name) { return control<QAbstractButton>(name).isChecked(); }
-    bool shown(const char* name) { return !control(name).isHidden(); }
-
-    // A real click: on the indicator of check boxes and option buttons, which take clicks
-    // only on their indicator and caption, and in the middle of push buttons.
-    void click(const char* name) {
-        auto& button = control<QAbstractButton>(name);
-        const QPoint at = qobject_cast<QPushButton*>(&button) ? button.rect().center()
-                                                              : QPoint(6, button.height() / 2);
-        QTest::mouseClick(&button, Qt::LeftButton, Qt::NoModifier, at);
-    }
-    // Replaces a text box's text by typing, as a user who selected it all would.
-    void type(const char* name, const QString& typed) {
-        auto& line = control<QLineEdit>(name);
-        line.selectAll();
-        QTest::keyClicks(&line, typed);
-    }
     std::vector<std::string> listLines() {
         std::vector<std::string> lines;
         auto& list = control<QListWidget>("List1");

@@ -6,6 +6,7 @@
 #include "heightmap/mapgenerator.h"
 #include "heightmap/picture.h"
 #include "support/fakes.h"
+#include "support/windowdriver.h"
 #include "ui/form1.h"
 #include "ui/longlineedit.h"
 #include "ui/picturebox.h"
@@ -40,7 +41,7 @@ using ::testing::HasSubstr;
 
 constexpr std::uint64_t kClockReading = 42;
 
-class Form2Test : public ::testing::Test {
+class Form2Test : public ::testing::Test, protected testing::WindowDriver {
   protected:
     QuillowApp app{[] { return kClockReading; }};
     testing::ScriptedDialogs dialogs;
@@ -54,44 +55,15 @@ class Form2Test : public ::testing::Test {
     }
 
     void openMapWindow() {
-        auto* button = app.mainWindow().findChild<QPushButton*>(QStringLiteral("Command4"));
-        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+        click("Command4", &app.mainWindow());
         form = app.mapWindow();
         ASSERT_NE(form, nullptr);
+        drive(*form);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
     }
 
-    template <class T = QWidget>
-    T& control(const char* name, QWidget* window = nullptr) {
-        QWidget* in = window ? window : form;
-        T* widget = in->findChild<T*>(QLatin1String(name));
-        if (widget == nullptr) throw std::logic_error(std::string("no control ") + name);
-        return *widget;
-    }
-    std::string text(const char* name) {
-        if (auto* line = form->findChild<QLineEdit*>(QLatin1String(name)))
-            return line->text().toStdString();
-        if (auto* line = form->findChild<LongLineEdit*>(QLatin1String(name)))
-            return line->text().toStdString();
-        return control<RichTextBox>(name).text().toStdString();
-    }
-    bool checked(const char* name) { return control<QAbstractButton>(name).isChecked(); }
     PictureBox& picture() { return control<PictureBox>("Picture1"); }
 
-    void click(const char* name, QWidget* window = nullptr) {
-        auto& button = control<QAbstractButton>(name, window);
-        const QPoint at = qobject_cast<QPushButton*>(&button) ? button.rect().center()
-                                                              : QPoint(6, button.height() / 2);
-        QTest::mouseClick(&button, Qt::LeftButton, Qt::NoModifier, at);
-    }
-    void type(const char* name, const QString& typed) {
-        auto& line = control<QLineEdit>(name);
-        line.selectAll();
-        if (typed.isEmpty())
-            QTest::keyClick(&line, Qt::Key_Delete);
-        else
-            QTest::keyClicks(&line, typed);
-    }
     // A press on Picture1 at a pixel of it, and the twips it reports.
     void press(QPoint pixel, Qt::MouseButton button = Qt::LeftButton) {
         QTest::mouseClick(&picture(), button, Qt::NoModifier, pixel);

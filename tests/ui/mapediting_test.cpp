@@ -8,6 +8,7 @@
 #include "imageio/heightmapimage.h"
 #include "modaldriver.h"
 #include "support/fakes.h"
+#include "support/windowdriver.h"
 #include "ui/longlineedit.h"
 #include "ui/mapactions.h"
 #include "ui/maphistory.h"
@@ -66,7 +67,7 @@ struct Shown {
     bool operator==(const Shown&) const = default;
 };
 
-class MapEditing : public ::testing::Test {
+class MapEditing : public ::testing::Test, protected testing::WindowDriver {
   protected:
     QuillowApp app{[] { return std::uint64_t{42}; }};
     testing::ScriptedDialogs dialogs;
@@ -79,18 +80,15 @@ class MapEditing : public ::testing::Test {
         app.start();
         app.showMapWindow();
         form = app.mapWindow();
+        ASSERT_NE(form, nullptr);
+        drive(*form);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
         form->mapActions().setFileDialogs(&files);
     }
     void TearDown() override { EXPECT_THAT(dialogs.failures, ::testing::IsEmpty()); }
 
-    QLineEdit& box(const char* name) { return *form->findChild<QLineEdit*>(QLatin1String(name)); }
-    PictureBox& picture() { return *form->findChild<PictureBox*>(QStringLiteral("Picture1")); }
-    void setText(const char* name, const QString& text) { box(name).setText(text); }
-    void click(const char* name) {
-        auto* button = form->findChild<QPushButton*>(QLatin1String(name));
-        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
-    }
+    QLineEdit& box(const char* name) { return control<QLineEdit>(name); }
+    PictureBox& picture() { return control<PictureBox>("Picture1"); }
     void updateMap(const char* x, const char* y) {
         setText("Text5", QString::fromLatin1(x));
         setText("Text6", QString::fromLatin1(y));
@@ -534,8 +532,7 @@ TEST_F(MapEditing, ImportScrollStampUndoStampGenerateExport) {
     setText("txtMax", QStringLiteral("20"));
     dialogs.answers = {"1"};
     click("Command2");
-    EXPECT_THAT(form->findChild<LongLineEdit*>(QStringLiteral("Text1"))->text().toStdString(),
-                HasSubstr("objectelement"));
+    EXPECT_THAT(text("Text1"), HasSubstr("objectelement"));
 
     form->mapActions().exportAction()->trigger();
     const ImportedHeightMap back = importHeightMap(file("painted.png"));

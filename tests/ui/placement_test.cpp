@@ -6,6 +6,7 @@
 
 #include "modaldriver.h"
 #include "support/fakes.h"
+#include "support/windowdriver.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
 #include "ui/placementdialog.h"
@@ -55,22 +56,14 @@ class PlacementTest : public ::testing::Test {
         app->start();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->mainWindow()));
     }
+    // The main window, the map window, the dialog and the preview are each driven in turn.
     template <class T = QWidget>
     static T& child(QWidget& in, const char* name) {
-        T* widget = in.findChild<T*>(QLatin1String(name));
-        if (widget == nullptr) throw std::logic_error(std::string("no control ") + name);
-        return *widget;
+        return testing::WindowDriver(in).control<T>(name);
     }
-    static void click(QWidget& in, const char* name) {
-        auto& button = child<QAbstractButton>(in, name);
-        const QPoint at = qobject_cast<QPushButton*>(&button) ? button.rect().center()
-                                                              : QPoint(6, button.height() / 2);
-        QTest::mouseClick(&button, Qt::LeftButton, Qt::NoModifier, at);
-    }
+    static void click(QWidget& in, const char* name) { testing::WindowDriver(in).click(name); }
     static void type(QWidget& in, const char* name, const QString& typed) {
-        auto& line = child<QLineEdit>(in, name);
-        line.selectAll();
-        QTest::keyClicks(&line, typed);
+        testing::WindowDriver(in).type(name, typed);
     }
     static QString menuText(QMenu* menu, const char* action) {
         for (QAction* a : menu->actions())

@@ -4,6 +4,7 @@
 
 #include "core/fieldgenerator.h"
 #include "modaldriver.h"
+#include "support/windowdriver.h"
 #include "ui/form1.h"
 #include "ui/scenetextedit.h"
 
@@ -107,24 +108,18 @@ class TypeAhead : public QObject {
     int mDelivered = 0;
 };
 
-class RealDialogs : public ::testing::Test {
+class RealDialogs : public ::testing::Test, protected testing::WindowDriver {
   protected:
     ObjectNameList names;
     RandomSource random;
     Form1 form{names, random};
 
     void SetUp() override {
+        drive(form);
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     }
-    void click(const char* name) {
-        auto* button = form.findChild<QAbstractButton*>(QLatin1String(name));
-        ASSERT_NE(button, nullptr) << name;
-        const QPoint at = qobject_cast<QPushButton*>(button) ? button->rect().center()
-                                                             : QPoint(6, button->height() / 2);
-        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, at);
-    }
-    QString text1() { return form.findChild<SceneTextEdit*>("Text1")->sceneText(); }
+    QString text1() { return control<SceneTextEdit>("Text1").sceneText(); }
 };
 
 TEST_F(RealDialogs, AddObjectTypesIntoTheInputDialog) {
@@ -139,7 +134,7 @@ TEST_F(RealDialogs, AddObjectTypesIntoTheInputDialog) {
     EXPECT_EQ(prompt.text, "");
     ASSERT_EQ(names.count(), 2);
     EXPECT_EQ(names.names()[1], "birch \xC3\xA9");
-    auto* list = form.findChild<QListWidget*>("List1");
+    auto* list = &control<QListWidget>("List1");
     ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->item(1)->text(), QString::fromUtf8("birch \xC3\xA9"));
 }
@@ -169,7 +164,7 @@ TEST_F(RealDialogs, CancelGivesTheEmptyName) {
 }
 
 TEST_F(RealDialogs, SinePromptThenQuestionAnsweredNo) {
-    form.findChild<QLineEdit*>("Text2")->setText("0");
+    setText("Text2", "0");
     click("Check4");
     click("chkAltitude");
     click("optSine");
@@ -192,7 +187,7 @@ TEST_F(RealDialogs, YesAsksForThePathAndSaves) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath("scene.txt");
-    form.findChild<QLineEdit*>("Text2")->setText("1");
+    setText("Text2", "1");
     Seen question;
     Seen prompt;
     ModalDriver driver({pressInBox(question, QMessageBox::Yes), answerPrompt(prompt, path)});
@@ -208,7 +203,7 @@ TEST_F(RealDialogs, YesAsksForThePathAndSaves) {
 }
 
 TEST_F(RealDialogs, FailureShowsAWarningBox) {
-    form.findChild<QLineEdit*>("Text2")->setText("many");
+    setText("Text2", "many");
     Seen warning;
     ModalDriver driver({pressInBox(warning, QMessageBox::Ok)});
     click("Command1");
@@ -225,7 +220,7 @@ TEST_F(RealDialogs, TypeAheadDoesNotAnswerTheQuestion) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath("typed.txt");
-    form.findChild<QLineEdit*>("Text2")->setText("3");
+    setText("Text2", "3");
     const TypeAhead typed("\r" + path + "\r");
     Seen question;
     ModalDriver driver({pressInBox(question, QMessageBox::No)});

@@ -3,6 +3,7 @@
 
 #include "core/failure.h"
 #include "filesizelimit.h"
+#include "support/expectfailure.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,13 +49,9 @@ TEST(SaveFileWriter, FailureNamesThePathAndLeavesNoTrace) {
     ASSERT_TRUE(dir.isValid());
     const std::string path = dir.filePath("no/such/folder.txt").toStdString();
     SaveFileWriter writer;
-    try {
-        writer.writeFile(path, "x");
-        ADD_FAILURE() << "saved into a missing folder";
-    } catch (const IoError& failure) {
-        EXPECT_EQ(failure.what(), "The file " + quoteForMessage(path) +
-                                      " could not be saved: No such file or directory.");
-    }
+    EXPECT_THROW_MSG(
+        writer.writeFile(path, "x"), IoError,
+        "The file " + quoteForMessage(path) + " could not be saved: No such file or directory.");
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
 
@@ -73,13 +70,9 @@ TEST(SaveFileWriter, ShortWriteKeepsTheOldFileWhole) {
         SCOPED_TRACE(size);
         const testing::FileSizeLimit limit(100);
         ASSERT_TRUE(limit.active());
-        try {
-            writer.writeFile(path.toStdString(), std::string(size, 'x'));
-            ADD_FAILURE() << "a short file was taken as saved";
-        } catch (const IoError& failure) {
-            EXPECT_EQ(failure.what(), "The file " + quoteForMessage(path.toStdString()) +
-                                          " could not be saved: File too large.");
-        }
+        EXPECT_THROW_MSG(writer.writeFile(path.toStdString(), std::string(size, 'x')), IoError,
+                         "The file " + quoteForMessage(path.toStdString()) +
+                             " could not be saved: File too large.");
         EXPECT_EQ(contents(path), "\"old\"\r\n");
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"scene.txt"});
     }
@@ -221,13 +214,9 @@ TEST_P(FailedSaveRows, NameThePathAndReasonAndLeaveTheOldFile) {
     const std::string reason = scene.reason.empty() ? GetParam().reason : scene.reason;
 
     SaveFileWriter writer;
-    try {
-        writer.writeFile(path, std::string(GetParam().bytes, 'x'));
-        ADD_FAILURE() << "saved at " << quoteForMessage(path);
-    } catch (const IoError& failure) {
-        EXPECT_EQ(failure.what(), "The file " + quoteForMessage(path, kShownPathCharacters) +
-                                      " could not be saved: " + reason + ".");
-    }
+    EXPECT_THROW_MSG(writer.writeFile(path, std::string(GetParam().bytes, 'x')), IoError,
+                     "The file " + quoteForMessage(path, kShownPathCharacters) +
+                         " could not be saved: " + reason + ".");
     scene.sizeLimit.reset();
     if (!scene.special.isEmpty()) {
         struct stat status {};

@@ -7,6 +7,7 @@
 #include "scene/an8document.h"
 #include "scene/records.h"
 #include "support/fakes.h"
+#include "support/windowdriver.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
 #include "ui/longlineedit.h"
@@ -87,7 +88,7 @@ const std::string kScene =
     "  objectelement { \"eobject3\" \"tree\"\n    loc { (1 2 3) }\n  }\n}\n"
     "scene { \"second\"\n  frames { 1 }\n}\n";
 
-class SceneFileActionsTest : public ::testing::Test {
+class SceneFileActionsTest : public ::testing::Test, protected testing::WindowDriver {
   protected:
     QuillowApp app{[] { return std::uint64_t{42}; }};
     testing::ScriptedDialogs dialogs;
@@ -99,6 +100,7 @@ class SceneFileActionsTest : public ::testing::Test {
         app.setDialogs(&dialogs);
         app.setSceneDialogs(&sceneDialogs);
         app.start();
+        drive(app.mainWindow());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&app.mainWindow()));
     }
 
@@ -117,20 +119,16 @@ class SceneFileActionsTest : public ::testing::Test {
         return path;
     }
     Form1& main() { return app.mainWindow(); }
-    template <class T>
-    T& mainControl(const char* name) {
-        return *main().findChild<T*>(QLatin1String(name));
-    }
     std::vector<std::string> listLines() {
         std::vector<std::string> lines;
-        auto& list = mainControl<QListWidget>("List1");
+        auto& list = control<QListWidget>("List1");
         for (int i = 0; i < list.count(); ++i) lines.push_back(list.item(i)->text().toStdString());
         return lines;
     }
     // "Generate Field" with the window's settings, its text kept in Text1.
     void generateField() {
         dialogs.yesNo.push_back(false);
-        QTest::mouseClick(&mainControl<QPushButton>("Command1"), Qt::LeftButton);
+        click("Command1");
     }
 };
 
@@ -183,7 +181,7 @@ TEST_F(SceneFileActionsTest, UseTheFilesObjectsFillsTheListAsAddObjectDoes) {
     app.mainSceneActions().useObjectsAction()->trigger();
     ASSERT_TRUE(dialogs.failures.empty()) << dialogs.failures.front();
     EXPECT_THAT(listLines(), ElementsAre("tree", "rock \"big\""));
-    EXPECT_TRUE(mainControl<QCheckBox>("Check1").isChecked());
+    EXPECT_TRUE(control<QCheckBox>("Check1").isChecked());
     EXPECT_EQ(app.names().count(), 2);
 }
 
@@ -205,10 +203,10 @@ TEST_F(SceneFileActionsTest, MoreThanElevenObjectsArePickedInADialog) {
 
 TEST_F(SceneFileActionsTest, ARunWithANameTheFileLacksIsWarnedOf) {
     openScene();
-    auto& text1 = mainControl<SceneTextEdit>("Text1");
+    auto& text1 = control<SceneTextEdit>("Text1");
     const QString before = text1.sceneText();
     dialogs.yesNo = {false};  // do not run
-    QTest::mouseClick(&mainControl<QPushButton>("Command1"), Qt::LeftButton);
+    click("Command1");
     ASSERT_EQ(dialogs.questions.size(), 1u);
     EXPECT_EQ(dialogs.questions[0],
               "The scene file \"forest.an8\" has no object \"object01\", so the scene would show "
@@ -230,7 +228,7 @@ TEST_F(SceneFileActionsTest, InsertPutsTheRunIntoTheSceneAndAReplaceRegeneratesI
     app.mainSceneActions().useObjectsAction()->trigger();
     generateField();
     ASSERT_TRUE(dialogs.failures.empty()) << dialogs.failures.front();
-    const std::string run = mainControl<SceneTextEdit>("Text1").sceneText().toStdString();
+    const std::string run = control<SceneTextEdit>("Text1").sceneText().toStdString();
 
     dialogs.answers = {"eobject"};
     dialogs.yesNo = {false};  // keep eobject3
@@ -273,7 +271,7 @@ TEST_F(SceneFileActionsTest, InsertPutsTheRunIntoTheSceneAndAReplaceRegeneratesI
 
 TEST_F(SceneFileActionsTest, InsertRefusesTextThatIsNoRunAndLeavesTheFile) {
     const std::string path = openScene();
-    mainControl<SceneTextEdit>("Text1").setPlainText(QStringLiteral("hello"));
+    control<SceneTextEdit>("Text1").setPlainText(QStringLiteral("hello"));
     app.mainSceneActions().insertAction()->trigger();
     ASSERT_EQ(dialogs.failures.size(), 1u);
     EXPECT_EQ(dialogs.failures[0],
@@ -287,7 +285,7 @@ TEST_F(SceneFileActionsTest, MapWindowExportsTheTerrainIntoTheFileAndAsObj) {
     const std::string path = openScene();
     app.showMapWindow();
     Form2& map = *app.mapWindow();
-    QTest::mouseClick(map.findChild<QPushButton*>(QStringLiteral("Command3")), Qt::LeftButton);
+    click("Command3", &map);
     ASSERT_TRUE(map.heightMap().hasGrid());
     dialogs.answers = {"3"};
     dialogs.yesNo = {true};
@@ -318,11 +316,11 @@ TEST_F(SceneFileActionsTest, MapWindowInsertsItsOwnRun) {
     app.mainSceneActions().useObjectsAction()->trigger();
     app.showMapWindow();
     Form2& map = *app.mapWindow();
-    QTest::mouseClick(map.findChild<QPushButton*>(QStringLiteral("Command3")), Qt::LeftButton);
-    map.findChild<QLineEdit*>(QStringLiteral("txtMax"))->setText(QStringLiteral("4"));
-    map.findChild<QCheckBox*>(QStringLiteral("Check1"))->setChecked(true);
+    click("Command3", &map);
+    control<QLineEdit>("txtMax", &map).setText(QStringLiteral("4"));
+    control<QCheckBox>("Check1", &map).setChecked(true);
     dialogs.answers = {"2"};
-    QTest::mouseClick(map.findChild<QPushButton*>(QStringLiteral("Command2")), Qt::LeftButton);
+    click("Command2", &map);
     ASSERT_TRUE(dialogs.failures.empty()) << dialogs.failures.front();
     EXPECT_TRUE(dialogs.questions.empty()) << dialogs.questions.front();  // the file's names
     dialogs.answers = {"tree"};
@@ -373,16 +371,15 @@ TEST_F(SceneFileActionsTest, MapRunFollowsTheTerrainWhenTheOptionIsOn) {
     app.showMapWindow();
     Form2& map = *app.mapWindow();
     const auto run = [&] {
-        map.findChild<QLineEdit*>(QStringLiteral("Text5"))->setText(QStringLiteral("20"));
-        map.findChild<QLineEdit*>(QStringLiteral("Text6"))->setText(QStringLiteral("20"));
-        QTest::mouseClick(map.findChild<QPushButton*>(QStringLiteral("Command3")), Qt::LeftButton);
-        map.findChild<QLineEdit*>(QStringLiteral("txtAlt"))->setText(QStringLiteral("200"));
-        map.findChild<QLineEdit*>(QStringLiteral("txtRad"))->setText(QStringLiteral("100"));
-        QTest::mouseClick(map.findChild<QWidget*>(QStringLiteral("Picture1")), Qt::LeftButton, {},
-                          QPoint(7, 7));
-        map.findChild<QLineEdit*>(QStringLiteral("txtMax"))->setText(QStringLiteral("200"));
+        control<QLineEdit>("Text5", &map).setText(QStringLiteral("20"));
+        control<QLineEdit>("Text6", &map).setText(QStringLiteral("20"));
+        click("Command3", &map);
+        control<QLineEdit>("txtAlt", &map).setText(QStringLiteral("200"));
+        control<QLineEdit>("txtRad", &map).setText(QStringLiteral("100"));
+        QTest::mouseClick(&control("Picture1", &map), Qt::LeftButton, {}, QPoint(7, 7));
+        control<QLineEdit>("txtMax", &map).setText(QStringLiteral("200"));
         dialogs.answers = {"1"};
-        QTest::mouseClick(map.findChild<QPushButton*>(QStringLiteral("Command2")), Qt::LeftButton);
+        click("Command2", &map);
         EXPECT_TRUE(dialogs.failures.empty()) << dialogs.failures.front();
         std::size_t between = 0;
         for (const SceneObject& o : readSceneRecords(map.sceneText()).objects)

@@ -2,12 +2,13 @@
 // Scene text read back into its records, for checks of what a run wrote.
 #pragma once
 
+#include "support/recordreader.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -22,29 +23,22 @@ struct Record {
     double scale = 0;
 };
 
-// The records of a scene text; a text that is not a run of well-formed records gives an
-// empty list and a failed expectation.
+// The records of a scene text; a text that is not a run of well-formed records without
+// shadow flags fails an expectation, and the list ends where the text stops being one.
 inline std::vector<Record> parseScene(const std::string& text) {
-    // Numbers in plain decimal only: no exponent, no "nan", no "inf".
-    static const std::string number = R"((-?\d+(?:\.\d+)?))";
-    static const std::regex record(
-        R"re( objectelement \{ "eobject(\d+)" "([^"]*)"    loc \{ \( )re" + number + "(?: " +
-        number + " |( 0  ))" + number + R"re( \) \}  scale \{  )re" + number + R"re( \}  \} )re");
     std::vector<Record> records;
     std::size_t at = 0;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), record);
-         it != std::sregex_iterator(); ++it) {
-        const std::smatch& m = *it;
-        if (static_cast<std::size_t>(m.position(0)) != at) break;
-        at += static_cast<std::size_t>(m.length(0));
-        Record r;
-        r.number = std::stol(m[1]);
-        r.name = m[2];
-        r.x = std::stod(m[3]);
-        if (m[4].matched) r.altitude = std::stod(m[4]);
-        r.y = std::stod(m[6]);
-        r.scale = std::stod(m[7]);
-        records.push_back(r);
+    for (const ParsedRecord& r : readScene(text).records) {
+        if (r.castShadow || r.receiveShadows) break;
+        at = r.end;
+        Record record;
+        record.number = static_cast<long>(r.number);
+        record.name = unescapedName(r.name);
+        record.x = valueOf(r.x);
+        if (r.altitude) record.altitude = valueOf(*r.altitude);
+        record.y = valueOf(r.y);
+        record.scale = valueOf(r.scale);
+        records.push_back(std::move(record));
     }
     EXPECT_EQ(at, text.size()) << "not a run of records from character " << at << ": "
                                << text.substr(at, 200);

@@ -3,6 +3,7 @@
 
 #include "core/fieldgenerator.h"
 #include "support/fakes.h"
+#include "support/windowdriver.h"
 #include "ui/form1.h"
 
 #include <QAbstractButton>
@@ -436,11 +437,11 @@ TEST(SceneTextInForm1, LongRunIsShownOneBlockPerRecordAndReadsBackExactly) {
     form.setDialogs(&dialogs);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    auto* count = form.findChild<QLineEdit*>(QStringLiteral("Text2"));
-    count->setText(QStringLiteral("1999"));
-    form.findChild<QAbstractButton*>(QStringLiteral("Check1"))->setChecked(true);
+    const testing::WindowDriver window(form);
+    window.setText("Text2", QStringLiteral("1999"));
+    window.control<QAbstractButton>("Check1").setChecked(true);
     dialogs.yesNo = {false};
-    form.findChild<QAbstractButton*>(QStringLiteral("Command1"))->click();
+    window.click("Command1");
     ASSERT_TRUE(dialogs.failures.empty()) << dialogs.failures[0];
 
     FieldInputs settings;
@@ -453,8 +454,7 @@ TEST(SceneTextInForm1, LongRunIsShownOneBlockPerRecordAndReadsBackExactly) {
     const SceneText expected =
         FieldGenerator(settings, coreDialogs, names, fresh, files).run().scene;
 
-    auto* text1 = form.findChild<SceneTextEdit*>(QStringLiteral("Text1"));
-    ASSERT_NE(text1, nullptr);
+    auto* text1 = &window.control<SceneTextEdit>("Text1");
     EXPECT_EQ(text1->blockCount(), 2000);
     EXPECT_EQ(text1->sceneText().toStdString(), expected.text);
     text1->selectAll();

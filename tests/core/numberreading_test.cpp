@@ -2,15 +2,13 @@
 #include "core/numbers.h"
 
 #include "core/failure.h"
+#include "support/expectfailure.h"
 
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <clocale>
 #include <cmath>
-#include <cstring>
 #include <limits>
-#include <random>
 #include <string>
 
 namespace quillow {
@@ -113,20 +111,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Parse, MessagesQuoteTheText) {
-    try {
-        toDouble("abc");
-        FAIL();
-    } catch (const ConversionError& e) {
-        EXPECT_STREQ(e.what(), "\"abc\" is not a number.");
-    }
-    try {
-        toInt32("3000000000");
-        FAIL();
-    } catch (const OverflowError& e) {
-        EXPECT_STREQ(
-            e.what(),
-            "\"3000000000\" does not fit in a 32-bit integer (-2147483648 to 2147483647).");
-    }
+    EXPECT_THROW_MSG(toDouble("abc"), ConversionError, "\"abc\" is not a number.");
+    EXPECT_THROW_MSG(
+        toInt32("3000000000"), OverflowError,
+        "\"3000000000\" does not fit in a 32-bit integer (-2147483648 to 2147483647).");
 }
 
 TEST(Parse, IgnoresTheLocale) {
@@ -195,146 +183,6 @@ TEST(Round, DigitsDecideOnTheExactValue) {
     EXPECT_EQ(roundDigits(0.375, 2), 0.38);
     EXPECT_EQ(roundDigits(1.005, 2), 1.0);  // 1.005 lies below the tie in binary
     EXPECT_EQ(roundDigits(-0.375, 2), -0.38);
-}
-
-struct FormatCase {
-    const char* name;
-    double value;
-    const char* text;
-};
-
-class FormatDoubleTable : public ::testing::TestWithParam<FormatCase> {};
-
-TEST_P(FormatDoubleTable, Writes) { EXPECT_EQ(formatNumber(GetParam().value), GetParam().text); }
-
-INSTANTIATE_TEST_SUITE_P(
-    Values, FormatDoubleTable,
-    ::testing::Values(FormatCase{"half", 0.5, "0.5"}, FormatCase{"sum", 0.1 + 0.2, "0.3"},
-                      FormatCase{"zero", 0.0, "0"}, FormatCase{"minus_zero", -0.0, "0"},
-                      FormatCase{"integer", 250.0, "250"}, FormatCase{"negative", -40.75, "-40.75"},
-                      FormatCase{"fifteen_digits", 1.0 / 3.0, "0.333333333333333"},
-                      FormatCase{"rounds_up_a_decade", 9.9999999999999999, "10"},
-                      FormatCase{"large", 1.5e16, "15000000000000000"},
-                      FormatCase{"small", 2.5e-7, "0.00000025"},
-                      FormatCase{"two_thirds", -2.0 / 3.0, "-0.666666666666667"},
-                      FormatCase{"pit_corner", 625.0, "625"}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(Format, SingleIntegerAndByte) {
-    EXPECT_EQ(formatNumber(123.456789f), "123.4568");
-    EXPECT_EQ(formatNumber(499.99999f), "500");
-    EXPECT_EQ(formatNumber(0.1f), "0.1");
-    EXPECT_EQ(formatNumber(std::int16_t{-600}), "-600");
-    EXPECT_EQ(formatNumber(std::int16_t{1}), "1");
-    EXPECT_EQ(formatNumber(std::uint8_t{255}), "255");
-}
-
-TEST(Format, ExtremesArePositional) {
-    EXPECT_EQ(formatNumber(std::numeric_limits<double>::max()),
-              "179769313486231" + std::string(294, '0'));
-    EXPECT_EQ(formatNumber(-std::numeric_limits<double>::denorm_min()),
-              "-0." + std::string(323, '0') + "494065645841247");
-}
-
-struct LargestCase {
-    const char* name;
-    double value;
-    const char* digits;  // followed by 294 zeros
-};
-
-class LargestDoubleTable : public ::testing::TestWithParam<LargestCase> {};
-
-// Rounded to 15 digits, the largest doubles would exceed the largest double and could not be
-// read back; they are written as the largest 15-digit number that reads back.
-TEST_P(LargestDoubleTable, IsWrittenSoThatItReadsBack) {
-    const LargestCase& c = GetParam();
-    const std::string text = formatNumber(c.value);
-    EXPECT_EQ(text, c.digits + std::string(294, '0'));
-    ASSERT_TRUE(isNumeric(text));
-    EXPECT_EQ(formatNumber(toDouble(text)), text);
-}
-
-constexpr double kMax = std::numeric_limits<double>::max();
-
-INSTANTIATE_TEST_SUITE_P(
-    Values, LargestDoubleTable,
-    ::testing::Values(
-        LargestCase{"largest", kMax, "179769313486231"},
-        LargestCase{"minus_largest", -kMax, "-179769313486231"},
-        LargestCase{"three_below_largest", 0x1.ffffffffffffcp+1023, "179769313486231"},
-        LargestCase{"four_below_largest_rounds_down", 0x1.ffffffffffffbp+1023, "179769313486231"},
-        LargestCase{"largest_writable", 1.79769313486231e308, "179769313486231"},
-        LargestCase{"just_below_it", 1.7976931348623e308, "179769313486230"}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(Format, NonFiniteIsOverflow) {
-    EXPECT_THROW(formatNumber(std::numeric_limits<double>::infinity()), OverflowError);
-    EXPECT_THROW(formatNumber(std::nan("")), OverflowError);
-    EXPECT_THROW(formatNumber(std::numeric_limits<float>::infinity()), OverflowError);
-}
-
-// The library's correctly rounded scientific form, turned positional by hand.
-std::string reference(double value, int significant) {
-    if (value == 0) return "0";
-    char buffer[64];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                   std::chars_format::scientific, significant - 1)
-                         .ptr;
-    std::string text(buffer, end);
-    const bool negative = text[0] == '-';
-    if (negative) text.erase(0, 1);
-    const auto e = text.find('e');
-    const int exponent = std::stoi(text.substr(e + 1));
-    std::string digits;
-    for (char c : text.substr(0, e))
-        if (c != '.') digits += c;
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-    std::string out;
-    if (exponent < 0) {
-        out = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
-    } else {
-        const auto whole = static_cast<std::size_t>(exponent + 1);
-        if (digits.size() <= whole)
-            out = digits + std::string(whole - digits.size(), '0');
-        else
-            out = digits.substr(0, whole) + "." + digits.substr(whole);
-    }
-    return (negative ? "-" : "") + out;
-}
-
-TEST(Format, MatchesCorrectRoundingAcrossMagnitudes) {
-    std::mt19937_64 engine(12345);
-    std::uniform_real_distribution<double> mantissa(1.0, 10.0);
-    std::uniform_int_distribution<int> exponent(-320, 307);
-    for (int i = 0; i < 200'000; ++i) {
-        const double v = (i % 2 ? -1 : 1) * mantissa(engine) *
-                         std::pow(10.0, exponent(engine) % (i % 3 ? 20 : 320));
-        ASSERT_EQ(formatNumber(v), reference(v, 15)) << std::hexfloat << v;
-        const float f = static_cast<float>(v);
-        if (std::isfinite(f)) {
-            ASSERT_EQ(formatNumber(f), reference(f, 7)) << std::hexfloat << f;
-        }
-    }
-    // Values a run produces: 24-bit fractions of a field.
-    for (std::uint32_t m = 0; m < (1u << 24); m += 997) {
-        const double r = m * 0x1p-24;
-        const double x = r * 500 - 250;
-        ASSERT_EQ(formatNumber(x), reference(x, 15)) << x;
-        ASSERT_EQ(formatNumber(r * 2 + 0.5), reference(r * 2 + 0.5, 15));
-    }
-}
-
-TEST(Format, FormattedValueReadsBackToItself) {
-    std::mt19937_64 engine(7);
-    for (int i = 0; i < 50'000; ++i) {
-        double v;
-        const std::uint64_t bits = engine();
-        std::memcpy(&v, &bits, sizeof v);
-        if (!std::isfinite(v)) continue;
-        const std::string once = formatNumber(v);
-        EXPECT_EQ(once.find('e'), std::string::npos);
-        ASSERT_EQ(formatNumber(toDouble(once)), once);
-    }
 }
 
 }  // namespace

@@ -1,18 +1,21 @@
 // SPDX-License-Identifier: MIT
-// A reader of the generators' records, independent of the writer: the exact frame
+// A reader of the generators' records for the tests and the fuzzers, independent of the
+// writer: the exact frame
 //   ` objectelement { "eobjectN" "name"    loc { ( x alt y ) }  scale {  s } flags } `
-// (a flat record has `x 0  y`), with every number in plain decimal and the name's " and \
-// escaped.
+// (a flat record has `x 0  y`), with every number in plain decimal and a backslash before
+// each " or \ of the name. No test framework here, so that the fuzzers use it too.
 #pragma once
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
-namespace quillow::fuzz {
+namespace quillow::testing {
 
 // -?(0|[1-9][0-9]*)(\.[0-9]*[1-9])? and never "-0": no exponent, no padding.
 inline bool isPlainDecimal(std::string_view t) {
@@ -38,6 +41,7 @@ inline double valueOf(std::string_view number) {
     return value;
 }
 
+// One record as it was written; the texts point into the scene text.
 struct ParsedRecord {
     std::int64_t number = 0;
     std::string_view name;
@@ -70,6 +74,13 @@ class RecordReader {
         const std::string_view token = mText.substr(begin, mAt - begin);
         if (!isPlainDecimal(token)) return std::nullopt;
         return token;
+    }
+    // Up to the next double quote that no backslash escapes, which is not taken.
+    std::string_view untilQuote() {
+        const std::size_t begin = mAt;
+        while (mAt < mText.size() && mText[mAt] != '"') mAt += mText[mAt] == '\\' ? 2 : 1;
+        mAt = std::min(mAt, mText.size());
+        return mText.substr(begin, mAt - begin);
     }
     std::size_t at() const { return mAt; }
 
@@ -106,7 +117,8 @@ inline bool readBody(RecordReader& in, ParsedRecord& r) {
 }
 
 // The well-formed record that begins at `at` and whose name is one of `names`, numbered
-// `number`; none when there is no such record.
+// `number`; none when there is no such record. The names are given, so that a name may hold
+// what the frame does.
 inline std::optional<ParsedRecord> readRecord(std::string_view text, std::size_t at,
                                               std::int64_t number,
                                               std::span<const std::string_view> names) {
@@ -130,4 +142,48 @@ inline std::optional<ParsedRecord> readRecord(std::string_view text, std::size_t
     return std::nullopt;
 }
 
-}  // namespace quillow::fuzz
+// The well-formed record of any number and any name that begins at `at`; none when there is
+// none. Its name is as written, escapes included (see unescapedName).
+inline std::optional<ParsedRecord> readRecord(std::string_view text, std::size_t at) {
+    RecordReader head(text, at);
+    if (!head.literal(" objectelement { \"eobject")) return std::nullopt;
+    const char* first = text.data() + head.at();
+    std::int64_t number = 0;
+    const auto [end, error] = std::from_chars(first, text.data() + text.size(), number);
+    if (error != std::errc() || *first == '-') return std::nullopt;
+    RecordReader in(text, head.at() + static_cast<std::size_t>(end - first));
+    if (!in.literal("\" \"")) return std::nullopt;
+    ParsedRecord r;
+    r.number = number;
+    r.name = in.untilQuote();
+    if (!readBody(in, r)) return std::nullopt;
+    return r;
+}
+
+// A name as written with its escapes undone.
+inline std::string unescapedName(std::string_view written) {
+    std::string name;
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        if (written[i] == '\\' && i + 1 < written.size()) ++i;
+        name += written[i];
+    }
+    return name;
+}
+
+// The records a scene text begins with, one after the other, and where they end: the whole
+// text when it is nothing but records.
+struct SceneRead {
+    std::vector<ParsedRecord> records;
+    std::size_t end = 0;
+};
+
+inline SceneRead readScene(std::string_view text) {
+    SceneRead read;
+    while (const auto record = readRecord(text, read.end)) {
+        read.records.push_back(*record);
+        read.end = record->end;
+    }
+    return read;
+}
+
+}  // namespace quillow::testing

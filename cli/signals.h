@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: MIT
+// How the command line meets signals: a closed pipe is an error of write() (EPIPE), not a
+// death, so that the command ends as it chooses; Ctrl+C, a hang-up and a terminate remove a
+// temporary file that is being written and then end the program as the signal would.
+#pragma once
+
+namespace quillow::cli {
+
+void installSignalHandlers();
+
+// The temporary file an interrupt must remove; nullptr for none. The path must stay valid
+// until it is cleared. Neither call lets a signal in between.
+void setPendingTemporary(const char* path);
+void clearPendingTemporary();
+
+}  // namespace quillow::cli

@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: MIT
+// The real program in a shell: no display, a reader that stops early, an interrupt.
+#include "clitest.h"
+#include "support/goldentexts.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace quillow {
+namespace {
+
+using ::testing::IsEmpty;
+using testing::runShell;
+using testing::TemporaryFolder;
+
+const std::string kProgram = QUILLOW_PROGRAM;
+
+TEST(Program, RunsWithoutADisplay) {
+    TemporaryFolder folder;
+    const auto result = runShell(
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" + kProgram + "' field --trees 2",
+        folder);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_THAT(result.err, IsEmpty());
+    EXPECT_EQ(result.out, testing::golden::kFlatDefaultCountOf2);
+}
+
+TEST(Program, AReaderThatStopsEarlyEndsItQuietly) {
+    TemporaryFolder folder;
+    // The program's own status, as a program ended by SIGPIPE would give it.
+    const auto result = runShell("'" + kProgram +
+                                     "' field --records 100000000 | head -c 100; "
+                                     "exit ${PIPESTATUS[0]}",
+                                 folder);
+    EXPECT_EQ(result.status, 141);
+    EXPECT_EQ(result.out.size(), 100u);
+    EXPECT_EQ(result.out.substr(0, 30), " objectelement { \"eobject0\" \"o");
+    EXPECT_THAT(result.err, IsEmpty());
+}
+
+TEST(Program, AFullDiskOnStandardOutputIsStatus1WithTheReason) {
+    TemporaryFolder folder;
+    const auto result = runShell("'" + kProgram + "' field --records 100000 > /dev/full", folder);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "quillow: The standard output could not be written: No space left on device.\n");
+}
+
+TEST(Program, AnInterruptLeavesNoFileBehind) {
+    TemporaryFolder folder;
+    const auto target = folder / "forest.txt";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execl(kProgram.c_str(), "quillow", "field", "--records", "2000000000", "-o", target.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Once the temporary file is there, the run is writing into it.
+    bool writing = false;
+    for (int i = 0; i < 2000 && !writing; ++i) {
+        writing = !folder.files().empty();
+        if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    kill(child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(writing);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    EXPECT_THAT(folder.files(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace quillow
