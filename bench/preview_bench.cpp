@@ -5,7 +5,7 @@
 #include "core/objectelement.h"
 #include "core/placement.h"
 #include "core/randomsource.h"
-#include "core/scenerecords.h"
+#include "scene/records.h"
 #include "paintwatch.h"
 #include "preview/topview.h"
 #include "ui/previewcanvas.h"
@@ -42,7 +42,7 @@ std::shared_ptr<TopView> runOf(std::size_t count) {
                                      x * 0.01 + y * 0.02, y, random.nextRandom() * 2.0 + 0.5, false,
                                      false, drawOrientation(options, random)});
     }
-    auto view = std::make_shared<TopView>(readSceneRecords(text));
+    auto view = std::make_shared<TopView>(scene::readSceneRecords(text));
     view->setGround(groundOfAltitudes(view->records(), view->bounds()));
     return view;
 }
@@ -104,7 +104,7 @@ void BM_PreviewReadRun1M(benchmark::State& state) {
                                      random.nextRandom() * 500.0, 1.5, false, false, std::nullopt});
     }
     for (auto _ : state) {
-        TopView view(readSceneRecords(text));
+        TopView view(scene::readSceneRecords(text));
         benchmark::DoNotOptimize(view.size());
     }
 }

@@ -77,7 +77,7 @@ std::string runRecords(std::size_t count) {
         appendObjectElement(
             text, FieldElementValues{static_cast<std::int64_t>(k), "object01", value(random),
                                      value(random) / 10, value(random), value(random) / 250 + 1,
-                                     false, false});
+                                     false, false, std::nullopt});
     }
     return text;
 }

@@ -11,7 +11,7 @@
 //        names a line and column, never anything else.
 #include "core/failure.h"
 #include "core/objectelement.h"
-#include "core/scenerecords.h"
+#include "scene/records.h"
 #include "core/spacinggrid.h"
 #include "fuzz/fuzzcheck.h"
 
@@ -63,10 +63,10 @@ void roundTrip(FuzzedDataProvider& input) {
                                      input.ConsumeBool(), w.orientation});
         written.push_back(w);
     }
-    const auto compare = [&](const SceneRecords& read) {
+    const auto compare = [&](const scene::SceneRecords& read) {
         check(read.objects.size() == written.size(), "every record read back", text);
         for (std::size_t k = 0; k < written.size(); ++k) {
-            const SceneObject& o = read.objects[k];
+            const scene::SceneObject& o = read.objects[k];
             const Written& w = written[k];
             check(read.elementName(o) == "eobject" + std::to_string(k), "the element's name", text);
             check(read.names[o.name] == w.name, "the object's name", text);
@@ -80,7 +80,7 @@ void roundTrip(FuzzedDataProvider& input) {
                       "the orientation to 7 digits", text);
         }
     };
-    compare(readSceneRecords(text));
+    compare(scene::readSceneRecords(text));
     // The saved file: each record in quotes on a line of its own.
     std::string saved;
     std::size_t begin = 0;
@@ -90,7 +90,7 @@ void roundTrip(FuzzedDataProvider& input) {
         saved += '"' + text.substr(begin, end - begin) + "\"\r\n";
         begin = end;
     }
-    compare(readSceneRecords(saved));
+    compare(scene::readSceneRecords(saved));
 }
 
 void spacing(FuzzedDataProvider& input) {
@@ -131,14 +131,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         const std::string text(reinterpret_cast<const char*>(data), size);
         try {
-            const SceneRecords records = readSceneRecords(text);
-            for (const SceneObject& o : records.objects) {
+            const scene::SceneRecords records = scene::readSceneRecords(text);
+            for (const scene::SceneObject& o : records.objects) {
                 check(o.name < records.names.size(), "a name of the list", text);
                 check(o.elementBegin + o.elementLength <= records.elementNames.size(),
                       "an element name within the names", text);
             }
         } catch (const ConversionError& e) {
-            check(std::string_view(e.what()).find(", line ") != std::string_view::npos,
+            check(std::string_view(e.what()).find(" line ") != std::string_view::npos,
                   "a failure names its line", text);
         }
     }

@@ -55,7 +55,7 @@ Ground groundOfHeightMap(const HeightMap& map, int largest) {
     return ground;
 }
 
-Ground groundOfAltitudes(const SceneRecords& records, GroundRect area, int largest) {
+Ground groundOfAltitudes(const scene::SceneRecords& records, GroundRect area, int largest) {
     Ground ground;
     if (records.objects.empty() || area.empty()) return ground;
     // About four objects a cell, so that most cells have one.
@@ -70,7 +70,7 @@ Ground groundOfAltitudes(const SceneRecords& records, GroundRect area, int large
     std::vector<std::uint32_t> count(cells, 0);
     double low = std::numeric_limits<double>::infinity();
     double high = -low;
-    for (const SceneObject& o : records.objects) {
+    for (const scene::SceneObject& o : records.objects) {
         const int gx = std::clamp(static_cast<int>((o.x - area.x0) / cell), 0, ground.width - 1);
         const int gy = std::clamp(static_cast<int>((o.y - area.y0) / cell), 0, ground.height - 1);
         const std::size_t at = static_cast<std::size_t>(gy) * ground.width + gx;
@@ -117,13 +117,13 @@ View View::zoomedAt(double px, double py, double factor) const {
     return view;
 }
 
-TopView::TopView(SceneRecords records) : mRecords(std::move(records)) {
+TopView::TopView(scene::SceneRecords records) : mRecords(std::move(records)) {
     mNameCounts.assign(mRecords.names.size(), 0);
     GroundRect b{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
                  -std::numeric_limits<double>::infinity(),
                  -std::numeric_limits<double>::infinity()};
     double largestScale = 0;
-    for (const SceneObject& o : mRecords.objects) {
+    for (const scene::SceneObject& o : mRecords.objects) {
         ++mNameCounts[o.name];
         b.x0 = std::min(b.x0, o.x);
         b.y0 = std::min(b.y0, o.y);
@@ -148,7 +148,7 @@ TopView::TopView(SceneRecords records) : mRecords(std::move(records)) {
         for (std::int64_t column = 0; column < mColumns; ++column) {
             const std::size_t cell = static_cast<std::size_t>(row * mColumns + column);
             for (std::uint32_t k = mCellStart[cell]; k < mCellStart[cell + 1]; ++k) {
-                const SceneObject& a = mRecords.objects[mCellObjects[k]];
+                const scene::SceneObject& a = mRecords.objects[mCellObjects[k]];
                 double best = std::numeric_limits<double>::infinity();
                 for (std::int64_t ring = 1; ring <= kRings; ++ring) {
                     for (std::int64_t r = std::max<std::int64_t>(row - ring, 0);
@@ -163,7 +163,7 @@ TopView::TopView(SceneRecords records) : mRecords(std::move(records)) {
                             for (std::uint32_t j = mCellStart[other]; j < mCellStart[other + 1];
                                  ++j) {
                                 if (j == k) continue;
-                                const SceneObject& o = mRecords.objects[mCellObjects[j]];
+                                const scene::SceneObject& o = mRecords.objects[mCellObjects[j]];
                                 const double d =
                                     (o.x - a.x) * (o.x - a.x) + (o.y - a.y) * (o.y - a.y);
                                 if (d > 0 && d < best) best = d;
@@ -201,13 +201,13 @@ void TopView::buildIndex() {
     if (!(mCell > 0) || !std::isfinite(mCell)) mCell = 1;
     mColumns = cutToRange(mBounds.width() / mCell + 1, 1, 1 << 17);
     mRows = cutToRange(mBounds.height() / mCell + 1, 1, 1 << 17);
-    const auto cellOf = [&](const SceneObject& o) {
+    const auto cellOf = [&](const scene::SceneObject& o) {
         const auto c = cutToRange((o.x - mBounds.x0) / mCell, 0, mColumns - 1);
         const auto r = cutToRange((o.y - mBounds.y0) / mCell, 0, mRows - 1);
         return static_cast<std::size_t>(r * mColumns + c);
     };
     mCellStart.assign(static_cast<std::size_t>(mColumns * mRows) + 1, 0);
-    for (const SceneObject& o : mRecords.objects) ++mCellStart[cellOf(o) + 1];
+    for (const scene::SceneObject& o : mRecords.objects) ++mCellStart[cellOf(o) + 1];
     for (std::size_t c = 1; c < mCellStart.size(); ++c) mCellStart[c] += mCellStart[c - 1];
     mCellObjects.resize(n);
     std::vector<std::uint32_t> fill(mCellStart.begin(), mCellStart.end() - 1);
@@ -238,7 +238,7 @@ std::uint32_t TopView::colourOf(std::uint32_t name) {
     return 0xFF000000u | darker(16) | darker(8) | darker(0);
 }
 
-double TopView::pixelRadiusOf(const SceneObject& o, const View& view) const {
+double TopView::pixelRadiusOf(const scene::SceneObject& o, const View& view) const {
     return std::clamp(finiteOr(std::fabs(radiusOf(o)) * view.pixelsPerUnit, 0), 0.5, 512.0);
 }
 
@@ -251,7 +251,7 @@ void TopView::draw(const PixelBuffer& buffer, const View& view) const {
             pixels[static_cast<std::size_t>(y) * buffer.stride + static_cast<std::size_t>(x)] =
                 colour;
     };
-    for (const SceneObject& o : mRecords.objects) {
+    for (const scene::SceneObject& o : mRecords.objects) {
         const double sx = view.screenX(o.x);
         const double sy = view.screenY(o.y);
         const double r = pixelRadiusOf(o, view);
@@ -309,7 +309,7 @@ std::optional<std::size_t> TopView::objectAt(double px, double py, const View& v
              c <= std::min(column + span, mColumns - 1); ++c) {
             const std::size_t cell = static_cast<std::size_t>(r * mColumns + c);
             for (std::uint32_t k = mCellStart[cell]; k < mCellStart[cell + 1]; ++k) {
-                const SceneObject& o = mRecords.objects[mCellObjects[k]];
+                const scene::SceneObject& o = mRecords.objects[mCellObjects[k]];
                 const double d = std::hypot(view.screenX(o.x) - px, view.screenY(o.y) - py);
                 const double gap = d - pixelRadiusOf(o, view);
                 if (gap <= bestGap) {
@@ -323,7 +323,7 @@ std::optional<std::size_t> TopView::objectAt(double px, double py, const View& v
 }
 
 std::string TopView::describe(std::size_t index) const {
-    const SceneObject& o = mRecords.objects.at(index);
+    const scene::SceneObject& o = mRecords.objects.at(index);
     const auto number = [](double value) {
         return std::isfinite(value) ? formatNumber(value) : describeNumber(value);
     };

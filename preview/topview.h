@@ -5,7 +5,7 @@
 // pixel buffer and a view; drawing, hit tests and tooltips are all done here.
 #pragma once
 
-#include "core/scenerecords.h"
+#include "scene/records.h"
 #include "heightmap/heightmap.h"
 
 #include <cstddef>
@@ -45,7 +45,7 @@ Ground groundOfHeightMap(const HeightMap& map, int largest = 2048);
 // The objects' own altitudes, averaged over a grid of at most `largest` cells a side: the
 // surface a field run follows. Cells no object stands in stay transparent (grey 0 is
 // taken by the lowest altitude, so these come out as a middle grey).
-Ground groundOfAltitudes(const SceneRecords& records, GroundRect area, int largest = 256);
+Ground groundOfAltitudes(const scene::SceneRecords& records, GroundRect area, int largest = 256);
 
 // Screen pixel = (world - origin) * pixelsPerUnit.
 struct View {
@@ -76,9 +76,9 @@ struct PixelBuffer {
 class TopView {
   public:
     TopView() = default;
-    explicit TopView(SceneRecords records);
+    explicit TopView(scene::SceneRecords records);
 
-    const SceneRecords& records() const { return mRecords; }
+    const scene::SceneRecords& records() const { return mRecords; }
     std::size_t size() const { return mRecords.objects.size(); }
     // Every object's position, and the ground's when there is one.
     GroundRect bounds() const;
@@ -95,9 +95,9 @@ class TopView {
     // A dot's radius in world units: half the closest distance between two objects (at
     // most half the mean distance) times its scale over the largest scale, so that dots of
     // objects placed apart never overlap.
-    double radiusOf(const SceneObject& o) const { return mUnitRadius * o.scale; }
+    double radiusOf(const scene::SceneObject& o) const { return mUnitRadius * o.scale; }
     // The dot's radius on the screen: never under half a pixel, so that every object shows.
-    double pixelRadiusOf(const SceneObject& o, const View& view) const;
+    double pixelRadiusOf(const scene::SceneObject& o, const View& view) const;
 
     // Draws every dot onto what the buffer holds (the ground, drawn by the caller), and the
     // heading as a dark stroke from the centre when the run was rotated.
@@ -112,7 +112,7 @@ class TopView {
   private:
     void buildIndex();
 
-    SceneRecords mRecords;
+    scene::SceneRecords mRecords;
     Ground mGround;
     GroundRect mBounds;
     double mUnitRadius = 0.5;

@@ -7,8 +7,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <type_traits>
 #include <new>
+#include <type_traits>
+#include <unordered_map>
 
 namespace quillow::scene {
 namespace {
@@ -112,6 +113,14 @@ void skipChunkBody(Lexer& lexer) {
     }
 }
 
+// A string token's value into `out`, whose storage is kept when it has no escapes.
+void assignDecoded(std::string& out, std::string_view token) {
+    if (token.front() == '"' && token.find('\\') == std::string_view::npos)
+        out.assign(token.substr(1, token.size() - 2));
+    else
+        out = decodeString(token);
+}
+
 // One record from its `objectelement` on; fills `values` when given.
 void readRecord(Lexer& lexer, const Token& head, ObjectElementValues* values) {
     if (head.kind != TokenKind::Identifier || lexer.spell(head) != "objectelement")
@@ -122,8 +131,12 @@ void readRecord(Lexer& lexer, const Token& head, ObjectElementValues* values) {
     const Token object = lexer.next();
     if (!isString(object)) lexer.failAt(object, "the object's name in double quotes");
     if (values) {
-        values->identifier = decodeString(lexer.spell(id));
-        values->objectName = decodeString(lexer.spell(object));
+        assignDecoded(values->identifier, lexer.spell(id));
+        assignDecoded(values->objectName, lexer.spell(object));
+        values->orientation.reset();
+        values->scale.reset();
+        values->castShadow = false;
+        values->receiveShadows = false;
     }
     bool hasLoc = false;
     for (;;) {
@@ -159,8 +172,8 @@ void readRecord(Lexer& lexer, const Token& head, ObjectElementValues* values) {
 }
 
 // Blanks the quotes of the saved file's lines; SyntaxError for a line that has none.
-void unquoteLines(std::string& text) {
-    const Lexer lexer(text, kSubject);
+void unquoteLines(std::string& text, std::string_view subject) {
+    const Lexer lexer(text, subject);
     std::size_t lineBegin = 0;
     while (lineBegin < text.size()) {
         std::size_t lineEnd = text.find('\n', lineBegin);
@@ -182,6 +195,77 @@ void unquoteLines(std::string& text) {
         lineBegin = lineEnd + 1;
     }
 }
+
+bool isQuotedLines(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    return first != std::string_view::npos && text[first] == '"';
+}
+
+// Every element of a run or a scene into SceneRecords, names kept once each.
+class SceneReader {
+  public:
+    explicit SceneReader(SceneRecords& out) : mOut(out) {}
+
+    // Top-level chunks other than a scene, and chunks in a scene other than its elements,
+    // are skipped; strings, numbers and closing braces between them too.
+    void read(std::string_view text) {
+        Lexer lexer(text, "The scene text");
+        ObjectElementValues values;
+        for (;;) {
+            const Token t = lexer.next();
+            if (t.kind == TokenKind::End) return;
+            if (t.kind == TokenKind::OpenBrace) lexer.failAt(t, "a chunk's name before \"{\"");
+            if (t.kind != TokenKind::Identifier) continue;
+            const std::size_t back = lexer.position();
+            if (lexer.next().kind != TokenKind::OpenBrace) {
+                lexer.seek(back);
+                continue;
+            }
+            const std::string_view name = lexer.spell(t);
+            if (name == "objectelement") {
+                lexer.seek(back);
+                readRecord(lexer, t, &values);
+                add(values);
+            } else if (name != "scene") {
+                skipChunkBody(lexer);
+            }
+        }
+    }
+
+  private:
+    void add(const ObjectElementValues& v) {
+        SceneObject o;
+        o.x = v.loc[0];
+        o.altitude = v.loc[1];
+        o.y = v.loc[2];
+        o.scale = v.scale.value_or(1.0);
+        if (v.orientation) {
+            const auto& q = *v.orientation;
+            o.orientation = Orientation{static_cast<float>(q[0]), static_cast<float>(q[1]),
+                                        static_cast<float>(q[2]), static_cast<float>(q[3])};
+        }
+        o.elementBegin = mOut.elementNames.size();
+        o.elementLength = static_cast<std::uint32_t>(v.identifier.size());
+        mOut.elementNames += v.identifier;
+        o.name = nameIndex(v.objectName);
+        mOut.objects.push_back(o);
+    }
+
+    std::uint32_t nameIndex(const std::string& name) {
+        // A run repeats its names, often the same one record after record.
+        if (mLast < mOut.names.size() && mOut.names[mLast] == name) return mLast;
+        const auto found = mIndex.find(name);
+        if (found != mIndex.end()) return mLast = found->second;
+        mLast = static_cast<std::uint32_t>(mOut.names.size());
+        mIndex.emplace(name, mLast);
+        mOut.names.push_back(name);
+        return mLast;
+    }
+
+    SceneRecords& mOut;
+    std::unordered_map<std::string, std::uint32_t> mIndex;
+    std::uint32_t mLast = 0;
+};
 
 }  // namespace
 
@@ -243,8 +327,7 @@ RecordSet RecordSet::parse(std::string text) {
     RecordSet set;
     try {
         set.mText = std::move(text);
-        const std::size_t first = set.mText.find_first_not_of(" \t\r\n");
-        if (first != std::string::npos && set.mText[first] == '"') unquoteLines(set.mText);
+        if (isQuotedLines(set.mText)) unquoteLines(set.mText, kSubject);
         if (!checkInParallel(set)) {
             set.mBegins.clear();
             set.mEnds.clear();
@@ -339,6 +422,20 @@ void appendElementLines(std::string& out, std::string_view record,
     out += indent;
     out += '}';
     out += lineEnd;
+}
+
+SceneRecords readSceneRecords(std::string_view text) {
+    SceneRecords records;
+    SceneReader reader(records);
+    if (!isQuotedLines(text)) {
+        reader.read(text);
+        return records;
+    }
+    // The quotes made spaces, so a fault's line and column are the file's own.
+    std::string unquoted(text);
+    unquoteLines(unquoted, "The scene text");
+    reader.read(unquoted);
+    return records;
 }
 
 }  // namespace quillow::scene

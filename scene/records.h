@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // A run's records, read from any of the program's text forms and checked to be a sequence of
-// `objectelement` chunks.
+// `objectelement` chunks; and every element's values, as the preview reads them back.
 #pragma once
+
+#include "core/placement.h"
 
 #include <array>
 #include <cstddef>
@@ -54,5 +56,34 @@ ObjectElementValues readObjectElement(std::string_view chunk);
 void appendElementLines(std::string& out, std::string_view record,
                         std::string_view quotedIdentifier, std::string_view indent,
                         std::string_view subIndent, std::string_view lineEnd);
+
+// One `objectelement` as read back: its location `( x altitude y )`, its scale and, when it
+// has one, its orientation.
+struct SceneObject {
+    double x = 0;
+    double altitude = 0;
+    double y = 0;
+    double scale = 1;
+    std::optional<Orientation> orientation;
+    std::uint32_t name = 0;           // index into SceneRecords::names
+    std::uint32_t elementLength = 0;  // its element name in SceneRecords::elementNames
+    std::size_t elementBegin = 0;
+};
+
+struct SceneRecords {
+    std::vector<std::string> names;  // each object name once, in the order first met
+    std::string elementNames;        // every element's name, one after the other
+    std::vector<SceneObject> objects;
+
+    std::string_view elementName(const SceneObject& o) const {
+        return std::string_view(elementNames).substr(o.elementBegin, o.elementLength);
+    }
+};
+
+// Reads every `objectelement` chunk of `text`: the records as a run writes them, joined or
+// one per line, the saved file's quoted lines, or a whole scene, whose elements are read and
+// whose other chunks are skipped. Each element is read by the rules of readObjectElement; a
+// text without any gives no records. SyntaxError at the first fault, with its line and column.
+SceneRecords readSceneRecords(std::string_view text);
 
 }  // namespace quillow::scene

@@ -87,6 +87,8 @@ void JoinedText::cut(const std::string& text, std::uint32_t source, std::uint64_
 }
 
 void JoinedText::assign(std::string text, std::span<const std::size_t> ends) {
+    ++mRevision;
+    ++mGeneration;
     mSources.clear();
     mParagraphs.clear();
     auto source = std::make_shared<const std::string>(std::move(text));
@@ -298,6 +300,7 @@ JoinedText::Change JoinedText::replace(int fromParagraph, std::uint32_t fromOffs
 }
 
 JoinedText::Change JoinedText::splice(int first, int count, std::vector<Paragraph> paragraphs) {
+    ++mRevision;
     const auto begin = mParagraphs.begin() + first;
     Change undo;
     undo.first = first;
@@ -305,6 +308,7 @@ JoinedText::Change JoinedText::splice(int first, int count, std::vector<Paragrap
     // The text is never without a paragraph: an empty one holds the cursor.
     if (paragraphs.empty() && count == paragraphCount()) paragraphs.push_back({0, 0, 0});
     undo.count = static_cast<int>(paragraphs.size());
+    mLastSplice = {first, count, undo.count};
     if (paragraphs.size() == static_cast<std::size_t>(count)) {
         std::copy(paragraphs.begin(), paragraphs.end(), begin);
     } else {

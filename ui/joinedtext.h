@@ -69,6 +69,22 @@ class JoinedText {
     std::uint64_t size() const { return mStarts.back(); }
     bool isEmpty() const { return size() == 0; }
     int paragraphCount() const { return static_cast<int>(mParagraphs.size()); }
+    // Where paragraph i's bytes lie in the sources.
+    const Paragraph& place(int i) const { return mParagraphs[static_cast<std::size_t>(i)]; }
+    // The bytes of a source; null once released.
+    const std::string* sourceText(std::uint32_t source) const { return mSources[source].get(); }
+    // Counts every change; `generation` only the ones that replace the whole text (and with
+    // it the sources).
+    std::uint64_t revision() const { return mRevision; }
+    std::uint64_t generation() const { return mGeneration; }
+    // The change that made the current revision, where it was a splice: paragraphs
+    // [first, first + removed) became [first, first + inserted).
+    struct LastSplice {
+        int first = 0;
+        int removed = 0;
+        int inserted = 0;
+    };
+    const LastSplice& lastSplice() const { return mLastSplice; }
     std::string_view paragraph(int i) const;
     std::uint64_t paragraphStart(int i) const { return mStarts[static_cast<std::size_t>(i)]; }
     std::uint64_t paragraphEnd(int i) const { return mStarts[static_cast<std::size_t>(i) + 1]; }
@@ -113,6 +129,9 @@ class JoinedText {
     std::vector<Paragraph> mParagraphs;
     // mStarts[i] is where paragraph i starts; the last entry is the size.
     std::vector<std::uint64_t> mStarts;
+    std::uint64_t mRevision = 0;
+    std::uint64_t mGeneration = 0;
+    LastSplice mLastSplice;
 };
 
 // A stretch of UTF-8 as a QString, with the byte each UTF-16 unit came from.

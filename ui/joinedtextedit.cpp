@@ -56,6 +56,7 @@ JoinedTextEdit::JoinedTextEdit(JoinedText::Breaks breaks, QWidget* parent)
     verticalScrollBar()->disconnect(SIGNAL(actionTriggered(int)), this);
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
             &JoinedTextEdit::onScrollAction);
+    TextBoxEvents::adopt(this);
 }
 
 JoinedTextEdit::~JoinedTextEdit() = default;
@@ -63,6 +64,7 @@ JoinedTextEdit::~JoinedTextEdit() = default;
 // ---- Text, cursor and selection ----
 
 void JoinedTextEdit::setJoinedText(std::string text, std::span<const std::size_t> ends) {
+    mEvents.aboutToChange(mText, 0, mText.size(), text.size());
     mText.assign(std::move(text), ends);
     mUndo.clear();
     mRedo.clear();
@@ -73,6 +75,8 @@ void JoinedTextEdit::setJoinedText(std::string text, std::span<const std::size_t
     updateScrollBar();
     scrollToLine(Line{});
     viewport()->update();
+    mEvents.changed(mText);
+    mEvents.caretMoved(mText, 0, 0);
 }
 
 int JoinedTextEdit::blockCount() const {
@@ -141,6 +145,7 @@ void JoinedTextEdit::selectAll() {
     mCursor = textEnd();
     offerSelection();
     viewport()->update();
+    mEvents.caretMoved(mText, global(mCursor), global(mAnchor));
 }
 
 void JoinedTextEdit::copy() const {
@@ -180,11 +185,13 @@ void JoinedTextEdit::undo() {
     if (mUndo.empty()) return;
     Step step = std::move(mUndo.back());
     mUndo.pop_back();
+    mEvents.aboutToSplice(mText, step.change);
     step.change =
         mText.splice(step.change.first, step.change.count, std::move(step.change.removed));
     mCursor = step.cursorBefore;
     mAnchor = step.anchorBefore;
     mRedo.push_back(std::move(step));
+    mEvents.changed(mText);
     textChangedHere();
 }
 
@@ -192,10 +199,12 @@ void JoinedTextEdit::redo() {
     if (mRedo.empty()) return;
     Step step = std::move(mRedo.back());
     mRedo.pop_back();
+    mEvents.aboutToSplice(mText, step.change);
     step.change =
         mText.splice(step.change.first, step.change.count, std::move(step.change.removed));
     mCursor = mAnchor = step.cursorAfter;
     mUndo.push_back(std::move(step));
+    mEvents.changed(mText);
     textChangedHere();
 }
 
@@ -218,6 +227,7 @@ void JoinedTextEdit::replaceRange(Spot from, Spot to, std::string_view inserted,
     Step step{{}, mAnchor, mCursor, {}};
     step.firstSource = mText.sourceCount();
     const std::uint64_t at = global(from) + inserted.size();
+    mEvents.aboutToChange(mText, global(from), global(to), inserted.size());
     step.change = mText.replace(from.paragraph, from.offset, to.paragraph, to.offset, inserted);
     // The cursor goes after the inserted text, in the paragraphs the change made.
     const int first = step.change.first;
@@ -256,7 +266,13 @@ void JoinedTextEdit::replaceRange(Spot from, Spot to, std::string_view inserted,
         mUndo.push_back(std::move(step));
     }
     mRedo.clear();
+    mEvents.changed(mText);
     textChangedHere();
+}
+
+void JoinedTextEdit::replace(std::uint64_t from, std::uint64_t to, std::string_view utf8) {
+    if (from > to) std::swap(from, to);
+    replaceRange(locate(from, mText.paragraphAt(from)), locate(to, mText.paragraphAt(to)), utf8);
 }
 
 void JoinedTextEdit::textChangedHere() {
@@ -704,7 +720,26 @@ QRect JoinedTextEdit::caretRect() const {
 
 QRect JoinedTextEdit::cursorRect() const { return caretRect(); }
 
+QRect JoinedTextEdit::characterRect(std::uint64_t position) const {
+    if (position >= mText.size()) return {};
+    const Spot spot = locate(position, mText.paragraphAt(position));
+    const Line line = lineOf(spot);
+    const auto y = lineY(line);
+    const Laid& l = laid(spot.paragraph);
+    if (!y || l.layout.lineCount() == 0) return {};
+    const QTextLine textLine = l.layout.lineAt(line.line);
+    const int unit = l.unitOf(spot.offset);
+    const qreal left = textLine.cursorToX(unit);
+    const qreal right = unit < textLine.textStart() + textLine.textLength()
+                            ? textLine.cursorToX(unit + 1)
+                            : left + 1;
+    return QRectF(kMargin + std::min(left, right), *y, std::max(std::abs(right - left), 1.0),
+                  textLine.height())
+        .toAlignedRect();
+}
+
 void JoinedTextEdit::restartCaret() {
+    mEvents.caretMoved(mText, global(mCursor), global(mAnchor));
     mCaretOn = true;
     const int flash = QApplication::cursorFlashTime();
     if (hasFocus() && flash > 0)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ui/joinedtext.h"
+#include "ui/textboxaccessible.h"
 
 #include <QBasicTimer>
 #include <QPlainTextEdit>
@@ -28,8 +29,8 @@ namespace quillow {
 //
 // It stays a QPlainTextEdit to anything that asks for the kind of control (the window's
 // layout, styles, tests), but never uses the document it inherits: that document stays
-// empty (accessibility tools, which read it, see no text), and the QPlainTextEdit functions
-// that would read or change it are hidden here.
+// empty, and the QPlainTextEdit functions that would read or change it are hidden here.
+// Accessibility tools read the text through the box's own interface (ui/textboxaccessible.h).
 class JoinedTextEdit : public QPlainTextEdit {
   public:
     explicit JoinedTextEdit(JoinedText::Breaks breaks, QWidget* parent = nullptr);
@@ -39,6 +40,7 @@ class JoinedTextEdit : public QPlainTextEdit {
     // undo history and shows the start, as setting a whole text does.
     void setJoinedText(std::string text, std::span<const std::size_t> ends = {});
     const JoinedText& joinedText() const { return mText; }
+    JoinedText::Breaks breaks() const { return mBreaks; }
     void setPlainText(const QString& text) { setJoinedText(text.toStdString()); }
     // The whole text, breaks read as the box reads them.
     QString toPlainText() const;
@@ -52,10 +54,17 @@ class JoinedTextEdit : public QPlainTextEdit {
     // Selects from `anchor` to `position`; the cursor goes to `position`.
     void setSelection(std::uint64_t anchor, std::uint64_t position);
     void setCursorPosition(std::uint64_t position) { setSelection(position, position); }
+    // Replaces the bytes from `from` to `to` by `utf8` as typing would, recorded for undo.
+    void replace(std::uint64_t from, std::uint64_t to, std::string_view utf8);
     bool hasSelection() const;
     QString selectedText() const;
     // Where the cursor is drawn, in viewport coordinates.
     QRect cursorRect() const;
+    // Where the character at `position` is drawn, in viewport coordinates; empty where it is
+    // out of view.
+    QRect characterRect(std::uint64_t position) const;
+    // The position nearest to a point of the viewport.
+    std::uint64_t positionAt(QPoint point) const { return global(spotAt(point)); }
 
     void selectAll();
     void copy() const;
@@ -182,6 +191,7 @@ class JoinedTextEdit : public QPlainTextEdit {
     std::vector<Step> mRedo;
     mutable std::unordered_map<int, std::unique_ptr<Laid>> mLaid;
     mutable qreal mLaidWidth = -1;
+    TextBoxEvents mEvents{this};
 };
 
 }  // namespace quillow

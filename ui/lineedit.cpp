@@ -2,6 +2,7 @@
 #include "ui/lineedit.h"
 
 #include "ui/lazymimedata.h"
+#include "ui/textboxaccessible.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -15,6 +16,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace quillow {
@@ -49,6 +51,7 @@ LineEdit::LineEdit(const QString& text, QWidget* parent) : QLineEdit(text, paren
             QClipboard::Selection);
     });
     followLength();
+    TextBoxEvents::adopt(this);
 }
 
 void LineEdit::followLength() {
@@ -103,6 +106,36 @@ qsizetype LineEdit::indexAt(int x) const {
     layoutFrom(layout, mFirstShown);
     return std::clamp<qsizetype>(mFirstShown + layout.lineAt(0).xToCursor(x - textArea().left()), 0,
                                  text().size());
+}
+
+QRect LineEdit::characterRect(qsizetype position) const {
+    if (position < 0 || position >= text().size()) return {};
+    if (!mLong) {
+        if (position != cursorPosition()) return {};
+        // The line edit's cursor rectangle is centred on the caret.
+        const QRect caret = cursorRect();
+        const int width = std::max(fontMetrics().horizontalAdvance(text().at(position)), 1);
+        return {QPoint(caret.center().x(), caret.top()), QSize(width, caret.height())};
+    }
+    if (position < mFirstShown) return {};
+    QTextLayout layout;
+    layoutFrom(layout, mFirstShown);
+    const auto unit = static_cast<int>(position - mFirstShown);
+    const QRect area = textArea();
+    if (unit >= layout.text().size()) return {};
+    const QTextLine line = layout.lineAt(0);
+    const qreal left = line.cursorToX(unit);
+    const qreal right = line.cursorToX(unit + 1);
+    if (left > area.width()) return {};
+    const int top = area.top() + (area.height() - fontMetrics().height()) / 2;
+    return QRectF(area.left() + std::min(left, right), top, std::max(std::abs(right - left), 1.0),
+                  line.height())
+        .toAlignedRect();
+}
+
+qsizetype LineEdit::positionAt(QPoint point) const {
+    // The line edit's hit test reads its layout only, though it is not declared const.
+    return mLong ? indexAt(point.x()) : const_cast<LineEdit*>(this)->cursorPositionAt(point);
 }
 
 void LineEdit::ensureCursorShown() {
@@ -198,10 +231,16 @@ void LineEdit::pasteFrom(int mode) {
     const QString pasted = QGuiApplication::clipboard()->text(static_cast<QClipboard::Mode>(mode));
     const qsizetype from = hasSelectedText() ? selectionStart() : cursorPosition();
     const qsizetype removed = hasSelectedText() ? selectionEnd() - from : 0;
-    if (removed < kLongText && text().size() - removed + pasted.size() < kLongText)
-        insert(pasted);
-    else
-        replaceAtOnce(from, removed, pasted);
+    replaceText(from, removed, pasted);
+}
+
+void LineEdit::replaceText(qsizetype from, qsizetype count, const QString& text) {
+    if (count < kLongText && this->text().size() - count + text.size() < kLongText) {
+        setSelection(static_cast<int>(from), static_cast<int>(count));
+        insert(text);
+    } else {
+        replaceAtOnce(from, count, text);
+    }
 }
 
 void LineEdit::keyPressEvent(QKeyEvent* event) {

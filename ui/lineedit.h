@@ -15,7 +15,8 @@ namespace quillow {
 // display text, and lays out, paints and hit-tests only the stretch in view; a paste that
 // makes the text long, and any edit of a long selection, replace it in one step that undo
 // does not keep, and copy hands the clipboard its text only when it is pasted. Shorter texts
-// behave exactly as in a QLineEdit.
+// behave exactly as in a QLineEdit. Accessibility tools read the text through the box's own
+// interface (ui/textboxaccessible.h), which the empty display text does not hide.
 //
 // No Q_OBJECT: the class adds no signal or property, and stays a QLineEdit to anything that
 // asks for the kind of control.
@@ -28,6 +29,13 @@ class LineEdit : public QLineEdit {
 
     // Whether the text is long enough to be shown a stretch at a time.
     bool showsStretch() const { return echoMode() == QLineEdit::NoEcho && mLong; }
+    // Replaces `count` characters from `from` by `text`, as a paste there would.
+    void replaceText(qsizetype from, qsizetype count, const QString& text);
+    // Where the character at `position` is drawn; empty where it is out of view, and for a
+    // short text where it is not at the cursor (the line edit keeps its layout to itself).
+    QRect characterRect(qsizetype position) const;
+    // The position nearest to a point of the box.
+    qsizetype positionAt(QPoint point) const;
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 

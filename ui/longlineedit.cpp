@@ -16,6 +16,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quillow {
 namespace {
@@ -35,6 +36,7 @@ LongLineEdit::LongLineEdit(const QString& text, QWidget* parent) : QWidget(paren
     setAttribute(Qt::WA_InputMethodEnabled);
     setCursor(Qt::IBeamCursor);
     setBackgroundRole(QPalette::Base);
+    TextBoxEvents::adopt(this);
 }
 
 QSize LongLineEdit::sizeHint() const {
@@ -49,7 +51,11 @@ QString LongLineEdit::text() const {
 
 void LongLineEdit::setText(std::string utf8) {
     const bool same = mText.equals(utf8);
-    if (!same) mText.assign(std::move(utf8));
+    if (!same) {
+        mEvents.aboutToChange(mText, 0, mText.size(), utf8.size());
+        mText.assign(std::move(utf8));
+        mEvents.changed(mText);
+    }
     // The start of the text shows, with the cursor before it.
     mCursor = mAnchor = 0;
     mFirstShown = 0;
@@ -57,11 +63,17 @@ void LongLineEdit::setText(std::string utf8) {
     mRedo.clear();
     ensureCursorShown();
     update();
+    mEvents.caretMoved(mText, mCursor, mAnchor);
     if (!same) emit textChanged();
 }
 
 void LongLineEdit::setCursorPosition(qsizetype position) {
     moveCursor(static_cast<std::uint64_t>(std::max<qsizetype>(position, 0)), false);
+}
+
+void LongLineEdit::setSelection(std::uint64_t anchor, std::uint64_t position) {
+    mAnchor = std::min(anchor, mText.size());
+    moveCursor(position, true);
 }
 
 QString LongLineEdit::selectedText() const {
@@ -75,6 +87,7 @@ void LongLineEdit::selectAll() {
     ensureCursorShown();
     offerSelection();
     update();
+    mEvents.caretMoved(mText, mCursor, mAnchor);
 }
 
 void LongLineEdit::cut() {
@@ -111,12 +124,14 @@ void LongLineEdit::undo() {
     if (mUndo.empty()) return;
     Edit edit = std::move(mUndo.back());
     mUndo.pop_back();
+    mEvents.aboutToSplice(mText, edit.change);
     edit.change =
         mText.splice(edit.change.first, edit.change.count, std::move(edit.change.removed));
     // Undo puts the cursor back where the edit found it.
     mCursor = edit.cursorBefore;
     mAnchor = edit.anchorBefore;
     mRedo.push_back(std::move(edit));
+    mEvents.changed(mText);
     changed();
 }
 
@@ -124,10 +139,12 @@ void LongLineEdit::redo() {
     if (mRedo.empty()) return;
     Edit edit = std::move(mRedo.back());
     mRedo.pop_back();
+    mEvents.aboutToSplice(mText, edit.change);
     edit.change =
         mText.splice(edit.change.first, edit.change.count, std::move(edit.change.removed));
     mCursor = mAnchor = edit.cursorAfter;
     mUndo.push_back(std::move(edit));
+    mEvents.changed(mText);
     changed();
 }
 
@@ -178,6 +195,23 @@ ShownText LongLineEdit::layoutFrom(QTextLayout& layout, std::uint64_t from) cons
     return shown;
 }
 
+QRect LongLineEdit::characterRect(std::uint64_t position) const {
+    if (position < mFirstShown || position >= mText.size()) return {};
+    QTextLayout layout;
+    const ShownText shown = layoutFrom(layout, mFirstShown);
+    const auto within = position - mFirstShown;
+    if (within >= shown.byteOf(static_cast<int>(shown.text.size()))) return {};
+    const int unit = shown.unitOf(static_cast<std::uint32_t>(within));
+    const QTextLine line = layout.lineAt(0);
+    const QRect area = textArea();
+    const qreal left = line.cursorToX(unit);
+    const qreal right = line.cursorToX(unit + 1);
+    if (left > area.width()) return {};
+    return QRectF(area.left() + std::min(left, right), area.top(),
+                  std::max(std::abs(right - left), 1.0), line.height())
+        .toAlignedRect();
+}
+
 std::uint64_t LongLineEdit::indexAt(int x) const {
     QTextLayout layout;
     const ShownText shown = layoutFrom(layout, mFirstShown);
@@ -205,12 +239,14 @@ void LongLineEdit::replaceRange(std::uint64_t from, std::uint64_t to, std::strin
     // Paragraphs are only how the text is held here: the one an end lies in will do.
     const int first = mText.paragraphAt(from);
     const int last = mText.paragraphAt(to);
+    mEvents.aboutToChange(mText, from, to, inserted.size());
     edit.change =
         mText.replace(first, static_cast<std::uint32_t>(from - mText.paragraphStart(first)), last,
                       static_cast<std::uint32_t>(to - mText.paragraphStart(last)), inserted);
     mCursor = mAnchor = edit.cursorAfter;
     mUndo.push_back(std::move(edit));
     mRedo.clear();
+    mEvents.changed(mText);
     changed();
 }
 
@@ -273,6 +309,7 @@ void LongLineEdit::ensureCursorShown() {
 }
 
 void LongLineEdit::restartCaret() {
+    mEvents.caretMoved(mText, mCursor, mAnchor);
     mCaretOn = true;
     const int flash = QApplication::cursorFlashTime();
     if (hasFocus() && flash > 0)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ui/joinedtext.h"
+#include "ui/textboxaccessible.h"
 
 #include <QBasicTimer>
 #include <QString>
@@ -23,7 +24,8 @@ namespace quillow {
 // UTF-8 text. It edits as a line edit does:
 // typing, cursor keys with and without Shift, Home and End, Backspace and Delete, select
 // all, cut, copy, paste, undo and redo, mouse placement and drag selection, and a context
-// menu. There is no scroll bar.
+// menu. There is no scroll bar. Accessibility tools see an editable text through
+// ui/textboxaccessible.h.
 class LongLineEdit : public QWidget {
     Q_OBJECT
 
@@ -38,12 +40,23 @@ class LongLineEdit : public QWidget {
     void setText(std::string utf8);
 
     qsizetype cursorPosition() const { return static_cast<qsizetype>(mCursor); }
+    qsizetype anchorPosition() const { return static_cast<qsizetype>(mAnchor); }
     void setCursorPosition(qsizetype position);
+    // Selects from `anchor` to `position`; the cursor goes to `position`.
+    void setSelection(std::uint64_t anchor, std::uint64_t position);
+    // Replaces the bytes from `from` to `to` by `utf8`, recorded for undo.
+    void replace(std::uint64_t from, std::uint64_t to, std::string_view utf8) {
+        replaceRange(from, to, utf8);
+    }
     bool hasSelectedText() const { return mAnchor != mCursor; }
     QString selectedText() const;
     void selectAll();
     // The position of the first character shown.
     qsizetype firstShown() const { return static_cast<qsizetype>(mFirstShown); }
+    // Where the character at `position` is drawn; empty where it is out of view.
+    QRect characterRect(std::uint64_t position) const;
+    // The position nearest to a point of the box.
+    std::uint64_t positionAt(QPoint point) const { return indexAt(point.x()); }
 
     void cut();
     void copy() const;
@@ -110,6 +123,7 @@ class LongLineEdit : public QWidget {
     QBasicTimer mCaretTimer;
     std::vector<Edit> mUndo;
     std::vector<Edit> mRedo;
+    TextBoxEvents mEvents{this};
 };
 
 }  // namespace quillow

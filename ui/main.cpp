@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/commandline.h"
 #include "ui/quillowapp.h"
+#include "ui/textboxaccessible.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -14,6 +15,7 @@ int main(int argc, char* argv[]) {
     // Options kept between starts: ~/.config/Quillow/Quillow.ini.
     QSettings::setDefaultFormat(QSettings::IniFormat);
     QApplication::setDesktopFileName(QStringLiteral("quillow"));
+    quillow::installTextBoxAccessibility();
     quillow::QuillowApp quillow;
     quillow.start();
     return app.exec();

@@ -2,7 +2,7 @@
 #include "ui/quillowapp.h"
 
 #include "core/failure.h"
-#include "core/scenerecords.h"
+#include "scene/records.h"
 #include "preview/topview.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
@@ -148,7 +148,7 @@ void QuillowApp::refreshPreview() {
         }
     }
     try {
-        auto view = std::make_shared<TopView>(readSceneRecords(text));
+        auto view = std::make_shared<TopView>(scene::readSceneRecords(text));
         // The map run stands on the painted map; a field run on its own altitudes.
         if (mLastRun == LastRun::MapText1)
             view->setGround(groundOfHeightMap(mForm2->heightMap()));

@@ -2,7 +2,7 @@
 // The main window's run with placement options: spacing, orientation and seed.
 #include "core/fieldgenerator.h"
 
-#include "core/scenerecords.h"
+#include "scene/records.h"
 #include "support/expectfailure.h"
 #include "support/fakes.h"
 
@@ -43,9 +43,9 @@ struct PlacedRun {
 
 // The closest two positions of the records, found by a sweep along x: independent of the
 // generator's grid.
-double closestPair(const SceneRecords& records) {
+double closestPair(const scene::SceneRecords& records) {
     std::vector<std::pair<double, double>> points;
-    for (const SceneObject& o : records.objects) points.emplace_back(o.x, o.y);
+    for (const scene::SceneObject& o : records.objects) points.emplace_back(o.x, o.y);
     std::sort(points.begin(), points.end());
     double best = INFINITY;
     for (std::size_t i = 0; i < points.size(); ++i)
@@ -61,7 +61,7 @@ TEST(PlacedField, EveryPairOfAHundredThousandKeepsTheSpacing) {
     run.inputs.count = "99999";
     run.inputs.fieldX = run.inputs.fieldY = "2000";
     run.options.spacing = 3;
-    const SceneRecords records = readSceneRecords(run.text());
+    const scene::SceneRecords records = scene::readSceneRecords(run.text());
     ASSERT_EQ(records.objects.size(), 100'000u);
     EXPECT_GE(closestPair(records), 3);
     EXPECT_TRUE(run.dialogs.questions.size() == 1);  // only the output question
@@ -73,7 +73,7 @@ TEST(PlacedField, AFieldFarLongerThanWideStillHoldsItsRecordsApart) {
     run.inputs.fieldX = "1e300";
     run.inputs.fieldY = "2";
     run.options.spacing = 3;
-    const SceneRecords records = readSceneRecords(run.text());
+    const scene::SceneRecords records = scene::readSceneRecords(run.text());
     ASSERT_EQ(records.objects.size(), 10'000u);
     EXPECT_GE(closestPair(records), 3);
 }
@@ -86,7 +86,7 @@ TEST(PlacedField, AFullFieldSaysHowManyFitAndKeepsThemOnYes) {
     run.dialogs.yesNo = {true, false};
     const FieldOutput output = run.run();
     ASSERT_EQ(output.destination, FieldOutput::Destination::TextBox);
-    const SceneRecords records = readSceneRecords(output.scene.text);
+    const scene::SceneRecords records = scene::readSceneRecords(output.scene.text);
     const std::size_t kept = records.objects.size();
     // Discs of diameter 5 cover about half a saturated field.
     EXPECT_GT(kept, 50u);
@@ -124,9 +124,9 @@ TEST(PlacedField, OrientedRecordsReadBackWithUnitQuaternionsWithinTheTilt) {
     run.options.tilt = 5;
     const std::string text = run.text();
     EXPECT_THAT(text, HasSubstr(" ) }  orientation { ( "));
-    const SceneRecords records = readSceneRecords(text);
+    const scene::SceneRecords records = scene::readSceneRecords(text);
     ASSERT_EQ(records.objects.size(), 1000u);
-    for (const SceneObject& o : records.objects) {
+    for (const scene::SceneObject& o : records.objects) {
         ASSERT_TRUE(o.orientation);
         const Orientation& q = *o.orientation;
         ASSERT_NEAR(std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w), 1, 1e-6);

@@ -3,7 +3,7 @@
 #include "heightmap/mapgenerator.h"
 
 #include "core/failure.h"
-#include "core/scenerecords.h"
+#include "scene/records.h"
 #include "heightmap/altitudeband.h"
 #include "heightmap/picture.h"
 #include "support/expectfailure.h"
@@ -47,9 +47,9 @@ class PlacedMap : public ::testing::Test {
     bool cancelled = false;
 };
 
-double closestPair(const SceneRecords& records) {
+double closestPair(const scene::SceneRecords& records) {
     std::vector<std::pair<double, double>> points;
-    for (const SceneObject& o : records.objects) points.emplace_back(o.x, o.y);
+    for (const scene::SceneObject& o : records.objects) points.emplace_back(o.x, o.y);
     std::sort(points.begin(), points.end());
     double best = INFINITY;
     for (std::size_t i = 0; i < points.size(); ++i)
@@ -85,9 +85,9 @@ TEST_F(PlacedMap, NoObjectLandsOnACellOutsideTheBand) {
     paintUpTo(100);  // heights 200 on a fifth of the map
     options.band = AltitudeBand{150, 255};
     inputs.objectCount = "2000";
-    const SceneRecords records = readSceneRecords(run().text);
+    const scene::SceneRecords records = scene::readSceneRecords(run().text);
     ASSERT_EQ(records.objects.size(), 2000u);
-    for (const SceneObject& o : records.objects) {
+    for (const scene::SceneObject& o : records.objects) {
         ASSERT_LT(o.x, 100);
         ASSERT_TRUE(inBand(*options.band, map.heightAt(static_cast<std::int32_t>(o.x),
                                                        static_cast<std::int32_t>(o.y))));
@@ -110,7 +110,7 @@ TEST_F(PlacedMap, ABandNoCellMeetsFailsBeforeTheMultiplierIsAsked) {
 TEST_F(PlacedMap, EveryPairKeepsTheSpacing) {
     options.spacing = 2;
     inputs.objectCount = "20000";
-    const SceneRecords records = readSceneRecords(run().text);
+    const scene::SceneRecords records = scene::readSceneRecords(run().text);
     ASSERT_EQ(records.objects.size(), 20'000u);
     EXPECT_GE(closestPair(records), 2);
 }
@@ -130,7 +130,7 @@ TEST_F(PlacedMap, AFullMapAsksAndCancelGivesNothing) {
 
     dialogs.yesNo = {true};
     random = RandomSource([] { return std::uint64_t{1234567}; });
-    const SceneRecords kept = readSceneRecords(run().text);
+    const scene::SceneRecords kept = scene::readSceneRecords(run().text);
     EXPECT_FALSE(cancelled);
     EXPECT_EQ(dialogs.questions[1], "Only " + std::to_string(kept.objects.size()) +
                                         " of 1000 objects fit 5 apart on 50 × 50 cells of the "
@@ -151,10 +151,10 @@ TEST_F(PlacedMap, OrientedRecordsAndTheSameSeedOnEveryStart) {
     const std::string first = run().text;
     random = RandomSource([] { return std::uint64_t{7}; });  // another start, another clock
     EXPECT_EQ(run().text, first);
-    const SceneRecords records = readSceneRecords(first);
+    const scene::SceneRecords records = scene::readSceneRecords(first);
     ASSERT_EQ(records.objects.size(), 300u);
     EXPECT_EQ(records.names.size(), 2u);
-    for (const SceneObject& o : records.objects) {
+    for (const scene::SceneObject& o : records.objects) {
         ASSERT_TRUE(o.orientation);
         const Orientation& q = *o.orientation;
         ASSERT_NEAR(std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w), 1, 1e-6);

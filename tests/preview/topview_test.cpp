@@ -10,10 +10,10 @@
 namespace quillow {
 namespace {
 
-SceneRecords recordsOf(std::initializer_list<FieldElementValues> values) {
+scene::SceneRecords recordsOf(std::initializer_list<FieldElementValues> values) {
     std::string text;
     for (const FieldElementValues& v : values) appendObjectElement(text, v);
-    return readSceneRecords(text);
+    return scene::readSceneRecords(text);
 }
 
 FieldElementValues at(std::int64_t k, std::string_view name, double x, double y, double scale = 1) {
@@ -53,7 +53,7 @@ TEST(TopView, DotsOfObjectsApartDoNotTouch) {
     // the scale half as large.
     std::string text;
     for (int k = 0; k < 100; ++k) appendObjectElement(text, at(k, "a", 3.0 * k, 0, k % 2 + 1));
-    const TopView view(readSceneRecords(text));
+    const TopView view(scene::readSceneRecords(text));
     const double large = view.radiusOf(view.records().objects[1]);
     EXPECT_LE(2 * large, 3);
     EXPECT_GT(2 * large, 2.5);
@@ -65,7 +65,7 @@ TEST(TopView, ALongRowOfObjectsStaysSpreadOverItsCells) {
     // neighbour one unit away, and the dots are a unit across.
     std::string text;
     for (int k = 0; k < 100'000; ++k) appendObjectElement(text, at(k, "a", k * 1.0, 0));
-    const TopView view(readSceneRecords(text));
+    const TopView view(scene::readSceneRecords(text));
     EXPECT_DOUBLE_EQ(2 * view.radiusOf(view.records().objects[0]), 1);
     const View fitted = View::fit({49'990, -5, 50'010, 5}, 200, 100);
     const auto hit = view.objectAt(fitted.screenX(50'000), fitted.screenY(0), fitted);

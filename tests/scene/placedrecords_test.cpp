@@ -2,7 +2,6 @@
 // Runs with placement options read back by the scene file's reader: every record, with its
 // orientation where the run turned it.
 #include "core/fieldgenerator.h"
-#include "core/scenerecords.h"
 #include "scene/records.h"
 #include "support/fakes.h"
 

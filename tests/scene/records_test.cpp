@@ -154,7 +154,7 @@ TEST(Records, LongTextsGiveTheSameRecordsAndFaultsAsShortOnes) {
             appendObjectElement(
                 text, FieldElementValues{k, tricky && k % 7 == 0 ? "x objectelement { \"" : "oak",
                                          1.5 * static_cast<double>(k), std::nullopt, -2, 0.5,
-                                         k % 2 == 0, false});
+                                         k % 2 == 0, false, std::nullopt});
         }
         ASSERT_GT(text.size(), std::size_t{4} << 20);
         const RecordSet set = RecordSet::parse(text);

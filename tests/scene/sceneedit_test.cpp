@@ -180,7 +180,8 @@ TEST(Insert, RoundTripOfAThousandRecords) {
                              value(random),
                              value(random) / 1e6,
                              k % 2 == 0,
-                             k % 5 == 0};
+                             k % 5 == 0,
+                             std::nullopt};
         written.push_back(v);
         appendObjectElement(text, v);
     }

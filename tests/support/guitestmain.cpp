@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The main of every window test: one QApplication for all cases.
+#include "ui/textboxaccessible.h"
+
 #include <QApplication>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -18,5 +20,6 @@ int main(int argc, char** argv) {
     QTemporaryDir settings;
     QSettings::setDefaultFormat(QSettings::IniFormat);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    quillow::installTextBoxAccessibility();
     return RUN_ALL_TESTS();
 }

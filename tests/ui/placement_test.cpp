@@ -2,7 +2,7 @@
 // The placement options in the windows' menus and their dialog, and the preview window.
 #include "ui/placementactions.h"
 
-#include "core/scenerecords.h"
+#include "scene/records.h"
 
 #include "modaldriver.h"
 #include "support/fakes.h"
@@ -193,7 +193,7 @@ TEST_F(PlacementTest, AFieldTooSmallForTheSpacingAsksAndNoLeavesText1AsItWas) {
     dialogs.yesNo = {true, false};
     click(form, "Command1");
     ASSERT_TRUE(dialogs.failures.empty()) << dialogs.failures.front();
-    const std::size_t kept = readSceneRecords(form.sceneText()).objects.size();
+    const std::size_t kept = scene::readSceneRecords(form.sceneText()).objects.size();
     EXPECT_GT(kept, 5u);
     EXPECT_LT(kept, 100u);
     EXPECT_EQ(dialogs.questions[2], "Only " + std::to_string(kept) +
@@ -285,7 +285,7 @@ TEST_F(PlacementTest, TheCanvasZoomsAroundTheCursorPansAndTellsWhatIsUnderIt) {
     app->showPreview();
     PreviewCanvas& canvas = app->previewWindow()->canvas();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app->previewWindow()));
-    const SceneObject& only = canvas.topView()->records().objects.at(0);
+    const scene::SceneObject& only = canvas.topView()->records().objects.at(0);
     const QPointF dot(canvas.view().screenX(only.x), canvas.view().screenY(only.y));
 
     QHelpEvent help(QEvent::ToolTip, dot.toPoint(), canvas.mapToGlobal(dot.toPoint()));
@@ -349,7 +349,7 @@ TEST_F(PlacementTest, APreviewOfText1ThatDoesNotReadSaysWhy) {
     app->showPreview();
     EXPECT_EQ(app->previewWindow()->canvas().topView(), nullptr);
     EXPECT_THAT(child<QLabel>(*app->previewWindow(), "previewSource").text().toStdString(),
-                HasSubstr("The scene text, line 1"));
+                HasSubstr("The scene text at line 1, column 22"));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // The scene-file menus of both windows, with scripted dialogs and real files.
 #include "ui/scenefileactions.h"
 
-#include "core/scenerecords.h"
+#include "scene/records.h"
 #include "modaldriver.h"
 #include "scene/an8document.h"
 #include "scene/records.h"
@@ -382,7 +382,7 @@ TEST_F(SceneFileActionsTest, MapRunFollowsTheTerrainWhenTheOptionIsOn) {
         click("Command2", &map);
         EXPECT_TRUE(dialogs.failures.empty()) << dialogs.failures.front();
         std::size_t between = 0;
-        for (const SceneObject& o : readSceneRecords(map.sceneText()).objects)
+        for (const scene::SceneObject& o : scene::readSceneRecords(map.sceneText()).objects)
             if (o.altitude != std::floor(o.altitude)) ++between;
         return between;
     };

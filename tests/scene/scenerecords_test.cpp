@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: MIT
-#include "core/scenerecords.h"
+#include "scene/records.h"
 
 #include "core/failure.h"
 #include "core/objectelement.h"
+#include "scene/syntaxerror.h"
 #include "support/expectfailure.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-namespace quillow {
+namespace quillow::scene {
 namespace {
 
 using ::testing::HasSubstr;
@@ -79,12 +80,36 @@ scene { "scene01"
 TEST(SceneRecords, ABrokenRecordNamesItsLineAndColumn) {
     EXPECT_THROW_MSG(
         readSceneRecords(" objectelement { \"e0\" \"oak\" loc { ( 1 2 3 ) }\n  scale { x } }"),
-        ConversionError, "The scene text, line 2, column 11: expected a number, found \"x } }\".");
+        SyntaxError,
+        "The scene text at line 2, column 11: expected a number in scale { }, found \"x\".");
     EXPECT_THROW(readSceneRecords(" objectelement { \"e0\" \"oak\" loc { ( 1 2 ) } }"),
                  ConversionError);
     EXPECT_THROW(readSceneRecords(" objectelement { \"e0\" "), ConversionError);
     EXPECT_TRUE(readSceneRecords("").objects.empty());
 }
 
+// The saved file's faults are placed in its own lines and columns, quotes counted.
+TEST(SceneRecords, AFaultInTheSavedFileNamesTheFilesLineAndColumn) {
+    const struct {
+        std::string text;
+        std::size_t line, column;
+    } cases[] = {
+        {"\" objectelement { \"e0\" \"oak\" loc { ( 1 2 3 ) } }\"\r\n\" objectelement { \"e1\" "
+         "\"oak\" loc { ( 1 2 ) } }\"\r\n",
+         2, 42},
+        {"\" objectelement { \"e0\" \"oak\" loc { ( 1 2 3 ) } }\"\n objectelement { }\n", 2, 2},
+        {"\" objectelement { \"e0\" \"oak\" scale { 1 } }\"\n", 1, 42},
+    };
+    for (const auto& c : cases) {
+        try {
+            readSceneRecords(c.text);
+            ADD_FAILURE() << c.text;
+        } catch (const SyntaxError& e) {
+            EXPECT_EQ(e.line(), c.line) << e.what();
+            EXPECT_EQ(e.column(), c.column) << e.what();
+        }
+    }
+}
+
 }  // namespace
-}  // namespace quillow
+}  // namespace quillow::scene
