@@ -539,13 +539,16 @@ TEST_P(LargestMaps, EveryButtonEndsInItsResultOrAMessage) {
         // (A null point would press the widget's centre.)
         std::pair<std::int32_t, std::int32_t> hit;
         EXPECT_EQ(act([&] { hit = press(QPoint(1, 1)); }), "");
-        if (map.contains(hit.first, hit.second))
+        if (map.contains(hit.first, hit.second)) {
             EXPECT_EQ(map.heightAt(hit.first, hit.second), 100) << "the press's centre";
-        else
+        } else {
             EXPECT_GT(map.heightAt(0, 0), 0) << "the press's edge";
+        }
         // Drawn, or refused whole when the picture's heights would not fit in memory.
         const std::string shown = act([&] { click("Command1"); });
-        if (!shown.empty()) EXPECT_THAT(shown, HasSubstr("Showing the heights"));
+        if (!shown.empty()) {
+            EXPECT_THAT(shown, HasSubstr("Showing the heights"));
+        }
 
         const std::string dumped = act([&] { click("Command5"); });
         if (m.dumpFits) {
