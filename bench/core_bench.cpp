@@ -5,6 +5,8 @@
 #include "core/parallelwriter.h"
 #include "core/randomsource.h"
 
+#include "copytiming.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -119,14 +121,13 @@ void appendFieldRecord(std::string& text, std::size_t i, const Draws& d) {
                std::string_view(scale, static_cast<std::size_t>(scaleEnd - scale)), true, false});
 }
 
-// Each iteration times the whole run (draws and text), then copying the same bytes into a
-// fresh buffer, so the ratio compares the two on the same machine at the same moment.
+// Each iteration times the whole run (draws and text); copying as many bytes into fresh
+// memory, on one thread and on all cores, is timed after the runs, in the same program.
 // Argument 0: in order on one thread; otherwise writeRecords' own choice of threads.
 void BM_MillionFieldRecords(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     const bool parallel = state.range(0) != 0;
     double runSeconds = 0;
-    double copySeconds = 0;
     std::size_t bytes = 0;
     unsigned threads = 1;
     for (auto _ : state) {
@@ -141,25 +142,14 @@ void BM_MillionFieldRecords(benchmark::State& state) {
         };
         const SceneText written =
             parallel ? writeRecords(kMillion, append) : writeRecords(kMillion, append, 1);
-        const auto generated = Clock::now();
-        {
-            std::string fresh(written.text);
-            benchmark::DoNotOptimize(fresh.data());
-        }
-        const auto copied = Clock::now();
-
-        const double run = std::chrono::duration<double>(generated - start).count();
+        const double run = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(run);
         runSeconds += run;
-        copySeconds += std::chrono::duration<double>(copied - generated).count();
         bytes = written.text.size();
         threads = written.threads;
     }
-    const auto iterations = static_cast<double>(state.iterations());
     state.counters["threads"] = threads;
-    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
-    state.counters["copy_ms"] = copySeconds / iterations * 1e3;
-    state.counters["ratio"] = runSeconds / copySeconds;
+    bench::setCopyCounters(state, runSeconds / static_cast<double>(state.iterations()), bytes);
 }
 BENCHMARK(BM_MillionFieldRecords)
     ->ArgName("parallel")

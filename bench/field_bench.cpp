@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // A whole "Generate Field" run into text, beside the cost of only copying its bytes.
 #include "core/fieldgenerator.h"
-#include "defaultwindow.h"
 #include "core/parallelwriter.h"
 #include "core/placement.h"
+#include "copytiming.h"
+#include "defaultwindow.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,21 +20,6 @@ namespace {
 using bench::DefaultWindow;
 
 using Clock = std::chrono::steady_clock;
-
-// Time to copy `bytes` bytes into a freshly allocated buffer: what any writer must pay.
-double copySeconds(std::size_t bytes) {
-    const std::string source(bytes, 'x');
-    double best = 1e9;
-    for (int i = 0; i < 5; ++i) {
-        const auto start = Clock::now();
-        auto copy = std::make_unique_for_overwrite<char[]>(bytes);
-        std::memcpy(copy.get(), source.data(), bytes);
-        benchmark::DoNotOptimize(copy.get());
-        benchmark::ClobberMemory();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
-}
 
 void BM_FieldRunIntoText(benchmark::State& state) {
     const auto records = state.range(0);
@@ -54,14 +40,16 @@ void BM_FieldRunIntoText(benchmark::State& state) {
     state.counters["records/s"] =
         benchmark::Counter(static_cast<double>(records) * static_cast<double>(state.iterations()),
                            benchmark::Counter::kIsRate);
-    const double copy = copySeconds(bytes);
-    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
-    state.counters["copy_ms"] = copy * 1e3;
-    state.counters["vs_copy"] = perRun / copy;
+    bench::setCopyCounters(state, perRun, bytes);
     state.counters["writer_threads"] = writerThreads(static_cast<std::size_t>(records));
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
 }
 BENCHMARK(BM_FieldRunIntoText)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FieldRunIntoText)
+    ->Arg(10'000'000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The two phases on their own: the draws, then the writing a faster writer would replace.
 FieldSettings benchSettings() {
@@ -129,13 +117,10 @@ void BM_FieldRunPlaced1M(benchmark::State& state) {
         offSeconds += timed(PlacementOptions{}, offBytes);
     }
     const auto n = static_cast<double>(state.iterations());
-    const double copy = copySeconds(placedBytes);
     state.counters["placed_ms"] = placedSeconds / n * 1e3;
     state.counters["off_ms"] = offSeconds / n * 1e3;
     state.counters["vs_off"] = placedSeconds / offSeconds;
-    state.counters["copy_ms"] = copy * 1e3;
-    state.counters["vs_copy"] = placedSeconds / n / copy;
-    state.counters["MB"] = static_cast<double>(placedBytes) / 1e6;
+    bench::setCopyCounters(state, placedSeconds / n, placedBytes);
     state.counters["off_MB"] = static_cast<double>(offBytes) / 1e6;
 }
 BENCHMARK(BM_FieldRunPlaced1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

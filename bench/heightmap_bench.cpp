@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The height map's heavy actions on a 2001 × 2001 grid, and the map generator's long run.
-// Where a result is text, the same bytes copied into a fresh buffer are timed beside it and
-// the ratio is given as the counter "vs_copy".
+// The height map's heavy actions on a 2001 × 2001 grid, and the map generator's long runs.
+// Where a result is text, copying as many bytes into fresh memory is timed beside it, on one
+// thread and on all cores, and the ratios are the counters "vs_copy_1thread" and
+// "vs_copy_allcores".
 #include "core/dialogs.h"
 #include "core/objectnamelist.h"
 #include "core/parallelwriter.h"
@@ -11,6 +12,7 @@
 #include "heightmap/mapgenerator.h"
 #include "heightmap/picture.h"
 #include "heightmap/pointdump.h"
+#include "copytiming.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,22 +44,12 @@ struct PaintedMap {
     PaintedMap() {
         picture = updateMap({"2000", "2000"}, map);
         RandomSource random;
-        for (std::int32_t x = 0; x <= map.maxX(); ++x)
+        for (const std::int32_t x : map.columns())
             for (std::uint8_t& h : map.column(x)) h = static_cast<std::uint8_t>(random.next32());
     }
 };
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-// Copies `text` into a fresh buffer, as the cheapest way to come by the same bytes.
-double copySeconds(std::string_view text) {
-    const auto start = Clock::now();
-    std::unique_ptr<char[]> copy(new char[text.size()]);
-    std::memcpy(copy.get(), text.data(), text.size());
-    benchmark::DoNotOptimize(copy.get());
-    benchmark::ClobberMemory();
-    return seconds(Clock::now() - start);
-}
 
 void BM_ShowHeights2001(benchmark::State& state) {
     const PaintedMap painted;
@@ -82,7 +74,6 @@ BENCHMARK(BM_BrushPressRadius500)->Unit(benchmark::kMillisecond);
 void BM_PointDump2001(benchmark::State& state) {
     const PaintedMap painted;
     double dumpTotal = 0;
-    double copyTotal = 0;
     std::size_t bytes = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -91,27 +82,24 @@ void BM_PointDump2001(benchmark::State& state) {
         const double dump = seconds(Clock::now() - start);
         state.SetIterationTime(dump);
         dumpTotal += dump;
-        copyTotal += copySeconds(text.view());
         bytes = text.size();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-    state.counters["vs_copy"] = dumpTotal / copyTotal;
-    state.counters["copy_MB/s"] =
-        static_cast<double>(bytes) * static_cast<double>(state.iterations()) / copyTotal / 1e6;
+    bench::setCopyCounters(state, dumpTotal / static_cast<double>(state.iterations()), bytes);
 }
 BENCHMARK(BM_PointDump2001)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_MapGenerator1M(benchmark::State& state) {
+void BM_MapGenerator(benchmark::State& state) {
     const PaintedMap painted;
+    const auto records = state.range(0);
     MapInputs inputs;
-    inputs.objectCount = "1000000";
+    inputs.objectCount = std::to_string(records);
     inputs.fieldX = "2000";
     inputs.fieldY = "2000";
     BenchDialogs dialogs;
     const ObjectNameList names;
     RandomSource random;
     double runTotal = 0;
-    double copyTotal = 0;
     std::size_t bytes = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -120,15 +108,20 @@ void BM_MapGenerator1M(benchmark::State& state) {
         const double elapsed = seconds(Clock::now() - start);
         state.SetIterationTime(elapsed);
         runTotal += elapsed;
-        copyTotal += copySeconds(run.text);
         bytes = run.text.size();
     }
+    const double perRun = runTotal / static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-    state.counters["vs_copy"] = runTotal / copyTotal;
-    state.counters["ns/record"] = runTotal / static_cast<double>(state.iterations()) / 1e6 * 1e9;
-    state.counters["writer_threads"] = writerThreads(1'000'000);
+    bench::setCopyCounters(state, perRun, bytes);
+    state.counters["ns/record"] = perRun / static_cast<double>(records) * 1e9;
+    state.counters["writer_threads"] = writerThreads(static_cast<std::size_t>(records));
 }
-BENCHMARK(BM_MapGenerator1M)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapGenerator)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapGenerator)
+    ->Arg(10'000'000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quillow

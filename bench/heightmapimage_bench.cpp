@@ -43,7 +43,7 @@ double rawWriteSeconds() {
     const std::string path = scratch("quillow-raw.bin");
     const auto start = Clock::now();
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    for (std::int32_t x = 0; x <= map.maxX(); ++x)
+    for (const std::int32_t x : map.columns())
         std::fwrite(map.column(x).data(), 1, map.column(x).size(), file);
     std::fclose(file);
     return std::chrono::duration<double>(Clock::now() - start).count();

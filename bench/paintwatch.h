@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Timing windows on the offscreen platform: from an action to the end of the first paint
-// after it.
+// Timing windows: from an action to the end of the first paint after it.
 #pragma once
 
 #include <QApplication>
@@ -51,10 +50,10 @@ inline double seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-// A benchmark program's main for window benchmarks. No display is needed, and the figures
-// do not depend on one.
+// A benchmark program's main for window benchmarks: on the platform QT_QPA_PLATFORM names
+// (scripts/bench.sh gives a real X server where it can), else offscreen, which needs no display.
 inline int runWindowBenchmarks(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

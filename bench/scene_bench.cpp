@@ -147,7 +147,7 @@ HeightMap paintedMap() {
     HeightMap map;
     map.recreate(2000, 2000);
     std::mt19937 random(3);
-    for (std::int32_t x = 0; x <= map.maxX(); ++x)
+    for (const std::int32_t x : map.columns())
         for (std::uint8_t& h : map.column(x)) h = static_cast<std::uint8_t>(random());
     return map;
 }

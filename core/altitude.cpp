@@ -47,10 +47,6 @@ std::string askDivisorAnswer(AltitudeSurface surface, Dialogs& dialogs) {
     }
 }
 
-double randomAltitude(RandomSource& random, double zSize) {
-    return static_cast<double>(random.nextRandom()) * zSize;
-}
-
 double surfaceAltitude(AltitudeSurface surface, double x, double y, double divisor, double zSize) {
     if (surface == AltitudeSurface::None) return 0;
     if (divisor == 0)

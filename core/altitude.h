@@ -15,8 +15,11 @@ enum class AltitudeSurface { None, Sine, ParabolicPit, Cubic, ParabolicHill };
 // was typed, for messages about it. Not for None.
 std::string askDivisorAnswer(AltitudeSurface surface, Dialogs& dialogs);
 
-// One draw r, giving r * zSize.
-double randomAltitude(RandomSource& random, double zSize);
+// One draw r, giving r * zSize; from the program's source or a stream of it.
+template <class Random>
+double randomAltitude(Random& random, double zSize) {
+    return static_cast<double>(random.nextRandom()) * zSize;
+}
 
 // The surface's altitude at (x, y). DivisionByZeroError for a divisor of 0, OverflowError for
 // a result that is not finite.

@@ -57,8 +57,12 @@ std::size_t digitsOf(std::size_t k) {
 constexpr std::size_t kFileCharactersPerRecord = 4;
 
 // A record's draws after its position: the random altitude and the scale.
-void drawAfterPosition(FieldRecord& r, const FieldSettings& s, std::int64_t k,
-                       RandomSource& random) {
+// Every record takes these values after its name: x, y, the random altitude, the scale.
+constexpr std::uint64_t kValuesPerRecord = 4;
+
+// From the program's source or a stream of it.
+template <class Random>
+void drawAfterPosition(FieldRecord& r, const FieldSettings& s, std::int64_t k, Random& random) {
     const double randomValue = randomAltitude(random, s.zSize);
     r.altitude = inField(surfaceCaption(s.surface), [&] {
         try {
@@ -201,6 +205,55 @@ PlacedFieldRecords drawPlacedFieldRecords(const FieldSettings& s, std::int64_t c
         if (options.orients()) placed.orientations.push_back(drawOrientationDraws(options, random));
     }
     return placed;
+}
+
+SceneText drawAndWriteFieldText(const FieldSettings& s, std::int64_t count,
+                                const ObjectNameList& names, RandomSource& random,
+                                unsigned threads) {
+    const auto inOrder = [&] {
+        const std::vector<FieldRecord> records = drawFieldRecords(s, count, names, random);
+        return writeFieldText(records, s.castShadow, s.receiveShadows);
+    };
+    // A name pick reseeds from the clock: its records can only be drawn one after another.
+    if (s.useMultipleObjects || count <= 0) return inOrder();
+
+    const auto records = static_cast<std::size_t>(count);
+    const Pcg32 start = random.stream();
+    const std::string_view name = recordName(false, names, random);
+    try {
+        SceneText scene = writeRecordsInRuns(
+            records,
+            [&](std::size_t begin) {
+                Pcg32 stream = start;
+                stream.advance(begin * kValuesPerRecord);
+                return stream;
+            },
+            [&](Pcg32& stream, std::string& text, std::size_t k) {
+                FieldRecord r;
+                r.name = name;
+                r.x = static_cast<double>(stream.nextRandom()) * s.fieldX - s.fieldX / 2;
+                r.y = static_cast<double>(stream.nextRandom()) * s.fieldY - s.fieldY / 2;
+                drawAfterPosition(r, s, static_cast<std::int64_t>(k), stream);
+                appendObjectElement(text, FieldElementValues{static_cast<std::int64_t>(k),
+                                                             r.name,
+                                                             r.x,
+                                                             r.altitude,
+                                                             r.y,
+                                                             r.scale,
+                                                             s.castShadow,
+                                                             s.receiveShadows,
+                                                             {}});
+            },
+            threads == 0 ? writerThreads(records) : threads, kFileCharactersPerRecord);
+        random.advance(records * kValuesPerRecord);
+        return scene;
+    } catch (const TooLargeError&) {
+        throw;
+    } catch (const Failure&) {
+        // A record that fails: drawn again in order, the same failure comes out, and the
+        // source stands where drawing in order leaves it.
+    }
+    return inOrder();
 }
 
 SceneText writeFieldText(std::span<const FieldRecord> records, bool castShadow, bool receiveShadows,
@@ -355,20 +408,24 @@ FieldOutput FieldGenerator::run() {
     std::int64_t records = count.records;  // fewer when the spacing leaves no room
     if (count.records > 0) {
         try {
-            const PlacedFieldRecords placed =
-                drawPlacedFieldRecords(settings, count.records, mNames, random, mPlacement);
-            const auto kept = static_cast<std::int64_t>(placed.records.size());
-            if (kept < count.records) {
-                const std::string field = "a " + formatNumber(settings.fieldX) + " × " +
-                                          formatNumber(settings.fieldY) + " field";
-                if (!mDialogs.askYesNo(
-                        spacingQuestion(kept, count.records, mPlacement.spacing, field))) {
-                    return FieldOutput{FieldOutput::Destination::None, {}, {}};
+            if (!mPlacement.spaces() && !mPlacement.orients()) {
+                scene = drawAndWriteFieldText(settings, count.records, mNames, random);
+            } else {
+                const PlacedFieldRecords placed =
+                    drawPlacedFieldRecords(settings, count.records, mNames, random, mPlacement);
+                const auto kept = static_cast<std::int64_t>(placed.records.size());
+                if (kept < count.records) {
+                    const std::string field = "a " + formatNumber(settings.fieldX) + " × " +
+                                              formatNumber(settings.fieldY) + " field";
+                    if (!mDialogs.askYesNo(
+                            spacingQuestion(kept, count.records, mPlacement.spacing, field))) {
+                        return FieldOutput{FieldOutput::Destination::None, {}, {}};
+                    }
+                    records = kept;
                 }
-                records = kept;
+                scene = writeFieldText(placed.records, settings.castShadow, settings.receiveShadows,
+                                       placed.orientations, mPlacement);
             }
-            scene = writeFieldText(placed.records, settings.castShadow, settings.receiveShadows,
-                                   placed.orientations, mPlacement);
         } catch (const std::bad_alloc&) {
             throw TooLargeError(fieldPrefix(kCountField) + quoteForMessage(countText) +
                                 " asks for " + std::to_string(count.records) +
@@ -376,8 +433,9 @@ FieldOutput FieldGenerator::run() {
         }
     }
 
-    if (mProgress)
-        for (std::int64_t k = 0; k < records; k += 100) mProgress(k);
+    // Only the last hundred reached: nothing repaints in between, so one caption shows what
+    // counting every hundred would.
+    if (mProgress && records > 0) mProgress((records - 1) / 100 * 100);
 
     if (!earlyPath && !mDialogs.askYesNo(kOutputQuestion)) {
         FieldOutput output;

@@ -11,8 +11,9 @@
 // A run whose text cannot be shown asks its question before the records instead.
 //
 // Drawing and writing are separate so that a faster writer can replace the second step
-// without touching the order of the draws. Any failure stops the run before it outputs
-// anything: progress, the question and the output all come after the last record.
+// without touching the order of the draws; without name picks drawAndWriteFieldText does
+// both at once on several threads, with the same values. Any failure stops the run before it
+// outputs anything: progress, the question and the output all come after the last record.
 
 #include "core/altitude.h"
 #include "core/dialogs.h"
@@ -124,6 +125,16 @@ SceneText writeFieldText(std::span<const FieldRecord> records, bool castShadow, 
                          std::span<const OrientationDraws> orientations = {},
                          const PlacementOptions& options = {});
 
+// drawFieldRecords, then writeFieldText, with the same text and the source left where they
+// leave it. Without name picks every record takes four values, so the records are drawn
+// where they are written, on the writer's threads, each from the random stream moved ahead
+// to its first value. A record that fails is drawn again in order, so that the failure and
+// the source after it are those of drawing in order.
+// `threads` 0 takes writerThreads' choice.
+SceneText drawAndWriteFieldText(const FieldSettings& settings, std::int64_t count,
+                                const ObjectNameList& names, RandomSource& random,
+                                unsigned threads = 0);
+
 // The saved file's bytes: per record a double quote, the record, a double quote, CR LF.
 // Reuses the scene's buffer.
 std::string sceneFileBytes(SceneText&& scene);
@@ -170,7 +181,8 @@ class FieldGenerator {
     FieldGenerator(FieldInputs&&, Dialogs&, const ObjectNameList&, RandomSource&,
                    FileWriter&) = delete;
 
-    // Called with 0, 100, 200, ... for the records of a run that succeeded, before the question.
+    // Called once, with the number of the last record that is a multiple of 100, for a run
+    // that succeeded, before the question.
     void setProgress(Progress progress) { mProgress = std::move(progress); }
     // Options beyond the window's settings; all off by default. Checked by checkPlacement
     // when the run starts.

@@ -3,6 +3,7 @@
 
 #include "core/failure.h"
 #include "core/prefault.h"
+#include "core/workerthreads.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,29 +26,40 @@ unsigned writerThreads(std::size_t count) {
 
 namespace {
 
-// Runs work(i) for every i below n, i = 0 on the calling thread and each other on a thread
-// of its own, or on the calling thread after its own when no thread can be started. `work`
-// must not throw.
-template <class Work>
-void runEach(unsigned n, const Work& work) {
-    std::vector<std::jthread> threads;
-    std::vector<unsigned> leftOver;
-    threads.reserve(n);
-    leftOver.reserve(n);
-    for (unsigned i = 1; i < n; ++i) {
-        try {
-            threads.emplace_back([&work, i] { work(i); });
-        } catch (const std::system_error&) {
-            leftOver.push_back(i);
-        }
-    }
-    work(0);
-    for (unsigned i : leftOver) work(i);
-}  // the jthreads join here
+// Runs to a thread: a thread held back by the system then delays a quarter of its share.
+constexpr unsigned kRunsPerThread = 4;
 
 [[noreturn]] void throwTooLarge(std::size_t count) {
     throw TooLargeError("The text of " + std::to_string(count) +
                         " records does not fit in memory.");
+}
+
+// The records guessed from first writing a few spread over all of them: enough for all
+// but an unusual tail, or 0 when the guess fails.
+constexpr std::size_t kGuessSamples = 32;
+constexpr double kGuessMargin = 1.02;
+
+std::size_t guessedLength(std::size_t count, const detail::RunWriter& writeRun, std::size_t* ends) {
+    if (count < 64 * kGuessSamples) return 0;
+    std::atomic<std::size_t> noFailure{std::numeric_limits<std::size_t>::max()};
+    std::size_t sampled = 0;
+    try {
+        for (std::size_t i = 0; i < kGuessSamples; ++i) {
+            detail::RecordRun sample;
+            sample.begin = count / kGuessSamples * i;
+            sample.end = sample.begin + 1;
+            sample.ends = ends;
+            sample.firstFailedRun = &noFailure;
+            writeRun(sample, detail::Pass::Measure);
+            sampled += ends[sample.begin];
+        }
+    } catch (...) {
+        return 0;  // the measuring that follows meets the failure in its place
+    }
+    const double guess =
+        static_cast<double>(sampled) / kGuessSamples * static_cast<double>(count) * kGuessMargin +
+        4096;
+    return guess < 0x1p52 ? static_cast<std::size_t>(guess) : 0;
 }
 
 }  // namespace
@@ -76,8 +88,12 @@ void RecordRun::place(std::size_t i) {
 SceneText writeRuns(std::size_t count, unsigned threads, std::size_t sparePerRecord,
                     const RunWriter& writeRun) {
     if (count == 0) return {};
-    const auto runCount = static_cast<unsigned>(
+    threads = static_cast<unsigned>(
         std::clamp<std::size_t>(threads, 1, std::min<std::size_t>(count, kMaxRuns)));
+    const auto runCount = threads == 1
+                              ? 1u
+                              : static_cast<unsigned>(std::min<std::size_t>(
+                                    {std::size_t{threads} * kRunsPerThread, count, kMaxRuns}));
 
     std::vector<std::size_t> ends;
     std::vector<RecordRun> runs;
@@ -107,9 +123,11 @@ SceneText writeRuns(std::size_t count, unsigned threads, std::size_t sparePerRec
 
     // Runs `pass` on every run; the lowest run that failed holds the lowest record that
     // failed, and its exception is passed on.
-    const auto runAll = [&](Pass pass) {
+    // `after(r)` goes on run r's thread once the run is done; it must not throw.
+    const auto runAll = [&](Pass pass, const std::function<void(unsigned)>& after = {}) {
         std::vector<std::exception_ptr> failures(runCount);
-        runEach(runCount, [&](unsigned r) {
+        runParts(threads, runCount, [&](std::size_t part) {
+            const auto r = static_cast<unsigned>(part);
             RecordRun& run = runs[r];
             try {
                 writeRun(run, pass);
@@ -121,6 +139,7 @@ SceneText writeRuns(std::size_t count, unsigned threads, std::size_t sparePerRec
                 while (r < seen && !firstFailedRun.compare_exchange_weak(seen, r)) {
                 }
             }
+            if (after) after(r);
         });
         for (const auto& failure : failures) {
             if (!failure) continue;
@@ -142,16 +161,35 @@ SceneText writeRuns(std::size_t count, unsigned threads, std::size_t sparePerRec
         return SceneText{std::move(text), std::move(ends), 1};
     }
 
-    runAll(Pass::Measure);
+    // Mapping the text's pages costs more than measuring the records, and one thread maps
+    // them at a fraction of the speed of many: each run maps its share of the pages of a size
+    // guessed from a few records once it has measured its own.
+    std::string joined;
+    const std::size_t guess = guessedLength(count, writeRun, ends.data());
+    try {
+        if (guess > 0) joined.reserve(guess + sparePerRecord * count);
+    } catch (const std::bad_alloc&) {
+        throwTooLarge(count);
+    } catch (const std::length_error&) {
+        throwTooLarge(count);
+    }
+    runAll(Pass::Measure, [&](unsigned r) {
+        if (guess == 0) return;
+        const std::size_t from = guess / runCount * r;
+        const std::size_t to = r + 1 == runCount ? guess : guess / runCount * (r + 1);
+        prefaultPagesHere(joined.data() + from, to - from);
+    });
     std::size_t total = 0;
     for (RecordRun& run : runs) {
         run.offset = total;
         total += run.length;
     }
-    std::string joined;
     try {
-        joined.reserve(total + sparePerRecord * count);
-        prefaultPages(joined.data(), total);
+        if (joined.capacity() < total + sparePerRecord * count) {
+            joined = std::string();
+            joined.reserve(total + sparePerRecord * count);
+            prefaultPages(joined.data(), total);
+        }
         joined.resize(total);
     } catch (const std::bad_alloc&) {
         throwTooLarge(count);
@@ -160,7 +198,7 @@ SceneText writeRuns(std::size_t count, unsigned threads, std::size_t sparePerRec
     }
     for (RecordRun& run : runs) run.out = joined.data() + run.offset;
     runAll(Pass::Place);
-    return SceneText{std::move(joined), std::move(ends), runCount};
+    return SceneText{std::move(joined), std::move(ends), threads};
 }
 
 }  // namespace detail

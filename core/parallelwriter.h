@@ -79,14 +79,24 @@ SceneText writeRuns(std::size_t count, unsigned threads, std::size_t sparePerRec
 // record, for a caller that adds to every record in place.
 template <class AppendRecord>
 SceneText writeRecords(std::size_t count, AppendRecord&& appendRecord, unsigned threads,
-                       std::size_t sparePerRecord = 0) {
+                       std::size_t sparePerRecord = 0);
+
+// As writeRecords, for records drawn as they are written: each thread's run of records
+// [begin, end) starts every pass with `state = startRun(begin)`, and record i is appended by
+// `appendRecord(state, text, i)`, in increasing order of i. So the state can carry what runs
+// on from one record to the next (such as a random stream) without being shared by threads.
+template <class StartRun, class AppendRecord>
+SceneText writeRecordsInRuns(std::size_t count, StartRun&& startRun, AppendRecord&& appendRecord,
+                             unsigned threads, std::size_t sparePerRecord = 0) {
     using detail::Pass;
     return detail::writeRuns(
-        count, threads, sparePerRecord, [&appendRecord](detail::RecordRun& run, Pass pass) {
+        count, threads, sparePerRecord,
+        [&startRun, &appendRecord](detail::RecordRun& run, Pass pass) {
+            auto state = startRun(run.begin);
             for (std::size_t i = run.begin; i < run.end; ++i) {
                 if (pass != Pass::Place && (i - run.begin) % 256 == 255 && run.superseded()) return;
                 if (pass != Pass::Whole) run.text.clear();
-                appendRecord(run.text, i);
+                appendRecord(state, run.text, i);
                 if (pass == Pass::Place) {
                     run.place(i);
                 } else if (pass == Pass::Measure) {
@@ -98,6 +108,15 @@ SceneText writeRecords(std::size_t count, AppendRecord&& appendRecord, unsigned 
                 }
             }
         });
+}
+
+template <class AppendRecord>
+SceneText writeRecords(std::size_t count, AppendRecord&& appendRecord, unsigned threads,
+                       std::size_t sparePerRecord) {
+    return writeRecordsInRuns(
+        count, [](std::size_t) { return 0; },
+        [&appendRecord](int, std::string& text, std::size_t i) { appendRecord(text, i); }, threads,
+        sparePerRecord);
 }
 
 template <class AppendRecord>

@@ -22,10 +22,8 @@ namespace {
 constexpr unsigned kMappingThreads = 4;
 constexpr std::size_t kSmallest = std::size_t{1} << 20;
 
-}  // namespace
-
-void prefaultPages(void* begin, std::size_t bytes) {
-    if (bytes < kSmallest) return;
+void prefault(void* begin, std::size_t bytes, unsigned mostThreads, std::size_t smallest) {
+    if (bytes < smallest) return;
     const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     if (page == 0 || (page & (page - 1)) != 0) return;
     // Only whole pages: the pages at the edges may hold other objects and fault as usual.
@@ -34,7 +32,7 @@ void prefaultPages(void* begin, std::size_t bytes) {
     if (last <= first) return;
     const std::uintptr_t pages = (last - first) / page;
     const unsigned threads = static_cast<unsigned>(
-        std::min<std::uintptr_t>(kMappingThreads, std::max<std::uintptr_t>(1, pages / 64)));
+        std::min<std::uintptr_t>(mostThreads, std::max<std::uintptr_t>(1, pages / 64)));
     // A failure (an old kernel without this advice) only loses the head start.
     const auto map = [&](unsigned i) {
         const std::uintptr_t from = first + pages * i / threads * page;
@@ -53,9 +51,19 @@ void prefaultPages(void* begin, std::size_t bytes) {
     map(0);
 }
 
+}  // namespace
+
+void prefaultPages(void* begin, std::size_t bytes) {
+    prefault(begin, bytes, kMappingThreads, kSmallest);
+}
+
+// A slice is mapped whatever its size: its block as a whole is large.
+void prefaultPagesHere(void* begin, std::size_t bytes) { prefault(begin, bytes, 1, 1); }
+
 #else
 
 void prefaultPages(void*, std::size_t) {}
+void prefaultPagesHere(void*, std::size_t) {}
 
 #endif
 

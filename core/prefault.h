@@ -9,6 +9,9 @@ namespace quillow {
 // that the one thread filling fresh memory afterwards does not stop at every page. Changes
 // no byte. Does nothing for small ranges or where the system offers no way to do it.
 void prefaultPages(void* begin, std::size_t bytes);
+// The same on the calling thread alone and for a range of any size, for a caller that maps
+// its own slice of a large block.
+void prefaultPagesHere(void* begin, std::size_t bytes);
 
 // Asks the system to back [begin, begin + bytes), not yet touched, with large pages where it
 // can: memory read at random places then costs fewer misses of the address cache. Changes no

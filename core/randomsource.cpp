@@ -23,39 +23,39 @@ std::uint64_t mix(std::uint64_t z) {
 
 }  // namespace
 
+void Pcg32::advance(std::uint64_t steps) {
+    // s -> a s + c applied 2^k times is s -> A s + C, with A and C got by squaring (Brown,
+    // "Random number generation with arbitrary strides"); all arithmetic is modulo 2^64.
+    std::uint64_t multiplier = kMultiplier;
+    std::uint64_t increment = kIncrement;
+    std::uint64_t totalMultiplier = 1;
+    std::uint64_t totalIncrement = 0;
+    for (; steps > 0; steps >>= 1) {
+        if (steps & 1u) {
+            totalMultiplier *= multiplier;
+            totalIncrement = totalIncrement * multiplier + increment;
+        }
+        increment = (multiplier + 1) * increment;
+        multiplier *= multiplier;
+    }
+    mState = totalMultiplier * mState + totalIncrement;
+}
+
 RandomSource::RandomSource(Clock clock)
-    : mState(kStartSeed), mClock(clock ? std::move(clock) : Clock(systemClockNanos)) {
-    next32();
+    : mStream(kStartSeed), mClock(clock ? std::move(clock) : Clock(systemClockNanos)) {
+    mStream.next32();
 }
 
 RandomSource RandomSource::fromSeed(std::uint64_t seed) {
     RandomSource random([] { return std::uint64_t{0}; });
-    random.mState = mix(seed ^ kStartSeed);
-    random.next32();
+    random.mStream = Pcg32(mix(seed ^ kStartSeed));
+    random.mStream.next32();
     return random;
 }
 
 void RandomSource::reseedFromClock() {
-    mState += mix(mClock());
-    next32();
-}
-
-void RandomSource::advance(std::uint64_t steps) {
-    // The generator's step is state * a + c; n steps are state * A + C, built from the
-    // squares of the step (F. Brown, "Random number generation with arbitrary strides").
-    std::uint64_t multiplier = 1;
-    std::uint64_t increment = 0;
-    std::uint64_t stepMultiplier = kMultiplier;
-    std::uint64_t stepIncrement = kIncrement;
-    for (; steps > 0; steps >>= 1) {
-        if (steps & 1u) {
-            multiplier *= stepMultiplier;
-            increment = increment * stepMultiplier + stepIncrement;
-        }
-        stepIncrement = (stepMultiplier + 1) * stepIncrement;
-        stepMultiplier *= stepMultiplier;
-    }
-    mState = mState * multiplier + increment;
+    mStream = Pcg32(mStream.state() + mix(mClock()));
+    mStream.next32();
 }
 
 }  // namespace quillow

@@ -16,8 +16,10 @@
 #include "heightmap/picture.h"
 #include "tests/support/fakes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -32,11 +34,13 @@ using fuzz::valueOr;
 
 constexpr std::int32_t kLargestIndex = 40;
 constexpr std::size_t kMostSteps = 64;
-// A press on a grid of at most 41 × 41 cells has no use for a block larger than this.
+// A press on a grid of at most 41 × 41 cells (or as many columns sharing one) has no use for a
+// block larger than this.
 constexpr std::size_t kPressBlockLimit = 64 * 1024;
 
 struct Grid {
     bool present = false;
+    bool shared = false;  // every column is the one column kept
     std::int32_t maxX = 0;
     std::int32_t maxY = 0;
     std::vector<std::uint8_t> cells;  // column by column
@@ -45,17 +49,18 @@ struct Grid {
         Grid grid;
         grid.present = map.hasGrid();
         if (!grid.present) return grid;
+        grid.shared = map.sharesColumns();
         grid.maxX = map.maxX();
         grid.maxY = map.maxY();
-        for (std::int32_t x = 0; x <= map.maxX(); ++x) {
+        for (const std::int32_t x : grid.shared ? IndexRange(0) : map.columns()) {
             const auto column = map.column(x);
             grid.cells.insert(grid.cells.end(), column.begin(), column.end());
         }
         return grid;
     }
     std::uint8_t& at(std::int32_t x, std::int32_t y) {
-        return cells[static_cast<std::size_t>(x) * (static_cast<std::size_t>(maxY) + 1) +
-                     static_cast<std::size_t>(y)];
+        const std::size_t column = shared ? 0 : static_cast<std::size_t>(x);
+        return cells[column * (static_cast<std::size_t>(maxY) + 1) + static_cast<std::size_t>(y)];
     }
     bool operator==(const Grid&) const = default;
 };
@@ -125,9 +130,11 @@ PressOutcome expectedPress(const Window& w, float Xp, float Yp) {
     const double columnsShown = static_cast<double>(w.picture.width) / kTwipsPerCell;
     const double rowsShown = static_cast<double>(w.picture.height) / kTwipsPerCell;
     Grid& grid = out.after;
-    for (std::int32_t x = 0; x <= grid.maxX; ++x) {
-        for (std::int32_t y = 0; y <= grid.maxY; ++y) {
-            if (x < cx - r || x > cx + r || y < cy - r || y > cy + r) continue;
+    // Only the square can change; in the order the brush visits, which shared columns see.
+    for (std::int64_t x = std::max<std::int64_t>(cx - r, 0);
+         x <= std::min<std::int64_t>(cx + r, grid.maxX); ++x) {
+        for (std::int64_t y = std::max<std::int64_t>(cy - r, 0);
+             y <= std::min<std::int64_t>(cy + r, grid.maxY); ++y) {
             if (!(x <= columnsShown) || !(y <= rowsShown)) continue;
             const auto dx = static_cast<double>(x - cx);
             const auto dy = static_cast<double>(y - cy);
@@ -141,7 +148,8 @@ PressOutcome expectedPress(const Window& w, float Xp, float Yp) {
                 out.after = Grid::of(w.map);
                 return out;
             }
-            std::uint8_t& cell = grid.at(x, y);
+            std::uint8_t& cell =
+                grid.at(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
             cell = cell < *h ? *h : roundToByte(cell - (cell - *h) / 2.0);
         }
     }
@@ -254,6 +262,8 @@ void changePeaks(Window& w, const std::string& text) {
 
 // One line a step:
 //   map <x> <y>       "Update Map" with these texts of Text5 and Text6
+//   wide <x> <y>      a grid of columns 0..x (up to 2^31 - 1) sharing one column, 0..y,
+//                     and its picture
 //   picture <w> <h>   the picture's size in twips as the toolkit may have adjusted it
 //   txtAlt <text>, txtRad <text>
 //   txtSmallinator <text>   a change of the peaks text
@@ -271,6 +281,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 return index && *index > kLargestIndex;
             };
             if (!tooLarge(a) && !tooLarge(b)) updateTheMap(w, a, b);
+        } else if (line.command == "wide") {
+            // Columns up to the largest index, sharing one column of memory.
+            const auto maxX = static_cast<std::int32_t>(fuzz::readWhole(a, 0, INT32_MAX, 0));
+            const auto maxY = static_cast<std::int32_t>(fuzz::readWhole(b, 0, kLargestIndex, 0));
+            w.map = HeightMap::sharingColumns(maxX, maxY);
+            w.picture = {static_cast<float>(maxX * 10.0), static_cast<float>(maxY * 10.0)};
         } else if (line.command == "picture") {
             w.picture = {fuzz::readFloat(a), fuzz::readFloat(b)};
         } else if (line.command == "txtAlt") {
@@ -280,6 +296,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else if (line.command == "txtSmallinator") {
             changePeaks(w, a);
         } else if (line.command == "press") {
+            // On shared columns a wide disc would visit millions of them, one after another.
+            const auto radius = valueOr([&] { return toInt32(w.brush.radius); });
+            if (w.map.sharesColumns() && radius &&
+                std::abs(std::int64_t{*radius}) > kLargestIndex * 100)
+                continue;
             press(w, fuzz::readFloat(a), fuzz::readFloat(b));
         }
     }

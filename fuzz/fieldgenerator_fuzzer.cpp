@@ -314,9 +314,10 @@ void runOnce(Session& s) {
         return;
     }
     check(!e.mustFail, "a run with a text it cannot read fails", what + " " + message);
-    std::vector<std::int64_t> hundreds;
-    for (std::int64_t k = 0; k < e.records; k += 100) hundreds.push_back(k);
-    check(progress == hundreds, "progress counts the hundreds, after the last record", what);
+    const std::vector<std::int64_t> last =
+        e.records == 0 ? std::vector<std::int64_t>{}
+                       : std::vector<std::int64_t>{(e.records - 1) / 100 * 100};
+    check(progress == last, "progress is the last hundred, once, after the last record", what);
     check(questioned, "a run that built its records asks where to put them", what);
     if (!haveYesNo) {
         check(ended, "the question waits for an answer", what);

@@ -61,10 +61,11 @@ struct Session {
     std::uint64_t clock = 0;
     RandomSource random{[this] { return clock; }};
 
+    // Every cell, or the one column that shared columns keep.
     std::vector<std::uint8_t> cells() const {
         std::vector<std::uint8_t> all;
         if (!map.hasGrid()) return all;
-        for (std::int32_t x = 0; x <= map.maxX(); ++x) {
+        for (const std::int32_t x : map.sharesColumns() ? IndexRange(0) : map.columns()) {
             const auto column = map.column(x);
             all.insert(all.end(), column.begin(), column.end());
         }
@@ -196,11 +197,16 @@ void checkRecords(const Session& s, const SceneText& run, const Expectation& e,
         const double y = testing::valueOf(record->y);
         const double altitude = testing::valueOf(*record->altitude);
         bool landed = false;
-        for (std::int32_t X = 0; X <= s.map.maxX(); ++X) {
+        // Only the cells around the whole parts can hold it: the grid may have 2^31 columns.
+        const auto near = [](double v) { return static_cast<std::int64_t>(std::floor(v)); };
+        for (std::int64_t X = near(x) - 1; X <= near(x) + 1; ++X) {
             if (x < X - 1e-4 || x > X + 1 + 1e-4) continue;
-            for (std::int32_t Y = 0; Y <= s.map.maxY(); ++Y) {
-                if (y < Y - 1e-4 || y > Y + 1 + 1e-4) continue;
-                landed = landed || s.map.heightAt(X, Y) * multiplier == altitude;
+            for (std::int64_t Y = near(y) - 1; Y <= near(y) + 1; ++Y) {
+                if (y < Y - 1e-4 || y > Y + 1 + 1e-4 || !s.map.contains(X, Y)) continue;
+                landed = landed || s.map.heightAt(static_cast<std::int32_t>(X),
+                                                  static_cast<std::int32_t>(Y)) *
+                                           multiplier ==
+                                       altitude;
             }
         }
         check(landed, "a record lies in a cell of the grid, with its height times the multiplier",
@@ -248,8 +254,8 @@ void runOnce(Session& s) {
     check(prompt.prompt == kMultiplierPrompt && !prompt.title && !prompt.defaultText,
           "the multiplier prompt is exact, without title or default", prompt.prompt);
     check(s.cells() == before, "a run never changes the grid", what);
-    for (std::size_t i = 0; i < captions.size(); ++i)
-        check(captions[i] == std::to_string(100 * i), "the caption counts the hundreds", what);
+    check(captions.size() <= 1 && (captions.empty() || std::stoll(captions[0]) % 100 == 0),
+          "the caption is set once, to a hundred", what);
 
     if (failed) {
         check(e.allowed.count(*failed) != 0, "a run fails only as its texts and the grid allow",
@@ -259,8 +265,10 @@ void runOnce(Session& s) {
         return;
     }
     check(!e.mustFail, "a run with a text it cannot read fails", what);
-    check(captions.size() == static_cast<std::size_t>((e.records + 99) / 100),
-          "the caption shows every hundredth record", what);
+    check(e.records == 0
+              ? captions.empty()
+              : captions == std::vector<std::string>{std::to_string((e.records - 1) / 100 * 100)},
+          "the caption shows the last hundredth record, once", what);
     checkRecords(s, *run, e, *multiplier, what);
 }
 
@@ -269,6 +277,7 @@ void runOnce(Session& s) {
 
 // One line a step:
 //   grid <maxX> <maxY>        a fresh grid (at most 40 × 40)
+//   wide <maxX> <maxY>        columns up to 2^31 - 1 that share one column of 0..maxY
 //   heights <bytes>           the grid's cells column by column, the bytes repeated
 //   height <x> <y> <h>
 //   txtMax|Text3|Text4|Text5|Text6 <text>
@@ -287,13 +296,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             s.map.recreate(
                 static_cast<std::int32_t>(fuzz::readWhole(a, 0, kLargestIndex, 0)),
                 static_cast<std::int32_t>(fuzz::readWhole(line.field(1), 0, kLargestIndex, 0)));
+        } else if (line.command == "wide") {
+            // Columns up to the largest index, sharing one column of memory.
+            s.map = HeightMap::sharingColumns(
+                static_cast<std::int32_t>(fuzz::readWhole(a, 0, INT32_MAX, 0)),
+                static_cast<std::int32_t>(fuzz::readWhole(line.field(1), 0, kLargestIndex, 0)));
         } else if (line.command == "heights" && s.map.hasGrid() && !a.empty()) {
             std::size_t i = 0;
-            for (std::int32_t x = 0; x <= s.map.maxX(); ++x)
+            for (const std::int32_t x : s.map.sharesColumns() ? IndexRange(0) : s.map.columns())
                 for (std::uint8_t& h : s.map.column(x))
                     h = static_cast<std::uint8_t>(a[i++ % a.size()]);
         } else if (line.command == "height") {
-            const auto x = fuzz::readWhole(a, 0, kLargestIndex, -1);
+            const auto x = fuzz::readWhole(a, 0, INT32_MAX, -1);
             const auto y = fuzz::readWhole(line.field(1), 0, kLargestIndex, -1);
             if (s.map.contains(x, y))
                 s.map.setHeight(

@@ -16,7 +16,7 @@ std::int64_t cellsInBand(const HeightMap& map, const AltitudeBand& band, std::in
     bool qualifies[256];
     for (int h = 0; h < 256; ++h) qualifies[h] = inBand(band, static_cast<std::uint8_t>(h));
     std::int64_t count = 0;
-    for (std::int32_t x = 0; x <= lastX; ++x) {
+    for (const std::int32_t x : IndexRange(lastX)) {
         const auto column = map.column(x).first(static_cast<std::size_t>(lastY) + 1);
         for (const std::uint8_t h : column) count += qualifies[h];
     }
@@ -28,7 +28,7 @@ bool anyCellInBand(const HeightMap& map, const AltitudeBand& band, std::int32_t 
     if (!map.hasGrid()) return false;
     lastX = std::min(lastX, map.maxX());
     lastY = std::min(lastY, map.maxY());
-    for (std::int32_t x = 0; x <= lastX; ++x) {
+    for (const std::int32_t x : IndexRange(lastX)) {
         const auto column = map.column(x).first(static_cast<std::size_t>(lastY) + 1);
         for (const std::uint8_t h : column)
             if (inBand(band, h)) return true;

@@ -45,13 +45,13 @@ CellPatch CellPatch::record(HeightMap& map, CellBox box, const std::function<voi
     const std::size_t rows = static_cast<std::size_t>(box.y1 - box.y0) + 1;
     requireMemory(static_cast<double>(box.cells()), "Keeping a press for undo");
     std::vector<std::uint8_t> before(static_cast<std::size_t>(box.cells()));
-    for (std::int32_t x = box.x0; x <= box.x1; ++x) {
+    for (const std::int32_t x : IndexRange(box.x0, box.x1)) {
         const auto column = map.column(x).subspan(static_cast<std::size_t>(box.y0), rows);
         std::memcpy(before.data() + static_cast<std::size_t>(x - box.x0) * rows, column.data(),
                     rows);
     }
     const auto keepChanged = [&] {
-        for (std::int32_t x = box.x0; x <= box.x1; ++x) {
+        for (const std::int32_t x : IndexRange(box.x0, box.x1)) {
             const std::uint8_t* now = map.column(x).data() + box.y0;
             const std::uint8_t* was = before.data() + static_cast<std::size_t>(x - box.x0) * rows;
             std::size_t y = 0;
@@ -74,7 +74,7 @@ CellPatch CellPatch::record(HeightMap& map, CellBox box, const std::function<voi
         edit();
     } catch (...) {
         // A failed edit leaves the box as it found it.
-        for (std::int32_t x = box.x0; x <= box.x1; ++x)
+        for (const std::int32_t x : IndexRange(box.x0, box.x1))
             std::memcpy(map.column(x).data() + box.y0,
                         before.data() + static_cast<std::size_t>(x - box.x0) * rows, rows);
         throw;

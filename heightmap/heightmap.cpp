@@ -16,6 +16,18 @@ namespace quillow {
 std::string noGridMessage() { return "There is no height map yet: press \"Update Map\" first."; }
 
 void HeightMap::recreate(std::int32_t maxX, std::int32_t maxY, const MemoryBudget& budget) {
+    allocate(maxX, maxY, static_cast<std::uint64_t>(std::max(maxX, 0)) + 1, budget);
+}
+
+HeightMap HeightMap::sharingColumns(std::int32_t maxX, std::int32_t maxY) {
+    HeightMap map;
+    map.allocate(maxX, maxY, 1, MemoryBudget::freeNow());
+    map.mColumnStride = 0;
+    return map;
+}
+
+void HeightMap::allocate(std::int32_t maxX, std::int32_t maxY, std::uint64_t columnsBacked,
+                         const MemoryBudget& budget) {
     if (maxX < 0 || maxY < 0) {
         throw IndexError("A height map cannot end at cell (" + std::to_string(maxX) + ", " +
                          std::to_string(maxY) + "): its last indices must be at least 0.");
@@ -26,23 +38,24 @@ void HeightMap::recreate(std::int32_t maxX, std::int32_t maxY, const MemoryBudge
                              std::to_string(rows) + " cells";  // ×
     // The old grid is freed once the new one is had, and what it holds is free again then.
     budget.releasing(residentBytes(), "the old map")
-        .require(static_cast<double>(columns) * static_cast<double>(rows), what);
+        .require(static_cast<double>(columnsBacked) * static_cast<double>(rows), what);
     // calloc hands out zeroed pages lazily, so even a large fresh grid costs little up front.
-    auto* block = static_cast<std::uint8_t*>(std::calloc(columns, rows));
+    auto* block = static_cast<std::uint8_t*>(std::calloc(columnsBacked, rows));
     if (!block) {
         throw TooLargeError(what + " would need " +
-                            describeBytes(static_cast<double>(columns * rows)) +
+                            describeBytes(static_cast<double>(columnsBacked * rows)) +
                             " of memory, more than is free now.");
     }
     mCells.reset(block);
     mMaxX = maxX;
     mMaxY = maxY;
+    mColumnStride = static_cast<std::size_t>(rows);
 }
 
 std::uint64_t HeightMap::residentBytes() const {
     if (!mCells) return 0;
-    const std::uint64_t size =
-        (static_cast<std::uint64_t>(mMaxX) + 1) * (static_cast<std::uint64_t>(mMaxY) + 1);
+    const std::uint64_t columns = mColumnStride == 0 ? 1 : static_cast<std::uint64_t>(mMaxX) + 1;
+    const std::uint64_t size = columns * (static_cast<std::uint64_t>(mMaxY) + 1);
     const long pageSize = ::sysconf(_SC_PAGESIZE);
     if (pageSize <= 0) return size;
     const auto page = static_cast<std::uintptr_t>(pageSize);

@@ -56,14 +56,16 @@ HeightMap gridFromRows(std::int32_t width, std::int32_t height, PixelKind kind,
 
 void rowsFromGrid(const HeightMap& map, const RowSink& row) {
     if (!map.hasGrid()) throw IndexError(noGridMessage());
-    const std::int32_t width = map.maxX() + 1;
-    const std::int32_t height = map.maxY() + 1;
+    // In 64 bits: the last index plus one is 2^31 for the widest grid.
+    const std::int64_t width = std::int64_t{map.maxX()} + 1;
+    const std::int64_t height = std::int64_t{map.maxY()} + 1;
     std::array<std::uint8_t*, kBand> rows{};
-    for (std::int32_t y0 = 0; y0 < height; y0 += kBand) {
-        const std::int32_t band = std::min(kBand, height - y0);
-        for (std::int32_t j = 0; j < band; ++j) rows[static_cast<std::size_t>(j)] = row(y0 + j);
-        for (std::int32_t x = 0; x < width; ++x) {
-            const std::uint8_t* cells = map.column(x).data() + y0;
+    for (std::int64_t y0 = 0; y0 < height; y0 += kBand) {
+        const auto band = static_cast<std::int32_t>(std::min<std::int64_t>(kBand, height - y0));
+        for (std::int32_t j = 0; j < band; ++j)
+            rows[static_cast<std::size_t>(j)] = row(static_cast<std::int32_t>(y0 + j));
+        for (std::int64_t x = 0; x < width; ++x) {
+            const std::uint8_t* cells = map.column(static_cast<std::int32_t>(x)).data() + y0;
             for (std::int32_t j = 0; j < band; ++j) rows[static_cast<std::size_t>(j)][x] = cells[j];
         }
     }

@@ -7,10 +7,13 @@
 #include "core/parallelwriter.h"
 #include "core/prefault.h"
 #include "core/spacinggrid.h"
+#include "core/workerthreads.h"
 #include "heightmap/altitudeband.h"
 #include "heightmap/terrainheight.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -81,66 +84,75 @@ struct Setting {
     }
 };
 
-// Whether the height of every cell times `m` fits in 16 bits: then no record can fail on its
-// altitude, and the altitudes may be looked up while the text is written, on its threads,
-// instead of one random read of the grid after another while drawing.
-bool everyAltitudeFits(const HeightMap& map, std::int16_t m) {
-    constexpr std::int32_t kHighest = std::numeric_limits<std::uint8_t>::max();
-    constexpr std::int32_t kLimit = std::numeric_limits<std::int16_t>::max();
-    if (kHighest * std::abs(std::int32_t{m}) <= kLimit) return true;
-    std::uint8_t highest = 0;
-    for (std::int32_t x = 0; x <= map.maxX(); ++x) {
-        const auto column = map.column(x);
-        highest = std::max(highest, *std::max_element(column.begin(), column.end()));
-    }
-    const std::int32_t product = std::int32_t{highest} * m;
-    return product >= std::numeric_limits<std::int16_t>::min() && product <= kLimit;
-}
-
-std::int16_t drawIndex(Setting& setting, const HeightMap& map, RandomSource& random,
-                       std::int32_t last, bool alongX) {
+// The checks of one axis that need no draw, made before its first draw.
+void checkAxis(Setting& setting, const HeightMap& map, std::int32_t last, bool alongX) {
     const double size = setting.read();
+    if (!map.hasGrid()) throw IndexError(noGridMessage());
+    if (setting.leavesACell) return;
     const std::string_view label = setting.label;
     const std::string_view text = setting.text;
-    if (!map.hasGrid()) throw IndexError(noGridMessage());
     // The index grows with the draw and passes every whole number from -1 up, so a cell of
     // the grid can be drawn exactly when the largest draw reaches index 0.
     constexpr double kLargestDraw = 1.0 - 0x1p-24;
-    if (!setting.leavesACell && !(std::nearbyint(size * kLargestDraw - 1) >= 0)) {
+    if (!(std::nearbyint(size * kLargestDraw - 1) >= 0)) {
         throw IndexError(fieldWithText(label, text) + " leaves no " + (alongX ? "column" : "row") +
                          " of the height map (0 to " + std::to_string(last) +
                          ") for an object to land in.");
     }
-    if (!setting.leavesACell) {
-        if (endingDraws(size, last) < kLeastEndingDraws) {
-            throw IndexError(fieldWithText(label, text) + " lets an object land in a " +
-                             (alongX ? "column" : "row") + " of the height map (0 to " +
-                             std::to_string(last) + ") for fewer than 1 in " +
-                             std::to_string((std::int64_t{1} << 24) / kLeastEndingDraws) +
-                             " random draws.");
-        }
-        setting.leavesACell = true;
+    if (endingDraws(size, last) < kLeastEndingDraws) {
+        throw IndexError(fieldWithText(label, text) + " lets an object land in a " +
+                         (alongX ? "column" : "row") + " of the height map (0 to " +
+                         std::to_string(last) + ") for fewer than 1 in " +
+                         std::to_string((std::int64_t{1} << 24) / kLeastEndingDraws) +
+                         " random draws.");
     }
+    setting.leavesACell = true;
+}
+
+// Where one draw puts an index: in the grid, outside it (drawn again), or beyond 16 bits.
+enum class Landing : std::uint8_t { InGrid, Again, Overflow };
+
+struct Drawn {
+    Landing landing;
+    std::int16_t index;
+};
+
+Drawn land(double size, std::int32_t last, double r) {
+    const double drawn = std::nearbyint(size * r - 1);
+    if (!(drawn >= std::numeric_limits<std::int16_t>::min() &&
+          drawn <= std::numeric_limits<std::int16_t>::max()))
+        return {Landing::Overflow, 0};
+    const auto index = static_cast<std::int16_t>(drawn);
+    return {index >= 0 && index <= last ? Landing::InGrid : Landing::Again, index};
+}
+
+std::int16_t drawIndex(Setting& setting, const HeightMap& map, RandomSource& random,
+                       std::int32_t last, bool alongX) {
+    checkAxis(setting, map, last, alongX);
     for (;;) {
         const double r = random.nextRandom();
-        const double drawn = std::nearbyint(size * r - 1);
-        if (!(drawn >= std::numeric_limits<std::int16_t>::min() &&
-              drawn <= std::numeric_limits<std::int16_t>::max())) {
+        const Drawn drawn = land(setting.value, last, r);
+        if (drawn.landing == Landing::InGrid) return drawn.index;
+        if (drawn.landing == Landing::Overflow) {
             // The product alone would not tell the user which text to change.
-            throw OverflowError(fieldWithText(label, text) + " gives the cell index " +
-                                describeNumber(drawn) +
+            throw OverflowError(fieldWithText(setting.label, setting.text) +
+                                " gives the cell index " +
+                                describeNumber(std::nearbyint(setting.value * r - 1)) +
                                 ", which does not fit in a 16-bit integer (-32768 to 32767).");
         }
-        const auto index = static_cast<std::int16_t>(drawn);
-        if (index >= 0 && index <= last) return index;
     }
 }
 
-// The height of cell (X, Y) times the multiplier, or an OverflowError naming the cell.
-std::int16_t altitudeOf(std::uint8_t height, std::int16_t X, std::int16_t Y, std::int16_t m) {
+bool fits16(std::int32_t value) {
+    return value >= std::numeric_limits<std::int16_t>::min() &&
+           value <= std::numeric_limits<std::int16_t>::max();
+}
+
+// The cell's height times the multiplier; OverflowError beyond 16 bits, naming the cell.
+std::int16_t altitudeOf(const HeightMap& map, std::int16_t X, std::int16_t Y, std::int16_t m) {
+    const std::uint8_t height = map.heightAt(X, Y);
     const std::int32_t product = std::int32_t{height} * m;
-    if (product < std::numeric_limits<std::int16_t>::min() ||
-        product > std::numeric_limits<std::int16_t>::max()) {
+    if (!fits16(product)) {
         throw OverflowError("Cell (" + std::to_string(X) + ", " + std::to_string(Y) +
                             ") has the height " + std::to_string(height) + ", and " +
                             std::to_string(height) + " times the \"" +
@@ -164,6 +176,190 @@ std::int32_t lastReached(double size, std::int32_t last) {
                         std::to_string(records) + " records.");
 }
 
+struct MapSettings {
+    explicit MapSettings(const MapInputs& inputs)
+        : count{MapInputs::kObjectCountLabel, inputs.objectCount, parseNumber},
+          fieldX{MapInputs::kFieldXLabel, inputs.fieldX, toDouble},
+          fieldY{MapInputs::kFieldYLabel, inputs.fieldY, toDouble},
+          highSize{MapInputs::kHighSizeLabel, inputs.highSize, parseNumber},
+          lowSize{MapInputs::kLowSizeLabel, inputs.lowSize, parseNumber} {}
+
+    Setting count;
+    Setting fieldX;
+    Setting fieldY;
+    Setting highSize;
+    Setting lowSize;
+
+    // Before the first record, as drawing in order checks it.
+    void requireRoomFor(double records) const {
+        requireMemory(records * static_cast<double>(shortestRecordLength()),
+                      fieldWithText(MapInputs::kObjectCountLabel, count.text) + " asks for " +
+                          describeNumber(records) + " records, which");
+    }
+};
+
+// ---- Drawing on several threads ----
+
+// Where a record's draws stand: X drawn until it lands in the grid, then Y likewise, then
+// the fractions of x and y, then the scale.
+enum Wanted : std::uint8_t { kWantX, kWantY, kWantFractionX, kWantFractionY, kWantScale };
+constexpr int kPlaces = 5;
+
+// One piece of the stream of values: [begin, end).
+struct Piece {
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
+    // Followed from each place a record can stand at when the piece starts: where it stands
+    // at the end, the records completed, and whether an index beyond 16 bits stopped it.
+    std::array<std::uint8_t, kPlaces> endPlace{};
+    std::array<std::uint64_t, kPlaces> completed{};
+    std::array<bool, kPlaces> overflows{};
+    // Once the pieces are tied together: where the piece really starts.
+    std::uint8_t place = kWantX;
+    std::uint64_t firstRecord = 0;
+};
+
+struct Axes {
+    double sizeX;
+    std::int32_t lastX;
+    double sizeY;
+    std::int32_t lastY;
+};
+
+void follow(Piece& piece, Pcg32 stream, const Axes& axes) {
+    std::array<std::uint8_t, kPlaces> place{kWantX, kWantY, kWantFractionX, kWantFractionY,
+                                            kWantScale};
+    std::array<std::uint64_t, kPlaces> completed{};
+    std::array<bool, kPlaces> stopped{};
+    for (std::uint64_t at = piece.begin; at < piece.end; ++at) {
+        const double r = stream.nextRandom();
+        const Landing x = land(axes.sizeX, axes.lastX, r).landing;
+        const Landing y = land(axes.sizeY, axes.lastY, r).landing;
+        bool going = false;
+        for (int s = 0; s < kPlaces; ++s) {
+            if (stopped[s]) continue;
+            going = true;
+            switch (place[s]) {
+                case kWantX:
+                    if (x == Landing::Overflow) stopped[s] = true;
+                    if (x == Landing::InGrid) place[s] = kWantY;
+                    break;
+                case kWantY:
+                    if (y == Landing::Overflow) stopped[s] = true;
+                    if (y == Landing::InGrid) place[s] = kWantFractionX;
+                    break;
+                case kWantScale:
+                    place[s] = kWantX;
+                    ++completed[s];
+                    break;
+                default:
+                    ++place[s];
+                    break;
+            }
+        }
+        if (!going) break;
+    }
+    piece.endPlace = place;
+    piece.completed = completed;
+    piece.overflows = stopped;
+}
+
+// A record's positions, altitude and name once all its draws are in; false when its altitude
+// or scale cannot be written, which fails the run.
+bool completeRecord(MapDraw& d, const HeightMap& map, std::int16_t m) {
+    d.x = static_cast<float>(d.X + static_cast<double>(d.x));
+    d.y = static_cast<float>(d.Y + static_cast<double>(d.y));
+    d.name = MapDraw::kLiteralName;
+    const std::int32_t product = std::int32_t{map.heightAt(d.X, d.Y)} * m;
+    d.altitude = static_cast<std::int16_t>(product);
+    return fits16(product) && std::isfinite(d.scale);
+}
+
+struct PieceDrawn {
+    std::uint64_t end = 0;  // the place in the stream after the run's last value, if here
+    bool fits = true;       // every record completed here can be written
+};
+
+// Draws the piece's records from where it really starts, as far as record `records`. The
+// fractions wait in x and y for the cell; a record begun in an earlier piece is completed
+// afterwards by the caller, every other one at its scale.
+PieceDrawn drawPiece(const Piece& piece, Pcg32 stream, const Axes& axes, double high, double low,
+                     std::uint64_t records, const HeightMap& map, std::int16_t m, MapDraw* draws) {
+    PieceDrawn result;
+    std::uint8_t place = piece.place;
+    std::uint64_t record = piece.firstRecord;
+    const std::uint64_t begunBefore = piece.place == kWantX ? records : piece.firstRecord;
+    for (std::uint64_t at = piece.begin; at < piece.end && record < records; ++at) {
+        const float r = stream.nextRandom();
+        MapDraw& d = draws[record];
+        switch (place) {
+            case kWantX: {
+                const Drawn drawn = land(axes.sizeX, axes.lastX, r);
+                if (drawn.landing == Landing::InGrid) {
+                    d.X = drawn.index;
+                    place = kWantY;
+                }
+                break;
+            }
+            case kWantY: {
+                const Drawn drawn = land(axes.sizeY, axes.lastY, r);
+                if (drawn.landing == Landing::InGrid) {
+                    d.Y = drawn.index;
+                    place = kWantFractionX;
+                }
+                break;
+            }
+            case kWantFractionX:
+                d.x = r;
+                place = kWantFractionY;
+                break;
+            case kWantFractionY:
+                d.y = r;
+                place = kWantScale;
+                break;
+            case kWantScale:
+                d.scale = static_cast<double>(r) * high + low;
+                if (record != begunBefore) result.fits = completeRecord(d, map, m) && result.fits;
+                place = kWantX;
+                if (++record == records) result.end = at + 1;
+                break;
+        }
+    }
+    return result;
+}
+
+// The values a record takes on average: each index until it lands, then three.
+double valuesPerRecord(const Axes& axes) {
+    constexpr double kDraws = 0x1p24;
+    const auto landings = [](double size, std::int32_t last) {
+        std::int64_t inGrid = 0;
+        // Every 2^24 draw, counted by the first draws whose index passes -1 and `last`.
+        const auto firstAbove = [&](double bound) {
+            std::int64_t low = 0;
+            std::int64_t high = std::int64_t{1} << 24;
+            while (low < high) {
+                const std::int64_t mid = low + (high - low) / 2;
+                if (std::nearbyint(size * (static_cast<double>(mid) * 0x1p-24) - 1) > bound)
+                    high = mid;
+                else
+                    low = mid + 1;
+            }
+            return low;
+        };
+        inGrid = firstAbove(std::min<double>(last, 32767)) - firstAbove(-1);
+        return std::max<double>(static_cast<double>(inGrid), 1);
+    };
+    return kDraws / landings(axes.sizeX, axes.lastX) + kDraws / landings(axes.sizeY, axes.lastY) +
+           3;
+}
+
+// Below this many records one thread draws them sooner than several start.
+constexpr std::uint64_t kLeastRecordsOnThreads = 4096;
+constexpr std::uint64_t kLeastPiece = 4096;
+// Pieces to a thread: a thread held back by the system then delays a few pieces only.
+constexpr std::uint64_t kPiecesPerThread = 8;
+constexpr double kMostFollowedAtOnce = 0x1p27;
+
 }  // namespace
 
 std::int16_t askMultiplier(Dialogs& dialogs) {
@@ -179,74 +375,174 @@ std::int16_t askMultiplier(Dialogs& dialogs) {
     });
 }
 
-MapDraws drawMapRecords(const MapInputs& inputs, const HeightMap& map, std::int16_t m,
-                        const ObjectNameList& names, RandomSource& random,
-                        const Progress& progress) {
-    Setting countSetting{MapInputs::kObjectCountLabel, inputs.objectCount, parseNumber};
-    Setting fieldX{MapInputs::kFieldXLabel, inputs.fieldX, toDouble};
-    Setting fieldY{MapInputs::kFieldYLabel, inputs.fieldY, toDouble};
-    Setting highSize{MapInputs::kHighSizeLabel, inputs.highSize, parseNumber};
-    Setting lowSize{MapInputs::kLowSizeLabel, inputs.lowSize, parseNumber};
-
+MapDraws drawMapRecordsInOrder(const MapInputs& inputs, const HeightMap& map, std::int16_t m,
+                               const ObjectNameList& names, RandomSource& random,
+                               const Progress& progress) {
+    MapSettings settings(inputs);
     MapDraws result;
-    std::vector<MapDraw>& draws = result.records;
+    auto& draws = result.records;
     std::int64_t n = 0;
+    std::int64_t shown = -1;  // the last hundred reached
+    const auto showProgress = [&] {
+        if (progress && shown >= 0) progress(shown);
+    };
     try {
         for (;;) {
-            const double count = countSetting.read();
+            const double count = settings.count.read();
             if (static_cast<double>(n) >= count) break;
             if (n == 0) {
-                requireMemory(std::ceil(count) * static_cast<double>(shortestRecordLength()),
-                              fieldWithText(MapInputs::kObjectCountLabel, countSetting.text) +
-                                  " asks for " + describeNumber(std::ceil(count)) +
-                                  " records, which");
+                settings.requireRoomFor(std::ceil(count));
                 const auto records = static_cast<std::size_t>(std::ceil(count));
                 draws.reserve(records);
                 prefaultPages(draws.data(), records * sizeof(MapDraw));
-                result.altitudesLater = map.hasGrid() && everyAltitudeFits(map, m);
             }
 
             // Filled where it stays, rather than built aside and copied in.
             MapDraw& draw = draws.emplace_back();
-            const std::int16_t X = drawIndex(fieldX, map, random, map.maxX(), true);
-            const std::int16_t Y = drawIndex(fieldY, map, random, map.maxY(), false);
-            if (inputs.multipleObjects)
-                draw.name =
-                    static_cast<std::uint8_t>(&names.pickName(random) - names.names().data());
+            const std::int16_t X = drawIndex(settings.fieldX, map, random, map.maxX(), true);
+            const std::int16_t Y = drawIndex(settings.fieldY, map, random, map.maxY(), false);
+            draw.name =
+                inputs.multipleObjects
+                    ? static_cast<std::uint8_t>(&names.pickName(random) - names.names().data())
+                    : MapDraw::kLiteralName;
             draw.x = static_cast<float>(X + static_cast<double>(random.nextRandom()));
             draw.X = X;
             draw.Y = Y;
-            const std::uint8_t height = result.altitudesLater ? 0 : map.heightAt(X, Y);
-            const std::int32_t product = std::int32_t{height} * m;
-            if (product < std::numeric_limits<std::int16_t>::min() ||
-                product > std::numeric_limits<std::int16_t>::max()) {
-                throw OverflowError("Cell (" + std::to_string(X) + ", " + std::to_string(Y) +
-                                    ") has the height " + std::to_string(height) + ", and " +
-                                    std::to_string(height) + " times the \"" +
-                                    std::string(kMultiplierLabel) + "\" " + std::to_string(m) +
-                                    " is " + std::to_string(product) +
-                                    ", which does not fit in a 16-bit integer (-32768 to 32767).");
-            }
-            draw.altitude = static_cast<std::int16_t>(product);
+            draw.altitude = altitudeOf(map, X, Y, m);
             draw.y = static_cast<float>(Y + static_cast<double>(random.nextRandom()));
             const double r = random.nextRandom();
-            const double high = highSize.read();
-            const double low = lowSize.read();
+            const double high = settings.highSize.read();
+            const double low = settings.lowSize.read();
             // Rounding is left to the writing, on its threads; only a sum beyond a double
             // fails, and it fails here, in the order of the records.
             draw.scale = r * high + low;
             if (!std::isfinite(draw.scale))
                 inField(MapInputs::kHighSizeLabel, [&] { return roundDigits(draw.scale, 13); });
 
-            if (n % 100 == 0 && progress) progress(n);
+            if (n % 100 == 0) shown = n;
             ++n;
         }
     } catch (const std::bad_alloc&) {
+        showProgress();
         throwOutgrown(n);
     } catch (const std::length_error&) {
+        showProgress();
         throwOutgrown(n);
+    } catch (...) {
+        showProgress();
+        throw;
     }
+    showProgress();
     return result;
+}
+
+MapDraws drawMapRecordsOnThreads(const MapInputs& inputs, const HeightMap& map, std::int16_t m,
+                                 const ObjectNameList& names, RandomSource& random,
+                                 unsigned threads, const Progress& progress) {
+    const auto inOrder = [&] {
+        return drawMapRecordsInOrder(inputs, map, m, names, random, progress);
+    };
+    // A name pick reseeds from the clock: its records can only be drawn one after another.
+    if (inputs.multipleObjects) return inOrder();
+    // Everything that needs no draw is checked first, in the order drawing in order meets
+    // it; what fails there is left to drawing in order, which fails the same way.
+    MapSettings settings(inputs);
+    std::uint64_t records = 0;  // 0: left to drawing in order
+    try {
+        const double count = settings.count.read();
+        if (count >= kLeastRecordsOnThreads) {
+            settings.requireRoomFor(std::ceil(count));
+            checkAxis(settings.fieldX, map, map.maxX(), true);
+            checkAxis(settings.fieldY, map, map.maxY(), false);
+            settings.highSize.read();
+            settings.lowSize.read();
+            records = static_cast<std::uint64_t>(std::ceil(count));
+        }
+    } catch (const Failure&) {
+        records = 0;
+    }
+    if (records == 0) return inOrder();
+    if (threads == 0) threads = writerThreads(records);
+    if (threads <= 1) return inOrder();
+
+    MapDraws result;
+    std::vector<Piece> pieces;
+    try {
+        result.records.resize(records);
+    } catch (const std::bad_alloc&) {
+        return inOrder();
+    } catch (const std::length_error&) {
+        return inOrder();
+    }
+    const Axes axes{settings.fieldX.value, map.maxX(), settings.fieldY.value, map.maxY()};
+    const double high = settings.highSize.value;
+    const double low = settings.lowSize.value;
+    const Pcg32 start = random.stream();
+    const auto streamAt = [&](std::uint64_t at) {
+        Pcg32 stream = start;
+        stream.advance(at);
+        return stream;
+    };
+
+    // Follow pieces of the stream until they hold every record, tying each to the last.
+    const double perRecord = valuesPerRecord(axes);
+    std::uint8_t place = kWantX;
+    std::uint64_t reached = 0;  // records completed before the next piece
+    std::uint64_t followed = 0;
+    std::size_t tied = 0;
+    while (reached < records) {
+        const double wanted = static_cast<double>(records - reached) * perRecord * 1.02 + 1024;
+        // In batches, so that a run failing early is found early.
+        const auto length = static_cast<std::uint64_t>(std::min(wanted, kMostFollowedAtOnce));
+        const std::uint64_t pieceLength =
+            std::max<std::uint64_t>(kLeastPiece, length / (kPiecesPerThread * threads) + 1);
+        const std::size_t first = pieces.size();
+        for (std::uint64_t at = followed; at < followed + length; at += pieceLength)
+            pieces.push_back({at, std::min(at + pieceLength, followed + length)});
+        followed += length;
+        runParts(threads, pieces.size() - first, [&](std::size_t i) {
+            Piece& piece = pieces[first + i];
+            follow(piece, streamAt(piece.begin), axes);
+        });
+        for (; tied < pieces.size() && reached < records; ++tied) {
+            Piece& piece = pieces[tied];
+            piece.place = place;
+            piece.firstRecord = reached;
+            // An index beyond 16 bits before the last record: the run fails, as in order.
+            if (piece.overflows[place] && reached + piece.completed[place] < records)
+                return inOrder();
+            reached += piece.completed[place];
+            place = piece.endPlace[place];
+        }
+    }
+    pieces.resize(tied);
+
+    std::atomic<std::uint64_t> used{0};
+    std::atomic<bool> failed{false};
+    MapDraw* draws = result.records.data();
+    runParts(threads, pieces.size(), [&](std::size_t i) {
+        const PieceDrawn drawn = drawPiece(pieces[i], streamAt(pieces[i].begin), axes, high, low,
+                                           records, map, m, draws);
+        if (drawn.end != 0) used.store(drawn.end);
+        if (!drawn.fits) failed.store(true, std::memory_order_relaxed);
+    });
+    // The records whose draws began in one piece and ended in a later one, each once.
+    std::uint64_t completed = records;
+    for (const Piece& piece : pieces) {
+        if (piece.place == kWantX || piece.firstRecord == completed) continue;
+        completed = piece.firstRecord;
+        if (!completeRecord(draws[completed], map, m)) failed.store(true);
+    }
+    if (failed.load()) return inOrder();
+    random.advance(used.load());
+    if (progress) progress(static_cast<std::int64_t>((records - 1) / 100 * 100));
+    return result;
+}
+
+MapDraws drawMapRecords(const MapInputs& inputs, const HeightMap& map, std::int16_t m,
+                        const ObjectNameList& names, RandomSource& random,
+                        const Progress& progress) {
+    return drawMapRecordsOnThreads(inputs, map, m, names, random, 0, progress);
 }
 
 MapDraws drawPlacedMapRecords(const MapInputs& inputs, const HeightMap& map, std::int16_t m,
@@ -261,9 +557,13 @@ MapDraws drawPlacedMapRecords(const MapInputs& inputs, const HeightMap& map, std
     Setting lowSize{MapInputs::kLowSizeLabel, inputs.lowSize, parseNumber};
 
     MapDraws result;
-    std::vector<MapDraw>& draws = result.records;
+    auto& draws = result.records;
     std::optional<SpacingGrid> grid;
     std::int64_t n = 0;
+    std::int64_t shown = -1;  // the last hundred reached
+    const auto showProgress = [&] {
+        if (progress && shown >= 0) progress(shown);
+    };
     try {
         for (;;) {
             const double count = countSetting.read();
@@ -305,9 +605,10 @@ MapDraws drawPlacedMapRecords(const MapInputs& inputs, const HeightMap& map, std
                     X = drawIndex(fieldX, map, random, map.maxX(), true);
                     Y = drawIndex(fieldY, map, random, map.maxY(), false);
                 } while (options.band && !inBand(*options.band, map.heightAt(X, Y)));
-                if (inputs.multipleObjects)
-                    draw.name =
-                        static_cast<std::uint8_t>(&names.pickName(random) - names.names().data());
+                draw.name =
+                    inputs.multipleObjects
+                        ? static_cast<std::uint8_t>(&names.pickName(random) - names.names().data())
+                        : MapDraw::kLiteralName;
                 draw.X = X;
                 draw.Y = Y;
                 draw.x = static_cast<float>(X + static_cast<double>(random.nextRandom()));
@@ -316,7 +617,7 @@ MapDraws drawPlacedMapRecords(const MapInputs& inputs, const HeightMap& map, std
             }
             if (!clear) break;  // the map holds no more
             if (grid) grid->add(draw.x, draw.y);
-            draw.altitude = altitudeOf(map.heightAt(draw.X, draw.Y), draw.X, draw.Y, m);
+            draw.altitude = altitudeOf(map, draw.X, draw.Y, m);
             const double r = random.nextRandom();
             const double high = highSize.read();
             const double low = lowSize.read();
@@ -327,14 +628,20 @@ MapDraws drawPlacedMapRecords(const MapInputs& inputs, const HeightMap& map, std
             if (options.orients())
                 result.orientations.push_back(drawOrientationDraws(options, random));
 
-            if (n % 100 == 0 && progress) progress(n);
+            if (n % 100 == 0) shown = n;
             ++n;
         }
     } catch (const std::bad_alloc&) {
+        showProgress();
         throwOutgrown(n);
     } catch (const std::length_error&) {
+        showProgress();
         throwOutgrown(n);
+    } catch (...) {
+        showProgress();
+        throw;
     }
+    showProgress();
     return result;
 }
 
@@ -342,17 +649,15 @@ SceneText writeMapText(const MapDraws& draws, const HeightMap& map, std::int16_t
                        const ObjectNameList& names, bool castShadows, bool receiveShadows,
                        const MemoryBudget& budget, const PlacementOptions& options,
                        bool followTerrain) {
-    const std::vector<MapDraw>& records = draws.records;
+    const auto& records = draws.records;
     if (records.empty()) return {};
-    const bool altitudesLater = draws.altitudesLater;
     const std::string_view literalName = "object01";
     // Turned once, not in both of the writer's passes.
     const std::vector<Orientation> turned =
         orientationsOf(draws.orientations, options, writerThreads(draws.orientations.size()));
     const auto append = [&](std::string& text, std::size_t k) {
         const MapDraw& d = records[k];
-        const auto altitude =
-            altitudesLater ? static_cast<std::int16_t>(map.heightAt(d.X, d.Y) * m) : d.altitude;
+        const std::int16_t altitude = d.altitude;
         const std::string_view name =
             d.name == MapDraw::kLiteralName ? literalName : std::string_view(names.names()[d.name]);
         std::optional<Orientation> orientation;
@@ -397,8 +702,9 @@ SceneText MapGenerator::run(const Progress& progress) {
         drawPlacedMapRecords(mInputs, mMap, m, mNames, runRandom.source(), mPlacement, progress);
     const auto kept = static_cast<std::int64_t>(draws.records.size());
     if (mPlacement.spaces() && kept < draws.wanted) {
-        const std::string ground = std::to_string(mMap.maxX() + 1) + " × " +
-                                   std::to_string(mMap.maxY() + 1) + " cells of the height map";
+        const std::string ground = std::to_string(std::int64_t{mMap.maxX()} + 1) + " × " +
+                                   std::to_string(std::int64_t{mMap.maxY()} + 1) +
+                                   " cells of the height map";
         if (!mDialogs.askYesNo(spacingQuestion(kept, draws.wanted, mPlacement.spacing, ground))) {
             mCancelled = true;
             return {};

@@ -4,7 +4,8 @@
 //
 //   multiplier prompt (askMultiplier) -> memory budget
 //   -> drawMapRecords: the count, then every random draw, in the order of the records, into
-//      MapDraws, each text parsed when a record first needs it; the caption's progress
+//      MapDraws, each text parsed when a record first needs it, every altitude looked up and
+//      checked; the caption's progress
 //   -> writeMapText: the memory the text needs, then pure formatting on several threads into
 //      one SceneText.
 //
@@ -20,6 +21,7 @@
 #include "core/progress.h"
 #include "core/randomsource.h"
 #include "core/scenetext.h"
+#include "core/uninitialized.h"
 #include "heightmap/heightmap.h"
 #include "heightmap/mapinputs.h"
 
@@ -37,29 +39,27 @@ inline constexpr std::string_view kMultiplierLabel = "Altitude Multiplier";
 // that is not a number, OverflowError beyond 16 bits, both naming the multiplier.
 std::int16_t askMultiplier(Dialogs& dialogs);
 
-// One record's values as drawn, kept small until the records are written.
+// One record's values as drawn, kept small until the records are written. Plain, so that a
+// long run's records need not be written once before they are drawn.
 struct MapDraw {
     static constexpr std::uint8_t kLiteralName = 0xFF;  // "object01", not a slot of the list
 
-    double scale = 0;  // before its rounding to 13 decimals, which the writing does
-    float x = 0;
-    float y = 0;
-    std::int16_t X = 0;
-    std::int16_t Y = 0;
-    std::int16_t altitude = 0;  // when looked up while drawing
-    std::uint8_t name = kLiteralName;
+    double scale;  // before its rounding to 13 decimals, which the writing does
+    float x;
+    float y;
+    std::int16_t X;
+    std::int16_t Y;
+    std::int16_t altitude;
+    std::uint8_t name;  // a slot of the list, or kLiteralName
 };
 
 // Every record of a run as drawn.
 struct MapDraws {
-    std::vector<MapDraw> records;
+    std::vector<MapDraw, UninitializedAllocator<MapDraw>> records;
     // With placement options that orient: one per record.
     std::vector<OrientationDraws> orientations;
     // With a spacing: the records asked for, more than were drawn when the map held no more.
     std::int64_t wanted = 0;
-    // Every cell's height times the multiplier fits in 16 bits: no record can fail on its
-    // altitude, so the altitudes are looked up while the text is written, on its threads.
-    bool altitudesLater = false;
 };
 
 // Draws records numbered from 0 while their number is below the object count. Each record
@@ -67,7 +67,16 @@ struct MapDraws {
 // `multiplier` as its altitude; a drawn cell index outside the grid is drawn again, that axis
 // alone. Per record: the cell's X, then Y, the name pick (with "Use Multiple Objects"), x
 // within the cell, y, and the scale. Each text is parsed when a record first needs it.
-// `progress` gets every record number that is a multiple of 100, once its record is drawn.
+// `progress` gets the last record number that is a multiple of 100 once the records are
+// drawn (or once one fails, the last drawn before it): nothing repaints in between, so one
+// value shows what counting every hundred would.
+//
+// Without name picks a long run is drawn on several threads, with the values and order of
+// drawing one after another: the stream of values is cut into pieces, each piece is followed
+// from every place a record's draws can be at when it starts, which ties the pieces together,
+// and then each piece's records are drawn from the stream moved ahead to it. A run that fails
+// is drawn again in order, so that its failure and the source after it are those of drawing
+// in order.
 //
 // ConversionError or OverflowError for a bad text or a value beyond its range; IndexError
 // when a size text leaves no cell of the grid to draw, or there is no grid yet; TooLargeError
@@ -75,6 +84,15 @@ struct MapDraws {
 MapDraws drawMapRecords(const MapInputs& inputs, const HeightMap& map, std::int16_t multiplier,
                         const ObjectNameList& names, RandomSource& random,
                         const Progress& progress = {});
+// The same, drawn in order on the calling thread, or on up to `threads` threads (0: the
+// writer's choice) where the run allows.
+MapDraws drawMapRecordsInOrder(const MapInputs& inputs, const HeightMap& map,
+                               std::int16_t multiplier, const ObjectNameList& names,
+                               RandomSource& random, const Progress& progress = {});
+MapDraws drawMapRecordsOnThreads(const MapInputs& inputs, const HeightMap& map,
+                                 std::int16_t multiplier, const ObjectNameList& names,
+                                 RandomSource& random, unsigned threads,
+                                 const Progress& progress = {});
 
 // drawMapRecords with placement options (core/placement.h). Per record: the cell's X and Y,
 // drawn again while the cell's height lies outside the band; the name pick, x and y; all of

@@ -27,13 +27,22 @@ std::string fieldsText(std::string_view fieldXText, std::string_view fieldYText)
            fieldWithText(MapSizeInputs::kFieldYLabel, fieldYText);
 }
 
-// For each pixel along one side, the last cell whose point falls into it, or -1.
+// For each pixel along one side, the last cell whose point falls into it, or -1. Found
+// pixel by pixel, so a side of 2^31 cells costs no more than its pixels.
 std::vector<std::int32_t> winners(std::int32_t lastCell, double twipsPerPixel, int pixels) {
     std::vector<std::int32_t> cell(static_cast<std::size_t>(pixels), -1);
-    for (std::int32_t c = 0; c <= lastCell; ++c) {
-        const auto p = static_cast<std::size_t>(
-            std::floor(static_cast<double>(c) * kTwipsPerCell / twipsPerPixel));
-        cell[p] = c;
+    // Non-decreasing in c: the pixel of cell c's point.
+    const auto pixelOf = [&](std::int64_t c) {
+        return std::floor(static_cast<double>(c) * kTwipsPerCell / twipsPerPixel);
+    };
+    for (int p = 0; p < pixels; ++p) {
+        // The quotient is rounded; settle the last cell with a pixel up to p on the exact test.
+        const double estimate = std::floor((p + 1.0) * twipsPerPixel / kTwipsPerCell);
+        auto c = static_cast<std::int64_t>(std::min<double>(estimate, lastCell));
+        while (c >= 0 && pixelOf(c) > p) --c;
+        while (c < lastCell && pixelOf(c + 1) <= p) ++c;
+        if (c >= 0 && pixelOf(c) == p)
+            cell[static_cast<std::size_t>(p)] = static_cast<std::int32_t>(c);
     }
     return cell;
 }

@@ -3,6 +3,7 @@
 
 #include "core/failure.h"
 #include "core/numbers.h"
+#include "core/workerthreads.h"
 #include "core/memorybudget.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace quillow {
@@ -21,9 +23,6 @@ struct Piece {
     std::uint8_t length = 0;
 };
 static_assert(sizeof(Piece) == 16);
-
-// Room past the end of the text for the last padded copy.
-constexpr std::size_t kSlack = sizeof(Piece);
 
 int digitCount(std::uint64_t value) {
     int count = 1;
@@ -53,6 +52,22 @@ std::int32_t lastIndex(double size, std::int32_t gridLast) {
     return static_cast<std::int32_t>(std::min<double>(std::floor(size), gridLast));
 }
 
+// How many of 0 .. last there are: 0 for a last below 0, 2^31 for the largest.
+std::uint64_t countTo(std::int32_t last) {
+    return last < 0 ? 0 : static_cast<std::uint64_t>(last) + 1;
+}
+
+// The digits of all the numbers 0 .. last together.
+std::uint64_t digitsUpTo(std::int32_t last) {
+    if (last < 0) return 0;
+    const auto top = static_cast<std::uint64_t>(last);
+    std::uint64_t digits = 1;  // 0
+    // `from` stays below 10 * 2^31, far inside 64 bits.
+    for (std::uint64_t from = 1, width = 1; from <= top; from *= 10, ++width)
+        digits += (std::min(from * 10 - 1, top) - from + 1) * width;
+    return digits;
+}
+
 // The characters of the first `rows` cells of column x; `rowDigits` counts the digits of
 // all their y.
 std::uint64_t columnSize(const HeightMap& map, std::int32_t x, std::uint64_t rows,
@@ -62,6 +77,37 @@ std::uint64_t columnSize(const HeightMap& map, std::int32_t x, std::uint64_t row
     for (const std::uint8_t h : map.column(x).first(rows)) heightDigits += (h >= 10) + (h >= 100);
     const auto columnDigits = static_cast<std::uint64_t>(digitCount(static_cast<std::uint64_t>(x)));
     return rows * (kCellFrame + columnDigits) + rowDigits + heightDigits;
+}
+
+// Columns per thread below which one thread writes them all.
+constexpr std::uint64_t kCellsPerThread = std::uint64_t{1} << 16;
+
+unsigned dumpThreads(std::uint64_t columns, std::uint64_t rows) {
+    const std::uint64_t byCells = columns * rows / kCellsPerThread;
+    return static_cast<unsigned>(
+        std::clamp<std::uint64_t>(std::min<std::uint64_t>(byCells, columns), 1, hardwareThreads()));
+}
+
+// Parts of the columns for `threads` threads: several each, so that a thread the system
+// holds back delays little of the dump.
+std::size_t partsFor(std::size_t columns, unsigned threads) {
+    return threads == 1 ? 1 : std::min<std::size_t>(columns, std::size_t{threads} * 8);
+}
+
+// Every column's size, measured on several threads; sizes[x] for x = 0 .. last.
+std::vector<std::uint64_t> columnSizes(const HeightMap& map, std::int32_t lastX, std::uint64_t rows,
+                                       std::uint64_t rowDigits) {
+    const std::uint64_t columns = countTo(lastX);
+    std::vector<std::uint64_t> sizes(static_cast<std::size_t>(columns));
+    const unsigned threads = dumpThreads(columns, rows);
+    const std::size_t parts = partsFor(sizes.size(), threads);
+    runParts(threads, parts, [&](std::size_t part) {
+        const std::size_t from = partBegin(sizes.size(), parts, part);
+        const std::size_t to = partBegin(sizes.size(), parts, part + 1);
+        for (std::size_t x = from; x < to; ++x)
+            sizes[x] = columnSize(map, static_cast<std::int32_t>(x), rows, rowDigits);
+    });
+    return sizes;
 }
 
 }  // namespace
@@ -85,62 +131,94 @@ PointDump::PointDump(const HeightMap& map, const MapSizeInputs& size, const Prog
     mLastX = lastIndex(toDouble(fieldXText), map.maxX());
     mLastY = lastIndex(toDouble(fieldYText), map.maxY());
 
-    const auto rows = static_cast<std::uint64_t>(mLastY + 1);
-    if (rows > 0) {
-        mRowDigits = 1;  // y = 0
-        const auto last = static_cast<std::uint64_t>(mLastY);
-        for (std::uint64_t from = 1, digits = 1; from <= last; from *= 10, ++digits)
-            mRowDigits += (std::min(from * 10 - 1, last) - from + 1) * digits;
-    }
+    const std::uint64_t columns = countTo(mLastX);
+    const std::uint64_t rows = countTo(mLastY);
+    mRowDigits = digitsUpTo(mLastY);
+    const double cells = static_cast<double>(columns) * static_cast<double>(rows);
+    const std::string what = "The point dump of " + describeNumber(cells) + " cells";
+    // Besides the text: the row ends and every column's size while it is written.
+    const double aside = static_cast<double>(rows) * sizeof(Piece) +
+                         static_cast<double>(columns) * sizeof(std::uint64_t);
+    // Every height takes at least one digit: a dump too large even so is refused before
+    // reading a cell, which on a grid of 2^31 columns would take long.
+    const double least =
+        rows == 0 ? 0
+                  : static_cast<double>(rows) * static_cast<double>(columns) * (kCellFrame + 1) +
+                        static_cast<double>(rows) * static_cast<double>(digitsUpTo(mLastX)) +
+                        static_cast<double>(columns) * static_cast<double>(mRowDigits);
+    requireMemory(least + aside, what);
+
     double total = 0;
-    for (std::int32_t x = 0; x <= mLastX; ++x) {
-        total += static_cast<double>(columnSize(map, x, rows, mRowDigits));
-        if (progress) progress(x);
-    }
-    const double cells = static_cast<double>(mLastX + 1) * static_cast<double>(rows);
-    requireMemory(total + static_cast<double>(rows) * sizeof(Piece),
-                  "The point dump of " + describeNumber(cells) + " cells");
+    if (rows > 0)
+        for (const std::uint64_t size : columnSizes(map, mLastX, rows, mRowDigits))
+            total += static_cast<double>(size);
+    // The caption's last value; nothing repaints between the columns, so one is enough.
+    if (progress && mLastX >= 0) progress(mLastX);
+    requireMemory(total + aside, what);
     mSize = static_cast<std::size_t>(total);
 }
 
 DumpText output(const PointDump& stringg, const Progress& progress) {
     const HeightMap& map = stringg.map();
-    const auto rows = static_cast<std::size_t>(stringg.lastY() + 1);
-    std::vector<Piece> rowEnds(rows);  // "y) "
-    for (std::size_t y = 0; y < rows; ++y)
-        rowEnds[y] = makePiece(static_cast<std::int64_t>(y), "", ") ");
-    std::array<Piece, 256> heights;  // "h "
-    for (int h = 0; h < 256; ++h) heights[static_cast<std::size_t>(h)] = makePiece(h, "", " ");
+    const std::int32_t lastX = stringg.lastX();
+    const std::int32_t lastY = stringg.lastY();
+    DumpText text;
+    if (lastX < 0) return text;
+    const std::uint64_t rows = countTo(lastY);
+    if (rows > 0) {
+        // A grid made smaller since the first phase fails here, as reading its cell would.
+        map.heightAt(lastX, lastY);
+        std::vector<Piece> rowEnds(static_cast<std::size_t>(rows));  // "y) "
+        for (std::size_t y = 0; y < rowEnds.size(); ++y)
+            rowEnds[y] = makePiece(static_cast<std::int64_t>(y), "", ") ");
+        std::array<Piece, 256> heights;  // "h "
+        for (int h = 0; h < 256; ++h) heights[static_cast<std::size_t>(h)] = makePiece(h, "", " ");
 
-    DumpText text(stringg.size() + kSlack);
-    std::size_t used = 0;
-    for (std::int32_t x = 0; x <= stringg.lastX(); ++x) {
-        if (rows > 0) {
+        // Measured again, so that a grid changed since the first phase makes the text grow
+        // rather than overrun; each column then has its place, and threads write them apart.
+        std::vector<std::uint64_t> places = columnSizes(map, lastX, rows, stringg.rowDigits());
+        std::uint64_t used = 0;
+        for (std::uint64_t& place : places) used += std::exchange(place, used);
+        text = DumpText(static_cast<std::size_t>(used));
+
+        // Each piece is copied with its padding, which the next piece overwrites; near the
+        // end of a column a cell goes through a buffer instead, so that no column reaches
+        // into the next, which another thread may be writing.
+        const auto writeColumn = [&](std::int32_t x, char* out, const char* end) {
             const Piece start = makePiece(x, "(", " ");  // "(x "
-            // Measured again, so that a grid changed since the first phase makes the text
-            // grow rather than overrun.
-            const auto size =
-                static_cast<std::size_t>(columnSize(map, x, rows, stringg.rowDigits()));
-            if (text.capacity() - used < size + kSlack) {
-                text.setSize(used);
-                text.grow(std::max(used + size + kSlack, text.capacity() + text.capacity() / 2));
-            }
-            char* out = text.data() + used;
             const std::uint8_t* column = map.column(x).data();
-            for (std::size_t y = 0; y < rows; ++y) {
-                std::memcpy(out, start.text.data(), sizeof start.text);
-                out += start.length;
+            const auto writeCell = [&](char* to, std::size_t y) {
+                std::memcpy(to, start.text.data(), sizeof start.text);
+                to += start.length;
                 const Piece& h = heights[column[y]];
-                std::memcpy(out, h.text.data(), 4);
-                out += h.length;
-                std::memcpy(out, rowEnds[y].text.data(), sizeof rowEnds[y].text);
-                out += rowEnds[y].length;
+                std::memcpy(to, h.text.data(), 4);
+                to += h.length;
+                std::memcpy(to, rowEnds[y].text.data(), sizeof rowEnds[y].text);
+                return to + rowEnds[y].length;
+            };
+            constexpr std::ptrdiff_t kReach = 3 * sizeof(Piece);
+            std::size_t y = 0;
+            for (; y < rowEnds.size() && end - out >= kReach; ++y) out = writeCell(out, y);
+            for (; y < rowEnds.size(); ++y) {
+                char cell[kReach];
+                const char* cellEnd = writeCell(cell, y);
+                out = std::copy(static_cast<const char*>(cell), cellEnd, out);
             }
-            used = static_cast<std::size_t>(out - text.data());
-        }
-        if (progress) progress(x);
+        };
+        const unsigned threads = dumpThreads(places.size(), rows);
+        const std::size_t parts = partsFor(places.size(), threads);
+        runParts(threads, parts, [&](std::size_t part) {
+            const std::size_t from = partBegin(places.size(), parts, part);
+            const std::size_t to = partBegin(places.size(), parts, part + 1);
+            for (std::size_t x = from; x < to; ++x) {
+                const std::uint64_t next = x + 1 < places.size() ? places[x + 1] : used;
+                writeColumn(static_cast<std::int32_t>(x), text.data() + places[x],
+                            text.data() + next);
+            }
+        });
+        text.setSize(static_cast<std::size_t>(used));
     }
-    text.setSize(used);
+    if (progress) progress(lastX);
     return text;
 }
 

@@ -16,11 +16,13 @@ namespace quillow {
 
 // The first phase of a dump: which cells it writes and how long its text is. Columns run
 // from 0 to the whole part of the field X size and rows likewise from the Y size, limited to
-// the grid. `progress` counts the columns as they are measured.
+// the grid. `progress` gets the last column once they are all measured: nothing repaints in
+// between, so one value shows what counting every column would.
 //
 // ConversionError or OverflowError for a size text that is not a 32-bit number (X first),
-// IndexError without a grid, TooLargeError when the text would not fit in memory. Nothing has been
-// written when one of them stops the dump.
+// IndexError without a grid, TooLargeError when the text would not fit in memory. Nothing has
+// been written when one of them stops the dump. A dump that cannot fit even with one digit
+// for every height is refused before a cell is read.
 class PointDump {
   public:
     PointDump(const HeightMap& map, const MapSizeInputs& size, const Progress& progress = {});
@@ -63,8 +65,8 @@ class DumpText {
     std::size_t mSize = 0;
 };
 
-// The second phase: the text of the cells of `stringg`, which replaces the box's text.
-// `progress` counts the columns again as they are written.
+// The second phase: the text of the cells of `stringg`, which replaces the box's text,
+// written on several threads for a large map. `progress` gets the last column again.
 DumpText output(const PointDump& stringg, const Progress& progress = {});
 
 // Both phases, as the dump's button runs them.

@@ -10,13 +10,21 @@ import sys
 
 MS_PER_UNIT = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 
-# (figure, benchmark name pattern, what is compared with the target, target, unit)
+# (figure, benchmark name pattern, what is compared with the target, target, unit). A row
+# whose benchmark also gives "vs_copy_1thread" shows it beside: the same run against copying
+# its bytes into fresh memory on one thread.
 FIGURES = [
-    ("Field generator, 1,000,000 records", r"^BM_FieldRunIntoText/", "vs_copy", 2.0, "x copy"),
+    ("Field generator, 1,000,000 records", r"^BM_FieldRunIntoText/1000000/", "vs_copy_allcores",
+     2.0, "x all-core copy"),
+    ("Field generator, 10,000,000 records", r"^BM_FieldRunIntoText/10000000/", "vs_copy_allcores",
+     2.0, "x all-core copy"),
+    ("Map generator, 1,000,000 records", r"^BM_MapGenerator/1000000/", "vs_copy_allcores", 2.0,
+     "x all-core copy"),
+    ("Map generator, 10,000,000 records", r"^BM_MapGenerator/10000000/", "vs_copy_allcores", 2.0,
+     "x all-core copy"),
+    ("Point dump, 2001 x 2001", r"^BM_PointDump2001", "vs_copy_allcores", 2.0, "x all-core copy"),
     ("Field run with rotation, tilt and spacing, 1,000,000 records", r"^BM_FieldRunPlaced1M",
      "vs_off", 3.0, "x all off"),
-    ("Map generator, 1,000,000 records", r"^BM_MapGenerator1M", "vs_copy", 2.0, "x copy"),
-    ("Point dump, 2001 x 2001", r"^BM_PointDump2001", "vs_copy", 2.0, "x copy"),
     ("Main window Text1, 100,000-record run to paint", r"^BM_Form1Text1_Generate100000Records/replacing:0",
      "ms", 1000.0, "ms"),
     ("Map window Text1, 100,000-record run to paint", r"^BM_Text1_GenerateCode100000Records", "ms",
@@ -135,47 +143,67 @@ def main():
     for figure, pattern, measure, target, unit in FIGURES:
         found = [b for b in runs if re.search(pattern, b["name"])]
         if not found:
-            rows.append((figure, "not built", "", "", "", "", ""))
+            rows.append((figure, "not built", "", "", "", "", "", ""))
             continue
         b = found[0]
         if b.get("error_occurred"):
-            rows.append((figure, "error: " + b.get("error_message", ""), "", "", "", "", b["name"]))
+            rows.append((figure, "error: " + b.get("error_message", ""), "", "", "", "", "",
+                         b["name"]))
             continue
         value = b["ms"] if measure == "ms" else b.get(measure, float("nan"))
         threads = b.get("writer_threads")
+        also = b.get("vs_copy_1thread")
         rows.append((figure, f"{value:.3g} {unit}", f"<= {target:g} {unit}",
                      f"{value / target:.2f}", "ok" if value <= target else "OVER",
+                     f"{also:.3g} x 1-thread copy" if also is not None else "",
                      f"{threads:g}" if threads else "", b["name"]))
     memory = pathlib.Path(directory, "memory.json")
     if memory.exists():
         m = json.loads(memory.read_text())
         rows.append(("Memory, 1,000,000-record run: peak above idle / text", f"{m['ratio']:.2f} x text",
                      "<= 2.5 x text", f"{m['ratio'] / 2.5:.2f}", "ok" if m["ratio"] <= 2.5 else "OVER",
-                     "", f"peak {m['peak_kb']} kB, idle {m['idle_kb']} kB, text {m['text_bytes']} B"))
+                     "", "", f"peak {m['peak_kb']} kB, idle {m['idle_kb']} kB, text {m['text_bytes']} B"))
+        # The main window alone on the offscreen platform (text1_memory) ...
         for key, figure in (("text1_shown_ratio", "Memory, Text1 showing 1,000,000 records / text"),
                             ("text1_copied_ratio", "Memory, Text1 after select all + copy / text")):
             if key not in m:
-                rows.append((figure, "not measured", "", "", "", "", ""))
+                rows.append((figure, "not measured", "", "", "", "", "", ""))
                 continue
             rows.append((figure, f"{m[key]:.2f} x text", "<= 1.5 x text", f"{m[key] / 1.5:.2f}",
-                         "ok" if m[key] <= 1.5 else "OVER", "",
+                         "ok" if m[key] <= 1.5 else "OVER", "", "",
                          f"shown {m['text1_shown_kb']} kB, after copy {m['text1_copied_kb']} kB, "
                          f"idle {m['text1_idle_kb']} kB, text {m['text1_text_bytes']} B"))
+        # ... and the real program's windows on the platform the benchmarks ran on (Xvfb where it
+        # started, which adds the X11 selections), by their peak (window_memory).
+        for label, key, peak in (("shown", "window_shown_ratio", "window_shown_kb"),
+                                 ("after Ctrl+A, Ctrl+C", "window_copied_ratio", "window_copied_kb")):
+            figure = f"Memory, windows showing 1,000,000 records, {label}: peak above idle / text"
+            ratio = m.get(key)
+            if ratio is None:
+                rows.append((figure, "not measured", "", "", "", "", "", ""))
+                continue
+            rows.append((figure, f"{ratio:.2f} x text", "<= 1.5 x text", f"{ratio / 1.5:.2f}",
+                         "ok" if ratio <= 1.5 else "OVER", "", "",
+                         f"peak {m[peak]} kB, idle {m['window_idle_kb']} kB, "
+                         f"text {m['window_text_chars']} chars, {m['window_platform']}"))
     else:
-        rows.append(("Memory, 1,000,000-record run", "not measured", "", "", "", "", ""))
+        rows.append(("Memory, 1,000,000-record run", "not measured", "", "", "", "", "", ""))
     cli = pathlib.Path(directory, "cli.json")
     if cli.exists():
         c = json.loads(cli.read_text())
         mb = c["peak_kb"] * 1024 / 1e6
         rows.append(("Command line field, 100,000,000 records: peak memory", f"{mb:.1f} MB",
-                     "<= 100 MB", f"{mb / 100:.2f}", "ok" if mb <= 100 else "OVER", "",
+                     "<= 100 MB", f"{mb / 100:.2f}", "ok" if mb <= 100 else "OVER", "", "",
                      f"quillow field --records {c['records']} > /dev/null, {c['seconds']} s"))
     else:
-        rows.append(("Command line field, peak memory", "not measured", "", "", "", "", ""))
+        rows.append(("Command line field, peak memory", "not measured", "", "", "", "", "", ""))
 
-    header = ("Figure", "Measured", "Target", "Of target", "", "Threads", "From")
+    header = ("Figure", "Measured", "Target", "Of target", "", "Also", "Threads", "From")
     widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
     line = "  ".join("-" * w for w in widths)
+    platform = pathlib.Path(directory, "platform.txt")
+    if platform.exists():
+        print(f"Window benchmarks on: {platform.read_text().strip()}")
     print("  ".join(h.ljust(w) for h, w in zip(header, widths)))
     print(line)
     for r in rows:

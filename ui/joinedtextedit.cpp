@@ -231,12 +231,13 @@ void JoinedTextEdit::replaceRange(Spot from, Spot to, std::string_view inserted,
     step.change = mText.replace(from.paragraph, from.offset, to.paragraph, to.offset, inserted);
     // The cursor goes after the inserted text, in the paragraphs the change made.
     const int first = step.change.first;
-    const int last = first + step.change.count - 1;
     Spot after{std::min(first, mText.paragraphCount() - 1), 0};
     if (step.change.count == 0 && first > 0) {
         after = {first - 1, static_cast<std::uint32_t>(mText.paragraph(first - 1).size())};
     }
-    for (int p = first; p <= last; ++p) {
+    // By count, so that a change reaching the last paragraph there can be still ends.
+    for (int k = 0; k < step.change.count; ++k) {
+        const int p = first + k;
         if (at <= mText.paragraphEnd(p)) {
             after = {p, static_cast<std::uint32_t>(at - mText.paragraphStart(p))};
             break;

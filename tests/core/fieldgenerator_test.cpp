@@ -237,6 +237,91 @@ TEST(FieldDraws, RecordEndsSplitTheTextIntoItsRecords) {
     EXPECT_EQ(joined, output.scene.text);
 }
 
+// ---- Drawn where they are written, on several threads ----
+
+FieldSettings drawnSettings(AltitudeSurface surface) {
+    FieldSettings s;
+    s.fieldX = 500;
+    s.fieldY = 300;
+    s.zSize = 100;
+    s.useZPlane = surface != AltitudeSurface::None;
+    s.altitudeCreation = true;
+    s.surface = surface;
+    s.divisor = 200;
+    s.lowSize = 0.5;
+    s.highSize = 2;
+    s.castShadow = true;
+    return s;
+}
+
+struct ParallelCase {
+    std::int64_t count;
+    unsigned threads;
+    AltitudeSurface surface;
+};
+
+class DrawnWhereWritten : public ::testing::TestWithParam<ParallelCase> {};
+
+// Every value and its order as drawing in order gives them, for any count and threads; and
+// the source stands where drawing in order leaves it.
+TEST_P(DrawnWhereWritten, GivesTheTextAndSourceOfDrawingInOrder) {
+    const auto [count, threads, surface] = GetParam();
+    const FieldSettings s = drawnSettings(surface);
+    const ObjectNameList names;
+    RandomSource inOrder;
+    const SceneText expected =
+        writeFieldText(drawFieldRecords(s, count, names, inOrder), s.castShadow, s.receiveShadows);
+    RandomSource random;
+    const SceneText scene = drawAndWriteFieldText(s, count, names, random, threads);
+    EXPECT_TRUE(scene.text == expected.text);
+    EXPECT_EQ(scene.recordEnds, expected.recordEnds);
+    EXPECT_EQ(random.stream(), inOrder.stream());
+}
+
+std::vector<ParallelCase> parallelCases() {
+    std::vector<ParallelCase> cases;
+    for (const std::int64_t count : {1, 2, 3, 64, 4095, 4096, 4097, 20'011})
+        for (const unsigned threads : {1u, 2u, 3u, 7u, 16u, 61u})
+            cases.push_back({count, threads, AltitudeSurface::None});
+    for (const AltitudeSurface surface : {AltitudeSurface::Sine, AltitudeSurface::ParabolicPit,
+                                          AltitudeSurface::Cubic, AltitudeSurface::ParabolicHill})
+        cases.push_back({10'000, 8, surface});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, DrawnWhereWritten, ::testing::ValuesIn(parallelCases()),
+                         [](const auto& info) {
+                             return std::to_string(info.param.count) + "_records_" +
+                                    std::to_string(info.param.threads) + "_threads_surface" +
+                                    std::to_string(static_cast<int>(info.param.surface));
+                         });
+
+// The scale of a record beyond a double: the failure of that record, as drawing in order
+// names it, with the source where drawing in order stops.
+TEST(DrawnWhereWritten, AFailingRecordFailsAsInOrder) {
+    FieldSettings s = drawnSettings(AltitudeSurface::None);
+    s.lowSize = 7.9781e307;
+    s.highSize = 1e308;  // r * high + low overflows for r above 0.99988: about 1 in 8000
+    const ObjectNameList names;
+    std::string expected;
+    RandomSource inOrder;
+    try {
+        drawFieldRecords(s, 50'000, names, inOrder);
+        FAIL() << "no record failed";
+    } catch (const OverflowError& e) {
+        expected = e.what();
+    }
+    EXPECT_THAT(expected, ::testing::Not(HasSubstr("eobject0 "))) << "a record far into the run";
+    RandomSource random;
+    try {
+        drawAndWriteFieldText(s, 50'000, names, random, 8);
+        ADD_FAILURE() << "no record failed";
+    } catch (const OverflowError& e) {
+        EXPECT_EQ(e.what(), expected);
+    }
+    EXPECT_EQ(random.stream(), inOrder.stream());
+}
+
 // ---- The count ----
 
 struct CountCase {
@@ -386,9 +471,11 @@ INSTANTIATE_TEST_SUITE_P(Counts, RunMemory,
 
 // ---- Progress ----
 
-TEST(FieldRunProgress, EveryHundredthRecordOnceComplete) {
+// One caption, the last hundred: nothing repaints in between, so the user sees what counting
+// every hundred showed.
+TEST(FieldRunProgress, TheLastHundredOnceComplete) {
     const std::pair<const char*, std::vector<std::int64_t>> cases[] = {
-        {"0", {0}}, {"99", {0}}, {"100", {0, 100}}, {"249", {0, 100, 200}}, {"-1", {}}};
+        {"0", {0}}, {"99", {0}}, {"100", {100}}, {"249", {200}}, {"-1", {}}};
     for (const auto& [count, expected] : cases) {
         FieldRun run;
         run.inputs.count = count;

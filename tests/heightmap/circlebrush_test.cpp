@@ -35,7 +35,7 @@ class CircleBrush : public ::testing::Test {
     }
     int changedCells() const {
         int count = 0;
-        for (std::int32_t x = 0; x <= map.maxX(); ++x)
+        for (const std::int32_t x : map.columns())
             for (const std::uint8_t h : map.column(x)) count += h != 0;
         return count;
     }

@@ -22,14 +22,14 @@ using ::testing::HasSubstr;
 
 std::vector<std::uint8_t> cellsOf(const HeightMap& map) {
     std::vector<std::uint8_t> cells;
-    for (std::int32_t x = 0; x <= map.maxX(); ++x)
+    for (const std::int32_t x : map.columns())
         cells.insert(cells.end(), map.column(x).begin(), map.column(x).end());
     return cells;
 }
 
 void fillRandom(HeightMap& map, unsigned seed) {
     std::mt19937 random(seed);
-    for (std::int32_t x = 0; x <= map.maxX(); ++x)
+    for (const std::int32_t x : map.columns())
         for (std::uint8_t& h : map.column(x)) h = static_cast<std::uint8_t>(random() % 256);
 }
 
@@ -87,8 +87,8 @@ TEST_F(PressPatch, BoxHoldsEveryCellAPressChanges) {
         HeightMap copy;
         copy.recreate(map.maxX(), map.maxY());
         pressPicture(brush, 305, 195, picture, kStartPeaksFactor, copy, {});
-        for (std::int32_t x = 0; x <= copy.maxX(); ++x)
-            for (std::int32_t y = 0; y <= copy.maxY(); ++y)
+        for (const std::int32_t x : copy.columns())
+            for (const std::int32_t y : copy.rows())
                 if (copy.heightAt(x, y) != 0) {
                     EXPECT_TRUE(x >= box.x0 && x <= box.x1 && y >= box.y0 && y <= box.y1)
                         << x << ", " << y;

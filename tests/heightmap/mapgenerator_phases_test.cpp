@@ -35,10 +35,10 @@ struct MapSetup {
         inputs.fieldY = size;
         updateMap({size, size}, map);
         // Up to 200 where objects land; 255 on the last column, which no draw reaches.
-        for (std::int32_t x = 0; x <= map.maxX(); ++x)
-            for (std::int32_t y = 0; y <= map.maxY(); ++y)
+        for (const std::int32_t x : map.columns())
+            for (const std::int32_t y : map.rows())
                 map.setHeight(x, y, static_cast<std::uint8_t>((x * 7 + y * 3) % 201));
-        for (std::int32_t y = 0; y <= map.maxY(); ++y) map.setHeight(map.maxX(), y, 255);
+        for (const std::int32_t y : map.rows()) map.setHeight(map.maxX(), y, 255);
     }
 };
 
@@ -128,7 +128,7 @@ TEST(MapGeneratorPhases, ScaleBeyondADoubleStopsAtItsRecordAfterTheCaptionsBefor
         EXPECT_THAT(e.what(), HasSubstr("\"Tree High Size\": "));
         EXPECT_THAT(e.what(), HasSubstr("is too large a number"));
     }
-    // The first record whose sum leaves a double ends the run, after every caption before it.
+    // The first record whose sum leaves a double ends the run, after the caption before it.
     RandomSource reference{[] { return kClock; }};
     const auto index = [&] {
         for (;;) {
@@ -146,11 +146,87 @@ TEST(MapGeneratorPhases, ScaleBeyondADoubleStopsAtItsRecordAfterTheCaptionsBefor
             break;
     }
     ASSERT_GT(failing, 100) << "the seed gives too short a run to show the captions";
-    EXPECT_EQ(captions.size(), static_cast<std::size_t>((failing + 99) / 100));
-    EXPECT_EQ(captions.back(), std::to_string((failing - 1) / 100 * 100));
+    // One caption: the last hundred drawn before the failing record.
+    EXPECT_EQ(captions, (std::vector<std::string>{std::to_string((failing - 1) / 100 * 100)}));
     // No draw after the failing record's.
     EXPECT_EQ(random.nextRandom(), reference.nextRandom());
 }
+
+// ---- Drawn on several threads ----
+
+struct ThreadsCase {
+    const char* name;
+    const char* count;
+    const char* fieldX;  // on a grid of 501 x 501
+    const char* fieldY;
+    unsigned threads;
+    std::int16_t multiplier = 3;
+    bool fails = false;
+};
+
+void PrintTo(const ThreadsCase& c, std::ostream* out) { *out << c.name; }
+
+class DrawnOnThreads : public ::testing::TestWithParam<ThreadsCase> {};
+
+// Every value in its record as drawing in order gives it, whatever the count, the threads and
+// how often an index is drawn again; the source ends where drawing in order leaves it, and
+// the failure, where there is one, is that of drawing in order.
+TEST_P(DrawnOnThreads, AreTheDrawsOfDrawingInOrder) {
+    const ThreadsCase& c = GetParam();
+    MapSetup s(c.count, "500");
+    s.inputs.fieldX = c.fieldX;
+    s.inputs.fieldY = c.fieldY;
+    const auto draw = [&](bool onThreads, RandomSource& random, std::string& failure) {
+        try {
+            return onThreads
+                       ? drawMapRecordsOnThreads(s.inputs, s.map, c.multiplier, s.names, random,
+                                                 c.threads)
+                       : drawMapRecordsInOrder(s.inputs, s.map, c.multiplier, s.names, random);
+        } catch (const Failure& e) {
+            failure = e.what();
+            return MapDraws{};
+        }
+    };
+    RandomSource inOrder{[] { return kClock; }};
+    RandomSource onThreads{[] { return kClock; }};
+    std::string expectedFailure;
+    std::string failure;
+    const MapDraws expected = draw(false, inOrder, expectedFailure);
+    const MapDraws drawn = draw(true, onThreads, failure);
+    EXPECT_EQ(failure, expectedFailure);
+    EXPECT_EQ(!expectedFailure.empty(), c.fails) << expectedFailure;
+    ASSERT_EQ(drawn.records.size(), expected.records.size());
+    for (std::size_t k = 0; k < drawn.records.size(); ++k) {
+        const MapDraw& a = drawn.records[k];
+        const MapDraw& b = expected.records[k];
+        ASSERT_TRUE(a.X == b.X && a.Y == b.Y && a.x == b.x && a.y == b.y &&
+                    a.altitude == b.altitude && a.scale == b.scale && a.name == b.name)
+            << "record " << k;
+    }
+    EXPECT_EQ(onThreads.stream(), inOrder.stream());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, DrawnOnThreads,
+    ::testing::Values(
+        ThreadsCase{"FewestOnThreads", "4096", "500", "500", 2},
+        ThreadsCase{"OddThreads", "20011", "500", "500", 7},
+        ThreadsCase{"ManyThreads", "100003", "500", "500", 61},
+        ThreadsCase{"HalfTheDrawsAgain", "30000", "1", "1.2", 5},
+        ThreadsCase{"MostDrawsBeyondTheGrid", "30000", "5000", "700", 16},
+        // About 5000 draws for each X: records that reach over several pieces.
+        ThreadsCase{"RarelyInTheGrid", "4096", "0.5001", "500", 61},
+        ThreadsCase{"FractionalCount", "9999.5", "500.7", "499.2", 3},
+        // Rarely beyond 16 bits, and only past the grid: some hundred records in.
+        ThreadsCase{"IndexBeyond16Bits", "100000", "32768.6", "500", 8, 3, true},
+        // Column 500 (height 255) only now and then: 255 times 150 is beyond 16 bits.
+        ThreadsCase{"AltitudeBeyond16Bits", "100000", "501", "501", 8, 150, true},
+        ThreadsCase{"SizeNoNumber", "100000", "500", "abc", 8, 3, true},
+        // Nearly every draw beyond 16 bits: found in the first piece, not after following all.
+        ThreadsCase{"NearlyAllBeyond16Bits", "100000", "2147483647", "500", 8, 3, true},
+        // Too few records for threads, failing: drawn in order once, not again.
+        ThreadsCase{"FewRecordsFailing", "10", "40000", "500", 8, 3, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quillow

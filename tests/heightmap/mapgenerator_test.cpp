@@ -52,7 +52,7 @@ class MapGeneratorRun : public ::testing::Test {
         return record.substr(first, record.find(' ', first) - first);
     }
     void fillGrid(std::uint8_t height) {
-        for (std::int32_t x = 0; x <= map.maxX(); ++x)
+        for (const std::int32_t x : map.columns())
             for (std::uint8_t& h : map.column(x)) h = height;
     }
 
@@ -281,10 +281,16 @@ TEST_F(MapGeneratorRun, SizeTextsBeyondTheGridDrawAgainUntilInside) {
     }
 }
 
-TEST_F(MapGeneratorRun, CaptionGetsEveryHundredthRecordNumber) {
-    setText(inputs.objectCount, "250");
-    run();
-    EXPECT_EQ(captions, (std::vector<std::string>{"0", "100", "200"}));
+// One caption, the last hundred: nothing repaints in between, so the user sees what counting
+// every hundred showed.
+TEST_F(MapGeneratorRun, CaptionGetsTheLastHundredOnce) {
+    for (const auto& [count, caption] : std::vector<std::pair<const char*, const char*>>{
+             {"1", "0"}, {"100", "0"}, {"250", "200"}, {"4101", "4100"}, {"30000", "29900"}}) {
+        captions.clear();
+        setText(inputs.objectCount, count);
+        run();
+        EXPECT_EQ(captions, (std::vector<std::string>{caption})) << count;
+    }
 }
 
 TEST_F(MapGeneratorRun, NamesComeFromTheListOnlyWhenCheck1IsChecked) {

@@ -60,7 +60,7 @@ TEST(UpdateMap, PressedAgainClearsEveryHeight) {
 TEST(UpdateMap, CountsTheMemoryThePaintedMapGivesBack) {
     HeightMap map;
     updateMap({"5999", "5999"}, map);  // 36 MB
-    for (std::int32_t x = 0; x <= map.maxX(); ++x) std::ranges::fill(map.column(x), 7);
+    for (const std::int32_t x : map.columns()) std::ranges::fill(map.column(x), 7);
     const MemoryBudget budget(10'000'000);
     updateMap({"5999", "5999"}, map, budget);
     EXPECT_EQ(map.heightAt(3000, 3000), 0);

@@ -34,7 +34,7 @@ class PlacedMap : public ::testing::Test {
     }
     // Column x of the map at the height 200 for x below `edge`, 0 beyond.
     void paintUpTo(std::int32_t edge) {
-        for (std::int32_t x = 0; x < edge && x <= map.maxX(); ++x)
+        for (const std::int32_t x : IndexRange(std::min(edge - 1, map.maxX())))
             for (std::uint8_t& h : map.column(x)) h = 200;
     }
 

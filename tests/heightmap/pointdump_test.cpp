@@ -21,8 +21,8 @@ using ::testing::HasSubstr;
 // Every cell the plain way: x outer, y inner, "(x h y) ".
 std::string slowDump(const HeightMap& map, std::int32_t lastX, std::int32_t lastY) {
     std::string text;
-    for (std::int32_t x = 0; x <= lastX; ++x)
-        for (std::int32_t y = 0; y <= lastY; ++y) {
+    for (const std::int32_t x : IndexRange(lastX))
+        for (const std::int32_t y : IndexRange(lastY)) {
             text += '(';
             text += std::to_string(x);
             text += ' ';
@@ -52,8 +52,9 @@ TEST(PointDump, SmallFieldsGiveTheirCellsColumnByColumn) {
     updateMap({"2", "1"}, map);
     const Dump two = dump(map, "2", "1");
     EXPECT_EQ(two.text, "(0 0 0) (0 0 1) (1 0 0) (1 0 1) (2 0 0) (2 0 1) ");
-    // The caption counts the columns while measuring, then again while writing.
-    EXPECT_EQ(two.captions, (std::vector<std::string>{"0", "1", "2", "0", "1", "2"}));
+    // The caption gets the last column once measured, then again once written: nothing
+    // repaints in between, so the user sees what counting every column showed.
+    EXPECT_EQ(two.captions, (std::vector<std::string>{"2", "2"}));
 
     updateMap({"0", "0"}, map);
     const Dump one = dump(map, "0", "0");
@@ -81,7 +82,7 @@ TEST(PointDump, MatchesThePlainWayOnRandomHeights) {
         SCOPED_TRACE(std::to_string(row.maxX) + " x " + std::to_string(row.maxY));
         HeightMap map;
         map.recreate(row.maxX, row.maxY);
-        for (std::int32_t x = 0; x <= row.maxX; ++x)
+        for (const std::int32_t x : IndexRange(row.maxX))
             for (std::uint8_t& h : map.column(x)) h = static_cast<std::uint8_t>(random.next32());
         map.setHeight(0, 0, 255);
         map.setHeight(row.maxX, row.maxY, 0);
@@ -114,7 +115,7 @@ TEST(PointDump, LoopsRunToTheWholePartOfTheTextsWithinTheGrid) {
     // Texts changed to larger values without "Update Map": limited to the grid.
     const Dump larger = dump(map, "40", "7");
     EXPECT_EQ(larger.text, slowDump(map, 13, 1));
-    EXPECT_EQ(larger.captions.size(), 28u);
+    EXPECT_EQ(larger.captions, (std::vector<std::string>{"13", "13"}));
 
     // Smaller texts dump the part of the grid they name.
     EXPECT_EQ(pointDump(map, {"1", "0"}).view(), "(0 0 0) (1 0 0) ");
@@ -127,7 +128,7 @@ TEST(PointDump, NegativeSizesGiveNoCells) {
     EXPECT_EQ(dump(map, "-1", "1").text, "");
     const Dump noRows = dump(map, "2", "-3");
     EXPECT_EQ(noRows.text, "");
-    EXPECT_EQ(noRows.captions, (std::vector<std::string>{"0", "1", "2", "0", "1", "2"}));
+    EXPECT_EQ(noRows.captions, (std::vector<std::string>{"2", "2"}));
 }
 
 TEST(PointDump, StopsBeforeWritingOnBadTextsOrWithoutGrid) {
@@ -167,7 +168,7 @@ TEST(PointDump, OutputStaysWithinItsTextWhenTheGridChangedBetweenThePhases) {
     HeightMap map;
     updateMap({"30", "30"}, map);
     const PointDump table(map, {"30", "30"});
-    for (std::int32_t x = 0; x <= 30; ++x)
+    for (const std::int32_t x : IndexRange(30))
         for (std::uint8_t& h : map.column(x)) h = 255;  // every height now three digits
     EXPECT_EQ(output(table).view(), slowDump(map, 30, 30));
 }

@@ -145,7 +145,7 @@ TEST_F(HeightMapImage, ExportImportsBackByteForByte) {
     HeightMap map;
     map.recreate(2000, 2000);
     std::mt19937 random(5);
-    for (std::int32_t x = 0; x <= map.maxX(); ++x)
+    for (const std::int32_t x : map.columns())
         for (std::uint8_t& h : map.column(x)) h = static_cast<std::uint8_t>(random());
     const std::string file = path("map.png");
     exportHeightMap(map, file);
@@ -158,7 +158,7 @@ TEST_F(HeightMapImage, ExportImportsBackByteForByte) {
     EXPECT_EQ(back.source, ImageSource::Grey8);
     ASSERT_EQ(back.map.maxX(), 2000);
     ASSERT_EQ(back.map.maxY(), 2000);
-    for (std::int32_t x = 0; x <= map.maxX(); ++x)
+    for (const std::int32_t x : map.columns())
         ASSERT_TRUE(
             std::equal(map.column(x).begin(), map.column(x).end(), back.map.column(x).begin()))
             << "column " << x;

@@ -208,7 +208,7 @@ TEST(MapTerrain, EveryObjectOfA10000RecordRunStandsOnTheMesh) {
     HeightMap map;
     updateMap({"500", "400"}, map);
     std::mt19937 random(9);
-    for (std::int32_t x = 0; x <= map.maxX(); ++x)
+    for (const std::int32_t x : map.columns())
         for (std::uint8_t& h : map.column(x)) h = static_cast<std::uint8_t>(random());
     MapInputs inputs;
     inputs.objectCount = "10000";
@@ -246,7 +246,7 @@ TEST(MapTerrain, ARunFollowingTheTerrainStandsOnTheMeshsSurface) {
     HeightMap map;
     updateMap({"300", "200"}, map);
     std::mt19937 random(5);
-    for (std::int32_t x = 0; x <= map.maxX(); ++x)
+    for (const std::int32_t x : map.columns())
         for (std::uint8_t& h : map.column(x)) h = static_cast<std::uint8_t>(random());
     MapInputs inputs;
     inputs.objectCount = "10000";

@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -143,7 +144,7 @@ class MapWindowFixture : public ::testing::Test, protected testing::WindowDriver
         if (s.hasGrid) {
             s.maxX = map.maxX();
             s.maxY = map.maxY();
-            for (std::int32_t x = 0; x <= map.maxX(); ++x)
+            for (const std::int32_t x : map.columns())
                 for (std::uint8_t h : map.column(x)) s.cells.push_back(h);
         }
         s.peaksFactor = form->peaksFactor();
@@ -329,8 +330,8 @@ TEST_P(MapSweep, DoesItsActionOrNamesTheFieldAndText) {
             const std::int32_t lastX = alongX ? lastAlong : 500;
             const std::int32_t lastY = alongX ? 500 : lastAlong;
             std::string expected;
-            for (std::int32_t x = 0; x <= lastX; ++x)
-                for (std::int32_t y = 0; y <= lastY; ++y)
+            for (const std::int32_t x : IndexRange(lastX))
+                for (const std::int32_t y : IndexRange(lastY))
                     expected += "(" + std::to_string(x) + " " + std::to_string(map.heightAt(x, y)) +
                                 " " + std::to_string(y) + ") ";
             EXPECT_TRUE(dumpText() == expected)
@@ -489,6 +490,118 @@ TEST_P(MultiplierSweep, IsTheNumberTheAnswerBeginsWithRounded) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, MultiplierSweep, ::testing::ValuesIn(hostileTexts()),
                          [](const auto& info) { return info.param.name; });
+
+// ---- Maps whose last cell lies at the end of an index type ----
+
+struct LargestMap {
+    const char* name;
+    const char* fieldX;
+    const char* fieldY;
+    bool fits;      // the grid can be had here (a few GB at most, given lazily)
+    bool dumpFits;  // its dump can be shown
+};
+
+void PrintTo(const LargestMap& m, std::ostream* out) { *out << m.name; }
+
+class LargestMaps : public MapWindowFixture, public ::testing::WithParamInterface<LargestMap> {
+  protected:
+    // One action: nothing or the one message it is allowed, and the window answers after it.
+    std::string act(const std::function<void()>& action) {
+        dialogs.failures.clear();
+        action();
+        EXPECT_LE(dialogs.failures.size(), 1u);
+        return dialogs.failures.empty() ? std::string() : dialogs.failures[0];
+    }
+};
+
+// "Update Map" with the sizes, then each button: a press, "Show Heights", Command5,
+// "Generate Code!" (multiplier 200), and "Update Map" again. Each ends in its result or one
+// message naming the field, and the window goes on working.
+TEST_P(LargestMaps, EveryButtonEndsInItsResultOrAMessage) {
+    const LargestMap& m = GetParam();
+    line("Text5").setText(QString::fromLatin1(m.fieldX));
+    line("Text6").setText(QString::fromLatin1(m.fieldY));
+    const std::int32_t maxX = std::stoi(m.fieldX);
+    const std::int32_t maxY = std::stoi(m.fieldY);
+
+    const std::string updated = act([&] { click("Command3"); });
+    const HeightMap& map = form->heightMap();
+    if (!m.fits) {
+        EXPECT_THAT(updated, HasSubstr("more than this computer has free"));
+        EXPECT_EQ(map.maxX(), 500) << "the old grid stays";
+    } else {
+        ASSERT_EQ(updated, "");
+        ASSERT_EQ(map.maxX(), maxX);
+        ASSERT_EQ(map.maxY(), maxY);
+
+        line("txtAlt").setText("100");
+        line("txtRad").setText("50");
+        // (A null point would press the widget's centre.)
+        std::pair<std::int32_t, std::int32_t> hit;
+        EXPECT_EQ(act([&] { hit = press(QPoint(1, 1)); }), "");
+        if (map.contains(hit.first, hit.second)) {
+            EXPECT_EQ(map.heightAt(hit.first, hit.second), 100) << "the press's centre";
+        } else {
+            EXPECT_GT(map.heightAt(0, 0), 0) << "the press's edge";
+        }
+        // Drawn, or refused whole when the picture's heights would not fit in memory.
+        const std::string shown = act([&] { click("Command1"); });
+        if (!shown.empty()) {
+            EXPECT_THAT(shown, HasSubstr("Showing the heights"));
+        }
+
+        const std::string dumped = act([&] { click("Command5"); });
+        if (m.dumpFits) {
+            EXPECT_EQ(dumped, "");
+            const std::string last = "(" + std::string(m.fieldX) + " " +
+                                     std::to_string(map.heightAt(maxX, maxY)) + " " + m.fieldY +
+                                     ") ";
+            const std::string dump = dumpText();
+            EXPECT_EQ(dump.substr(dump.size() - std::min(dump.size(), last.size())), last);
+        } else {
+            EXPECT_THAT(dumped, ::testing::MatchesRegex(".*[Pp]oint dump.*"));
+        }
+
+        // An index beyond 16 bits is the size's fault, named as such, never a cell's.
+        const std::string generated = act([&] { generate("200"); });
+        if (generated.empty()) {
+            EXPECT_EQ(parseScene(text1()).size(), 5u);
+        } else {
+            EXPECT_THAT(generated, ::testing::AnyOf(HasSubstr("\"Field X Size\""),
+                                                    HasSubstr("\"Field Y Size\"")));
+            EXPECT_THAT(generated, ::testing::Not(HasSubstr("Cell (")));
+        }
+        if (maxX > 65535) {
+            EXPECT_THAT(generated, HasSubstr("\"Field X Size\" \"" + std::string(m.fieldX) +
+                                             "\" gives the cell index "));
+            EXPECT_THAT(generated, HasSubstr("does not fit in a 16-bit integer"));
+        }
+
+        EXPECT_EQ(act([&] { click("Command3"); }), "");
+        EXPECT_EQ(map.maxX(), maxX);
+        EXPECT_EQ(map.heightAt(0, 0), 0) << "a fresh map";
+    }
+
+    // Still alive and working.
+    line("Text5").setText("500");
+    line("Text6").setText("500");
+    EXPECT_EQ(act([&] { click("Command3"); }), "");
+    EXPECT_EQ(act([&] { generate(); }), "");
+    EXPECT_EQ(parseScene(text1()).size(), 5u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, LargestMaps,
+    ::testing::Values(LargestMap{"OneCell", "0", "0", true, true},
+                      LargestMap{"TwoByTwo", "1", "1", true, true},
+                      LargestMap{"Int16Last", "32767", "0", true, true},
+                      LargestMap{"Int16PastLast", "32768", "1", true, true},
+                      LargestMap{"Uint16Last", "65535", "0", true, true},
+                      LargestMap{"Int16LastSquare", "32767", "32767", true, false},
+                      LargestMap{"Int32LastColumns", "2147483647", "0", true, false},
+                      LargestMap{"Int32LastRows", "0", "2147483647", true, false},
+                      LargestMap{"Int32LastBoth", "2147483647", "2147483647", false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quillow

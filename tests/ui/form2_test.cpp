@@ -81,7 +81,7 @@ class Form2Test : public ::testing::Test, protected testing::WindowDriver {
     BrushInputs brushOfTheWindow() { return {text("txtAlt"), text("txtRad")}; }
     static std::vector<std::uint8_t> cells(const HeightMap& map) {
         std::vector<std::uint8_t> all;
-        for (std::int32_t x = 0; x <= map.maxX(); ++x)
+        for (const std::int32_t x : map.columns())
             for (std::uint8_t h : map.column(x)) all.push_back(h);
         return all;
     }

@@ -125,7 +125,7 @@ class MapEditing : public ::testing::Test, protected testing::WindowDriver {
         if (map.hasGrid()) {
             now.maxX = map.maxX();
             now.maxY = map.maxY();
-            for (std::int32_t x = 0; x <= map.maxX(); ++x)
+            for (const std::int32_t x : map.columns())
                 now.cells.insert(now.cells.end(), map.column(x).begin(), map.column(x).end());
         }
         const PictureCanvas& canvas = picture().canvas();
@@ -542,7 +542,7 @@ TEST_F(MapEditing, ImportScrollStampUndoStampGenerateExport) {
     form->mapActions().exportAction()->trigger();
     const ImportedHeightMap back = importHeightMap(file("painted.png"));
     Shown reread;
-    for (std::int32_t x = 0; x <= back.map.maxX(); ++x)
+    for (const std::int32_t x : back.map.columns())
         reread.cells.insert(reread.cells.end(), back.map.column(x).begin(),
                             back.map.column(x).end());
     EXPECT_EQ(reread.cells, stamped.cells);

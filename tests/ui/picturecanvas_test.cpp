@@ -120,7 +120,7 @@ TEST(PictureCanvas, ShowsTheHeightsTileByTileAsOneImageWould) {
     HeightMap map;
     const PictureSize picture = updateMap({"2100", "1500"}, map);
     std::mt19937 random(4);
-    for (std::int32_t x = 0; x <= map.maxX(); ++x)
+    for (const std::int32_t x : map.columns())
         for (std::uint8_t& h : map.column(x)) h = static_cast<std::uint8_t>(random());
     for (const double twipsPerPixel : {15.0, 7.5}) {
         SCOPED_TRACE(twipsPerPixel);

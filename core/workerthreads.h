@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace quillow {
+
+// The hardware's threads, at least 1.
+unsigned hardwareThreads();
+
+// Runs work(i) for every i below n, i = 0 on the calling thread and each other on a thread
+// of its own, or on the calling thread when no thread can be started. `work` must not throw.
+void runOnThreads(unsigned n, const std::function<void(unsigned)>& work);
+
+// Runs work(part) for every part below `parts` on up to `threads` threads, the calling thread
+// one of them: thread i first part i, then each the next part not yet taken, so that a thread
+// the system holds back delays only the part it holds, not a fixed share of the work. `work`
+// must not throw.
+void runParts(unsigned threads, std::size_t parts, const std::function<void(std::size_t)>& work);
+
+// The first of `parts` nearly equal parts of [0, count): part i is [partBegin(i), partBegin(i
+// + 1)), the first count % parts of them one longer.
+inline std::size_t partBegin(std::size_t count, std::size_t parts, std::size_t i) {
+    const std::size_t each = count / parts;
+    const std::size_t longer = count % parts;
+    return each * i + (i < longer ? i : longer);
+}
+
+}  // namespace quillow
