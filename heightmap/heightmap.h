@@ -6,7 +6,7 @@
 // grid; a press on the picture (circlebrush.h) validates the brush texts, gives the disc to
 // draw, and UpCircle raises the cells under it; "Show Heights" (showHeights, picture.h)
 // turns the grid into an image to lay over the picture. "Generate Code!" (MapGenerator) and
-// the point dump (PointDump) only read the grid and hand back text. One cell is 10 twips square.
+// the point dump (DumpLayout) only read the grid and hand back text. One cell is 10 twips square.
 #pragma once
 
 #include "core/memorybudget.h"

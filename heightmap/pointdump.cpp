@@ -120,7 +120,7 @@ void DumpText::grow(std::size_t capacity) {
     mCapacity = capacity;
 }
 
-PointDump::PointDump(const HeightMap& map, const MapSizeInputs& size, const Progress& progress)
+DumpLayout::DumpLayout(const HeightMap& map, const MapSizeInputs& size, const Progress& progress)
     : mMap(map) {
     const std::string_view fieldXText = size.fieldX;
     const std::string_view fieldYText = size.fieldY;
@@ -158,10 +158,10 @@ PointDump::PointDump(const HeightMap& map, const MapSizeInputs& size, const Prog
     mSize = static_cast<std::size_t>(total);
 }
 
-DumpText output(const PointDump& stringg, const Progress& progress) {
-    const HeightMap& map = stringg.map();
-    const std::int32_t lastX = stringg.lastX();
-    const std::int32_t lastY = stringg.lastY();
+DumpText writeDump(const DumpLayout& layout, const Progress& progress) {
+    const HeightMap& map = layout.map();
+    const std::int32_t lastX = layout.lastX();
+    const std::int32_t lastY = layout.lastY();
     DumpText text;
     if (lastX < 0) return text;
     const std::uint64_t rows = countTo(lastY);
@@ -176,7 +176,7 @@ DumpText output(const PointDump& stringg, const Progress& progress) {
 
         // Measured again, so that a grid changed since the first phase makes the text grow
         // rather than overrun; each column then has its place, and threads write them apart.
-        std::vector<std::uint64_t> places = columnSizes(map, lastX, rows, stringg.rowDigits());
+        std::vector<std::uint64_t> places = columnSizes(map, lastX, rows, layout.rowDigits());
         std::uint64_t used = 0;
         for (std::uint64_t& place : places) used += std::exchange(place, used);
         text = DumpText(static_cast<std::size_t>(used));
@@ -223,8 +223,8 @@ DumpText output(const PointDump& stringg, const Progress& progress) {
 }
 
 DumpText pointDump(const HeightMap& map, const MapSizeInputs& size, const Progress& progress) {
-    const PointDump table(map, size, progress);
-    return output(table, progress);
+    const DumpLayout table(map, size, progress);
+    return writeDump(table, progress);
 }
 
 }  // namespace quillow

@@ -23,9 +23,9 @@ namespace quillow {
 // IndexError without a grid, TooLargeError when the text would not fit in memory. Nothing has
 // been written when one of them stops the dump. A dump that cannot fit even with one digit
 // for every height is refused before a cell is read.
-class PointDump {
+class DumpLayout {
   public:
-    PointDump(const HeightMap& map, const MapSizeInputs& size, const Progress& progress = {});
+    DumpLayout(const HeightMap& map, const MapSizeInputs& size, const Progress& progress = {});
 
     const HeightMap& map() const { return mMap; }
     std::int32_t lastX() const { return mLastX; }           // -1: no column
@@ -65,9 +65,9 @@ class DumpText {
     std::size_t mSize = 0;
 };
 
-// The second phase: the text of the cells of `stringg`, which replaces the box's text,
+// The second phase: the text of the cells of `layout`, which replaces the box's text,
 // written on several threads for a large map. `progress` gets the last column again.
-DumpText output(const PointDump& stringg, const Progress& progress = {});
+DumpText writeDump(const DumpLayout& layout, const Progress& progress = {});
 
 // Both phases, as the dump's button runs them.
 DumpText pointDump(const HeightMap& map, const MapSizeInputs& size, const Progress& progress = {});

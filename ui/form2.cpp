@@ -282,9 +282,9 @@ void Form2::onCommand5Click() {
         };
         // The first phase measures the text, so the room to show it is known before the
         // second writes it.
-        const PointDump cells(mMap, mapSizeInputs(), caption);
+        const DumpLayout cells(mMap, mapSizeInputs(), caption);
         requireRoomToShow("RichTextBox1", "the point dump", cells.size(), kDumpBytesPerCharacter);
-        showDump(output(cells, caption).view());
+        showDump(writeDump(cells, caption).view());
     });
 }
 

@@ -124,7 +124,7 @@ TEST_P(LargestIndices, ThePointDumpIsWrittenOrRefusedBeforeReadingACell) {
     const double least = cells * 6 + rows * digitsUpTo(maxX()) + columns * digitsUpTo(maxY());
     if (least > static_cast<double>(availableMemoryBytes())) {
         try {
-            PointDump(map, {x, y}, caption);
+            DumpLayout(map, {x, y}, caption);
             ADD_FAILURE() << "measured";
         } catch (const TooLargeError& e) {
             EXPECT_THAT(e.what(), HasSubstr("The point dump of "));

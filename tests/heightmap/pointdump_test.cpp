@@ -47,7 +47,7 @@ Dump dump(const HeightMap& map, std::string_view x, std::string_view y) {
     return d;
 }
 
-TEST(PointDump, SmallFieldsGiveTheirCellsColumnByColumn) {
+TEST(DumpLayout, SmallFieldsGiveTheirCellsColumnByColumn) {
     HeightMap map;
     updateMap({"2", "1"}, map);
     const Dump two = dump(map, "2", "1");
@@ -62,7 +62,7 @@ TEST(PointDump, SmallFieldsGiveTheirCellsColumnByColumn) {
     EXPECT_EQ(one.captions.back(), "0");
 }
 
-TEST(PointDump, DefaultFieldIs2901792Characters) {
+TEST(DumpLayout, DefaultFieldIs2901792Characters) {
     HeightMap map;
     updateMap({"500", "500"}, map);
     const std::string text(pointDump(map, {"500", "500"}).view());
@@ -72,7 +72,7 @@ TEST(PointDump, DefaultFieldIs2901792Characters) {
     EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos);
 }
 
-TEST(PointDump, MatchesThePlainWayOnRandomHeights) {
+TEST(DumpLayout, MatchesThePlainWayOnRandomHeights) {
     // Sizes on both sides of 10 and 100, where the number widths change.
     struct Row {
         std::int32_t maxX, maxY;
@@ -92,7 +92,7 @@ TEST(PointDump, MatchesThePlainWayOnRandomHeights) {
     }
 }
 
-TEST(PointDump, HeightsAreWrittenPlain) {
+TEST(DumpLayout, HeightsAreWrittenPlain) {
     HeightMap map;
     updateMap({"5", "6"}, map);
     map.setHeight(3, 5, 200);
@@ -104,7 +104,7 @@ TEST(PointDump, HeightsAreWrittenPlain) {
     EXPECT_THAT(text, HasSubstr(" (1 7 0) "));
 }
 
-TEST(PointDump, LoopsRunToTheWholePartOfTheTextsWithinTheGrid) {
+TEST(DumpLayout, LoopsRunToTheWholePartOfTheTextsWithinTheGrid) {
     HeightMap map;
     updateMap({"12.6", "1"}, map);  // maxX 13, but the loops stop at 12
     ASSERT_EQ(map.maxX(), 13);
@@ -121,7 +121,7 @@ TEST(PointDump, LoopsRunToTheWholePartOfTheTextsWithinTheGrid) {
     EXPECT_EQ(pointDump(map, {"1", "0"}).view(), "(0 0 0) (1 0 0) ");
 }
 
-TEST(PointDump, NegativeSizesGiveNoCells) {
+TEST(DumpLayout, NegativeSizesGiveNoCells) {
     HeightMap map;
     updateMap({"2", "1"}, map);
     EXPECT_EQ(dump(map, "-1", "1").captions.size(), 0u);
@@ -131,7 +131,7 @@ TEST(PointDump, NegativeSizesGiveNoCells) {
     EXPECT_EQ(noRows.captions, (std::vector<std::string>{"2", "2"}));
 }
 
-TEST(PointDump, StopsBeforeWritingOnBadTextsOrWithoutGrid) {
+TEST(DumpLayout, StopsBeforeWritingOnBadTextsOrWithoutGrid) {
     struct Row {
         const char* name;
         bool grid;
@@ -164,13 +164,13 @@ TEST(PointDump, StopsBeforeWritingOnBadTextsOrWithoutGrid) {
     }
 }
 
-TEST(PointDump, OutputStaysWithinItsTextWhenTheGridChangedBetweenThePhases) {
+TEST(DumpLayout, OutputStaysWithinItsTextWhenTheGridChangedBetweenThePhases) {
     HeightMap map;
     updateMap({"30", "30"}, map);
-    const PointDump table(map, {"30", "30"});
+    const DumpLayout table(map, {"30", "30"});
     for (const std::int32_t x : IndexRange(30))
         for (std::uint8_t& h : map.column(x)) h = 255;  // every height now three digits
-    EXPECT_EQ(output(table).view(), slowDump(map, 30, 30));
+    EXPECT_EQ(writeDump(table).view(), slowDump(map, 30, 30));
 }
 
 }  // namespace

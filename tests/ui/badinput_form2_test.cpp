@@ -157,7 +157,7 @@ class MapWindowFixture : public ::testing::Test, protected testing::WindowDriver
 
 // ---- The table of boxes and the buttons that read them ----
 
-enum class Button { UpdateMap, GenerateCode, PointDump, Press, PeaksChange };
+enum class Button { UpdateMap, GenerateCode, DumpLayout, Press, PeaksChange };
 
 struct MapBox {
     const char* name;
@@ -171,10 +171,10 @@ void PrintTo(const MapBox& box, std::ostream* out) { *out << box.name; }
 const MapBox kMapBoxes[] = {
     {"Text5", "Field X Size", "500", Button::UpdateMap},
     {"Text5", "Field X Size", "500", Button::GenerateCode},
-    {"Text5", "Field X Size", "500", Button::PointDump},
+    {"Text5", "Field X Size", "500", Button::DumpLayout},
     {"Text6", "Field Y Size", "500", Button::UpdateMap},
     {"Text6", "Field Y Size", "500", Button::GenerateCode},
-    {"Text6", "Field Y Size", "500", Button::PointDump},
+    {"Text6", "Field Y Size", "500", Button::DumpLayout},
     {"txtAlt", "Set to Altitude", "100", Button::Press},
     {"txtRad", "Radius", "50", Button::Press},
     {"txtSmallinator", "Peaks (1=Sharp, 10 = Flat)", "1", Button::PeaksChange},
@@ -189,7 +189,7 @@ std::string buttonName(Button b) {
             return "UpdateMap";
         case Button::GenerateCode:
             return "GenerateCode";
-        case Button::PointDump:
+        case Button::DumpLayout:
             return "Command5";
         case Button::Press:
             return "Press";
@@ -318,7 +318,7 @@ TEST_P(MapSweep, DoesItsActionOrNamesTheFieldAndText) {
             }
             break;
         }
-        case Button::PointDump: {
+        case Button::DumpLayout: {
             failure = strictReason(row(), true);
             click("Command5");
             if (failure) break;
@@ -446,7 +446,7 @@ TEST_P(TooLargeToShow, IsRefusedBeforeTheBoxCopiesIt) {
 INSTANTIATE_TEST_SUITE_P(
     Boxes, TooLargeToShow,
     ::testing::Values(ShowingRow{"SceneText", "Command2", "\"Text1\": the scene text"},
-                      ShowingRow{"PointDump", "Command5", "\"RichTextBox1\": the point dump"}),
+                      ShowingRow{"DumpLayout", "Command5", "\"RichTextBox1\": the point dump"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The multiplier, typed at the prompt of "Generate Code!" ----
