@@ -188,6 +188,7 @@ TopView::TopView(scene::SceneRecords records) : mRecords(std::move(records)) {
         diameter = std::max(closest, *middle / 4);
     }
     mUnitRadius = diameter / 2 / (largestScale > 0 ? largestScale : 1);
+    mLargestRadius = largestScale > 0 ? diameter / 2 : 0;
 }
 
 void TopView::buildIndex() {
@@ -223,6 +224,16 @@ GroundRect TopView::bounds() const {
         b.x1 = std::max(b.x1, mGround.area.x1);
         b.y1 = std::max(b.y1, mGround.area.y1);
     }
+    return b;
+}
+
+GroundRect TopView::fitArea() const {
+    GroundRect b = bounds();
+    const double r = std::isfinite(mLargestRadius) ? mLargestRadius : 0;
+    b.x0 -= r;
+    b.y0 -= r;
+    b.x1 += r;
+    b.y1 += r;
     return b;
 }
 

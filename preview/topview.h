@@ -82,6 +82,9 @@ class TopView {
     std::size_t size() const { return mRecords.objects.size(); }
     // Every object's position, and the ground's when there is one.
     GroundRect bounds() const;
+    // The bounds with room for the largest dot on every side: what "Fit" shows, so that a
+    // dot at the edge shows whole.
+    GroundRect fitArea() const;
     bool showsHeadings() const { return mHeadings; }
 
     void setGround(Ground ground) { mGround = std::move(ground); }
@@ -116,6 +119,7 @@ class TopView {
     Ground mGround;
     GroundRect mBounds;
     double mUnitRadius = 0.5;
+    double mLargestRadius = 0;
     bool mHeadings = false;
     std::vector<std::size_t> mNameCounts;
     // Objects sorted into a grid of cells for hit tests: mCellStart[c] to mCellStart[c + 1]

@@ -42,7 +42,7 @@ QLineEdit& box(Form2& form, std::string_view name) {
 
 MapActions::MapActions(Form2& form, MapHistory& history, PictureBox& picture)
     : mForm(form), mHistory(history), mPicture(picture), mQtFileDialogs(&form) {
-    mImport = form.fileMenu()->addAction(QStringLiteral("&Import Height Map\u2026"), this,
+    mImport = form.fileMenu()->addAction(QStringLiteral("Import &Height Map\u2026"), this,
                                          &MapActions::importHeightMap);
     mImport->setObjectName(QStringLiteral("importHeightMap"));
     mExport = form.fileMenu()->addAction(QStringLiteral("&Export Height Map\u2026"), this,

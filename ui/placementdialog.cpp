@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,6 +17,8 @@
 #include <QRandomGenerator>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 
 namespace quillow {
@@ -32,6 +35,18 @@ QDoubleSpinBox* makeSpinBox(const char* name, double high, int decimals, const Q
     box->setSpecialValueText(QStringLiteral("off"));
     box->setValue(value);
     return box;
+}
+
+// The width a line edit `width` wide gives its text, as QLineEdit lays it out: the style's
+// contents rectangle less the text margins and the edit's own 2 pixels on each side.
+int textRoom(const QLineEdit& box, int width) {
+    QStyleOptionFrame option;
+    option.initFrom(&box);
+    option.rect = QRect(0, 0, width, box.sizeHint().height());
+    option.lineWidth = box.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &box);
+    const QRect contents = box.style()->subElementRect(QStyle::SE_LineEditContents, &option, &box);
+    const QMargins margins = box.textMargins();
+    return contents.width() - margins.left() - margins.right() - 2 * 2;
 }
 
 }  // namespace
@@ -106,6 +121,16 @@ PlacementDialog::PlacementDialog(PlacementScope scope, const PlacementSettings& 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
+    // The hint says what an empty box means, so it shows whole (the box has the dialog's
+    // font and style only once polished).
+    mSeed->ensurePolished();
+    const QFontMetrics metrics = mSeed->fontMetrics();
+    const QString placeholder = mSeed->placeholderText();
+    // The same test QLineEdit makes before it cuts the hint with "…".
+    int needed = metrics.horizontalAdvance(placeholder);
+    while (metrics.elidedText(placeholder, Qt::ElideRight, needed) != placeholder) ++needed;
+    const int hint = mSeed->sizeHint().width();
+    mSeed->setMinimumWidth(hint - textRoom(*mSeed, hint) + needed);
 }
 
 PlacementSettings PlacementDialog::settings() const {

@@ -50,7 +50,7 @@ void PreviewCanvas::setTopView(std::shared_ptr<const TopView> view) {
 
 void PreviewCanvas::fit() {
     if (mTopView && width() > 0 && height() > 0) {
-        mView = View::fit(mTopView->bounds(), width(), height());
+        mView = View::fit(mTopView->fitArea(), width(), height());
         mFitted = true;
     } else {
         mFitted = false;

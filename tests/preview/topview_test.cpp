@@ -73,6 +73,22 @@ TEST(TopView, ALongRowOfObjectsStaysSpreadOverItsCells) {
     EXPECT_EQ(*hit, 50'000u);
 }
 
+TEST(TopView, FitShowsEveryDotWhole) {
+    // Few objects far apart give large dots; those at the edges must not be cut off.
+    const TopView view(recordsOf({at(0, "oak", -250, -250, 2), at(1, "pine", 250, 250, 1.5),
+                                  at(2, "oak", 250, -250, 0.5), at(3, "oak", 0, 0, 2)}));
+    constexpr int kSide = 200;
+    const View fitted = View::fit(view.fitArea(), kSide, kSide, 0);
+    for (const scene::SceneObject& o : view.records().objects) {
+        const double r = view.pixelRadiusOf(o, fitted);
+        EXPECT_GT(r, 1);
+        EXPECT_GE(fitted.screenX(o.x) - r, -1e-9) << o.x;
+        EXPECT_LE(fitted.screenX(o.x) + r, kSide + 1e-9) << o.x;
+        EXPECT_GE(fitted.screenY(o.y) - r, -1e-9) << o.y;
+        EXPECT_LE(fitted.screenY(o.y) + r, kSide + 1e-9) << o.y;
+    }
+}
+
 TEST(TopView, FindsTheObjectUnderTheCursorAndDescribesIt) {
     const TopView view(recordsOf({at(0, "oak", 0, 0, 1.5), at(1, "pine", 10, 0)}));
     const View fitted = View::fit(view.bounds(), 200, 200);

@@ -9,6 +9,7 @@
 #include "modaldriver.h"
 #include "support/fakes.h"
 #include "support/windowdriver.h"
+#include "ui/form1.h"
 #include "ui/longlineedit.h"
 #include "ui/mapactions.h"
 #include "ui/maphistory.h"
@@ -20,6 +21,9 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QMenu>
+#include <QKeySequence>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -32,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <map>
 #include <random>
 
 namespace quillow {
@@ -543,5 +548,28 @@ TEST_F(MapEditing, ImportScrollStampUndoStampGenerateExport) {
     EXPECT_EQ(reread.cells, stamped.cells);
 }
 
+// Alt and a letter picks an item of an open menu at once only when no other item there has
+// that letter; two alike only cycle between them.
+TEST_F(MapEditing, NoTwoItemsOfAMenuShareTheirAltLetter) {
+    MapView& mapView = form->mapActions().showMapView();
+    for (QMainWindow* window :
+         {static_cast<QMainWindow*>(&app.mainWindow()), static_cast<QMainWindow*>(form),
+          static_cast<QMainWindow*>(&mapView)}) {
+        std::vector<QList<QAction*>> groups{window->menuBar()->actions()};
+        for (QAction* bar : window->menuBar()->actions())
+            if (bar->menu() != nullptr) groups.push_back(bar->menu()->actions());
+        for (const QList<QAction*>& group : groups) {
+            std::map<QKeySequence, QString> seen;
+            for (QAction* action : group) {
+                const QKeySequence letter = QKeySequence::mnemonic(action->text());
+                if (letter.isEmpty()) continue;
+                const auto [at, isNew] = seen.emplace(letter, action->text());
+                EXPECT_TRUE(isNew)
+                    << window->objectName().toStdString() << ": \"" << at->second.toStdString()
+                    << "\" and \"" << action->text().toStdString() << "\"";
+            }
+        }
+    }
+}
 }  // namespace
 }  // namespace quillow

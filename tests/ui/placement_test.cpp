@@ -27,6 +27,8 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -129,6 +131,34 @@ TEST_F(PlacementTest, TheDialogTakesValuesAndANewSeed) {
     EXPECT_EQ(form.placement().options().seed, seed.toULongLong());
     EXPECT_THAT(menuText(form.optionsMenu(), "actionPlacement").toStdString(),
                 HasSubstr("rotation 90°, spacing 2.5, seed " + seed.toStdString()));
+}
+
+// The seed box's grey hint tells what an empty box means; cut short it tells nothing.
+TEST_F(PlacementTest, TheSeedHintShowsWholeInBothWindowsDialogs) {
+    start();
+    app->showMapWindow();
+    for (QMainWindow* window : {static_cast<QMainWindow*>(&app->mainWindow()),
+                                static_cast<QMainWindow*>(app->mapWindow())}) {
+        QString shown, hint;
+        testing::ModalDriver driver({[&](QWidget& dialog) {
+            auto& seed = child<QLineEdit>(dialog, "seed");
+            // Where QLineEdit draws the hint: inside the style's frame, less the text margins
+            // and its own 2 pixels on each side; a hint wider than that is cut with "…".
+            QStyleOptionFrame option;
+            option.initFrom(&seed);
+            option.lineWidth = seed.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option);
+            const QRect inside =
+                seed.style()->subElementRect(QStyle::SE_LineEditContents, &option, &seed);
+            const QMargins text = seed.textMargins();
+            const int room = inside.width() - text.left() - text.right() - 2 * 2;
+            hint = seed.placeholderText();
+            shown = seed.fontMetrics().elidedText(hint, Qt::ElideRight, room);
+            static_cast<QDialog&>(dialog).reject();
+        }});
+        window->findChild<QAction*>(QStringLiteral("actionPlacement"))->trigger();
+        EXPECT_TRUE(driver.allDone());
+        EXPECT_EQ(shown.toStdString(), hint.toStdString()) << window->objectName().toStdString();
+    }
 }
 
 TEST_F(PlacementTest, ASeedThatDoesNotReadKeepsTheDialogOpenAndCancelChangesNothing) {
