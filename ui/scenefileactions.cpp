@@ -100,7 +100,7 @@ Dialogs& SceneFileActions::dialogs() const {
 void SceneFileActions::addActions() {
     QMenu* file = mForm1 ? mForm1->fileMenu() : mForm2->fileMenu();
     QMenu* options = mForm1 ? mForm1->optionsMenu() : mForm2->optionsMenu();
-    mOpen = file->addAction(QStringLiteral("&Open Scene File..."), this,
+    mOpen = file->addAction(QStringLiteral("&Open Scene File…"), this,
                             &SceneFileActions::openSceneFile);
     mOpen->setShortcut(QKeySequence::Open);
     mRecent = file->addMenu(QStringLiteral("Open &Recent Scene File"));
@@ -110,9 +110,9 @@ void SceneFileActions::addActions() {
     file->addSeparator();
     mUseObjects = file->addAction(QStringLiteral("&Use the File's Objects"), this,
                                   &SceneFileActions::useFilesObjects);
-    mInsert = file->addAction(QStringLiteral("&Insert into Scene..."), this,
+    mInsert = file->addAction(QStringLiteral("&Insert into Scene…"), this,
                               &SceneFileActions::insertIntoScene);
-    mExportTerrain = file->addAction(QStringLiteral("Export &Terrain..."), this,
+    mExportTerrain = file->addAction(QStringLiteral("Export &Terrain…"), this,
                                      &SceneFileActions::exportTerrain);
     mFollowTerrain = options->addAction(QStringLiteral("Objects &Follow the Terrain"));
     mFollowTerrain->setCheckable(true);
