@@ -112,8 +112,8 @@ void SceneFileActions::addActions() {
                                   &SceneFileActions::useFilesObjects);
     mInsert = file->addAction(QStringLiteral("&Insert into Scene…"), this,
                               &SceneFileActions::insertIntoScene);
-    mExportTerrain = file->addAction(QStringLiteral("Export &Terrain…"), this,
-                                     &SceneFileActions::exportTerrain);
+    mExportTerrain =
+        file->addAction(QStringLiteral("Export &Terrain…"), this, &SceneFileActions::exportTerrain);
     mFollowTerrain = options->addAction(QStringLiteral("Objects &Follow the Terrain"));
     mFollowTerrain->setCheckable(true);
     connect(mFollowTerrain, &QAction::toggled, this,
