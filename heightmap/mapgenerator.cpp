@@ -176,6 +176,30 @@ std::int32_t lastReached(double size, std::int32_t last) {
                         std::to_string(records) + " records.");
 }
 
+// Runs `draw`, which counts its records in `n` and the last hundred reached in `shown`;
+// however it ends, the caption then gets that hundred once. A run that outgrows memory fails
+// saying after how many records.
+template <class Draw>
+void drawShowingProgress(const Progress& progress, const std::int64_t& n, const std::int64_t& shown,
+                         Draw&& draw) {
+    const auto showProgress = [&] {
+        if (progress && shown >= 0) progress(shown);
+    };
+    try {
+        draw();
+    } catch (const std::bad_alloc&) {
+        showProgress();
+        throwOutgrown(n);
+    } catch (const std::length_error&) {
+        showProgress();
+        throwOutgrown(n);
+    } catch (...) {
+        showProgress();
+        throw;
+    }
+    showProgress();
+}
+
 struct MapSettings {
     explicit MapSettings(const MapInputs& inputs)
         : count{MapInputs::kObjectCountLabel, inputs.objectCount, parseNumber},
@@ -383,10 +407,7 @@ MapDraws drawMapRecordsInOrder(const MapInputs& inputs, const HeightMap& map, st
     auto& draws = result.records;
     std::int64_t n = 0;
     std::int64_t shown = -1;  // the last hundred reached
-    const auto showProgress = [&] {
-        if (progress && shown >= 0) progress(shown);
-    };
-    try {
+    drawShowingProgress(progress, n, shown, [&] {
         for (;;) {
             const double count = settings.count.read();
             if (static_cast<double>(n) >= count) break;
@@ -422,17 +443,7 @@ MapDraws drawMapRecordsInOrder(const MapInputs& inputs, const HeightMap& map, st
             if (n % 100 == 0) shown = n;
             ++n;
         }
-    } catch (const std::bad_alloc&) {
-        showProgress();
-        throwOutgrown(n);
-    } catch (const std::length_error&) {
-        showProgress();
-        throwOutgrown(n);
-    } catch (...) {
-        showProgress();
-        throw;
-    }
-    showProgress();
+    });
     return result;
 }
 
@@ -561,10 +572,7 @@ MapDraws drawPlacedMapRecords(const MapInputs& inputs, const HeightMap& map, std
     std::optional<SpacingGrid> grid;
     std::int64_t n = 0;
     std::int64_t shown = -1;  // the last hundred reached
-    const auto showProgress = [&] {
-        if (progress && shown >= 0) progress(shown);
-    };
-    try {
+    drawShowingProgress(progress, n, shown, [&] {
         for (;;) {
             const double count = countSetting.read();
             if (static_cast<double>(n) >= count) break;
@@ -631,17 +639,7 @@ MapDraws drawPlacedMapRecords(const MapInputs& inputs, const HeightMap& map, std
             if (n % 100 == 0) shown = n;
             ++n;
         }
-    } catch (const std::bad_alloc&) {
-        showProgress();
-        throwOutgrown(n);
-    } catch (const std::length_error&) {
-        showProgress();
-        throwOutgrown(n);
-    } catch (...) {
-        showProgress();
-        throw;
-    }
-    showProgress();
+    });
     return result;
 }
 
