@@ -2,6 +2,7 @@
 #include "ui/lineedit.h"
 
 #include "ui/lazymimedata.h"
+#include "ui/linemotion.h"
 #include "ui/textboxaccessible.h"
 
 #include <QApplication>
@@ -295,37 +296,28 @@ void LineEdit::keyPressEvent(QKeyEvent* event) {
             copyLazily();
             del();
         }
-    } else if (event == QKeySequence::MoveToNextChar) {
+    } else if (const auto motion = lineMotion(event)) {
         // As the line edit does: one character on from the cursor, selection or not.
-        moveTo(next(cursor), false);
-    } else if (event == QKeySequence::MoveToPreviousChar) {
-        moveTo(previous(cursor), false);
-    } else if (event == QKeySequence::SelectNextChar) {
-        moveTo(next(cursor), true);
-    } else if (event == QKeySequence::SelectPreviousChar) {
-        moveTo(previous(cursor), true);
-    } else if (event == QKeySequence::MoveToNextWord) {
-        moveTo(wordEnd(cursor), false);
-    } else if (event == QKeySequence::MoveToPreviousWord) {
-        moveTo(wordStart(cursor), false);
-    } else if (event == QKeySequence::SelectNextWord) {
-        moveTo(wordEnd(cursor), true);
-    } else if (event == QKeySequence::SelectPreviousWord) {
-        moveTo(wordStart(cursor), true);
-    } else if (event == QKeySequence::MoveToStartOfLine ||
-               event == QKeySequence::MoveToStartOfBlock ||
-               event == QKeySequence::MoveToStartOfDocument) {
-        moveTo(0, false);
-    } else if (event == QKeySequence::MoveToEndOfLine || event == QKeySequence::MoveToEndOfBlock ||
-               event == QKeySequence::MoveToEndOfDocument) {
-        moveTo(length, false);
-    } else if (event == QKeySequence::SelectStartOfLine ||
-               event == QKeySequence::SelectStartOfBlock ||
-               event == QKeySequence::SelectStartOfDocument) {
-        moveTo(0, true);
-    } else if (event == QKeySequence::SelectEndOfLine || event == QKeySequence::SelectEndOfBlock ||
-               event == QKeySequence::SelectEndOfDocument) {
-        moveTo(length, true);
+        switch (motion->step) {
+            case LineStep::NextChar:
+                moveTo(next(cursor), motion->select);
+                break;
+            case LineStep::PreviousChar:
+                moveTo(previous(cursor), motion->select);
+                break;
+            case LineStep::NextWord:
+                moveTo(wordEnd(cursor), motion->select);
+                break;
+            case LineStep::PreviousWord:
+                moveTo(wordStart(cursor), motion->select);
+                break;
+            case LineStep::Start:
+                moveTo(0, motion->select);
+                break;
+            case LineStep::End:
+                moveTo(length, motion->select);
+                break;
+        }
     } else if (selection &&
                (event == QKeySequence::Delete || event == QKeySequence::DeleteEndOfWord ||
                 event == QKeySequence::DeleteStartOfWord || event->key() == Qt::Key_Backspace)) {

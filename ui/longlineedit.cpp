@@ -2,6 +2,7 @@
 #include "ui/longlineedit.h"
 
 #include "ui/lazymimedata.h"
+#include "ui/linemotion.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -386,36 +387,29 @@ void LongLineEdit::keyPressEvent(QKeyEvent* event) {
         undo();
     } else if (event == QKeySequence::Redo) {
         redo();
-    } else if (event == QKeySequence::MoveToNextChar) {
-        moveCursor(hasSelectedText() ? selectionEnd : nextPosition(mCursor), false);
-    } else if (event == QKeySequence::MoveToPreviousChar) {
-        moveCursor(hasSelectedText() ? selectionStart : previousPosition(mCursor), false);
-    } else if (event == QKeySequence::SelectNextChar) {
-        moveCursor(nextPosition(mCursor), true);
-    } else if (event == QKeySequence::SelectPreviousChar) {
-        moveCursor(previousPosition(mCursor), true);
-    } else if (event == QKeySequence::MoveToNextWord) {
-        moveCursor(wordEnd(mCursor), false);
-    } else if (event == QKeySequence::MoveToPreviousWord) {
-        moveCursor(wordStart(mCursor), false);
-    } else if (event == QKeySequence::SelectNextWord) {
-        moveCursor(wordEnd(mCursor), true);
-    } else if (event == QKeySequence::SelectPreviousWord) {
-        moveCursor(wordStart(mCursor), true);
-    } else if (event == QKeySequence::MoveToStartOfLine ||
-               event == QKeySequence::MoveToStartOfBlock ||
-               event == QKeySequence::MoveToStartOfDocument) {
-        moveCursor(0, false);
-    } else if (event == QKeySequence::MoveToEndOfLine || event == QKeySequence::MoveToEndOfBlock ||
-               event == QKeySequence::MoveToEndOfDocument) {
-        moveCursor(end, false);
-    } else if (event == QKeySequence::SelectStartOfLine ||
-               event == QKeySequence::SelectStartOfBlock ||
-               event == QKeySequence::SelectStartOfDocument) {
-        moveCursor(0, true);
-    } else if (event == QKeySequence::SelectEndOfLine || event == QKeySequence::SelectEndOfBlock ||
-               event == QKeySequence::SelectEndOfDocument) {
-        moveCursor(end, true);
+    } else if (const auto motion = lineMotion(event)) {
+        // Left and Right without Shift first close a selection at its end.
+        const bool closes = hasSelectedText() && !motion->select;
+        switch (motion->step) {
+            case LineStep::NextChar:
+                moveCursor(closes ? selectionEnd : nextPosition(mCursor), motion->select);
+                break;
+            case LineStep::PreviousChar:
+                moveCursor(closes ? selectionStart : previousPosition(mCursor), motion->select);
+                break;
+            case LineStep::NextWord:
+                moveCursor(wordEnd(mCursor), motion->select);
+                break;
+            case LineStep::PreviousWord:
+                moveCursor(wordStart(mCursor), motion->select);
+                break;
+            case LineStep::Start:
+                moveCursor(0, motion->select);
+                break;
+            case LineStep::End:
+                moveCursor(end, motion->select);
+                break;
+        }
     } else if (hasSelectedText() &&
                (event == QKeySequence::DeleteEndOfWord ||
                 event == QKeySequence::DeleteStartOfWord || event == QKeySequence::Delete ||
