@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/joinedtextedit.h"
 
+#include "ui/edithistory.h"
 #include "ui/lazymimedata.h"
 
 #include <QApplication>
@@ -182,28 +183,18 @@ void JoinedTextEdit::paste() {
 }
 
 void JoinedTextEdit::undo() {
-    if (mUndo.empty()) return;
-    Step step = std::move(mUndo.back());
-    mUndo.pop_back();
-    mEvents.aboutToSplice(mText, step.change);
-    step.change =
-        mText.splice(step.change.first, step.change.count, std::move(step.change.removed));
-    mCursor = step.cursorBefore;
-    mAnchor = step.anchorBefore;
-    mRedo.push_back(std::move(step));
+    const Step* step = replayStep(mUndo, mRedo, mText, mEvents);
+    if (!step) return;
+    mCursor = step->cursorBefore;
+    mAnchor = step->anchorBefore;
     mEvents.changed(mText);
     textChangedHere();
 }
 
 void JoinedTextEdit::redo() {
-    if (mRedo.empty()) return;
-    Step step = std::move(mRedo.back());
-    mRedo.pop_back();
-    mEvents.aboutToSplice(mText, step.change);
-    step.change =
-        mText.splice(step.change.first, step.change.count, std::move(step.change.removed));
-    mCursor = mAnchor = step.cursorAfter;
-    mUndo.push_back(std::move(step));
+    const Step* step = replayStep(mRedo, mUndo, mText, mEvents);
+    if (!step) return;
+    mCursor = mAnchor = step->cursorAfter;
     mEvents.changed(mText);
     textChangedHere();
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/longlineedit.h"
 
+#include "ui/edithistory.h"
 #include "ui/lazymimedata.h"
 #include "ui/linemotion.h"
 
@@ -122,29 +123,19 @@ void LongLineEdit::paste() {
 }
 
 void LongLineEdit::undo() {
-    if (mUndo.empty()) return;
-    Edit edit = std::move(mUndo.back());
-    mUndo.pop_back();
-    mEvents.aboutToSplice(mText, edit.change);
-    edit.change =
-        mText.splice(edit.change.first, edit.change.count, std::move(edit.change.removed));
+    const Edit* edit = replayStep(mUndo, mRedo, mText, mEvents);
+    if (!edit) return;
     // Undo puts the cursor back where the edit found it.
-    mCursor = edit.cursorBefore;
-    mAnchor = edit.anchorBefore;
-    mRedo.push_back(std::move(edit));
+    mCursor = edit->cursorBefore;
+    mAnchor = edit->anchorBefore;
     mEvents.changed(mText);
     changed();
 }
 
 void LongLineEdit::redo() {
-    if (mRedo.empty()) return;
-    Edit edit = std::move(mRedo.back());
-    mRedo.pop_back();
-    mEvents.aboutToSplice(mText, edit.change);
-    edit.change =
-        mText.splice(edit.change.first, edit.change.count, std::move(edit.change.removed));
-    mCursor = mAnchor = edit.cursorAfter;
-    mUndo.push_back(std::move(edit));
+    const Edit* edit = replayStep(mRedo, mUndo, mText, mEvents);
+    if (!edit) return;
+    mCursor = mAnchor = edit->cursorAfter;
     mEvents.changed(mText);
     changed();
 }
