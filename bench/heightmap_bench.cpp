@@ -3,6 +3,7 @@
 // Where a result is text, copying as many bytes into fresh memory is timed beside it, on one
 // thread and on all cores, and the ratios are the counters "vs_copy_1thread" and
 // "vs_copy_allcores".
+#include "benchdialogs.h"
 #include "core/dialogs.h"
 #include "core/objectnamelist.h"
 #include "core/parallelwriter.h"
@@ -26,16 +27,6 @@ namespace quillow {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class BenchDialogs : public Dialogs {
-  public:
-    std::string promptText(std::string_view, std::optional<std::string_view>,
-                           std::optional<std::string_view>) override {
-        return "5";
-    }
-    bool askYesNo(std::string_view) override { return false; }
-    void showFailure(std::string_view) override {}
-};
 
 // A 2001 × 2001 grid of hills, as painting would leave it.
 struct PaintedMap {
@@ -96,7 +87,7 @@ void BM_MapGenerator(benchmark::State& state) {
     inputs.objectCount = std::to_string(records);
     inputs.fieldX = "2000";
     inputs.fieldY = "2000";
-    BenchDialogs dialogs;
+    bench::SteadyDialogs dialogs{"5"};
     const ObjectNameList names;
     RandomSource random;
     double runTotal = 0;

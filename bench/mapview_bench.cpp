@@ -2,6 +2,7 @@
 // The map view and undo on the offscreen platform: one frame of the map view scrolled over a
 // 30,000 × 30,000 map whose heights are all shown, at several zooms, and the undo of a large
 // press. Each figure is given with its target as the counter "of_target" (1 is the target).
+#include "benchdialogs.h"
 #include "core/dialogs.h"
 #include "paintwatch.h"
 #include "support/windowdriver.h"
@@ -27,21 +28,10 @@ using bench::Clock;
 using bench::seconds;
 using bench::settle;
 
-class NoQuestions : public Dialogs {
-  public:
-    std::string promptText(std::string_view, std::optional<std::string_view>,
-                           std::optional<std::string_view>) override {
-        return {};
-    }
-    bool askYesNo(std::string_view) override { return false; }
-    void showFailure(std::string_view message) override { failure = std::string(message); }
-    std::string failure;
-};
-
 struct MapWindow {
     ObjectNameList names;
     RandomSource random;
-    NoQuestions dialogs;
+    bench::SteadyDialogs dialogs;
     Form2 form{names, random};
 
     explicit MapWindow(const char* size) {

@@ -62,4 +62,11 @@ inline int runWindowBenchmarks(int argc, char** argv) {
     return 0;
 }
 
+// The mean time of an iteration, `totalSeconds` over them all, as a share of its target.
+inline void reportTarget(benchmark::State& state, double totalSeconds, double targetSeconds) {
+    const double mean = totalSeconds / static_cast<double>(state.iterations());
+    state.counters["of_target"] = mean / targetSeconds;
+    state.counters["target_s"] = targetSeconds;
+}
+
 }  // namespace quillow::bench

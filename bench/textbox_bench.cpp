@@ -6,6 +6,7 @@
 // after the run, a keystroke, a scroll and select all 16 ms, a copy until the text is pasted
 // 0.5 s. The dump is also timed until the window is idle with its end in view, and "# of
 // Trees" with a pasted text of 10 and 100 million characters.
+#include "benchdialogs.h"
 #include "core/dialogs.h"
 #include "paintwatch.h"
 #include "support/windowdriver.h"
@@ -35,6 +36,7 @@ namespace {
 
 using bench::Clock;
 using bench::PaintWatch;
+using bench::reportTarget;
 using bench::seconds;
 using bench::settle;
 using bench::untilPainted;
@@ -44,29 +46,12 @@ constexpr double kInput = 0.016;
 constexpr double kCopy = 0.5;
 constexpr double kIdle = 0.5;
 
-class AnswerNo : public Dialogs {
-  public:
-    std::string promptText(std::string_view, std::optional<std::string_view>,
-                           std::optional<std::string_view>) override {
-        return "1";
-    }
-    bool askYesNo(std::string_view) override { return false; }
-    void showFailure(std::string_view message) override { failure = std::string(message); }
-    std::string failure;
-};
-
-void reportTarget(benchmark::State& state, double totalSeconds, double targetSeconds) {
-    state.counters["of_target"] =
-        totalSeconds / static_cast<double>(state.iterations()) / targetSeconds;
-    state.counters["target_s"] = targetSeconds;
-}
-
 // The windows, each made once for the program with the run it shows: runs of a million
 // records and more take seconds to make.
 struct Windows {
     ObjectNameList names;
     RandomSource random;
-    AnswerNo dialogs;
+    bench::SteadyDialogs dialogs{"1"};
     Form1 form1{names, random};
     Form2 form2{names, random};
     int shownRecords = 0;

@@ -3,6 +3,7 @@
 // the time from the handler to the end of the first paint of the box after it. Each figure
 // is given with its target as the counter "of_target" (1 is the target). The plain Qt boxes
 // holding the same text as one line or paragraph are timed once each for comparison.
+#include "benchdialogs.h"
 #include "core/dialogs.h"
 #include "paintwatch.h"
 #include "support/windowdriver.h"
@@ -29,32 +30,16 @@ namespace {
 
 using bench::Clock;
 using bench::PaintWatch;
+using bench::reportTarget;
 using bench::seconds;
 using bench::settle;
 using bench::untilPainted;
-
-class AnswerOne : public Dialogs {
-  public:
-    std::string promptText(std::string_view, std::optional<std::string_view>,
-                           std::optional<std::string_view>) override {
-        return "1";
-    }
-    bool askYesNo(std::string_view) override { return false; }
-    void showFailure(std::string_view message) override { failure = std::string(message); }
-    std::string failure;
-};
-
-void reportTarget(benchmark::State& state, double totalSeconds, double targetSeconds) {
-    const double mean = totalSeconds / static_cast<double>(state.iterations());
-    state.counters["of_target"] = mean / targetSeconds;
-    state.counters["target_s"] = targetSeconds;
-}
 
 // A shown map window with a 500 × 500 map.
 struct MapWindow {
     ObjectNameList names;
     RandomSource random;
-    AnswerOne dialogs;
+    bench::SteadyDialogs dialogs{"1"};
     Form2 form{names, random};
     testing::WindowDriver driver{form};
 
