@@ -4,6 +4,7 @@
 
 #include "scene/records.h"
 #include "support/expectfailure.h"
+#include "support/closestpair.h"
 #include "support/fakes.h"
 
 #include <gmock/gmock.h>
@@ -41,21 +42,6 @@ struct PlacedRun {
     }
 };
 
-// The closest two positions of the records, found by a sweep along x: independent of the
-// generator's grid.
-double closestPair(const scene::SceneRecords& records) {
-    std::vector<std::pair<double, double>> points;
-    for (const scene::SceneObject& o : records.objects) points.emplace_back(o.x, o.y);
-    std::sort(points.begin(), points.end());
-    double best = INFINITY;
-    for (std::size_t i = 0; i < points.size(); ++i)
-        for (std::size_t j = i + 1; j < points.size() && points[j].first - points[i].first < best;
-             ++j)
-            best = std::min(best, std::hypot(points[j].first - points[i].first,
-                                             points[j].second - points[i].second));
-    return best;
-}
-
 TEST(PlacedField, EveryPairOfAHundredThousandKeepsTheSpacing) {
     PlacedRun run;
     run.inputs.count = "99999";
@@ -63,7 +49,7 @@ TEST(PlacedField, EveryPairOfAHundredThousandKeepsTheSpacing) {
     run.options.spacing = 3;
     const scene::SceneRecords records = scene::readSceneRecords(run.text());
     ASSERT_EQ(records.objects.size(), 100'000u);
-    EXPECT_GE(closestPair(records), 3);
+    EXPECT_GE(testing::closestPair(records), 3);
     EXPECT_TRUE(run.dialogs.questions.size() == 1);  // only the output question
 }
 
@@ -75,7 +61,7 @@ TEST(PlacedField, AFieldFarLongerThanWideStillHoldsItsRecordsApart) {
     run.options.spacing = 3;
     const scene::SceneRecords records = scene::readSceneRecords(run.text());
     ASSERT_EQ(records.objects.size(), 10'000u);
-    EXPECT_GE(closestPair(records), 3);
+    EXPECT_GE(testing::closestPair(records), 3);
 }
 
 TEST(PlacedField, AFullFieldSaysHowManyFitAndKeepsThemOnYes) {
@@ -91,7 +77,7 @@ TEST(PlacedField, AFullFieldSaysHowManyFitAndKeepsThemOnYes) {
     // Discs of diameter 5 cover about half a saturated field.
     EXPECT_GT(kept, 50u);
     EXPECT_LT(kept, 1000u);
-    EXPECT_GE(closestPair(records), 5);
+    EXPECT_GE(testing::closestPair(records), 5);
     ASSERT_EQ(run.dialogs.questions.size(), 2u);
     EXPECT_EQ(run.dialogs.questions[0],
               "Only " + std::to_string(kept) +

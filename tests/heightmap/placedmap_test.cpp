@@ -7,6 +7,7 @@
 #include "heightmap/altitudeband.h"
 #include "heightmap/picture.h"
 #include "support/expectfailure.h"
+#include "support/closestpair.h"
 #include "support/fakes.h"
 
 #include <gmock/gmock.h>
@@ -46,19 +47,6 @@ class PlacedMap : public ::testing::Test {
     PlacementOptions options;
     bool cancelled = false;
 };
-
-double closestPair(const scene::SceneRecords& records) {
-    std::vector<std::pair<double, double>> points;
-    for (const scene::SceneObject& o : records.objects) points.emplace_back(o.x, o.y);
-    std::sort(points.begin(), points.end());
-    double best = INFINITY;
-    for (std::size_t i = 0; i < points.size(); ++i)
-        for (std::size_t j = i + 1; j < points.size() && points[j].first - points[i].first < best;
-             ++j)
-            best = std::min(best, std::hypot(points[j].first - points[i].first,
-                                             points[j].second - points[i].second));
-    return best;
-}
 
 TEST_F(PlacedMap, EveryOptionOffOrABandOfEveryHeightGivesTodaysText) {
     inputs.fieldX = "4";
@@ -112,7 +100,7 @@ TEST_F(PlacedMap, EveryPairKeepsTheSpacing) {
     inputs.objectCount = "20000";
     const scene::SceneRecords records = scene::readSceneRecords(run().text);
     ASSERT_EQ(records.objects.size(), 20'000u);
-    EXPECT_GE(closestPair(records), 2);
+    EXPECT_GE(testing::closestPair(records), 2);
 }
 
 TEST_F(PlacedMap, AFullMapAsksAndCancelGivesNothing) {
@@ -138,7 +126,7 @@ TEST_F(PlacedMap, AFullMapAsksAndCancelGivesNothing) {
                                         std::to_string(kept.objects.size()) +
                                         " that fit? No cancels the run.");
     EXPECT_GT(kept.objects.size(), 40u);
-    EXPECT_GE(closestPair(kept), 5);
+    EXPECT_GE(testing::closestPair(kept), 5);
 }
 
 TEST_F(PlacedMap, OrientedRecordsAndTheSameSeedOnEveryStart) {
