@@ -6,10 +6,14 @@
 #include "core/workerthreads.h"
 
 #include <algorithm>
+#include <atomic>
+#include <barrier>
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -28,39 +32,270 @@ namespace {
 
 // Runs to a thread: a thread held back by the system then delays a quarter of its share.
 constexpr unsigned kRunsPerThread = 4;
+// Threads that have the system map the text's pages ahead of the writers: beyond a few the
+// system's own locks make mapping no faster.
+constexpr unsigned kMappingThreads = 4;
 
 [[noreturn]] void throwTooLarge(std::size_t count) {
     throw TooLargeError("The text of " + std::to_string(count) +
                         " records does not fit in memory.");
 }
 
-// The records guessed from first writing a few spread over all of them: enough for all
-// but an unusual tail, or 0 when the guess fails.
-constexpr std::size_t kGuessSamples = 32;
-constexpr double kGuessMargin = 1.02;
+// Runs `allocate`, memory running out being a TooLargeError.
+template <class Allocate>
+void allocateFor(std::size_t count, const Allocate& allocate) {
+    try {
+        allocate();
+    } catch (const std::bad_alloc&) {
+        throwTooLarge(count);
+    } catch (const std::length_error&) {
+        throwTooLarge(count);
+    }
+}
 
-std::size_t guessedLength(std::size_t count, const detail::RunWriter& writeRun, std::size_t* ends) {
-    if (count < 64 * kGuessSamples) return 0;
+// Records of a run written first to guess its length: enough that a slot misses by a few
+// tenths of a percent, few enough to cost nothing beside the run.
+constexpr std::size_t kSamplesPerRun = 48;
+
+// The length of `run` guessed from records spread over it, or 0 when none could be written
+// (the run meets the failure in its place).
+std::size_t guessedLength(const detail::RecordRun& run, const detail::RunWriter& writeRun) {
+    const std::size_t records = run.end - run.begin;
+    const std::size_t samples = std::min(records, kSamplesPerRun);
     std::atomic<std::size_t> noFailure{std::numeric_limits<std::size_t>::max()};
     std::size_t sampled = 0;
-    try {
-        for (std::size_t i = 0; i < kGuessSamples; ++i) {
-            detail::RecordRun sample;
-            sample.begin = count / kGuessSamples * i;
-            sample.end = sample.begin + 1;
-            sample.ends = ends;
-            sample.firstFailedRun = &noFailure;
+    std::size_t written = 0;
+    for (std::size_t j = 0; j < samples; ++j) {
+        detail::RecordRun sample;
+        sample.begin = run.begin + records * j / samples + records / samples / 2;
+        sample.end = sample.begin + 1;
+        sample.ends = run.ends;
+        sample.firstFailedRun = &noFailure;
+        try {
             writeRun(sample, detail::Pass::Measure);
-            sampled += ends[sample.begin];
+        } catch (...) {
+            continue;
         }
-    } catch (...) {
-        return 0;  // the measuring that follows meets the failure in its place
+        sampled += run.ends[sample.begin];
+        ++written;
     }
+    if (written == 0) return 0;
     const double guess =
-        static_cast<double>(sampled) / kGuessSamples * static_cast<double>(count) * kGuessMargin +
-        4096;
-    return guess < 0x1p52 ? static_cast<std::size_t>(guess) : 0;
+        static_cast<double>(sampled) / static_cast<double>(written) * static_cast<double>(records);
+    return guess < 0x1p48 ? static_cast<std::size_t>(guess) : 0;
 }
+
+// Parts of a phase handed to whichever thread of the team asks next.
+class PartCounter {
+  public:
+    explicit PartCounter(std::size_t parts) : mParts(parts) {}
+    template <class Work>
+    void take(const Work& work) {
+        for (std::size_t part; (part = mNext.fetch_add(1, std::memory_order_relaxed)) < mParts;)
+            work(part);
+    }
+
+  private:
+    std::size_t mParts;
+    std::atomic<std::size_t> mNext{0};
+};
+
+// Several runs written into their slots of one string, then moved to their places. One team
+// of threads does every phase, so that threads start once:
+//   1. the writers guess the runs' lengths, which gives the slots;
+//   2. a few more threads have the system map the slots' pages, in order; the first thread
+//      sizes the string over each slot once its pages are mapped (a string's size can only
+//      grow by writing it on one thread) and then writes runs, and the others write each run
+//      into its slot once it is sized;
+//   3. every thread copies aside what of its runs' slots lies in another run's place;
+//   4. every thread moves its runs to their places.
+class SlotWriter {
+  public:
+    SlotWriter(std::vector<detail::RecordRun>& runs, unsigned threads, std::size_t count,
+               std::size_t sparePerRecord, const detail::RunWriter& writeRun,
+               std::atomic<std::size_t>& firstFailedRun)
+        : mRuns(runs),
+          mThreads(threads),
+          mCount(count),
+          mSparePerRecord(sparePerRecord),
+          mWriteRun(writeRun),
+          mSlotStarts(runs.size() + 1),
+          mMapped(std::make_unique<std::atomic<bool>[]>(runs.size())),
+          mFailures(runs.size()),
+          mMoves(runs.size()),
+          mFirstFailedRun(firstFailedRun) {}
+
+    // Empty when the system cannot start the threads.
+    std::optional<SceneText> write() {
+        const unsigned team = mThreads + kMappingThreads;
+        PartCounter guesses(mRuns.size());
+        PartCounter mapping(mRuns.size());
+        PartCounter writing(mRuns.size());
+        PartCounter saving(mRuns.size());
+        PartCounter moving(mRuns.size());
+        // Between phases one thread does what needs all of the last phase; it must not throw.
+        std::barrier afterGuesses(team, [this]() noexcept { makeSlots(); });
+        std::barrier afterWriting(team, [this]() noexcept { placeRuns(); });
+        std::barrier afterSaving(team);
+        const bool ran = runTeam(team, [&](unsigned thread) {
+            // Only the writers call the records, so that they run on the threads asked.
+            const bool mapper = thread >= 1 && thread <= kMappingThreads;
+            if (!mapper)
+                guesses.take(
+                    [&](std::size_t r) { mRuns[r].slotSize = guessedLength(mRuns[r], mWriteRun); });
+            afterGuesses.arrive_and_wait();
+            if (!mOutOfMemory) {
+                if (mapper) {
+                    mapping.take([&](std::size_t r) { mapSlot(r); });
+                } else {
+                    if (thread == 0) sizeSlots();
+                    writing.take([&](std::size_t r) { writeRun(r); });
+                }
+            }
+            afterWriting.arrive_and_wait();
+            if (!mOutOfMemory && !mFailed) saving.take([&](std::size_t r) { saveOutside(r); });
+            afterSaving.arrive_and_wait();
+            if (!mOutOfMemory && !mFailed) moving.take([&](std::size_t r) { moveRun(r); });
+        });
+        if (!ran) return std::nullopt;
+        for (const auto& failure : mFailures)
+            if (failure) allocateFor(mCount, [&] { std::rethrow_exception(failure); });
+        if (mOutOfMemory) throwTooLarge(mCount);
+        mText.resize(mTotal);
+        return SceneText{std::move(mText), {}, mThreads};
+    }
+
+  private:
+    // Where a run's records go in the joined text, and the bytes of its slot that lie outside
+    // that place: another run writes there, so they are kept aside before anyone moves.
+    struct Move {
+        std::size_t place = 0;  // the run's first character in the joined text
+        std::string before;     // of the slot's start, what lies before `place`
+        std::string after;      // of the slot's written end, what lies past the run's place
+    };
+
+    void makeSlots() noexcept {
+        for (std::size_t r = 0; r < mRuns.size(); ++r) {
+            mSlotStarts[r + 1] = mSlotStarts[r] + mRuns[r].slotSize;
+            mMapped[r].store(false, std::memory_order_relaxed);
+        }
+        try {
+            // Room for guesses a little short, so that the text seldom moves.
+            const std::size_t slots = mSlotStarts.back();
+            mText.reserve(slots + slots / 256 + mSparePerRecord * mCount);
+        } catch (...) {
+            mOutOfMemory = true;
+            return;
+        }
+        for (std::size_t r = 0; r < mRuns.size(); ++r)
+            mRuns[r].slot = mText.data() + mSlotStarts[r];
+    }
+
+    void mapSlot(std::size_t r) {
+        prefaultPagesHere(mText.data() + mSlotStarts[r], mSlotStarts[r + 1] - mSlotStarts[r]);
+        mMapped[r].store(true, std::memory_order_release);
+        mMapped[r].notify_one();
+    }
+
+    // Within the room reserved, so the data never moves and writers may go on writing the
+    // slots already sized.
+    void sizeSlots() {
+        for (std::size_t r = 0; r < mRuns.size(); ++r) {
+            mMapped[r].wait(false, std::memory_order_acquire);
+            mText.resize(mSlotStarts[r + 1]);
+            mSized.store(r + 1, std::memory_order_release);
+            mSized.notify_all();
+        }
+    }
+
+    void writeRun(std::size_t r) {
+        for (std::size_t sized; (sized = mSized.load(std::memory_order_acquire)) <= r;)
+            mSized.wait(sized, std::memory_order_acquire);
+        try {
+            mWriteRun(mRuns[r], detail::Pass::Slot);
+        } catch (...) {
+            mFailures[r] = std::current_exception();
+            mFailed = true;
+            std::size_t seen = mFirstFailedRun.load();
+            while (r < seen && !mFirstFailedRun.compare_exchange_weak(seen, r)) {
+            }
+        }
+    }
+
+    void placeRuns() noexcept {
+        if (mOutOfMemory || mFailed) return;
+        mTotal = 0;
+        for (std::size_t r = 0; r < mRuns.size(); ++r) {
+            mMoves[r].place = mTotal;
+            mTotal += mRuns[r].length();
+        }
+        if (mTotal <= mText.size()) return;
+        // Longer than every guess: the string grows, and the slots move with it.
+        try {
+            if (mTotal + mSparePerRecord * mCount > mText.capacity())
+                mText.reserve(mTotal + mSparePerRecord * mCount);
+            mText.resize(mTotal);
+        } catch (...) {
+            mOutOfMemory = true;
+        }
+    }
+
+    void saveOutside(std::size_t r) {
+        const std::size_t from = mSlotStarts[r];
+        const std::size_t slotEnd = from + mRuns[r].inSlot;
+        Move& move = mMoves[r];
+        const std::size_t placeEnd = move.place + mRuns[r].length();
+        try {
+            if (from < move.place)
+                move.before.assign(mText.data() + from, std::min(move.place, slotEnd) - from);
+            if (slotEnd > placeEnd) {
+                const std::size_t keptFrom = std::max(from, placeEnd);
+                move.after.assign(mText.data() + keptFrom, slotEnd - keptFrom);
+            }
+        } catch (const std::bad_alloc&) {
+            mOutOfMemory = true;
+        }
+    }
+
+    // Each run writes its own place alone, so runs move at the same time.
+    void moveRun(std::size_t r) {
+        const detail::RecordRun& run = mRuns[r];
+        const Move& move = mMoves[r];
+        const std::size_t from = mSlotStarts[r];
+        const std::size_t slotEnd = from + run.inSlot;
+        const std::size_t placeEnd = move.place + run.length();
+        char* const place = mText.data() + move.place;
+        // The slot's bytes inside the place first: the kept ones may land where they were.
+        const std::size_t insideFrom = std::clamp(from, move.place, placeEnd);
+        const std::size_t insideTo = std::clamp(slotEnd, move.place, placeEnd);
+        if (insideTo > insideFrom && from != move.place)
+            std::memmove(place + (insideFrom - from), mText.data() + insideFrom,
+                         insideTo - insideFrom);
+        if (!move.before.empty()) std::memcpy(place, move.before.data(), move.before.size());
+        if (!move.after.empty())
+            std::memcpy(place + (run.inSlot - move.after.size()), move.after.data(),
+                        move.after.size());
+        if (run.overflowing) std::memcpy(place + run.inSlot, run.text.data(), run.text.size());
+        if (move.place != 0)
+            for (std::size_t i = run.begin; i < run.end; ++i) run.ends[i] += move.place;
+    }
+
+    std::vector<detail::RecordRun>& mRuns;
+    unsigned mThreads;
+    std::size_t mCount;
+    std::size_t mSparePerRecord;
+    const detail::RunWriter& mWriteRun;
+    std::string mText;
+    std::vector<std::size_t> mSlotStarts;
+    std::unique_ptr<std::atomic<bool>[]> mMapped;
+    std::atomic<std::size_t> mSized{0};
+    std::vector<std::exception_ptr> mFailures;
+    std::vector<Move> mMoves;
+    std::size_t mTotal = 0;
+    std::atomic<bool> mFailed{false};
+    std::atomic<bool> mOutOfMemory{false};
+    std::atomic<std::size_t>& mFirstFailedRun;
+};
 
 }  // namespace
 
@@ -75,14 +310,18 @@ void RecordRun::reserveAfter(std::size_t written) {
         text.reserve(static_cast<std::size_t>(wanted));
 }
 
-void RecordRun::place(std::size_t i) {
-    if (text.size() != ends[i])
-        throw std::logic_error("Record " + std::to_string(i) +
-                               " came out differently when written again.");
-    std::memcpy(out, text.data(), text.size());
-    out += text.size();
-    offset += text.size();
-    ends[i] = offset;
+void RecordRun::finishRecord(std::size_t i, Pass pass) {
+    if (pass == Pass::Slot && !overflowing) {
+        if (text.size() <= slotSize - inSlot) {
+            std::memcpy(slot + inSlot, text.data(), text.size());
+            inSlot += text.size();
+            ends[i] = inSlot;
+            return;
+        }
+        overflowing = true;
+    }
+    ends[i] = pass == Pass::Slot ? inSlot + text.size() : text.size();
+    if (pass == Pass::Whole && i - begin + 1 == kSampleRecords) reserveAfter(kSampleRecords);
 }
 
 SceneText writeRuns(std::size_t count, unsigned threads, std::size_t sparePerRecord,
@@ -97,108 +336,40 @@ SceneText writeRuns(std::size_t count, unsigned threads, std::size_t sparePerRec
 
     std::vector<std::size_t> ends;
     std::vector<RecordRun> runs;
-    try {
+    allocateFor(count, [&] {
         ends.reserve(count);
         prefaultPages(ends.data(), count * sizeof(std::size_t));
         ends.resize(count);
         runs.resize(runCount);
-    } catch (const std::bad_alloc&) {
-        throwTooLarge(count);
-    } catch (const std::length_error&) {
-        throwTooLarge(count);
-    }
+    });
     std::atomic<std::size_t> firstFailedRun{std::numeric_limits<std::size_t>::max()};
-    const std::size_t perRun = count / runCount;
-    const std::size_t longerRuns = count % runCount;
-    std::size_t begin = 0;
     for (unsigned r = 0; r < runCount; ++r) {
         RecordRun& run = runs[r];
         run.index = r;
-        run.begin = begin;
-        run.end = begin + perRun + (r < longerRuns ? 1 : 0);
+        run.begin = partBegin(count, runCount, r);
+        run.end = partBegin(count, runCount, r + 1);
         run.ends = ends.data();
         run.firstFailedRun = &firstFailedRun;
-        begin = run.end;
     }
 
-    // Runs `pass` on every run; the lowest run that failed holds the lowest record that
-    // failed, and its exception is passed on.
-    // `after(r)` goes on run r's thread once the run is done; it must not throw.
-    const auto runAll = [&](Pass pass, const std::function<void(unsigned)>& after = {}) {
-        std::vector<std::exception_ptr> failures(runCount);
-        runParts(threads, runCount, [&](std::size_t part) {
-            const auto r = static_cast<unsigned>(part);
-            RecordRun& run = runs[r];
-            try {
-                writeRun(run, pass);
-                if (pass == Pass::Measure)
-                    for (std::size_t i = run.begin; i < run.end; ++i) run.length += ends[i];
-            } catch (...) {
-                failures[r] = std::current_exception();
-                std::size_t seen = firstFailedRun.load();
-                while (r < seen && !firstFailedRun.compare_exchange_weak(seen, r)) {
-                }
-            }
-            if (after) after(r);
-        });
-        for (const auto& failure : failures) {
-            if (!failure) continue;
-            try {
-                std::rethrow_exception(failure);
-            } catch (const std::bad_alloc&) {
-                throwTooLarge(count);
-            } catch (const std::length_error&) {
-                throwTooLarge(count);
-            }
+    if (runCount > 1) {
+        std::optional<SceneText> scene =
+            SlotWriter(runs, threads, count, sparePerRecord, writeRun, firstFailedRun).write();
+        if (scene) {
+            scene->recordEnds = std::move(ends);
+            return std::move(*scene);
         }
-    };
-
-    if (runCount == 1) {
-        runAll(Pass::Whole);
-        // Its room was judged from the first records; no more is kept than was promised.
-        std::string& text = runs[0].text;
-        if (text.capacity() > text.size() + sparePerRecord * count) text.shrink_to_fit();
-        return SceneText{std::move(text), std::move(ends), 1};
     }
-
-    // Mapping the text's pages costs more than measuring the records, and one thread maps
-    // them at a fraction of the speed of many: each run maps its share of the pages of a size
-    // guessed from a few records once it has measured its own.
-    std::string joined;
-    const std::size_t guess = guessedLength(count, writeRun, ends.data());
-    try {
-        if (guess > 0) joined.reserve(guess + sparePerRecord * count);
-    } catch (const std::bad_alloc&) {
-        throwTooLarge(count);
-    } catch (const std::length_error&) {
-        throwTooLarge(count);
-    }
-    runAll(Pass::Measure, [&](unsigned r) {
-        if (guess == 0) return;
-        const std::size_t from = guess / runCount * r;
-        const std::size_t to = r + 1 == runCount ? guess : guess / runCount * (r + 1);
-        prefaultPagesHere(joined.data() + from, to - from);
-    });
-    std::size_t total = 0;
-    for (RecordRun& run : runs) {
-        run.offset = total;
-        total += run.length;
-    }
-    try {
-        if (joined.capacity() < total + sparePerRecord * count) {
-            joined = std::string();
-            joined.reserve(total + sparePerRecord * count);
-            prefaultPages(joined.data(), total);
-        }
-        joined.resize(total);
-    } catch (const std::bad_alloc&) {
-        throwTooLarge(count);
-    } catch (const std::length_error&) {
-        throwTooLarge(count);
-    }
-    for (RecordRun& run : runs) run.out = joined.data() + run.offset;
-    runAll(Pass::Place);
-    return SceneText{std::move(joined), std::move(ends), threads};
+    // One run on this thread, also where the system cannot start more.
+    RecordRun whole;
+    whole.end = count;
+    whole.ends = ends.data();
+    whole.firstFailedRun = &firstFailedRun;
+    allocateFor(count, [&] { writeRun(whole, Pass::Whole); });
+    // Its room was judged from the first records; no more is kept than was promised.
+    if (whole.text.capacity() > whole.text.size() + sparePerRecord * count)
+        whole.text.shrink_to_fit();
+    return SceneText{std::move(whole.text), std::move(ends), 1};
 }
 
 }  // namespace detail

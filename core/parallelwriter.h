@@ -15,11 +15,13 @@
 namespace quillow {
 
 // Writing many records on several threads with the text byte for byte what writing them
-// one after another gives: the records are cut into one run of consecutive records per
-// thread; each thread first measures its records, which gives every record its place, and
-// then writes them again straight into their places in the one string of the exact size.
-// Formatting twice costs less than a second buffer: the text is never held twice, and its
-// pages are mapped once.
+// one after another gives: the records are cut into runs of consecutive records, a few per
+// thread. A few records of each run, written first, give the run's length, and so a slot in
+// the one string; each run then writes its records once, straight into its slot (those that
+// do not fit after it, in a string of its own). Last, every run moves its records to their
+// true place, which is off its slot by no more than the guesses missed by: a thread saves
+// the little of its slot that another run's place covers, then all move at once.
+// The text is formatted once and its pages mapped once, on every thread.
 
 // The most threads writeRecords uses on its own, and the fewest records it gives a thread:
 // beyond these a thread costs more than it saves.
@@ -34,30 +36,38 @@ unsigned writerThreads(std::size_t count);
 
 namespace detail {
 
-// One run on one thread, of records [begin, end), written whole or in two passes.
+// One run on one thread, of records [begin, end), written whole or into its slot.
 enum class Pass {
     Whole,    // the run's records one after another into `text`, each end into `ends`
     Measure,  // each record on its own into `text`, its length into `ends`
-    Place,    // each record again, copied to `out`, its end in the joined text into `ends`
+    Slot,     // into the slot while they fit, then one after another into `text`; each end,
+              // counted from the run's first character, into `ends`
 };
 
-struct RecordRun {
+struct alignas(64) RecordRun {
     std::size_t index = 0;
     std::size_t begin = 0;
     std::size_t end = 0;
     std::string text;
     std::size_t* ends = nullptr;  // all records' ends (or lengths), indexed by record
-    char* out = nullptr;          // Place: where the run's next record goes
-    std::size_t offset = 0;       // Place: that place as an offset into the joined text
-    std::size_t length = 0;       // the run's measured length
+    char* slot = nullptr;         // Slot: the run's room in the joined text
+    std::size_t slotSize = 0;
+    std::size_t inSlot = 0;    // Slot: what the run has written into its slot
+    bool overflowing = false;  // Slot: the slot is full, the rest goes into `text`
     const std::atomic<std::size_t>* firstFailedRun = nullptr;
 
     // Whether a run before this one failed: what this run writes is then never used.
     bool superseded() const { return firstFailedRun->load(std::memory_order_relaxed) < index; }
     // Called after the first records: room for the rest at their mean length.
     void reserveAfter(std::size_t written);
-    // Place: copies record i, just written into `text`, to its place.
-    void place(std::size_t i);
+    // Before record i: `text` is cleared where the record is written on its own.
+    void startRecord(Pass pass) {
+        if (pass == Pass::Measure || (pass == Pass::Slot && !overflowing)) text.clear();
+    }
+    // After record i was appended to `text`.
+    void finishRecord(std::size_t i, Pass pass);
+    // Slot: the run's length, in its slot and after it.
+    std::size_t length() const { return inSlot + (overflowing ? text.size() : 0); }
 };
 
 inline constexpr std::size_t kSampleRecords = 64;
@@ -70,11 +80,11 @@ SceneText writeRuns(std::size_t count, unsigned threads, std::size_t sparePerRec
 
 // The text of records 0 .. count - 1: `appendRecord(text, i)` appends record i to `text`.
 // It is called on one of `threads` threads (at least 1, at most one per record and
-// kMaxRuns), in increasing order within a thread: once per record on one thread, twice on
-// several (once to measure the record, once to write it at its place in the text). So it
-// must depend on i alone and be safe to call from several threads at once: draw random
-// values before, in their order. An exception from it ends the writing; the one of the
-// lowest record that threw is passed on, as writing them in order would, and memory running
+// kMaxRuns), in increasing order within a thread: once per record for the text, and on
+// several threads once more for a few records whose lengths give the slots. So it must
+// depend on i alone and be safe to call from several threads at once: draw random values
+// before, in their order. An exception from it ends the writing; the one of the lowest
+// record that threw is passed on, as writing them in order would, and memory running
 // out is a TooLargeError. The text keeps room for `sparePerRecord` more characters per
 // record, for a caller that adds to every record in place.
 template <class AppendRecord>
@@ -89,25 +99,16 @@ template <class StartRun, class AppendRecord>
 SceneText writeRecordsInRuns(std::size_t count, StartRun&& startRun, AppendRecord&& appendRecord,
                              unsigned threads, std::size_t sparePerRecord = 0) {
     using detail::Pass;
-    return detail::writeRuns(
-        count, threads, sparePerRecord,
-        [&startRun, &appendRecord](detail::RecordRun& run, Pass pass) {
-            auto state = startRun(run.begin);
-            for (std::size_t i = run.begin; i < run.end; ++i) {
-                if (pass != Pass::Place && (i - run.begin) % 256 == 255 && run.superseded()) return;
-                if (pass != Pass::Whole) run.text.clear();
-                appendRecord(state, run.text, i);
-                if (pass == Pass::Place) {
-                    run.place(i);
-                } else if (pass == Pass::Measure) {
-                    run.ends[i] = run.text.size();
-                } else {
-                    run.ends[i] = run.text.size();
-                    if (i - run.begin + 1 == detail::kSampleRecords)
-                        run.reserveAfter(detail::kSampleRecords);
-                }
-            }
-        });
+    return detail::writeRuns(count, threads, sparePerRecord,
+                             [&startRun, &appendRecord](detail::RecordRun& run, Pass pass) {
+                                 auto state = startRun(run.begin);
+                                 for (std::size_t i = run.begin; i < run.end; ++i) {
+                                     if ((i - run.begin) % 256 == 255 && run.superseded()) return;
+                                     run.startRecord(pass);
+                                     appendRecord(state, run.text, i);
+                                     run.finishRecord(i, pass);
+                                 }
+                             });
 }
 
 template <class AppendRecord>

@@ -27,6 +27,30 @@ void runOnThreads(unsigned n, const std::function<void(unsigned)>& work) {
     for (unsigned i : leftOver) work(i);
 }  // the jthreads join here
 
+bool runTeam(unsigned n, const std::function<void(unsigned)>& work) {
+    // Every thread waits for the word: started before all others are, it would wait at the
+    // first meeting for a thread that never comes.
+    enum : int { kWaiting, kGo, kCancelled };
+    std::atomic<int> word{kWaiting};
+    std::vector<std::jthread> threads;
+    threads.reserve(n);
+    bool started = true;
+    for (unsigned i = 1; i < n && started; ++i) {
+        try {
+            threads.emplace_back([&word, &work, i] {
+                word.wait(kWaiting);
+                if (word.load() == kGo) work(i);
+            });
+        } catch (const std::system_error&) {
+            started = false;
+        }
+    }
+    word.store(started ? kGo : kCancelled);
+    word.notify_all();
+    if (started) work(0);
+    return started;
+}  // the jthreads join here
+
 void runParts(unsigned threads, std::size_t parts, const std::function<void(std::size_t)>& work) {
     const auto workers = static_cast<unsigned>(std::min<std::size_t>(threads, parts));
     // Each thread's first part is its own, so that every thread asked for takes part even

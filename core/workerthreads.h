@@ -13,6 +13,11 @@ unsigned hardwareThreads();
 // of its own, or on the calling thread when no thread can be started. `work` must not throw.
 void runOnThreads(unsigned n, const std::function<void(unsigned)>& work);
 
+// Runs work(i) for every i below n at the same time, i = 0 on the calling thread, for work whose
+// threads wait for each other; false, without calling `work`, when the system cannot start
+// them all. `work` must not throw.
+bool runTeam(unsigned n, const std::function<void(unsigned)>& work);
+
 // Runs work(part) for every part below `parts` on up to `threads` threads, the calling thread
 // one of them: thread i first part i, then each the next part not yet taken, so that a thread
 // the system holds back delays only the part it holds, not a fixed share of the work. `work`

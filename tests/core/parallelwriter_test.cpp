@@ -169,15 +169,28 @@ TEST(ParallelWriter, MovedTextStaysValid) {
     }
 }
 
-TEST(ParallelWriter, RecordThatChangesOnItsSecondWritingIsRefused) {
-    // On several threads every record is written twice; one that does not depend on its
-    // number alone would land in a place measured for another length.
-    std::atomic<int> calls{0};
-    const auto append = [&calls](std::string& text, std::size_t i) {
-        text += i == 1500 && calls.fetch_add(1) > 0 ? "longer" : "x";
+TEST(ParallelWriter, RecordsUnlikeTheFewThatGaveTheSlotsComeOutInOrder) {
+    // Lengths the records written first cannot foretell: runs far longer than their slots
+    // overflow them, far shorter ones leave them half empty, and the places end up far from
+    // the slots, in both directions.
+    struct Case {
+        const char* name;
+        std::size_t (*length)(std::size_t i);
     };
-    EXPECT_THROW_MSG(writeRecords(3000, append, 3), std::logic_error,
-                     "Record 1500 came out differently when written again.");
+    const Case cases[] = {
+        {"rare long records", [](std::size_t i) -> std::size_t { return i % 997 == 0 ? 5000 : 3; }},
+        {"a long first half", [](std::size_t i) -> std::size_t { return i < 50000 ? 40 : 1; }},
+        {"lengths growing fast", [](std::size_t i) -> std::size_t { return i * i / 200000000; }},
+        {"every record empty but a few",
+         [](std::size_t i) -> std::size_t { return i % 30011 == 5 ? 100 : 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto append = [&c](std::string& text, std::size_t i) {
+            text.append(c.length(i), static_cast<char>('a' + i % 26));
+        };
+        for (unsigned threads : {2u, 7u, 16u}) expectSameAsInOrder(100000, threads, append);
+    }
 }
 
 TEST(ParallelWriter, SpareRoomIsKeptForEveryRecord) {
