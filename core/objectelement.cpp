@@ -58,13 +58,28 @@ char* writeFlagsAndEnd(char* out, bool castShadow, bool receiveShadows) {
     return put(out, " } ");
 }
 
+// Whether `name` is written as it is, checked without a call for the usual short names.
+bool isPlainName(std::string_view name) {
+    for (const char c : name)
+        if (c == '"' || c == '\\') return false;
+    return true;
+}
+
+// Names up to this long go into the record's buffer with the rest, in one append.
+constexpr std::size_t kNameRoom = 128;
+
 template <class Position, class Altitude>
 void appendValues(std::string& text, const ElementValues<Position, Altitude>& e) {
-    char head[kHeaderRoom];
-    text.append(head, writeHeadBeforeName(head, e.elementNumber));
-    appendName(text, e.objectName);
-    char body[kBodyRoom + kOrientationRoom + 8 * kMaxNumberLength];
-    char* out = writeLocationStart(body);
+    char record[kHeaderRoom + kNameRoom + kBodyRoom + kOrientationRoom + 8 * kMaxNumberLength];
+    char* out = writeHeadBeforeName(record, e.elementNumber);
+    if (e.objectName.size() <= kNameRoom && isPlainName(e.objectName)) {
+        out = put(out, e.objectName);
+    } else {
+        text.append(record, out);
+        appendName(text, e.objectName);
+        out = record;
+    }
+    out = writeLocationStart(out);
     out = writeNumber(out, e.x);
     if (e.altitude) {
         *out++ = ' ';
@@ -89,7 +104,7 @@ void appendValues(std::string& text, const ElementValues<Position, Altitude>& e)
     out = put(out, "  scale {  ");
     out = writeNumber(out, e.scale);
     out = writeFlagsAndEnd(out, e.castShadow, e.receiveShadows);
-    text.append(body, out);
+    text.append(record, out);
 }
 
 }  // namespace

@@ -187,12 +187,17 @@ class SlotWriter {
             mOutOfMemory = true;
             return;
         }
-        for (std::size_t r = 0; r < mRuns.size(); ++r)
-            mRuns[r].slot = mText.data() + mSlotStarts[r];
+        // Taken once: no thread asks the string while the first one sizes it.
+        mBase = mText.data();
+        for (std::size_t r = 0; r < mRuns.size(); ++r) mRuns[r].slot = mBase + mSlotStarts[r];
     }
 
     void mapSlot(std::size_t r) {
-        prefaultPagesHere(mText.data() + mSlotStarts[r], mSlotStarts[r + 1] - mSlotStarts[r]);
+        try {
+            prefaultPagesHere(mBase + mSlotStarts[r], mSlotStarts[r + 1] - mSlotStarts[r]);
+        } catch (...) {
+            // Unmapped pages are only slower to write.
+        }
         mMapped[r].store(true, std::memory_order_release);
         mMapped[r].notify_one();
     }
@@ -235,6 +240,7 @@ class SlotWriter {
             if (mTotal + mSparePerRecord * mCount > mText.capacity())
                 mText.reserve(mTotal + mSparePerRecord * mCount);
             mText.resize(mTotal);
+            mBase = mText.data();
         } catch (...) {
             mOutOfMemory = true;
         }
@@ -247,12 +253,12 @@ class SlotWriter {
         const std::size_t placeEnd = move.place + mRuns[r].length();
         try {
             if (from < move.place)
-                move.before.assign(mText.data() + from, std::min(move.place, slotEnd) - from);
+                move.before.assign(mBase + from, std::min(move.place, slotEnd) - from);
             if (slotEnd > placeEnd) {
                 const std::size_t keptFrom = std::max(from, placeEnd);
-                move.after.assign(mText.data() + keptFrom, slotEnd - keptFrom);
+                move.after.assign(mBase + keptFrom, slotEnd - keptFrom);
             }
-        } catch (const std::bad_alloc&) {
+        } catch (...) {
             mOutOfMemory = true;
         }
     }
@@ -264,13 +270,12 @@ class SlotWriter {
         const std::size_t from = mSlotStarts[r];
         const std::size_t slotEnd = from + run.inSlot;
         const std::size_t placeEnd = move.place + run.length();
-        char* const place = mText.data() + move.place;
+        char* const place = mBase + move.place;
         // The slot's bytes inside the place first: the kept ones may land where they were.
         const std::size_t insideFrom = std::clamp(from, move.place, placeEnd);
         const std::size_t insideTo = std::clamp(slotEnd, move.place, placeEnd);
         if (insideTo > insideFrom && from != move.place)
-            std::memmove(place + (insideFrom - from), mText.data() + insideFrom,
-                         insideTo - insideFrom);
+            std::memmove(place + (insideFrom - from), mBase + insideFrom, insideTo - insideFrom);
         if (!move.before.empty()) std::memcpy(place, move.before.data(), move.before.size());
         if (!move.after.empty())
             std::memcpy(place + (run.inSlot - move.after.size()), move.after.data(),
@@ -286,6 +291,7 @@ class SlotWriter {
     std::size_t mSparePerRecord;
     const detail::RunWriter& mWriteRun;
     std::string mText;
+    char* mBase = nullptr;
     std::vector<std::size_t> mSlotStarts;
     std::unique_ptr<std::atomic<bool>[]> mMapped;
     std::atomic<std::size_t> mSized{0};

@@ -51,16 +51,19 @@ TEST(ObjectElement, QuotesAndBackslashesInNamesAreEscaped) {
         std::string name;
         std::string written;
     };
+    // Long names, plain or not, are written apart from the rest of the record.
+    const std::string longName(300, 'n');
     for (const Row& row : {Row{"say \"x\"", R"(say \"x\")"}, Row{R"(C:\trees\)", R"(C:\\trees\\)"},
-                           Row{"\"", R"(\")"}, Row{"\\\"", R"(\\\")"}}) {
+                           Row{"\"", R"(\")"}, Row{"\\\"", R"(\\\")"}, Row{longName, longName},
+                           Row{longName + "\"", longName + R"(\")"}}) {
         const std::string head = " objectelement { \"eobject2\" \"" + row.written + "\"    loc";
-        EXPECT_TRUE(buildObjectElement({2, row.name, "1", std::nullopt, "2", "1", false, false})
-                        .starts_with(head))
-            << row.name;
+        const std::string built =
+            buildObjectElement({2, row.name, "1", std::nullopt, "2", "1", false, false});
+        EXPECT_TRUE(built.starts_with(head)) << row.name;
         std::string field;
         appendObjectElement(field, FieldElementValues{2, row.name, 1, std::nullopt, 2, 1, false,
                                                       false, std::nullopt});
-        EXPECT_TRUE(field.starts_with(head)) << row.name;
+        EXPECT_EQ(field, built) << row.name;
         std::string map;
         appendObjectElement(map, MapElementValues{2, row.name, 1, std::int16_t{0}, 2, 1, false,
                                                   false, std::nullopt});
