@@ -145,6 +145,18 @@ TEST(ParallelWriter, TheLowestFailingRecordDecides) {
     }
 }
 
+TEST(ParallelWriter, MemoryRunningOutIsTooLargeOnAnyNumberOfThreads) {
+    for (unsigned threads : {1u, 4u}) {
+        const auto append = [](std::string& text, std::size_t i) {
+            if (i == 3000) throw std::bad_alloc();
+            text += "ok ";
+        };
+        EXPECT_THROW_MSG(writeRecords(4000, append, threads), TooLargeError,
+                         "The text of 4000 records does not fit in memory.")
+            << threads;
+    }
+}
+
 TEST(ParallelWriter, RecordOutsideTheTextIsAnIndexError) {
     const SceneText written = writeRecords(
         3, [](std::string& text, std::size_t i) { text += std::to_string(i); }, 2);
