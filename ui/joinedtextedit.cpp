@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDrag>
+#include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -51,7 +53,7 @@ JoinedTextEdit::JoinedTextEdit(JoinedText::Breaks breaks, QWidget* parent)
     : QPlainTextEdit(parent), mBreaks(breaks) {
     setAttribute(Qt::WA_InputMethodEnabled);
     viewport()->setCursor(Qt::IBeamCursor);
-    setAcceptDrops(false);
+    setAcceptDrops(true);
     // The plain text box pages through its document on clicks in the scroll bar's groove;
     // here the arrows and the groove step by lines.
     verticalScrollBar()->disconnect(SIGNAL(actionTriggered(int)), this);
@@ -689,6 +691,8 @@ void JoinedTextEdit::paintEvent(QPaintEvent* event) {
         l->layout.draw(&painter, at, selections);
         if (caret && paragraph == mCursor.paragraph)
             l->layout.drawCursor(&painter, at, l->unitOf(mCursor.offset), 1);
+        if (mDropSpot && paragraph == mDropSpot->paragraph)
+            l->layout.drawCursor(&painter, at, l->unitOf(mDropSpot->offset), 1);
         y += l->height;
         if (y >= bottom || paragraph + 1 >= mText.paragraphCount()) break;
         l = &laid(++paragraph);
@@ -875,6 +879,12 @@ void JoinedTextEdit::keyReleaseEvent(QKeyEvent* event) { event->ignore(); }
 void JoinedTextEdit::mousePressEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     if (event->button() == Qt::LeftButton) {
+        const std::uint64_t pressed = global(spotAt(at));
+        if (!(event->modifiers() & Qt::ShiftModifier) && hasSelection() &&
+            pressed >= global(selectionStart()) && pressed < global(selectionEnd())) {
+            mDragFrom = at;  // on the selection: a drag, or a click if the mouse stays
+            return;
+        }
         mSelecting = true;
         moveCursor(spotAt(at), (event->modifiers() & Qt::ShiftModifier) != 0);
     } else if (event->button() == Qt::MiddleButton && !isReadOnly() &&
@@ -888,8 +898,16 @@ void JoinedTextEdit::mousePressEvent(QMouseEvent* event) {
 }
 
 void JoinedTextEdit::mouseMoveEvent(QMouseEvent* event) {
-    if (!mSelecting || !(event->buttons() & Qt::LeftButton)) return;
     const QPoint at = event->position().toPoint();
+    if (mDragFrom) {
+        if ((event->buttons() & Qt::LeftButton) &&
+            (at - *mDragFrom).manhattanLength() >= QApplication::startDragDistance()) {
+            mDragFrom.reset();
+            dragSelection();
+        }
+        return;
+    }
+    if (!mSelecting || !(event->buttons() & Qt::LeftButton)) return;
     if (at.y() < 0 || at.y() > viewport()->height())
         mScrollTimer.start(50, this);
     else
@@ -899,6 +917,8 @@ void JoinedTextEdit::mouseMoveEvent(QMouseEvent* event) {
 
 void JoinedTextEdit::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
+        if (mDragFrom) moveCursor(spotAt(*mDragFrom), false);  // a click on the selection
+        mDragFrom.reset();
         mSelecting = false;
         mScrollTimer.stop();
     }
@@ -991,8 +1011,88 @@ QVariant JoinedTextEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
     }
 }
 
-void JoinedTextEdit::dragEnterEvent(QDragEnterEvent* event) { event->ignore(); }
-void JoinedTextEdit::dragMoveEvent(QDragMoveEvent* event) { event->ignore(); }
-void JoinedTextEdit::dropEvent(QDropEvent* event) { event->ignore(); }
+// ---- Drag and drop ----
+
+void JoinedTextEdit::dragSelection() {
+    const std::uint64_t from = global(selectionStart());
+    const std::uint64_t to = global(selectionEnd());
+    auto slice = std::make_shared<JoinedText::Slice>(mText.slice(from, to));
+    const JoinedText::Breaks breaks = mBreaks;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(
+        new LazyMimeData([slice, breaks] { return JoinedText::toQString(*slice, breaks); }));
+    mDragged = Dragged{from, to, false};
+    const Qt::DropAction done =
+        drag->exec(isReadOnly() ? Qt::CopyAction : Qt::CopyAction | Qt::MoveAction);
+    const Dragged dragged = *mDragged;
+    mDragged.reset();
+    // Moved to another program: it leaves here.
+    if (done == Qt::MoveAction && !dragged.movedHere && !isReadOnly() &&
+        global(selectionStart()) == dragged.from && global(selectionEnd()) == dragged.to)
+        replaceSelection({});
+}
+
+void JoinedTextEdit::dragEnterEvent(QDragEnterEvent* event) {
+    if (isReadOnly() || !event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    dragMoveEvent(event);
+}
+
+void JoinedTextEdit::dragMoveEvent(QDragMoveEvent* event) {
+    if (isReadOnly() || !event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    mDropSpot = spotAt(event->position().toPoint());
+    event->acceptProposedAction();
+    viewport()->update();
+}
+
+void JoinedTextEdit::dragLeaveEvent(QDragLeaveEvent* event) {
+    mDropSpot.reset();
+    viewport()->update();
+    event->accept();
+}
+
+void JoinedTextEdit::dropEvent(QDropEvent* event) {
+    mDropSpot.reset();
+    viewport()->update();
+    if (isReadOnly() || !event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    const std::uint64_t at = global(spotAt(event->position().toPoint()));
+    const bool moving =
+        mDragged && event->source() == this && event->proposedAction() == Qt::MoveAction;
+    if (moving) {
+        const Dragged dragged = *mDragged;
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+        // Onto itself: nothing moves.
+        if (at >= dragged.from && at <= dragged.to) return;
+        mDragged->movedHere = true;
+        // One change from the nearer end of the two places to the farther, so that a single
+        // undo puts it back.
+        const std::string moved = mText.bytes(dragged.from, dragged.to);
+        const std::uint64_t from = std::min(at, dragged.from);
+        const std::uint64_t to = std::max(at, dragged.to);
+        const std::string between =
+            at < dragged.from ? mText.bytes(at, dragged.from) : mText.bytes(dragged.to, at);
+        const std::string replaced = at < dragged.from ? moved + between : between + moved;
+        replaceRange(locate(from, mText.paragraphAt(from)), locate(to, mText.paragraphAt(to)),
+                     replaced);
+        // The cursor after the moved text, as after any drop.
+        const std::uint64_t movedTo = at < dragged.from ? at : at - moved.size();
+        setCursorPosition(movedTo + moved.size());
+        return;
+    }
+    const std::string dropped = event->mimeData()->text().toStdString();
+    event->acceptProposedAction();
+    const Spot spot = locate(at, mText.paragraphAt(at));
+    replaceRange(spot, spot, dropped);
+}
 
 }  // namespace quillow

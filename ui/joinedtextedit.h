@@ -24,8 +24,9 @@ namespace quillow {
 // the clipboard and the X11 selection their text only when it is pasted. It edits as a
 // plain text box does: typing, the cursor keys with and without Shift, Backspace and
 // Delete, Return, select all, cut, copy, paste, undo and redo, mouse placement and drag
-// selection, and a context menu. The vertical scroll bar counts paragraphs, each in steps
-// shared among its lines, so that it needs no layout of what is out of view.
+// selection, dragging the selection away (moved within the box, copied or moved to another
+// program) and dropping text in, and a context menu. The vertical scroll bar counts paragraphs,
+// each in steps shared among its lines, so that it needs no layout of what is out of view.
 //
 // It stays a QPlainTextEdit to anything that asks for the kind of control (the window's
 // layout, styles, tests), but never uses the document it inherits: that document stays
@@ -98,6 +99,7 @@ class JoinedTextEdit : public QPlainTextEdit {
     void inputMethodEvent(QInputMethodEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
   private:
@@ -173,6 +175,8 @@ class JoinedTextEdit : public QPlainTextEdit {
     void replaceRange(Spot from, Spot to, std::string_view inserted, bool typed = false);
     void textChangedHere();
     void offerSelection() const;
+    // Drags the selection away: moved by a drop here or in another program, copied otherwise.
+    void dragSelection();
     void restartCaret();
     QRect caretRect() const;
 
@@ -184,6 +188,17 @@ class JoinedTextEdit : public QPlainTextEdit {
     qreal mDesiredX = -1;
     bool mSettingScroll = false;
     bool mSelecting = false;
+    // A press inside the selection: a drag starts when the mouse moves far enough.
+    std::optional<QPoint> mDragFrom;
+    // While the selection is dragged: its range, and whether a drop here already moved it.
+    struct Dragged {
+        std::uint64_t from = 0;
+        std::uint64_t to = 0;
+        bool movedHere = false;
+    };
+    std::optional<Dragged> mDragged;
+    // Where a drag over the box would drop, drawn as a caret.
+    std::optional<Spot> mDropSpot;
     bool mCaretOn = false;
     QBasicTimer mCaretTimer;
     QBasicTimer mScrollTimer;

@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDrag>
+#include <QDropEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -334,6 +336,73 @@ TEST_F(SceneTextEditTest, ClicksAndDragsPlaceTheCursorAndSelect) {
 
     QTest::mouseDClick(box->viewport(), Qt::LeftButton, Qt::NoModifier, secondLine + QPoint(20, 0));
     EXPECT_EQ(box->selectedText(), "def");
+}
+
+// The events a drag from another program brings, dropped at `at` in the viewport.
+bool dropFromElsewhere(QWidget* viewport, QPoint at, const QString& text) {
+    QMimeData data;
+    data.setText(text);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    return drop.isAccepted();
+}
+
+TEST_F(SceneTextEditTest, TextDroppedFromElsewhereGoesWhereItFallsAndUndoesInOneStep) {
+    show(Records{" abc ", " def "});
+    placeCursorAt(5);
+    const QPoint secondLine = box->cursorRect().center() + QPoint(1, 0);
+    placeCursorAt(0);
+    ASSERT_TRUE(dropFromElsewhere(box->viewport(), secondLine, QStringLiteral("xy")));
+    EXPECT_EQ(box->sceneText(), " abc xy def ");
+    EXPECT_EQ(box->cursorPosition(), 7u);
+    box->undo();
+    EXPECT_EQ(box->sceneText(), " abc  def ");
+
+    box->setReadOnly(true);
+    EXPECT_FALSE(dropFromElsewhere(box->viewport(), secondLine, QStringLiteral("xy")));
+    EXPECT_EQ(box->sceneText(), " abc  def ");
+}
+
+TEST_F(SceneTextEditTest, AClickOnTheSelectionPlacesTheCursor) {
+    show(Records{" abc ", " def "});
+    box->setFocus();
+    placeCursorAt(2);
+    const QPoint onB = box->cursorRect().center() + QPoint(2, 0);
+    select(1, 4);
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, Qt::NoModifier, onB);
+    EXPECT_FALSE(box->hasSelection());
+    EXPECT_EQ(box->cursorPosition(), 2u);
+}
+
+// A real drag: pressed on the selection, moved and let go at the end of the text. Qt's
+// offscreen platform has no drag and drop, so this runs on a display only (under Xvfb:
+// DISPLAY=:n QT_QPA_PLATFORM=xcb).
+TEST_F(SceneTextEditTest, DraggingTheSelectionMovesItInOneUndoStep) {
+    if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
+        GTEST_SKIP() << "the offscreen platform has no drag and drop";
+    show(Records{" abc ", " def "});
+    box->setFocus();
+    placeCursorAt(2);
+    const QPoint onB = box->cursorRect().center() + QPoint(2, 0);
+    placeCursorAt(10);
+    const QPoint end = box->cursorRect().center() + QPoint(3, 0);
+    select(1, 4);  // "abc"
+    // The drag runs its own event loop: the moves and the release come from inside it.
+    QTimer::singleShot(0, box, [&] {
+        QTest::mouseMove(box->viewport(), end);
+        QTest::mouseMove(box->viewport(), end + QPoint(1, 0));
+        QTest::mouseRelease(box->viewport(), Qt::LeftButton, Qt::NoModifier, end + QPoint(1, 0));
+    });
+    QTimer::singleShot(5000, [] { QDrag::cancel(); });
+    QTest::mousePress(box->viewport(), Qt::LeftButton, Qt::NoModifier, onB);
+    QTest::mouseMove(box->viewport(), onB + QPoint(QApplication::startDragDistance() + 2, 0));
+    EXPECT_EQ(box->sceneText(), "   def abc");
+    EXPECT_EQ(box->cursorPosition(), 10u);
+    box->undo();
+    EXPECT_EQ(box->sceneText(), " abc  def ");
 }
 
 TEST_F(SceneTextEditTest, MenuDeleteKeepsTheBreakBeforeWhatItRemoves) {
