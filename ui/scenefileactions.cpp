@@ -192,7 +192,13 @@ void SceneFileActions::useFilesObjects() {
     guarded("Use the File's Objects", [&] {
         if (!mSession.isOpen()) return;
         std::vector<std::string> names;
+        bool terrain = false;
         for (const auto& object : mSession.document().objects()) {
+            // The ground "Export Terrain…" wrote is what the objects stand on, not one of them.
+            if (object.name == kTerrainName) {
+                terrain = true;
+                continue;
+            }
             // A name a record cannot carry is left out, as the name prompts refuse it.
             try {
                 checkObjectName(object.name);
@@ -204,7 +210,8 @@ void SceneFileActions::useFilesObjects() {
         }
         if (names.empty()) {
             throw IndexError("the scene file " + quoteForMessage(fileNameOf(mSession.path())) +
-                             " has no object whose name a record can carry.");
+                             (terrain ? " has no object but its terrain."
+                                      : " has no object whose name a record can carry."));
         }
         constexpr auto kMost = static_cast<std::size_t>(ObjectNameList::kCapacity);
         if (names.size() > kMost) {

@@ -185,6 +185,21 @@ TEST_F(SceneFileActionsTest, UseTheFilesObjectsFillsTheListAsAddObjectDoes) {
     EXPECT_EQ(app.names().count(), 2);
 }
 
+TEST_F(SceneFileActionsTest, TheExportedTerrainIsNotAnObjectToPlace) {
+    openScene("header { }\nobject { \"terrain\" }\nobject { \"tree\" }\nscene { \"s\" }\n");
+    app.mainSceneActions().useObjectsAction()->trigger();
+    ASSERT_TRUE(dialogs.failures.empty()) << dialogs.failures.front();
+    EXPECT_THAT(listLines(), ElementsAre("tree"));
+
+    openScene("header { }\nobject { \"terrain\" }\nscene { \"s\" }\n");
+    app.mainSceneActions().useObjectsAction()->trigger();
+    ASSERT_EQ(dialogs.failures.size(), 1u);
+    EXPECT_EQ(dialogs.failures[0],
+              "\"Use the File's Objects\": the scene file \"forest.an8\" has no object but its "
+              "terrain.");
+    EXPECT_THAT(listLines(), ElementsAre("tree"));
+}
+
 TEST_F(SceneFileActionsTest, MoreThanElevenObjectsArePickedInADialog) {
     std::string text = "header { }\n";
     for (int k = 0; k < 13; ++k) text += "object { \"o" + std::to_string(k) + "\" }\n";
