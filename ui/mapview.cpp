@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QUndoStack>
@@ -184,6 +185,19 @@ void MapViewArea::leaveEvent(QEvent* event) {
     mPointer.reset();
     emit statusChanged();
     QAbstractScrollArea::leaveEvent(event);
+}
+
+// The arrows and the page keys scroll as in any scroll area; Home and End go to the drawing's
+// top-left and bottom-right corners, as in a picture viewer.
+void MapViewArea::keyPressEvent(QKeyEvent* event) {
+    const bool home = event->key() == Qt::Key_Home;
+    if (!home && event->key() != Qt::Key_End) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()})
+        bar->setValue(home ? bar->minimum() : bar->maximum());
+    event->accept();
 }
 
 void MapViewArea::wheelEvent(QWheelEvent* event) {

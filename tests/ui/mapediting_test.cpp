@@ -264,6 +264,20 @@ TEST_F(MapEditing, ZoomKeysWheelAndFit) {
     EXPECT_EQ(area.horizontalScrollBar()->maximum(), 0);
 }
 
+TEST_F(MapEditing, HomeAndEndGoToTheDrawingsCorners) {
+    updateMap("3000", "3000");
+    MapViewArea& area = view();
+    area.setZoom(4);
+    area.setFocus();
+    QTest::keyClick(&area, Qt::Key_End);
+    EXPECT_EQ(area.horizontalScrollBar()->value(), area.horizontalScrollBar()->maximum());
+    EXPECT_EQ(area.verticalScrollBar()->value(), area.verticalScrollBar()->maximum());
+    EXPECT_GT(area.verticalScrollBar()->maximum(), 0);
+    QTest::keyClick(&area, Qt::Key_Home);
+    EXPECT_EQ(area.horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(area.verticalScrollBar()->value(), 0);
+}
+
 TEST_F(MapEditing, TheBrushOutlineFollowsThePointer) {
     updateMap("500", "500");
     brush("0", "300");  // 20 pixels at zoom 1
