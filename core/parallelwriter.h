@@ -21,7 +21,8 @@ namespace quillow {
 // do not fit after it, in a string of its own). Last, every run moves its records to their
 // true place, which is off its slot by no more than the guesses missed by: a thread saves
 // the little of its slot that another run's place covers, then all move at once.
-// The text is formatted once and its pages mapped once, on every thread.
+// Each record is formatted once (and a few twice), and the text's pages are mapped by a few
+// threads ahead of the writers.
 
 // The most threads writeRecords uses on its own, and the fewest records it gives a thread:
 // beyond these a thread costs more than it saves.
@@ -44,6 +45,7 @@ enum class Pass {
               // counted from the run's first character, into `ends`
 };
 
+// On a cache line of its own: runs on different threads change theirs at every record.
 struct alignas(64) RecordRun {
     std::size_t index = 0;
     std::size_t begin = 0;
