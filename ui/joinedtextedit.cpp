@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QDrag>
 #include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -882,7 +881,7 @@ void JoinedTextEdit::mousePressEvent(QMouseEvent* event) {
         const std::uint64_t pressed = global(spotAt(at));
         if (!(event->modifiers() & Qt::ShiftModifier) && hasSelection() &&
             pressed >= global(selectionStart()) && pressed < global(selectionEnd())) {
-            mDragFrom = at;  // on the selection: a drag, or a click if the mouse stays
+            mDrag.pressOnSelection(at);  // a drag, or a click if the mouse stays
             return;
         }
         mSelecting = true;
@@ -899,12 +898,8 @@ void JoinedTextEdit::mousePressEvent(QMouseEvent* event) {
 
 void JoinedTextEdit::mouseMoveEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
-    if (mDragFrom) {
-        if ((event->buttons() & Qt::LeftButton) &&
-            (at - *mDragFrom).manhattanLength() >= QApplication::startDragDistance()) {
-            mDragFrom.reset();
-            dragSelection();
-        }
+    if (mDrag.pressed()) {
+        if ((event->buttons() & Qt::LeftButton) && mDrag.startsWith(at)) dragSelection();
         return;
     }
     if (!mSelecting || !(event->buttons() & Qt::LeftButton)) return;
@@ -917,8 +912,8 @@ void JoinedTextEdit::mouseMoveEvent(QMouseEvent* event) {
 
 void JoinedTextEdit::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
-        if (mDragFrom) moveCursor(spotAt(*mDragFrom), false);  // a click on the selection
-        mDragFrom.reset();
+        if (mDrag.pressed()) moveCursor(spotAt(mDrag.pressedAt()), false);  // a click on it
+        mDrag.release();
         mSelecting = false;
         mScrollTimer.stop();
     }
@@ -1016,19 +1011,8 @@ QVariant JoinedTextEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
 void JoinedTextEdit::dragSelection() {
     const std::uint64_t from = global(selectionStart());
     const std::uint64_t to = global(selectionEnd());
-    auto slice = std::make_shared<JoinedText::Slice>(mText.slice(from, to));
-    const JoinedText::Breaks breaks = mBreaks;
-    auto* drag = new QDrag(this);
-    drag->setMimeData(
-        new LazyMimeData([slice, breaks] { return JoinedText::toQString(*slice, breaks); }));
-    mDragged = Dragged{from, to, false};
-    const Qt::DropAction done =
-        drag->exec(isReadOnly() ? Qt::CopyAction : Qt::CopyAction | Qt::MoveAction);
-    const Dragged dragged = *mDragged;
-    mDragged.reset();
-    // Moved to another program: it leaves here.
-    if (done == Qt::MoveAction && !dragged.movedHere && !isReadOnly() &&
-        global(selectionStart()) == dragged.from && global(selectionEnd()) == dragged.to)
+    if (mDrag.run(this, mText, from, to, mBreaks, !isReadOnly()) &&
+        global(selectionStart()) == from && global(selectionEnd()) == to)
         replaceSelection({});
 }
 
@@ -1065,28 +1049,16 @@ void JoinedTextEdit::dropEvent(QDropEvent* event) {
         return;
     }
     const std::uint64_t at = global(spotAt(event->position().toPoint()));
-    const bool moving =
-        mDragged && event->source() == this && event->proposedAction() == Qt::MoveAction;
-    if (moving) {
-        const Dragged dragged = *mDragged;
+    const auto dragging = mDrag.dragging();
+    if (dragging && event->source() == this && event->proposedAction() == Qt::MoveAction) {
         event->setDropAction(Qt::MoveAction);
         event->accept();
-        // Onto itself: nothing moves.
-        if (at >= dragged.from && at <= dragged.to) return;
-        mDragged->movedHere = true;
-        // One change from the nearer end of the two places to the farther, so that a single
-        // undo puts it back.
-        const std::string moved = mText.bytes(dragged.from, dragged.to);
-        const std::uint64_t from = std::min(at, dragged.from);
-        const std::uint64_t to = std::max(at, dragged.to);
-        const std::string between =
-            at < dragged.from ? mText.bytes(at, dragged.from) : mText.bytes(dragged.to, at);
-        const std::string replaced = at < dragged.from ? moved + between : between + moved;
-        replaceRange(locate(from, mText.paragraphAt(from)), locate(to, mText.paragraphAt(to)),
-                     replaced);
-        // The cursor after the moved text, as after any drop.
-        const std::uint64_t movedTo = at < dragged.from ? at : at - moved.size();
-        setCursorPosition(movedTo + moved.size());
+        const std::optional<TextMove> move = moveWithin(mText, dragging->from, dragging->to, at);
+        if (!move) return;  // onto itself
+        mDrag.movedHere();
+        replaceRange(locate(move->from, mText.paragraphAt(move->from)),
+                     locate(move->to, mText.paragraphAt(move->to)), move->bytes);
+        setCursorPosition(move->cursor);
         return;
     }
     const std::string dropped = event->mimeData()->text().toStdString();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ui/joinedtext.h"
+#include "ui/textdrag.h"
 #include "ui/textboxaccessible.h"
 
 #include <QBasicTimer>
@@ -188,15 +189,7 @@ class JoinedTextEdit : public QPlainTextEdit {
     qreal mDesiredX = -1;
     bool mSettingScroll = false;
     bool mSelecting = false;
-    // A press inside the selection: a drag starts when the mouse moves far enough.
-    std::optional<QPoint> mDragFrom;
-    // While the selection is dragged: its range, and whether a drop here already moved it.
-    struct Dragged {
-        std::uint64_t from = 0;
-        std::uint64_t to = 0;
-        bool movedHere = false;
-    };
-    std::optional<Dragged> mDragged;
+    TextDrag mDrag;
     // Where a drag over the box would drop, drawn as a caret.
     std::optional<Spot> mDropSpot;
     bool mCaretOn = false;

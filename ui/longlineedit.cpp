@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -38,6 +39,7 @@ LongLineEdit::LongLineEdit(const QString& text, QWidget* parent) : QWidget(paren
     setAttribute(Qt::WA_InputMethodEnabled);
     setCursor(Qt::IBeamCursor);
     setBackgroundRole(QPalette::Base);
+    setAcceptDrops(true);
     TextBoxEvents::adopt(this);
 }
 
@@ -358,6 +360,8 @@ void LongLineEdit::paintEvent(QPaintEvent*) {
     layout.draw(&painter, area.topLeft(), selections);
     if (hasFocus() && mCaretOn && mCursor >= mFirstShown && mCursor <= windowEnd)
         layout.drawCursor(&painter, area.topLeft(), unitAt(mCursor), 1);
+    if (mDropAt && *mDropAt >= mFirstShown && *mDropAt <= windowEnd)
+        layout.drawCursor(&painter, area.topLeft(), unitAt(*mDropAt), 1);
 }
 
 void LongLineEdit::keyPressEvent(QKeyEvent* event) {
@@ -449,12 +453,27 @@ void LongLineEdit::mousePressEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
-    moveCursor(indexAt(event->position().toPoint().x()),
-               (event->modifiers() & Qt::ShiftModifier) != 0);
+    const QPoint at = event->position().toPoint();
+    const std::uint64_t pressed = indexAt(at.x());
+    if (!(event->modifiers() & Qt::ShiftModifier) && hasSelectedText() &&
+        pressed >= std::min(mAnchor, mCursor) && pressed < std::max(mAnchor, mCursor)) {
+        mDrag.pressOnSelection(at);  // a drag, or a click if the mouse stays
+        return;
+    }
+    moveCursor(pressed, (event->modifiers() & Qt::ShiftModifier) != 0);
 }
 
 void LongLineEdit::mouseMoveEvent(QMouseEvent* event) {
     if ((event->buttons() & Qt::LeftButton) == 0) return;
+    if (mDrag.pressed()) {
+        if (!mDrag.startsWith(event->position().toPoint())) return;
+        const std::uint64_t from = std::min(mAnchor, mCursor);
+        const std::uint64_t to = std::max(mAnchor, mCursor);
+        if (mDrag.run(this, mText, from, to, JoinedText::Breaks::Kept, true) &&
+            std::min(mAnchor, mCursor) == from && std::max(mAnchor, mCursor) == to)
+            replaceSelection({});
+        return;
+    }
     const QRect area = textArea();
     const int x = event->position().toPoint().x();
     // Dragging past an edge walks the text along.
@@ -464,6 +483,61 @@ void LongLineEdit::mouseMoveEvent(QMouseEvent* event) {
         moveCursor(mText.nextPosition(std::max(mCursor, indexAt(area.right()))), true);
     else
         moveCursor(indexAt(x), true);
+}
+
+void LongLineEdit::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    // A click on the selection.
+    if (mDrag.pressed()) moveCursor(indexAt(mDrag.pressedAt().x()), false);
+    mDrag.release();
+}
+
+void LongLineEdit::dragEnterEvent(QDragEnterEvent* event) {
+    if (!event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    dragMoveEvent(event);
+}
+
+void LongLineEdit::dragMoveEvent(QDragMoveEvent* event) {
+    if (!event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    mDropAt = indexAt(event->position().toPoint().x());
+    event->acceptProposedAction();
+    update();
+}
+
+void LongLineEdit::dragLeaveEvent(QDragLeaveEvent* event) {
+    mDropAt.reset();
+    update();
+    event->accept();
+}
+
+void LongLineEdit::dropEvent(QDropEvent* event) {
+    mDropAt.reset();
+    update();
+    if (!event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    const std::uint64_t at = indexAt(event->position().toPoint().x());
+    const auto dragging = mDrag.dragging();
+    if (dragging && event->source() == this && event->proposedAction() == Qt::MoveAction) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+        const std::optional<TextMove> move = moveWithin(mText, dragging->from, dragging->to, at);
+        if (!move) return;  // onto itself
+        mDrag.movedHere();
+        replaceRange(move->from, move->to, move->bytes);
+        setCursorPosition(static_cast<qsizetype>(move->cursor));
+        return;
+    }
+    event->acceptProposedAction();
+    replaceRange(at, at, event->mimeData()->text().toStdString());
 }
 
 void LongLineEdit::mouseDoubleClickEvent(QMouseEvent* event) {

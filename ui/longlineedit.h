@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ui/joinedtext.h"
+#include "ui/textdrag.h"
 #include "ui/textboxaccessible.h"
 
 #include <QBasicTimer>
@@ -9,6 +10,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,9 +25,9 @@ namespace quillow {
 // hands the clipboard its text only when it is pasted. Positions are byte offsets into the
 // UTF-8 text. It edits as a line edit does:
 // typing, cursor keys with and without Shift, Home and End, Backspace and Delete, select
-// all, cut, copy, paste, undo and redo, mouse placement and drag selection, and a context
-// menu. There is no scroll bar. Accessibility tools see an editable text through
-// ui/textboxaccessible.h.
+// all, cut, copy, paste, undo and redo, mouse placement and drag selection, dragging the
+// selection away and dropping text in, and a context menu. There is no scroll bar. Accessibility
+// tools see an editable text through ui/textboxaccessible.h.
 class LongLineEdit : public QWidget {
     Q_OBJECT
 
@@ -76,7 +78,12 @@ class LongLineEdit : public QWidget {
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -121,6 +128,9 @@ class LongLineEdit : public QWidget {
     std::uint64_t mFirstShown = 0;
     bool mCaretOn = false;
     QBasicTimer mCaretTimer;
+    TextDrag mDrag;
+    // Where a drag over the box would drop, drawn as a caret.
+    std::optional<std::uint64_t> mDropAt;
     std::vector<Edit> mUndo;
     std::vector<Edit> mRedo;
     TextBoxEvents mEvents{this};

@@ -55,4 +55,8 @@ class WindowDriver {
     QWidget* mWindow = nullptr;
 };
 
+// Drops `text` on `target` at `at` as a drag from another program would, with the events of
+// its arrival and its drop; whether the target took it.
+bool dropText(QWidget& target, QPoint at, const QString& text);
+
 }  // namespace quillow::testing

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "ui/longlineedit.h"
 
+#include "support/windowdriver.h"
+
 #include <QApplication>
 #include <QClipboard>
+#include <QDrag>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +145,43 @@ TEST_F(LongLineEditTest, MousePlacesTheCursorAndDragSelects) {
     QTest::mouseMove(box, QPoint(box->width() - 3, 20));
     QTest::mouseRelease(box, Qt::LeftButton, Qt::NoModifier, QPoint(box->width() - 3, 20));
     EXPECT_EQ(box->selectedText(), box->text());
+}
+
+TEST_F(LongLineEditTest, DroppedTextGoesWhereItFallsAndAClickOnTheSelectionPlacesTheCursor) {
+    box->setText(QStringLiteral("abcdef"));
+    const QPoint atD(box->characterRect(3).left(), 20);
+    ASSERT_TRUE(testing::dropText(*box, atD, QStringLiteral("XY")));
+    EXPECT_EQ(box->text(), "abcXYdef");
+    EXPECT_EQ(box->cursorPosition(), 5);
+    box->undo();
+    EXPECT_EQ(box->text(), "abcdef");
+
+    box->setSelection(1, 4);
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(box->characterRect(2).left(), 20));
+    EXPECT_FALSE(box->hasSelectedText());
+    EXPECT_EQ(box->cursorPosition(), 2);
+}
+
+// A real drag from one box to the other moves the text. Qt's offscreen platform has no drag
+// and drop, so this runs on a display only (under Xvfb: DISPLAY=:n QT_QPA_PLATFORM=xcb).
+TEST_F(LongLineEditTest, DraggingTheSelectionIntoAnotherBoxMovesIt) {
+    if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
+        GTEST_SKIP() << "the offscreen platform has no drag and drop";
+    box->setText(QStringLiteral("abcdef"));
+    box->setSelection(1, 3);  // "bc"
+    const QPoint onB(box->characterRect(1).center().x(), 20);
+    const QPoint intoOther(20, 15);
+    QTimer::singleShot(0, box, [&] {
+        QTest::mouseMove(other, intoOther);
+        QTest::mouseMove(other, intoOther + QPoint(1, 0));
+        QTest::mouseRelease(other, Qt::LeftButton, Qt::NoModifier, intoOther + QPoint(1, 0));
+    });
+    QTimer::singleShot(5000, [] { QDrag::cancel(); });
+    QTest::mousePress(box, Qt::LeftButton, Qt::NoModifier, onB);
+    QTest::mouseMove(box, onB + QPoint(QApplication::startDragDistance() + 2, 0));
+    EXPECT_EQ(other->text(), "bc");
+    EXPECT_EQ(box->text(), "adef");
 }
 
 TEST_F(LongLineEditTest, TabMovesTheFocusOn) {

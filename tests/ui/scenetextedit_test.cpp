@@ -338,31 +338,19 @@ TEST_F(SceneTextEditTest, ClicksAndDragsPlaceTheCursorAndSelect) {
     EXPECT_EQ(box->selectedText(), "def");
 }
 
-// The events a drag from another program brings, dropped at `at` in the viewport.
-bool dropFromElsewhere(QWidget* viewport, QPoint at, const QString& text) {
-    QMimeData data;
-    data.setText(text);
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &enter);
-    if (!enter.isAccepted()) return false;
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &drop);
-    return drop.isAccepted();
-}
-
 TEST_F(SceneTextEditTest, TextDroppedFromElsewhereGoesWhereItFallsAndUndoesInOneStep) {
     show(Records{" abc ", " def "});
     placeCursorAt(5);
     const QPoint secondLine = box->cursorRect().center() + QPoint(1, 0);
     placeCursorAt(0);
-    ASSERT_TRUE(dropFromElsewhere(box->viewport(), secondLine, QStringLiteral("xy")));
+    ASSERT_TRUE(testing::dropText(*box->viewport(), secondLine, QStringLiteral("xy")));
     EXPECT_EQ(box->sceneText(), " abc xy def ");
     EXPECT_EQ(box->cursorPosition(), 7u);
     box->undo();
     EXPECT_EQ(box->sceneText(), " abc  def ");
 
     box->setReadOnly(true);
-    EXPECT_FALSE(dropFromElsewhere(box->viewport(), secondLine, QStringLiteral("xy")));
+    EXPECT_FALSE(testing::dropText(*box->viewport(), secondLine, QStringLiteral("xy")));
     EXPECT_EQ(box->sceneText(), " abc  def ");
 }
 
