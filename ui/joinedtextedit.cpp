@@ -1049,22 +1049,11 @@ void JoinedTextEdit::dropEvent(QDropEvent* event) {
         return;
     }
     const std::uint64_t at = global(spotAt(event->position().toPoint()));
-    const auto dragging = mDrag.dragging();
-    if (dragging && event->source() == this && event->proposedAction() == Qt::MoveAction) {
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-        const std::optional<TextMove> move = moveWithin(mText, dragging->from, dragging->to, at);
-        if (!move) return;  // onto itself
-        mDrag.movedHere();
-        replaceRange(locate(move->from, mText.paragraphAt(move->from)),
-                     locate(move->to, mText.paragraphAt(move->to)), move->bytes);
-        setCursorPosition(move->cursor);
-        return;
-    }
-    const std::string dropped = event->mimeData()->text().toStdString();
-    event->acceptProposedAction();
-    const Spot spot = locate(at, mText.paragraphAt(at));
-    replaceRange(spot, spot, dropped);
+    const auto change = mDrag.drop(*event, *this, mText, at);
+    if (!change) return;
+    replaceRange(locate(change->from, mText.paragraphAt(change->from)),
+                 locate(change->to, mText.paragraphAt(change->to)), change->bytes);
+    setCursorPosition(change->cursor);
 }
 
 }  // namespace quillow

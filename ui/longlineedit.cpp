@@ -524,20 +524,10 @@ void LongLineEdit::dropEvent(QDropEvent* event) {
         event->ignore();
         return;
     }
-    const std::uint64_t at = indexAt(event->position().toPoint().x());
-    const auto dragging = mDrag.dragging();
-    if (dragging && event->source() == this && event->proposedAction() == Qt::MoveAction) {
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-        const std::optional<TextMove> move = moveWithin(mText, dragging->from, dragging->to, at);
-        if (!move) return;  // onto itself
-        mDrag.movedHere();
-        replaceRange(move->from, move->to, move->bytes);
-        setCursorPosition(static_cast<qsizetype>(move->cursor));
-        return;
-    }
-    event->acceptProposedAction();
-    replaceRange(at, at, event->mimeData()->text().toStdString());
+    const auto change = mDrag.drop(*event, *this, mText, indexAt(event->position().toPoint().x()));
+    if (!change) return;
+    replaceRange(change->from, change->to, change->bytes);
+    setCursorPosition(static_cast<qsizetype>(change->cursor));
 }
 
 void LongLineEdit::mouseDoubleClickEvent(QMouseEvent* event) {

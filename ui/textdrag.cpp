@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QWidget>
 
 #include <algorithm>
@@ -31,16 +33,26 @@ bool TextDrag::run(QWidget* source, const JoinedText& text, std::uint64_t from, 
     return done == Qt::MoveAction && !mMovedHere;
 }
 
-std::optional<TextMove> moveWithin(const JoinedText& text, std::uint64_t from, std::uint64_t to,
-                                   std::uint64_t at) {
+std::optional<TextDrag::Change> TextDrag::drop(QDropEvent& event, const QObject& box,
+                                               const JoinedText& text, std::uint64_t at) {
+    if (!mDragging || event.source() != &box || event.proposedAction() != Qt::MoveAction) {
+        event.acceptProposedAction();
+        std::string dropped = event.mimeData()->text().toStdString();
+        const std::uint64_t end = at + dropped.size();
+        return Change{at, at, std::move(dropped), end};
+    }
+    event.setDropAction(Qt::MoveAction);
+    event.accept();
+    const auto [from, to] = *mDragging;
     if (at >= from && at <= to) return std::nullopt;
+    mMovedHere = true;
     const std::string moved = text.bytes(from, to);
-    TextMove move;
-    move.from = std::min(at, from);
-    move.to = std::max(at, to);
-    move.bytes = at < from ? moved + text.bytes(at, from) : text.bytes(to, at) + moved;
-    move.cursor = at < from ? at + moved.size() : at;
-    return move;
+    Change change;
+    change.from = std::min(at, from);
+    change.to = std::max(at, to);
+    change.bytes = at < from ? moved + text.bytes(at, from) : text.bytes(to, at) + moved;
+    change.cursor = at < from ? at + moved.size() : at;
+    return change;
 }
 
 }  // namespace quillow

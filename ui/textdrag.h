@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+class QDropEvent;
+class QObject;
 class QWidget;
 
 namespace quillow {
@@ -28,35 +30,33 @@ class TextDrag {
     void release() { mPressedAt.reset(); }
 
     // Drags `source`'s selection [from, to) of `text` (read as `breaks`) and waits for the drop.
-    // True when the selection should leave the box: moved to another program, not within it.
+    // True when the selection should leave the box: moved to another box or program.
     bool run(QWidget* source, const JoinedText& text, std::uint64_t from, std::uint64_t to,
              JoinedText::Breaks breaks, bool canMove);
 
-    // The range being dragged from this box, while its drag runs.
+    // The change a drop makes: the bytes [from, to) become `bytes`, and the cursor goes to
+    // `cursor`, after what was dropped.
+    struct Change {
+        std::uint64_t from = 0;
+        std::uint64_t to = 0;
+        std::string bytes;
+        std::uint64_t cursor = 0;
+    };
+    // A drop at `at` on `box`, which holds `text`. The box's own drag moves its text there, in
+    // one change from the nearer of the two places to the farther so that one undo puts it
+    // back; any other drop's text goes in at `at`. Accepts the event; none when nothing
+    // changes (the box's text dropped onto itself).
+    std::optional<Change> drop(QDropEvent& event, const QObject& box, const JoinedText& text,
+                               std::uint64_t at);
+
+  private:
     struct Range {
         std::uint64_t from = 0;
         std::uint64_t to = 0;
     };
-    std::optional<Range> dragging() const { return mDragging; }
-    // A drop in the box moved the text itself, so it must not leave again.
-    void movedHere() { mMovedHere = true; }
-
-  private:
     std::optional<QPoint> mPressedAt;
-    std::optional<Range> mDragging;
-    bool mMovedHere = false;
+    std::optional<Range> mDragging;  // while the box's own drag runs
+    bool mMovedHere = false;         // a drop on the box itself moved the text already
 };
-
-// The change that moves `text`'s bytes [from, to) to `at`: a range and the bytes that replace
-// it, from the nearer of the two places to the farther, so that one undo puts it back. None
-// when `at` lies within what is moved. `cursor` is where the moved text ends afterwards.
-struct TextMove {
-    std::uint64_t from = 0;
-    std::uint64_t to = 0;
-    std::string bytes;
-    std::uint64_t cursor = 0;
-};
-std::optional<TextMove> moveWithin(const JoinedText& text, std::uint64_t from, std::uint64_t to,
-                                   std::uint64_t at);
 
 }  // namespace quillow
