@@ -8,8 +8,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QPointer>
 #include <QStyle>
@@ -242,6 +244,36 @@ void LineEdit::replaceText(qsizetype from, qsizetype count, const QString& text)
     } else {
         replaceAtOnce(from, count, text);
     }
+}
+
+// The line edit would find the drop's place through its layout of the whole text, and insert
+// a long text a character at a time for undo.
+void LineEdit::dragMoveEvent(QDragMoveEvent* event) {
+    if (!mLong) {
+        QLineEdit::dragMoveEvent(event);
+        return;
+    }
+    if (isReadOnly() || !event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    moveTo(positionAt(event->position().toPoint()), false);  // the caret shows where it drops
+    event->acceptProposedAction();
+}
+
+void LineEdit::dropEvent(QDropEvent* event) {
+    if (isReadOnly() || !event->mimeData()->hasText()) {
+        QLineEdit::dropEvent(event);
+        return;
+    }
+    const QString dropped = event->mimeData()->text();
+    if (!mLong && text().size() + dropped.size() < kLongText) {
+        QLineEdit::dropEvent(event);
+        return;
+    }
+    const qsizetype at = positionAt(event->position().toPoint());
+    event->acceptProposedAction();
+    replaceText(at, 0, dropped);
 }
 
 void LineEdit::keyPressEvent(QKeyEvent* event) {

@@ -14,9 +14,10 @@ namespace quillow {
 // program busy. From kLongText characters on this box shows its text through an empty
 // display text, and lays out, paints and hit-tests only the stretch in view; a paste that
 // makes the text long, and any edit of a long selection, replace it in one step that undo
-// does not keep, and copy hands the clipboard its text only when it is pasted. Shorter texts
-// behave exactly as in a QLineEdit. Accessibility tools read the text through the box's own
-// interface (ui/textboxaccessible.h), which the empty display text does not hide.
+// does not keep, and copy hands the clipboard its text only when it is pasted; a drop is
+// such a paste where it falls. Shorter texts behave exactly as in a QLineEdit. Accessibility tools
+// read the text through the box's own interface (ui/textboxaccessible.h), which the empty display
+// text does not hide.
 //
 // No Q_OBJECT: the class adds no signal or property, and stays a QLineEdit to anything that
 // asks for the kind of control.
@@ -47,6 +48,8 @@ class LineEdit : public QLineEdit {
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void followLength();

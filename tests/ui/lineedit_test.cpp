@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/lineedit.h"
 
+#include "support/windowdriver.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QSignalSpy>
@@ -61,6 +63,17 @@ TEST_F(LineEditTest, APastedTextOfMegabytesIsShownAStretchAtATime) {
     // Typing over the long text replaced it in one step, which undo does not keep.
     QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(box.text(), "1");
+}
+
+// Text1's records dragged into "# of Trees": a long text dropped in goes in at once, as a
+// paste of it does, and so does a drop onto a long text.
+TEST_F(LineEditTest, ALongTextDroppedInGoesInAtOnce) {
+    const QString dropped(100'000, u'7');
+    ASSERT_TRUE(testing::dropText(box, QPoint(box.width() - 3, 9), dropped));
+    EXPECT_EQ(box.text(), u'5' + dropped);
+    EXPECT_TRUE(box.showsStretch());
+    ASSERT_TRUE(testing::dropText(box, QPoint(2, 9), QStringLiteral("x")));
+    EXPECT_EQ(box.text(), u'x' + (u'5' + dropped));
 }
 
 // With a long text the box edits by its own keys; runs of them, drawn from a fixed seed, do
