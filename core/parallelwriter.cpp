@@ -235,7 +235,7 @@ class SlotWriter {
             mTotal += mRuns[r].length();
         }
         if (mTotal <= mText.size()) return;
-        // Longer than every guess: the string grows, and the slots move with it.
+        // Longer than the guesses together: the string grows, and the slots move with it.
         try {
             if (mTotal + mSparePerRecord * mCount > mText.capacity())
                 mText.reserve(mTotal + mSparePerRecord * mCount);
