@@ -85,10 +85,11 @@ std::size_t guessedLength(const detail::RecordRun& run, const detail::RunWriter&
     return guess < 0x1p48 ? static_cast<std::size_t>(guess) : 0;
 }
 
-// Parts of a phase handed to whichever thread of the team asks next.
+// Parts of a phase handed to whichever thread of the team asks next, from `first` on; the
+// parts before it are kept for threads that take them as their own.
 class PartCounter {
   public:
-    explicit PartCounter(std::size_t parts) : mParts(parts) {}
+    explicit PartCounter(std::size_t parts, std::size_t first = 0) : mParts(parts), mNext(first) {}
     template <class Work>
     void take(const Work& work) {
         for (std::size_t part; (part = mNext.fetch_add(1, std::memory_order_relaxed)) < mParts;)
@@ -97,7 +98,7 @@ class PartCounter {
 
   private:
     std::size_t mParts;
-    std::atomic<std::size_t> mNext{0};
+    std::atomic<std::size_t> mNext;
 };
 
 // Several runs written into their slots of one string, then moved to their places. One team
@@ -130,7 +131,11 @@ class SlotWriter {
         const unsigned team = mThreads + kMappingThreads;
         PartCounter guesses(mRuns.size());
         PartCounter mapping(mRuns.size());
-        PartCounter writing(mRuns.size());
+        // Each writer's first run is its own, so that every thread asked for writes however
+        // the system schedules them: writer k's is run k - 1, and the first thread's the last
+        // run, which it sizes last. The runs between go to whichever writer is free.
+        const std::size_t lastRun = mRuns.size() - 1;
+        PartCounter writing(lastRun, mThreads - 1);
         PartCounter saving(mRuns.size());
         PartCounter moving(mRuns.size());
         // Between phases one thread does what needs all of the last phase; it must not throw.
@@ -149,6 +154,7 @@ class SlotWriter {
                     mapping.take([&](std::size_t r) { mapSlot(r); });
                 } else {
                     if (thread == 0) sizeSlots();
+                    writeRun(thread == 0 ? lastRun : thread - kMappingThreads - 1);
                     writing.take([&](std::size_t r) { writeRun(r); });
                 }
             }
