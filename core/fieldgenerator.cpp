@@ -182,7 +182,7 @@ PlacedFieldRecords drawPlacedFieldRecords(const FieldSettings& s, std::int64_t c
     // if their first candidates fit: their cells are asked for two records early.
     const bool lookAhead = grid && !s.useMultipleObjects;
     const auto drawsPerRecord =
-        static_cast<unsigned>(4 + (options.rotation > 0 ? 1 : 0) + (options.tilt > 0 ? 2 : 0));
+        static_cast<unsigned>(kValuesPerRecord + orientationValues(options));
     const auto x = [&](float r) { return static_cast<double>(r) * s.fieldX - s.fieldX / 2; };
     const auto y = [&](float r) { return static_cast<double>(r) * s.fieldY - s.fieldY / 2; };
     for (std::int64_t k = 0; k < count; ++k) {
@@ -208,11 +208,16 @@ PlacedFieldRecords drawPlacedFieldRecords(const FieldSettings& s, std::int64_t c
 }
 
 SceneText drawAndWriteFieldText(const FieldSettings& s, std::int64_t count,
-                                const ObjectNameList& names, RandomSource& random,
-                                unsigned threads) {
+                                const ObjectNameList& names, RandomSource& random, unsigned threads,
+                                const PlacementOptions& options) {
     const auto inOrder = [&] {
-        const std::vector<FieldRecord> records = drawFieldRecords(s, count, names, random);
-        return writeFieldText(records, s.castShadow, s.receiveShadows);
+        if (!options.orients()) {
+            const std::vector<FieldRecord> records = drawFieldRecords(s, count, names, random);
+            return writeFieldText(records, s.castShadow, s.receiveShadows);
+        }
+        const PlacedFieldRecords placed = drawPlacedFieldRecords(s, count, names, random, options);
+        return writeFieldText(placed.records, s.castShadow, s.receiveShadows, placed.orientations,
+                              options);
     };
     // A name pick reseeds from the clock: its records can only be drawn one after another.
     if (s.useMultipleObjects || count <= 0) return inOrder();
@@ -220,12 +225,13 @@ SceneText drawAndWriteFieldText(const FieldSettings& s, std::int64_t count,
     const auto records = static_cast<std::size_t>(count);
     const Pcg32 start = random.stream();
     const std::string_view name = recordName(false, names, random);
+    const std::uint64_t valuesPerRecord = kValuesPerRecord + orientationValues(options);
     try {
         SceneText scene = writeRecordsInRuns(
             records,
             [&](std::size_t begin) {
                 Pcg32 stream = start;
-                stream.advance(begin * kValuesPerRecord);
+                stream.advance(begin * valuesPerRecord);
                 return stream;
             },
             [&](Pcg32& stream, std::string& text, std::size_t k) {
@@ -234,18 +240,16 @@ SceneText drawAndWriteFieldText(const FieldSettings& s, std::int64_t count,
                 r.x = static_cast<double>(stream.nextRandom()) * s.fieldX - s.fieldX / 2;
                 r.y = static_cast<double>(stream.nextRandom()) * s.fieldY - s.fieldY / 2;
                 drawAfterPosition(r, s, static_cast<std::int64_t>(k), stream);
-                appendObjectElement(text, FieldElementValues{static_cast<std::int64_t>(k),
-                                                             r.name,
-                                                             r.x,
-                                                             r.altitude,
-                                                             r.y,
-                                                             r.scale,
-                                                             s.castShadow,
-                                                             s.receiveShadows,
-                                                             {}});
+                std::optional<Orientation> orientation;
+                if (options.orients())
+                    orientation = orientationOf(drawOrientationDraws(options, stream), options);
+                appendObjectElement(
+                    text,
+                    FieldElementValues{static_cast<std::int64_t>(k), r.name, r.x, r.altitude, r.y,
+                                       r.scale, s.castShadow, s.receiveShadows, orientation});
             },
             threads == 0 ? writerThreads(records) : threads, kFileCharactersPerRecord);
-        random.advance(records * kValuesPerRecord);
+        random.advance(records * valuesPerRecord);
         return scene;
     } catch (const TooLargeError&) {
         throw;
@@ -408,8 +412,9 @@ FieldOutput FieldGenerator::run() {
     std::int64_t records = count.records;  // fewer when the spacing leaves no room
     if (count.records > 0) {
         try {
-            if (!mPlacement.spaces() && !mPlacement.orients()) {
-                scene = drawAndWriteFieldText(settings, count.records, mNames, random);
+            if (!mPlacement.spaces()) {
+                scene =
+                    drawAndWriteFieldText(settings, count.records, mNames, random, 0, mPlacement);
             } else {
                 const PlacedFieldRecords placed =
                     drawPlacedFieldRecords(settings, count.records, mNames, random, mPlacement);

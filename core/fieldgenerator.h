@@ -126,14 +126,16 @@ SceneText writeFieldText(std::span<const FieldRecord> records, bool castShadow, 
                          const PlacementOptions& options = {});
 
 // drawFieldRecords, then writeFieldText, with the same text and the source left where they
-// leave it. Without name picks every record takes four values, so the records are drawn
+// leave it; with `options` that orient but do not space, drawPlacedFieldRecords and
+// writeFieldText with its orientations. Without name picks every record takes the same
+// number of values (four, and one or two for the orientation), so the records are drawn
 // where they are written, on the writer's threads, each from the random stream moved ahead
 // to its first value. A record that fails is drawn again in order, so that the failure and
 // the source after it are those of drawing in order.
 // `threads` 0 takes writerThreads' choice.
 SceneText drawAndWriteFieldText(const FieldSettings& settings, std::int64_t count,
                                 const ObjectNameList& names, RandomSource& random,
-                                unsigned threads = 0);
+                                unsigned threads = 0, const PlacementOptions& options = {});
 
 // The saved file's bytes: per record a double quote, the record, a double quote, CR LF.
 // Reuses the scene's buffer.

@@ -81,16 +81,6 @@ Orientation orientationFor(double headingDegrees, double tiltDegrees, double til
             static_cast<float>(q.z / length), static_cast<float>(q.w / length)};
 }
 
-OrientationDraws drawOrientationDraws(const PlacementOptions& o, RandomSource& random) {
-    OrientationDraws d;
-    if (o.rotation > 0) d.heading = random.nextRandom();
-    if (o.tilt > 0) {
-        d.axis = random.nextRandom();
-        d.lean = random.nextRandom();
-    }
-    return d;
-}
-
 Orientation orientationOf(const OrientationDraws& d, const PlacementOptions& o) {
     const double heading = o.rotation > 0 ? (static_cast<double>(d.heading) - 0.5) * o.rotation : 0;
     const double axis = static_cast<double>(d.axis) * 360.0;

@@ -83,7 +83,21 @@ struct OrientationDraws {
     float axis = 0;
     float lean = 0;
 };
-OrientationDraws drawOrientationDraws(const PlacementOptions& options, RandomSource& random);
+// From the program's source or a stream of it.
+template <class Random>
+OrientationDraws drawOrientationDraws(const PlacementOptions& options, Random& random) {
+    OrientationDraws d;
+    if (options.rotation > 0) d.heading = random.nextRandom();
+    if (options.tilt > 0) {
+        d.axis = random.nextRandom();
+        d.lean = random.nextRandom();
+    }
+    return d;
+}
+// The values drawOrientationDraws takes.
+inline unsigned orientationValues(const PlacementOptions& options) {
+    return (options.rotation > 0 ? 1 : 0) + (options.tilt > 0 ? 2 : 0);
+}
 // The heading uniform over [-rotation/2, rotation/2), the lean's axis uniform over the circle
 // and its angle uniform over [0, tilt].
 Orientation orientationOf(const OrientationDraws& draws, const PlacementOptions& options);

@@ -258,6 +258,7 @@ struct ParallelCase {
     std::int64_t count;
     unsigned threads;
     AltitudeSurface surface;
+    PlacementOptions options = {};
 };
 
 class DrawnWhereWritten : public ::testing::TestWithParam<ParallelCase> {};
@@ -265,14 +266,15 @@ class DrawnWhereWritten : public ::testing::TestWithParam<ParallelCase> {};
 // Every value and its order as drawing in order gives them, for any count and threads; and
 // the source stands where drawing in order leaves it.
 TEST_P(DrawnWhereWritten, GivesTheTextAndSourceOfDrawingInOrder) {
-    const auto [count, threads, surface] = GetParam();
+    const auto [count, threads, surface, options] = GetParam();
     const FieldSettings s = drawnSettings(surface);
     const ObjectNameList names;
     RandomSource inOrder;
-    const SceneText expected =
-        writeFieldText(drawFieldRecords(s, count, names, inOrder), s.castShadow, s.receiveShadows);
+    const PlacedFieldRecords placed = drawPlacedFieldRecords(s, count, names, inOrder, options);
+    const SceneText expected = writeFieldText(placed.records, s.castShadow, s.receiveShadows,
+                                              placed.orientations, options);
     RandomSource random;
-    const SceneText scene = drawAndWriteFieldText(s, count, names, random, threads);
+    const SceneText scene = drawAndWriteFieldText(s, count, names, random, threads, options);
     EXPECT_TRUE(scene.text == expected.text);
     EXPECT_EQ(scene.recordEnds, expected.recordEnds);
     EXPECT_EQ(random.stream(), inOrder.stream());
@@ -286,14 +288,28 @@ std::vector<ParallelCase> parallelCases() {
     for (const AltitudeSurface surface : {AltitudeSurface::Sine, AltitudeSurface::ParabolicPit,
                                           AltitudeSurface::Cubic, AltitudeSurface::ParabolicHill})
         cases.push_back({10'000, 8, surface});
+    // Orientations without spacing: one or two values more a record.
+    PlacementOptions rotation;
+    rotation.rotation = 360;
+    PlacementOptions tilt;
+    tilt.tilt = 5;
+    PlacementOptions both = rotation;
+    both.tilt = 30;
+    for (const PlacementOptions& options : {rotation, tilt, both})
+        for (const std::int64_t count : {1, 4097, 20'011})
+            for (const unsigned threads : {1u, 7u, 16u})
+                cases.push_back({count, threads, AltitudeSurface::Sine, options});
     return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, DrawnWhereWritten, ::testing::ValuesIn(parallelCases()),
                          [](const auto& info) {
+                             const PlacementOptions& o = info.param.options;
                              return std::to_string(info.param.count) + "_records_" +
                                     std::to_string(info.param.threads) + "_threads_surface" +
-                                    std::to_string(static_cast<int>(info.param.surface));
+                                    std::to_string(static_cast<int>(info.param.surface)) +
+                                    (o.rotation > 0 ? "_rotated" : "") +
+                                    (o.tilt > 0 ? "_tilted" : "");
                          });
 
 // The scale of a record beyond a double: the failure of that record, as drawing in order
