@@ -125,6 +125,30 @@ void BM_FieldRunPlaced1M(benchmark::State& state) {
 }
 BENCHMARK(BM_FieldRunPlaced1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// A million records with rotation and tilt but no spacing: drawn where they are written, as a
+// run with every option off is.
+void BM_FieldRunOriented1M(benchmark::State& state) {
+    DefaultWindow window("999999");
+    PlacementOptions oriented;
+    oriented.rotation = 360;
+    oriented.tilt = 5;
+    ObjectNameList names;
+    double seconds = 0;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        RandomSource random;
+        FieldGenerator generator(window.inputs, window, names, random, window);
+        generator.setPlacement(oriented);
+        const auto start = Clock::now();
+        FieldOutput output = generator.run();
+        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        bytes = output.scene.text.size();
+        benchmark::DoNotOptimize(output.scene.text.data());
+    }
+    bench::setCopyCounters(state, seconds / static_cast<double>(state.iterations()), bytes);
+}
+BENCHMARK(BM_FieldRunOriented1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
 }  // namespace
 }  // namespace quillow
 
