@@ -85,22 +85,6 @@ std::size_t guessedLength(const detail::RecordRun& run, const detail::RunWriter&
     return guess < 0x1p48 ? static_cast<std::size_t>(guess) : 0;
 }
 
-// Parts of a phase handed to whichever thread of the team asks next, from `first` on; the
-// parts before it are kept for threads that take them as their own.
-class PartCounter {
-  public:
-    explicit PartCounter(std::size_t parts, std::size_t first = 0) : mParts(parts), mNext(first) {}
-    template <class Work>
-    void take(const Work& work) {
-        for (std::size_t part; (part = mNext.fetch_add(1, std::memory_order_relaxed)) < mParts;)
-            work(part);
-    }
-
-  private:
-    std::size_t mParts;
-    std::atomic<std::size_t> mNext;
-};
-
 // Several runs written into their slots of one string, then moved to their places. One team
 // of threads does every phase, so that threads start once:
 //   1. the writers guess the runs' lengths, which gives the slots;

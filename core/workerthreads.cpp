@@ -55,11 +55,10 @@ void runParts(unsigned threads, std::size_t parts, const std::function<void(std:
     const auto workers = static_cast<unsigned>(std::min<std::size_t>(threads, parts));
     // Each thread's first part is its own, so that every thread asked for takes part even
     // when the first to start could take them all; the rest go to whichever is free.
-    std::atomic<std::size_t> next{workers};
+    PartCounter rest(parts, workers);
     runOnThreads(workers, [&](unsigned worker) {
         work(worker);
-        for (std::size_t part; (part = next.fetch_add(1, std::memory_order_relaxed)) < parts;)
-            work(part);
+        rest.take(work);
     });
 }
 

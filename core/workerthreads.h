@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 
@@ -17,6 +18,23 @@ void runOnThreads(unsigned n, const std::function<void(unsigned)>& work);
 // threads wait for each other; false, without calling `work`, when the system cannot start
 // them all. `work` must not throw.
 bool runTeam(unsigned n, const std::function<void(unsigned)>& work);
+
+// Parts of some work handed to whichever thread asks next, from `first` on; the parts before
+// it are kept for threads that take them as their own.
+class PartCounter {
+  public:
+    explicit PartCounter(std::size_t parts, std::size_t first = 0) : mParts(parts), mNext(first) {}
+    // Calls work(part) for each next part not yet taken, until none is left.
+    template <class Work>
+    void take(const Work& work) {
+        for (std::size_t part; (part = mNext.fetch_add(1, std::memory_order_relaxed)) < mParts;)
+            work(part);
+    }
+
+  private:
+    std::size_t mParts;
+    std::atomic<std::size_t> mNext;
+};
 
 // Runs work(part) for every part below `parts` on up to `threads` threads, the calling thread
 // one of them: thread i first part i, then each the next part not yet taken, so that a thread
