@@ -4,8 +4,8 @@
 // middle), which scans the text once, against a copy of the text ("vs_copy", target 4); and a
 // keystroke with the tool listening (its events included), against 16 ms ("of_target").
 #include "paintwatch.h"
-#include "ui/scenetextedit.h"
-#include "ui/textboxaccessible.h"
+#include "textbox/scenetextedit.h"
+#include "textbox/textboxaccessible.h"
 
 #include <QAccessible>
 #include <QKeyEvent>

@@ -3,7 +3,7 @@
 // loop writing the same number of bytes of the same records to /dev/null through a stdio
 // buffer: what any program printing the text must pay.
 #include "cli/commandline.h"
-#include "core/fieldstream.h"
+#include "field/fieldstream.h"
 
 #include <benchmark/benchmark.h>
 

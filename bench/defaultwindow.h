@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/dialogs.h"
-#include "core/fieldinputs.h"
+#include "field/fieldinputs.h"
 #include "core/filewriter.h"
 
 #include <stdexcept>

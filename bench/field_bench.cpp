@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // A whole "Generate Field" run into text, beside the cost of only copying its bytes.
-#include "core/fieldgenerator.h"
+#include "field/fieldgenerator.h"
 #include "core/parallelwriter.h"
 #include "core/placement.h"
 #include "copytiming.h"

@@ -3,7 +3,7 @@
 // memory from outside (scripts/bench-memory.sh runs it under /usr/bin/time -v). The argument
 // is the number of records; 0 starts and ends without a run, for the idle size. Prints the
 // size of the text it made.
-#include "core/fieldgenerator.h"
+#include "field/fieldgenerator.h"
 #include "defaultwindow.h"
 
 #include <cstdio>

@@ -6,7 +6,7 @@
 #include "paintwatch.h"
 #include "support/windowdriver.h"
 #include "ui/form1.h"
-#include "ui/scenetextedit.h"
+#include "textbox/scenetextedit.h"
 
 #include <QAbstractButton>
 #include <QApplication>

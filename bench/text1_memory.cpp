@@ -5,7 +5,7 @@
 // while the run is shown, and after select all and copy.
 #include "core/dialogs.h"
 #include "ui/form1.h"
-#include "ui/scenetextedit.h"
+#include "textbox/scenetextedit.h"
 
 #include <QAbstractButton>
 #include <QApplication>

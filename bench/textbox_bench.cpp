@@ -12,9 +12,9 @@
 #include "support/windowdriver.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
-#include "ui/longlineedit.h"
-#include "ui/richtextbox.h"
-#include "ui/scenetextedit.h"
+#include "textbox/longlineedit.h"
+#include "textbox/richtextbox.h"
+#include "textbox/scenetextedit.h"
 
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>

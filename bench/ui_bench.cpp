@@ -10,8 +10,8 @@
 #include "heightmap/mapgenerator.h"
 #include "heightmap/picture.h"
 #include "ui/form2.h"
-#include "ui/longlineedit.h"
-#include "ui/richtextbox.h"
+#include "textbox/longlineedit.h"
+#include "textbox/richtextbox.h"
 
 #include <QAbstractButton>
 #include <QApplication>

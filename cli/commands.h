@@ -4,7 +4,7 @@
 // reads as the window's box would.
 #pragma once
 
-#include "core/fieldstream.h"
+#include "field/fieldstream.h"
 
 #include <optional>
 #include <ostream>

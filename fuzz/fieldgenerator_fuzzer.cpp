@@ -3,11 +3,11 @@
 // dialog answers: a run asks its questions in order and gives exactly the records its count
 // asks for, each in the exact frame and within the field, shown or saved as quoted lines;
 // or it fails with a Failure that names the field, before any question, and writes nothing.
-#include "core/fieldgenerator.h"
+#include "field/fieldgenerator.h"
 
-#include "core/altitude.h"
+#include "field/altitude.h"
 #include "core/failure.h"
-#include "core/fieldinputs.h"
+#include "field/fieldinputs.h"
 #include "core/numbers.h"
 #include "fuzz/fuzzcheck.h"
 #include "fuzz/fuzzdialogs.h"

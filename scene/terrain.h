@@ -3,7 +3,7 @@
 // is (x, altitude, y), and the scene's up axis is the middle coordinate.
 #pragma once
 
-#include "core/altitude.h"
+#include "field/altitude.h"
 #include "heightmap/heightmap.h"
 #include "heightmap/terrainheight.h"
 

@@ -2,15 +2,15 @@
 #include "ui/form1.h"
 
 #include "core/failure.h"
-#include "core/fieldgenerator.h"
+#include "field/fieldgenerator.h"
 #include "core/memorybudget.h"
 #include "core/numbers.h"
 #include "ui/controlfactory.h"
-#include "ui/lineedit.h"
+#include "textbox/lineedit.h"
 #include "ui/placementactions.h"
 #include "ui/qtdialogs.h"
 #include "ui/savefilewriter.h"
-#include "ui/scenetextedit.h"
+#include "textbox/scenetextedit.h"
 #include "ui/twips.h"
 
 #include <QButtonGroup>

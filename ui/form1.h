@@ -8,7 +8,7 @@
 // its own), every save through a FileWriter (SaveFileWriter likewise).
 
 #include "core/dialogs.h"
-#include "core/fieldinputs.h"
+#include "field/fieldinputs.h"
 #include "core/filewriter.h"
 #include "core/objectnamelist.h"
 #include "core/randomsource.h"

@@ -7,14 +7,14 @@
 #include "heightmap/mapgenerator.h"
 #include "heightmap/pointdump.h"
 #include "ui/controlfactory.h"
-#include "ui/lineedit.h"
-#include "ui/longlineedit.h"
+#include "textbox/lineedit.h"
+#include "textbox/longlineedit.h"
 #include "ui/mapactions.h"
 #include "ui/maphistory.h"
 #include "ui/picturebox.h"
 #include "ui/placementactions.h"
 #include "ui/qtdialogs.h"
-#include "ui/richtextbox.h"
+#include "textbox/richtextbox.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/commandline.h"
 #include "ui/quillowapp.h"
-#include "ui/textboxaccessible.h"
+#include "textbox/textboxaccessible.h"
 
 #include <QApplication>
 #include <QSettings>

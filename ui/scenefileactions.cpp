@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/scenefileactions.h"
 
-#include "core/altitude.h"
+#include "field/altitude.h"
 #include "core/failure.h"
 #include "core/numbers.h"
 #include "heightmap/mapgenerator.h"
@@ -10,9 +10,9 @@
 #include "scene/sceneedit.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
-#include "ui/longlineedit.h"
+#include "textbox/longlineedit.h"
 #include "ui/savefilewriter.h"
-#include "ui/scenetextedit.h"
+#include "textbox/scenetextedit.h"
 
 #include <QAction>
 #include <QCheckBox>

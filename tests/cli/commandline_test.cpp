@@ -3,8 +3,8 @@
 
 #include "clitest.h"
 #include "core/failure.h"
-#include "core/fieldgenerator.h"
-#include "core/fieldinputs.h"
+#include "field/fieldgenerator.h"
+#include "field/fieldinputs.h"
 #include "heightmap/mapgenerator.h"
 #include "heightmap/mapinputs.h"
 #include "heightmap/picture.h"

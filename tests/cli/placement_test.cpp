@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The placement options on the command line: the same runs the windows make with them.
 #include "clitest.h"
-#include "core/fieldgenerator.h"
+#include "field/fieldgenerator.h"
 #include "core/placement.h"
 #include "heightmap/mapgenerator.h"
 #include "heightmap/picture.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Runs with placement options read back by the scene file's reader: every record, with its
 // orientation where the run turned it.
-#include "core/fieldgenerator.h"
+#include "field/fieldgenerator.h"
 #include "scene/records.h"
 #include "support/fakes.h"
 

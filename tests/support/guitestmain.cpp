@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The main of every window test: one QApplication for all cases.
-#include "ui/textboxaccessible.h"
+#include "textbox/textboxaccessible.h"
 
 #include <QApplication>
 #include <QSettings>

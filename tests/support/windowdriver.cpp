@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "support/windowdriver.h"
 
-#include "ui/longlineedit.h"
-#include "ui/richtextbox.h"
-#include "ui/scenetextedit.h"
+#include "textbox/longlineedit.h"
+#include "textbox/richtextbox.h"
+#include "textbox/scenetextedit.h"
 
 #include <QAbstractButton>
 #include <QApplication>

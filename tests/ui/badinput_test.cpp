@@ -5,12 +5,12 @@
 #include "ui/form1.h"
 
 #include "core/failure.h"
-#include "core/fieldgenerator.h"
+#include "field/fieldgenerator.h"
 #include "hostiletexts.h"
 #include "scenereader.h"
 #include "support/fakes.h"
 #include "support/windowdriver.h"
-#include "ui/scenetextedit.h"
+#include "textbox/scenetextedit.h"
 
 #include <QAbstractButton>
 #include <QApplication>

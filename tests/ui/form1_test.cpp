@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "ui/form1.h"
 
-#include "core/fieldgenerator.h"
+#include "field/fieldgenerator.h"
 #include "filesizelimit.h"
 #include "focuschain.h"
 #include "support/fakes.h"
 #include "support/windowdriver.h"
-#include "ui/scenetextedit.h"
+#include "textbox/scenetextedit.h"
 
 #include <QAbstractButton>
 #include <QApplication>

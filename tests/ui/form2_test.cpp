@@ -8,10 +8,10 @@
 #include "support/fakes.h"
 #include "support/windowdriver.h"
 #include "ui/form1.h"
-#include "ui/longlineedit.h"
+#include "textbox/longlineedit.h"
 #include "ui/picturebox.h"
 #include "ui/quillowapp.h"
-#include "ui/richtextbox.h"
+#include "textbox/richtextbox.h"
 
 #include <QAbstractButton>
 #include <QApplication>

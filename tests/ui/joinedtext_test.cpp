@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "ui/joinedtext.h"
+#include "textbox/joinedtext.h"
 
-#include "ui/lazymimedata.h"
+#include "textbox/lazymimedata.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ui/lineedit.h"
+#include "textbox/lineedit.h"
 
 #include "support/windowdriver.h"
 

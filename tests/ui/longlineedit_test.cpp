@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ui/longlineedit.h"
+#include "textbox/longlineedit.h"
 
 #include "support/windowdriver.h"
 

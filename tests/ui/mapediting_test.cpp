@@ -10,7 +10,7 @@
 #include "support/fakes.h"
 #include "support/windowdriver.h"
 #include "ui/form1.h"
-#include "ui/longlineedit.h"
+#include "textbox/longlineedit.h"
 #include "ui/mapactions.h"
 #include "ui/maphistory.h"
 #include "ui/mapview.h"

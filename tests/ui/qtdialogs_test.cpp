@@ -2,11 +2,11 @@
 // The real QInputDialog and QMessageBox, driven by real key presses and clicks.
 #include "ui/qtdialogs.h"
 
-#include "core/fieldgenerator.h"
+#include "field/fieldgenerator.h"
 #include "modaldriver.h"
 #include "support/windowdriver.h"
 #include "ui/form1.h"
-#include "ui/scenetextedit.h"
+#include "textbox/scenetextedit.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -10,9 +10,9 @@
 #include "support/windowdriver.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
-#include "ui/longlineedit.h"
+#include "textbox/longlineedit.h"
 #include "ui/quillowapp.h"
-#include "ui/scenetextedit.h"
+#include "textbox/scenetextedit.h"
 
 #include <QAction>
 #include <QCheckBox>

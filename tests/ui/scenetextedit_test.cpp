@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "ui/scenetextedit.h"
+#include "textbox/scenetextedit.h"
 
-#include "core/fieldgenerator.h"
+#include "field/fieldgenerator.h"
 #include "support/fakes.h"
 #include "support/windowdriver.h"
 #include "ui/form1.h"

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "ui/textboxaccessible.h"
+#include "textbox/textboxaccessible.h"
 
-#include "ui/lineedit.h"
-#include "ui/longlineedit.h"
-#include "ui/richtextbox.h"
-#include "ui/scenetextedit.h"
+#include "textbox/lineedit.h"
+#include "textbox/longlineedit.h"
+#include "textbox/richtextbox.h"
+#include "textbox/scenetextedit.h"
 
 #include <QAccessible>
 #include <QLineEdit>

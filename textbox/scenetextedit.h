@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "ui/joinedtextedit.h"
+#include "textbox/joinedtextedit.h"
 
 #include <cstddef>
 #include <span>

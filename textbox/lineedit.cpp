@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "ui/lineedit.h"
+#include "textbox/lineedit.h"
 
-#include "ui/lazymimedata.h"
-#include "ui/linemotion.h"
-#include "ui/textboxaccessible.h"
+#include "textbox/lazymimedata.h"
+#include "textbox/linemotion.h"
+#include "textbox/textboxaccessible.h"
 
 #include <QApplication>
 #include <QClipboard>

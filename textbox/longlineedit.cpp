@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "ui/longlineedit.h"
+#include "textbox/longlineedit.h"
 
-#include "ui/edithistory.h"
-#include "ui/lazymimedata.h"
-#include "ui/linemotion.h"
+#include "textbox/edithistory.h"
+#include "textbox/lazymimedata.h"
+#include "textbox/linemotion.h"
 
 #include <QApplication>
 #include <QClipboard>

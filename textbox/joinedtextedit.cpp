@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "ui/joinedtextedit.h"
+#include "textbox/joinedtextedit.h"
 
-#include "ui/edithistory.h"
-#include "ui/lazymimedata.h"
+#include "textbox/edithistory.h"
+#include "textbox/lazymimedata.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ui/lazymimedata.h"
+#include "textbox/lazymimedata.h"
 
 #include <QStringList>
 #include <QVariant>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "ui/textboxaccessible.h"
+#include "textbox/textboxaccessible.h"
 
-#include "ui/joinedtextedit.h"
-#include "ui/lineedit.h"
-#include "ui/longlineedit.h"
+#include "textbox/joinedtextedit.h"
+#include "textbox/lineedit.h"
+#include "textbox/longlineedit.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

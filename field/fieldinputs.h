@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "core/altitude.h"
+#include "field/altitude.h"
 
 #include <string>
 #include <string_view>

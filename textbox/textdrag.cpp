@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "ui/textdrag.h"
+#include "textbox/textdrag.h"
 
-#include "ui/lazymimedata.h"
+#include "textbox/lazymimedata.h"
 
 #include <QApplication>
 #include <QDrag>

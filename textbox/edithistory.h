@@ -3,8 +3,8 @@
 // the splice took out, so taking it back or forth is the same splice again.
 #pragma once
 
-#include "ui/joinedtext.h"
-#include "ui/textboxaccessible.h"
+#include "textbox/joinedtext.h"
+#include "textbox/textboxaccessible.h"
 
 #include <utility>
 #include <vector>

@@ -15,9 +15,9 @@
 // both at once on several threads, with the same values. Any failure stops the run before it
 // outputs anything: progress, the question and the output all come after the last record.
 
-#include "core/altitude.h"
+#include "field/altitude.h"
 #include "core/dialogs.h"
-#include "core/fieldinputs.h"
+#include "field/fieldinputs.h"
 #include "core/filewriter.h"
 #include "core/memorybudget.h"
 #include "core/objectnamelist.h"

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "ui/joinedtext.h"
-#include "ui/textdrag.h"
-#include "ui/textboxaccessible.h"
+#include "textbox/joinedtext.h"
+#include "textbox/textdrag.h"
+#include "textbox/textboxaccessible.h"
 
 #include <QBasicTimer>
 #include <QPlainTextEdit>

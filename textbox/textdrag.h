@@ -4,7 +4,7 @@
 // one change, a drop elsewhere copies it or, when the other end asks, moves it.
 #pragma once
 
-#include "ui/joinedtext.h"
+#include "textbox/joinedtext.h"
 
 #include <QPoint>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "core/fieldstream.h"
+#include "field/fieldstream.h"
 
 #include "core/failure.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ui/scenetextedit.h"
+#include "textbox/scenetextedit.h"
 
 #include <utility>
 

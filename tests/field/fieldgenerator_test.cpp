@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "core/fieldgenerator.h"
+#include "field/fieldgenerator.h"
 
 #include "core/failure.h"
 #include "core/numbers.h"

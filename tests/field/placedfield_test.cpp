@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The main window's run with placement options: spacing, orientation and seed.
-#include "core/fieldgenerator.h"
+#include "field/fieldgenerator.h"
 
 #include "scene/records.h"
 #include "support/expectfailure.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "ui/joinedtext.h"
+#include "textbox/joinedtext.h"
 
 #include <QString>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ui/richtextbox.h"
+#include "textbox/richtextbox.h"
 
 #include <utility>
 

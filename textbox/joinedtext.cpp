@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ui/joinedtext.h"
+#include "textbox/joinedtext.h"
 
 #include <QLatin1StringView>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "core/altitude.h"
+#include "field/altitude.h"
 
 #include "core/failure.h"
 #include "core/numbers.h"

@@ -11,7 +11,7 @@
 // The draws keep one order on one thread, so the text is byte for byte what the same run
 // held in memory gives; only the writing is spread over threads.
 
-#include "core/fieldgenerator.h"
+#include "field/fieldgenerator.h"
 #include "core/objectnamelist.h"
 #include "core/placement.h"
 #include "core/randomsource.h"
