@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The floor for any writer of a text: copying as many bytes into fresh memory, on one thread
-// and on every core. Each run's ratio to both is measured in the same run as the run itself.
+// and on every thread the program may use. Each run's ratio to both is measured in the same
+// run as the run itself.
 #pragma once
+
+#include "core/parallel/team.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,8 +14,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
-#include <vector>
 
 namespace quillow::bench {
 
@@ -39,11 +40,7 @@ inline double copyOnce(const std::string& source, std::size_t bytes, unsigned th
             at += n;
         }
     };
-    {
-        std::vector<std::jthread> helpers;
-        for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(copySlice, t);
-        copySlice(0);
-    }
+    runParts(threads, threads, copySlice);
     benchmark::DoNotOptimize(block.get());
     benchmark::ClobberMemory();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -57,7 +54,7 @@ inline double copyOnce(const std::string& source, std::size_t bytes, unsigned th
 inline CopyTimes freshCopyTimes(std::size_t bytes, int tries = 3) {
     CopyTimes times;
     if (bytes == 0) return times;
-    times.cores = std::max(1u, std::thread::hardware_concurrency());
+    times.cores = availableThreads();
     const std::string source(std::min<std::size_t>(bytes, std::size_t{64} << 20), 'x');
     times.oneThread = times.allCores = 1e9;
     for (int i = 0; i < tries; ++i) {

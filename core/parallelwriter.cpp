@@ -3,7 +3,7 @@
 
 #include "core/failure.h"
 #include "core/prefault.h"
-#include "core/workerthreads.h"
+#include "core/parallel/team.h"
 
 #include <algorithm>
 #include <atomic>
@@ -15,17 +15,13 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 namespace quillow {
 
 unsigned writerThreads(std::size_t count) {
-    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t byCount = std::max<std::size_t>(1, count / kMinRecordsPerThread);
-    return static_cast<unsigned>(std::min<std::size_t>({hardware, kMaxWriterThreads, byCount}));
+    return threadsFor(count, kMinRecordsPerThread, kMaxWriterThreads);
 }
 
 namespace {
@@ -110,44 +106,56 @@ class SlotWriter {
           mMoves(runs.size()),
           mFirstFailedRun(firstFailedRun) {}
 
-    // Empty when the system cannot start the threads.
-    std::optional<SceneText> write() {
-        const unsigned team = mThreads + kMappingThreads;
+    SceneText write() {
+        // Asked: mThreads writers and the mappers; given fewer, the writers come first, and
+        // without mappers each slot's pages are mapped as they are written.
+        const unsigned asked = mThreads + std::min(kMappingThreads, availableThreads());
         PartCounter guesses(mRuns.size());
         PartCounter mapping(mRuns.size());
         // Each writer's first run is its own, so that every thread asked for writes however
         // the system schedules them: writer k's is run k - 1, and the first thread's the last
         // run, which it sizes last. The runs between go to whichever writer is free.
         const std::size_t lastRun = mRuns.size() - 1;
-        PartCounter writing(lastRun, mThreads - 1);
+        std::optional<PartCounter> writing;
         PartCounter saving(mRuns.size());
         PartCounter moving(mRuns.size());
         // Between phases one thread does what needs all of the last phase; it must not throw.
-        std::barrier afterGuesses(team, [this]() noexcept { makeSlots(); });
-        std::barrier afterWriting(team, [this]() noexcept { placeRuns(); });
-        std::barrier afterSaving(team);
-        const bool ran = runTeam(team, [&](unsigned thread) {
+        const auto slotsMade = [this]() noexcept { makeSlots(); };
+        const auto runsPlaced = [this]() noexcept { placeRuns(); };
+        std::optional<std::barrier<decltype(slotsMade)>> afterGuesses;
+        std::optional<std::barrier<decltype(runsPlaced)>> afterWriting;
+        std::optional<std::barrier<>> afterSaving;
+        const auto ready = [&](unsigned team) {
+            mThreads = std::min(mThreads, team);
+            mMappers = team - mThreads;
+            allocateFor(mCount, [&] {
+                writing.emplace(lastRun, mThreads - 1);
+                afterGuesses.emplace(team, slotsMade);
+                afterWriting.emplace(team, runsPlaced);
+                afterSaving.emplace(team);
+            });
+        };
+        runTeam(asked, ready, [&](unsigned thread) {
             // Only the writers call the records, so that they run on the threads asked.
-            const bool mapper = thread >= 1 && thread <= kMappingThreads;
+            const bool mapper = thread >= 1 && thread <= mMappers;
             if (!mapper)
                 guesses.take(
                     [&](std::size_t r) { mRuns[r].slotSize = guessedLength(mRuns[r], mWriteRun); });
-            afterGuesses.arrive_and_wait();
+            afterGuesses->arrive_and_wait();
             if (!mOutOfMemory) {
                 if (mapper) {
                     mapping.take([&](std::size_t r) { mapSlot(r); });
                 } else {
                     if (thread == 0) sizeSlots();
-                    writeRun(thread == 0 ? lastRun : thread - kMappingThreads - 1);
-                    writing.take([&](std::size_t r) { writeRun(r); });
+                    writeRun(thread == 0 ? lastRun : thread - mMappers - 1);
+                    writing->take([&](std::size_t r) { writeRun(r); });
                 }
             }
-            afterWriting.arrive_and_wait();
+            afterWriting->arrive_and_wait();
             if (!mOutOfMemory && !mFailed) saving.take([&](std::size_t r) { saveOutside(r); });
-            afterSaving.arrive_and_wait();
+            afterSaving->arrive_and_wait();
             if (!mOutOfMemory && !mFailed) moving.take([&](std::size_t r) { moveRun(r); });
         });
-        if (!ran) return std::nullopt;
         for (const auto& failure : mFailures)
             if (failure) allocateFor(mCount, [&] { std::rethrow_exception(failure); });
         if (mOutOfMemory) throwTooLarge(mCount);
@@ -196,7 +204,7 @@ class SlotWriter {
     // slots already sized.
     void sizeSlots() {
         for (std::size_t r = 0; r < mRuns.size(); ++r) {
-            mMapped[r].wait(false, std::memory_order_acquire);
+            if (mMappers > 0) mMapped[r].wait(false, std::memory_order_acquire);
             mText.resize(mSlotStarts[r + 1]);
             mSized.store(r + 1, std::memory_order_release);
             mSized.notify_all();
@@ -277,6 +285,7 @@ class SlotWriter {
 
     std::vector<detail::RecordRun>& mRuns;
     unsigned mThreads;
+    unsigned mMappers = 0;
     std::size_t mCount;
     std::size_t mSparePerRecord;
     const detail::RunWriter& mWriteRun;
@@ -349,14 +358,12 @@ SceneText writeRuns(std::size_t count, unsigned threads, std::size_t sparePerRec
     }
 
     if (runCount > 1) {
-        std::optional<SceneText> scene =
+        SceneText scene =
             SlotWriter(runs, threads, count, sparePerRecord, writeRun, firstFailedRun).write();
-        if (scene) {
-            scene->recordEnds = std::move(ends);
-            return std::move(*scene);
-        }
+        scene.recordEnds = std::move(ends);
+        return scene;
     }
-    // One run on this thread, also where the system cannot start more.
+    // One run on this thread.
     RecordRun whole;
     whole.end = count;
     whole.ends = ends.data();

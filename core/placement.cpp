@@ -3,13 +3,12 @@
 
 #include "core/failure.h"
 #include "core/numbers.h"
+#include "core/parallel/team.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <numbers>
-#include <system_error>
-#include <thread>
 
 namespace quillow {
 namespace {
@@ -97,17 +96,9 @@ std::vector<Orientation> orientationsOf(std::span<const OrientationDraws> draws,
     };
     threads =
         std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(draws.size() / 4096 + 1)));
-    std::vector<std::jthread> helpers;
-    for (unsigned i = 1; i < threads; ++i) {
-        const std::size_t from = draws.size() * i / threads;
-        const std::size_t to = draws.size() * (i + 1) / threads;
-        try {
-            helpers.emplace_back(turn, from, to);
-        } catch (const std::system_error&) {
-            turn(from, to);
-        }
-    }
-    turn(0, draws.size() / threads);
+    runParts(threads, threads, [&](std::size_t i) {
+        turn(draws.size() * i / threads, draws.size() * (i + 1) / threads);
+    });
     return out;
 }
 

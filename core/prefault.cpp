@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "core/prefault.h"
 
+#include "core/parallel/team.h"
+
 #include <algorithm>
 #include <cstdint>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -31,24 +30,14 @@ void prefault(void* begin, std::size_t bytes, unsigned mostThreads, std::size_t 
     const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(begin) + bytes) & ~(page - 1);
     if (last <= first) return;
     const std::uintptr_t pages = (last - first) / page;
-    const unsigned threads = static_cast<unsigned>(
-        std::min<std::uintptr_t>(mostThreads, std::max<std::uintptr_t>(1, pages / 64)));
+    const unsigned threads = threadsFor(pages, 64, mostThreads);
     // A failure (an old kernel without this advice) only loses the head start.
-    const auto map = [&](unsigned i) {
+    const auto map = [&](std::size_t i) {
         const std::uintptr_t from = first + pages * i / threads * page;
         const std::uintptr_t to = first + pages * (i + 1) / threads * page;
         ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
     };
-    std::vector<std::jthread> helpers;
-    helpers.reserve(threads);
-    for (unsigned i = 1; i < threads; ++i) {
-        try {
-            helpers.emplace_back(map, i);
-        } catch (const std::system_error&) {
-            map(i);
-        }
-    }
-    map(0);
+    runParts(threads, threads, map);
 }
 
 }  // namespace

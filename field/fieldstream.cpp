@@ -5,20 +5,15 @@
 #include "core/objectelement.h"
 #include "core/parallelwriter.h"
 #include "core/memorybudget.h"
+#include "core/parallel/pipeline.h"
+#include "core/parallel/threadcount.h"
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
-#include <deque>
-#include <exception>
-#include <limits>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <span>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace quillow {
@@ -57,13 +52,11 @@ bool finite(double value) { return std::isfinite(value); }
 
 // A slot of the ring the pieces go round in.
 struct Piece {
-    enum class State { Free, Drawn, Written };
     std::vector<FieldRecord> draws;
     std::vector<OrientationDraws> orientationDraws;
     PieceRecords records;
     std::int64_t first = 0;
     std::string text;
-    State state = State::Free;
 };
 
 }  // namespace
@@ -174,165 +167,22 @@ void streamFieldRecords(const FieldSettings& settings, std::int64_t count,
     };
 
     unsigned writers = shape.writers;
-    if (writers == 0) {
-        const unsigned hardware = std::max(2u, std::thread::hardware_concurrency());
-        writers = std::min(hardware - 1, kMaxWriterThreads);
-    }
-    writers = static_cast<unsigned>(std::min<std::int64_t>(writers, pieces - 1));
-    const auto oneAfterAnother = [&] {
-        Piece piece;
-        for (std::int64_t c = 0; c < pieces; ++c) {
-            draw(piece, c, random);
-            writePiece(piece.text, piece.records, piece.first, settings, form, options);
-            sink(piece.text);
-        }
-    };
+    // The calling thread hands the text on; the others write (and one draws names in order).
+    if (writers == 0) writers = threadsFor(pieces, 1, kMaxWriterThreads + 1) - 1;
     // Too short for threads to pay.
-    if (writers == 0) return oneAfterAnother();
-
-    // Enough slots that every writer has a piece while the sink takes one.
-    std::vector<Piece> ring(2 * static_cast<std::size_t>(writers) + 2);
-    std::mutex mutex;
-    std::condition_variable freed;    // a slot can be drawn again
-    std::condition_variable drawn;    // a piece drawn in order waits for a writer
-    std::condition_variable written;  // the sink's next piece may be there
-    std::deque<std::int64_t> waiting;
-    std::int64_t nextPiece = 0;  // the next for a writer that draws its own
-    bool drawingEnded = false;
-    bool stop = false;
-    std::int64_t failedPiece = std::numeric_limits<std::int64_t>::max();
-    std::exception_ptr failure;
-    const auto slot = [&](std::int64_t c) -> Piece& {
-        return ring[static_cast<std::size_t>(c) % ring.size()];
+    writers = static_cast<unsigned>(std::min<std::int64_t>(writers, pieces - 1));
+    std::vector<Piece> ring(pipelineSlots(writers));
+    PipelineStages stages;
+    // Names are picked in the order of the records, on one thread.
+    if (drawnInOrder)
+        stages.inOrder = [&](std::size_t slot, std::int64_t c) { draw(ring[slot], c, random); };
+    stages.make = [&](std::size_t slot, std::int64_t c) {
+        Piece& piece = ring[slot];
+        if (!drawnInOrder) drawAt(piece, c);
+        writePiece(piece.text, piece.records, piece.first, settings, form, options);
     };
-    const auto wakeAll = [&] {
-        freed.notify_all();
-        drawn.notify_all();
-        written.notify_all();
-    };
-    const auto fail = [&](std::int64_t c) {
-        {
-            const std::lock_guard lock(mutex);
-            if (c < failedPiece) {
-                failedPiece = c;
-                failure = std::current_exception();
-            }
-        }
-        wakeAll();
-    };
-
-    // Names are picked in the order of the records, on this one thread.
-    const auto drawInOrder = [&] {
-        for (std::int64_t c = 0; c < pieces; ++c) {
-            Piece& piece = slot(c);
-            {
-                std::unique_lock lock(mutex);
-                freed.wait(lock, [&] { return stop || piece.state == Piece::State::Free; });
-                if (stop) break;
-            }
-            try {
-                draw(piece, c, random);
-            } catch (...) {
-                fail(c);
-                break;
-            }
-            {
-                const std::lock_guard lock(mutex);
-                piece.state = Piece::State::Drawn;
-                waiting.push_back(c);
-            }
-            drawn.notify_one();
-        }
-        {
-            const std::lock_guard lock(mutex);
-            drawingEnded = true;
-        }
-        drawn.notify_all();
-    };
-    // The next piece for this writer, its slot taken; none when the run is over.
-    const auto claim = [&]() -> std::optional<std::int64_t> {
-        std::unique_lock lock(mutex);
-        if (drawnInOrder) {
-            drawn.wait(lock, [&] { return stop || !waiting.empty() || drawingEnded; });
-            if (stop || waiting.empty()) return std::nullopt;
-            const std::int64_t c = waiting.front();
-            waiting.pop_front();
-            return c;
-        }
-        freed.wait(lock, [&] {
-            return stop || nextPiece >= pieces || slot(nextPiece).state == Piece::State::Free;
-        });
-        if (stop || nextPiece >= pieces) return std::nullopt;
-        slot(nextPiece).state = Piece::State::Drawn;
-        return nextPiece++;
-    };
-    const auto writeAll = [&] {
-        while (const std::optional<std::int64_t> c = claim()) {
-            Piece& piece = slot(*c);
-            try {
-                if (!drawnInOrder) drawAt(piece, *c);
-                writePiece(piece.text, piece.records, piece.first, settings, form, options);
-            } catch (...) {
-                fail(*c);
-                return;
-            }
-            {
-                const std::lock_guard lock(mutex);
-                piece.state = Piece::State::Written;
-            }
-            written.notify_one();
-        }
-    };
-
-    std::exception_ptr sinkFailure;
-    {
-        std::vector<std::jthread> threads;
-        const auto stopThreads = [&] {
-            {
-                const std::lock_guard lock(mutex);
-                stop = true;
-            }
-            wakeAll();
-            threads.clear();
-        };
-        try {
-            for (unsigned w = 0; w < writers; ++w) threads.emplace_back(writeAll);
-        } catch (const std::system_error&) {
-            // Fewer writers than asked for: the ones there are do the work.
-        }
-        if (threads.empty()) return oneAfterAnother();
-        if (drawnInOrder) {
-            try {
-                threads.emplace_back(drawInOrder);
-            } catch (const std::system_error&) {
-                stopThreads();  // nothing was drawn
-                return oneAfterAnother();
-            }
-        }
-        for (std::int64_t c = 0; c < pieces; ++c) {
-            Piece& piece = slot(c);
-            {
-                std::unique_lock lock(mutex);
-                written.wait(
-                    lock, [&] { return failedPiece <= c || piece.state == Piece::State::Written; });
-                if (piece.state != Piece::State::Written) break;
-            }
-            try {
-                sink(piece.text);
-            } catch (...) {
-                sinkFailure = std::current_exception();
-                break;
-            }
-            {
-                const std::lock_guard lock(mutex);
-                piece.state = Piece::State::Free;
-            }
-            freed.notify_one();
-        }
-        stopThreads();
-    }
-    if (sinkFailure) std::rethrow_exception(sinkFailure);
-    if (failure) std::rethrow_exception(failure);
+    stages.deliver = [&](std::size_t slot, std::int64_t) { sink(ring[slot].text); };
+    runOrderedPipeline(pieces, writers, stages);
     drawnAll();
 }
 

@@ -43,7 +43,7 @@ bool fieldDrawsCanFailLate(const FieldSettings& settings);
 
 struct StreamShape {
     std::size_t pieceRecords = 4096;
-    unsigned writers = 0;  // 0: one per processor but the drawing one, at most kMaxWriterThreads
+    unsigned writers = 0;  // 0: availableThreads() but the calling one, at most kMaxWriterThreads
 };
 
 // Draws and writes records 0 to count - 1 as a run does and gives their text to `sink`, in

@@ -7,7 +7,7 @@
 #include "core/parallelwriter.h"
 #include "core/prefault.h"
 #include "core/spacinggrid.h"
-#include "core/workerthreads.h"
+#include "core/parallel/team.h"
 #include "heightmap/altitudeband.h"
 #include "heightmap/terrainheight.h"
 

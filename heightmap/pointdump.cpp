@@ -3,7 +3,7 @@
 
 #include "core/failure.h"
 #include "core/numbers.h"
-#include "core/workerthreads.h"
+#include "core/parallel/team.h"
 #include "core/memorybudget.h"
 
 #include <algorithm>
@@ -83,9 +83,8 @@ std::uint64_t columnSize(const HeightMap& map, std::int32_t x, std::uint64_t row
 constexpr std::uint64_t kCellsPerThread = std::uint64_t{1} << 16;
 
 unsigned dumpThreads(std::uint64_t columns, std::uint64_t rows) {
-    const std::uint64_t byCells = columns * rows / kCellsPerThread;
-    return static_cast<unsigned>(
-        std::clamp<std::uint64_t>(std::min<std::uint64_t>(byCells, columns), 1, hardwareThreads()));
+    return threadsFor(static_cast<std::size_t>(columns * rows), kCellsPerThread,
+                      static_cast<std::size_t>(columns));
 }
 
 // Parts of the columns for `threads` threads: several each, so that a thread the system

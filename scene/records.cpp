@@ -3,7 +3,7 @@
 
 #include "core/failure.h"
 #include "scene/lexer.h"
-#include "scene/parallel.h"
+#include "core/parallel/team.h"
 
 #include <algorithm>
 #include <charconv>
@@ -297,7 +297,7 @@ bool RecordSet::checkInParallel(RecordSet& set) {
     std::vector<std::vector<std::uint64_t>> begins(slices), ends(slices);
     std::vector<std::size_t> stops(slices);
     try {
-        runInParallel(static_cast<unsigned>(slices), [&](unsigned t) {
+        runParts(static_cast<unsigned>(slices), slices, [&](unsigned t) {
             Lexer lexer(text, kSubject);
             lexer.seek(starts[t]);
             for (;;) {

@@ -4,7 +4,7 @@
 #include "core/failure.h"
 #include "core/prefault.h"
 #include "scene/lexer.h"
-#include "scene/parallel.h"
+#include "core/parallel/team.h"
 
 #include <algorithm>
 #include <charconv>
@@ -279,7 +279,7 @@ SceneEdit insertRecords(const An8Document& file, const RecordSet& records,
     const auto runOf = [&](unsigned t) {
         return std::pair{count * t / threads, count * (t + 1) / threads};
     };
-    runInParallel(threads, [&](unsigned t) {
+    runParts(threads, threads, [&](unsigned t) {
         std::string line;
         const auto [begin, end] = runOf(t);
         for (std::size_t i = begin; i < end; ++i) {
@@ -294,7 +294,7 @@ SceneEdit insertRecords(const An8Document& file, const RecordSet& records,
         const std::size_t start = out.size();
         out.resize(start + total);
         char* const data = out.data() + start;
-        runInParallel(threads, [&](unsigned t) {
+        runParts(threads, threads, [&](unsigned t) {
             const auto [begin, end] = runOf(t);
             std::size_t at = 0;
             for (std::size_t i = 0; i < begin; ++i) at += lengths[i];

@@ -5,7 +5,7 @@
 #include "core/numbers.h"
 #include "core/prefault.h"
 #include "scene/lexer.h"
-#include "scene/parallel.h"
+#include "core/parallel/team.h"
 
 #include <algorithm>
 #include <array>
@@ -72,7 +72,7 @@ void appendEach(std::string& out, std::size_t count, const Write& write) {
         return std::pair{count * t / threads, count * (t + 1) / threads};
     };
     std::vector<std::size_t> lengths(threads);
-    runInParallel(threads, [&](unsigned t) {
+    runParts(threads, threads, [&](unsigned t) {
         std::string piece;
         const auto [begin, end] = run(t);
         for (std::size_t k = begin; k < end; ++k) {
@@ -90,7 +90,7 @@ void appendEach(std::string& out, std::size_t count, const Write& write) {
         places[t] = out.data() + at;
         at += lengths[t];
     }
-    runInParallel(threads, [&](unsigned t) {
+    runParts(threads, threads, [&](unsigned t) {
         std::string piece;
         char* place = places[t];
         const auto [begin, end] = run(t);

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "textbox/joinedtext.h"
 
+#include "core/parallel/team.h"
+
 #include <QLatin1StringView>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <optional>
-#include <thread>
 #include <utility>
 
 namespace quillow {
@@ -162,7 +163,7 @@ constexpr std::size_t kParallelBytes = std::size_t{16} << 20;
 // The slice as UTF-16 made on several threads, where it is ASCII without a carriage return
 // (the text of a run or a dump): such a text reads the same whatever the breaks; else none.
 std::optional<QString> plainAsciiInParallel(const JoinedText::Slice& slice, std::size_t total) {
-    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    const std::size_t threads = threadsFor(total, kParallelBytes / 8, 8);
     QString out(static_cast<qsizetype>(total), Qt::Uninitialized);
     char16_t* const to = reinterpret_cast<char16_t*>(out.data());
     // Each thread takes consecutive paragraphs holding about an equal share of the bytes.
@@ -197,11 +198,7 @@ std::optional<QString> plainAsciiInParallel(const JoinedText::Slice& slice, std:
             if (!plain.load(std::memory_order_relaxed)) return;
         }
     };
-    std::vector<std::thread> helpers;
-    for (std::size_t part = 1; part + 1 < firstParagraph.size(); ++part)
-        helpers.emplace_back(convert, part);
-    convert(0);
-    for (std::thread& helper : helpers) helper.join();
+    runParts(static_cast<unsigned>(threads), firstParagraph.size() - 1, convert);
     if (!plain.load()) return std::nullopt;
     return out;
 }

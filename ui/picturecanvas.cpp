@@ -4,15 +4,12 @@
 #include "core/failure.h"
 #include "heightmap/heightview.h"
 #include "core/memorybudget.h"
+#include "core/parallel/team.h"
 
 #include <QPainter>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <exception>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace quillow {
@@ -269,26 +266,9 @@ void PictureCanvas::showHeights(const HeightMap& map, PictureSize picture, doubl
             painter.drawImage(QRectF(left, top * scaleY, part.width, part.height * scaleY),
                               heights);
     };
-    std::atomic<std::size_t> next{0};
-    std::exception_ptr failure;
-    std::mutex failureLock;
-    const auto work = [&] {
-        for (std::size_t i = next++; i < jobs.size(); i = next++) {
-            try {
-                drawTile(jobs[i].first, *jobs[i].second);
-            } catch (...) {
-                const std::lock_guard lock(failureLock);
-                if (!failure) failure = std::current_exception();
-            }
-        }
-    };
-    const std::size_t helpers =
-        std::min<std::size_t>(std::max(std::thread::hardware_concurrency(), 1u), 8) - 1;
-    std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < std::min(helpers, jobs.size() - 1); ++i) threads.emplace_back(work);
-    work();
-    for (std::thread& thread : threads) thread.join();
-    if (failure) std::rethrow_exception(failure);
+    // Each tile on its own image, so tiles are drawn at once.
+    runParts(threadsFor(jobs.size(), 1, 8), jobs.size(),
+             [&](std::size_t i) { drawTile(jobs[i].first, *jobs[i].second); });
     emit changed(area);
 }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "core/parallelwriter.h"
+#include "core/parallel/threadcount.h"
 
 #include "core/failure.h"
 #include "core/numbers.h"
@@ -224,7 +225,7 @@ TEST(ParallelWriter, DefaultThreadsFollowTheCount) {
     const unsigned many = writerThreads(1'000'000);
     EXPECT_GE(many, 1u);
     EXPECT_LE(many, kMaxWriterThreads);
-    EXPECT_LE(many, std::max(1u, std::thread::hardware_concurrency()));
+    EXPECT_LE(many, availableThreads());
     EXPECT_LE(writerThreads(2 * kMinRecordsPerThread), 2u);
 }
 
