@@ -115,8 +115,7 @@ class Ring {
             mWaiting.pop_front();
             return c;
         }
-        mFreed.wait(lock,
-                    [&] { return mStop || mNext >= mItems || state(mNext) == State::Free; });
+        mFreed.wait(lock, [&] { return mStop || mNext >= mItems || state(mNext) == State::Free; });
         if (mStop || mNext >= mItems) return std::nullopt;
         state(mNext) = State::Taken;
         return mNext++;

@@ -34,7 +34,8 @@ unsigned availableThreads() {
 }
 
 unsigned threadsFor(std::size_t items, std::size_t perThread, std::size_t most) {
-    const std::size_t byItems = std::max<std::size_t>(1, items / std::max<std::size_t>(perThread, 1));
+    const std::size_t byItems =
+        std::max<std::size_t>(1, items / std::max<std::size_t>(perThread, 1));
     return static_cast<unsigned>(
         std::max<std::size_t>(1, std::min<std::size_t>({availableThreads(), most, byItems})));
 }
