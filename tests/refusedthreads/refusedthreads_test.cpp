@@ -79,8 +79,8 @@ std::string fieldGenerator(bool names) {
 std::string streaming(bool names) {
     RandomSource random{[] { return kClock; }};
     std::string out;
-    streamFieldRecords(fieldSettings(names), 300'000, threeNames(), random,
-                       RecordForm::QuotedLines, [&](std::string_view text) { out += text; });
+    streamFieldRecords(fieldSettings(names), 300'000, threeNames(), random, RecordForm::QuotedLines,
+                       [&](std::string_view text) { out += text; });
     return out + " next " + std::to_string(random.nextRandom());
 }
 
