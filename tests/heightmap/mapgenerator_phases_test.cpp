@@ -6,6 +6,7 @@
 #include "core/failure.h"
 #include "core/numbers.h"
 #include "core/objectelement.h"
+#include "core/parallel/threadcount.h"
 #include "core/parallelwriter.h"
 #include "heightmap/picture.h"
 #include "support/fakes.h"
@@ -88,7 +89,9 @@ const PhaseCase kPhases[] = {
 
 TEST(MapGeneratorPhases, LongRunOnSeveralThreadsIsTheTextOfOneRecordAfterAnother) {
     constexpr std::int64_t kCount = 3 * static_cast<std::int64_t>(kMinRecordsPerThread) + 17;
-    ASSERT_GT(writerThreads(kCount), 1u) << "this machine writes on one thread only";
+    // Several threads whatever the machine or QUILLOW_THREADS says.
+    const ScopedThreadLimit threads(4);
+    ASSERT_GT(writerThreads(kCount), 1u);
     for (const PhaseCase& c : kPhases) {
         SCOPED_TRACE(c.name);
         MapSetup s(std::to_string(kCount).c_str(), "200");
