@@ -117,8 +117,8 @@ std::string readStream(int fd, std::string_view what) {
 
 bool fileStillHolds(const std::string& path, int fd, const FileStamp& stamp,
                     std::string_view bytes) {
-    const Descriptor own(fd >= 0 ? -1
-                                 : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const Descriptor own(
+        fd >= 0 ? -1 : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     const int in = fd >= 0 ? fd : own.get();
     struct stat status {};
     struct stat named {};

@@ -54,8 +54,9 @@ FileLock::FileLock(const std::string& path, std::string_view what, const WaitNot
                 throw IoError(std::string(what) + " is being written by " + holder +
                               "; try again once it is done.");
             }
-            if (!noted) onWait(std::string(what) + " is being written by " + holder +
-                               "; waiting until it is done.");
+            if (!noted)
+                onWait(std::string(what) + " is being written by " + holder +
+                       "; waiting until it is done.");
             noted = true;
             int result = 0;
             while ((result = ::fcntl(fd, F_SETLKW, &lock)) != 0 && errno == EINTR) {
@@ -63,8 +64,8 @@ FileLock::FileLock(const std::string& path, std::string_view what, const WaitNot
             if (result != 0) {
                 const int error = errno;
                 ::close(fd);
-                throw IoError(std::string(what) + " could not be locked: " +
-                              std::strerror(error) + ".");
+                throw IoError(std::string(what) + " could not be locked: " + std::strerror(error) +
+                              ".");
             }
         }
         struct stat now {};
