@@ -23,9 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
-using ::testing::StartsWith;
 using testing::readFile;
 using testing::runQuillow;
+using ::testing::StartsWith;
 using testing::TemporaryFolder;
 using testing::writeFile;
 
@@ -54,24 +54,29 @@ std::string records(const TemporaryFolder& folder) {
 }
 
 const Writer kWriters[] = {
-    {"field -o", [](const std::string& p, const TemporaryFolder&) {
+    {"field -o",
+     [](const std::string& p, const TemporaryFolder&) {
          return Args{"field", "--trees", "2", "-o", p};
      },
      [](const std::string& b) { return b == testing::golden::kFlatDefaultCountOf2; }, false, true},
-    {"terrain -o", [](const std::string& p, const TemporaryFolder&) {
+    {"terrain -o",
+     [](const std::string& p, const TemporaryFolder&) {
          return Args{"terrain", "--resolution", "2", "-o", p};
      },
      [](const std::string& b) { return b.find("\nv ") != std::string::npos; }, false, true},
-    {"insert", [](const std::string& p, const TemporaryFolder& f) {
+    {"insert",
+     [](const std::string& p, const TemporaryFolder& f) {
          return Args{"insert", p, records(f), "--scene", "scene01"};
      },
      [](const std::string& b) { return b.find("\"eobject0\"") != std::string::npos; }, true, false},
-    {"terrain --into", [](const std::string& p, const TemporaryFolder&) {
+    {"terrain --into",
+     [](const std::string& p, const TemporaryFolder&) {
          return Args{"terrain", "--resolution", "2", "--into", p, "--scene", "scene01"};
      },
      [](const std::string& b) { return b.find("object { \"terrain\"") != std::string::npos; }, true,
      false},
-    {"heightmap -o", [](const std::string& p, const TemporaryFolder&) {
+    {"heightmap -o",
+     [](const std::string& p, const TemporaryFolder&) {
          return Args{"heightmap", "--size", "3", "3", "-o", p};
      },
      [](const std::string& b) { return b.rfind("\x89PNG", 0) == 0; }, false, false},
@@ -98,7 +103,9 @@ struct LinkShape {
 const LinkShape kLinkShapes[] = {
     {"a link", {{"link.an8", "real/scene.an8"}}, true},
     {"a chain of links",
-     {{"first.an8", "second.an8"}, {"second.an8", "real/third.an8"}, {"real/third.an8", "scene.an8"}},
+     {{"first.an8", "second.an8"},
+      {"second.an8", "real/third.an8"},
+      {"real/third.an8", "scene.an8"}},
      true},
     {"a dangling link", {{"link.an8", "real/scene.an8"}}, false},
 };
@@ -200,16 +207,17 @@ const KeptFile kKeptFiles[] = {
     // Read-only on purpose: refused also when root could write it.
     {"read-only",
      [](const std::string& path) {
-         fs::permissions(path, fs::perms::owner_read | fs::perms::group_read |
-                                   fs::perms::others_read);
+         fs::permissions(path,
+                         fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
          return "Existing file " + path + " is not writable";
      }},
     // A new file in its place would leave the other name with the old bytes.
     {"hard-linked",
      [](const std::string& path) {
          fs::create_hard_link(path, path + ".other");
-         return std::string("it has 2 names (hard links), and a new file in its place would "
-                            "part them");
+         return std::string(
+             "it has 2 names (hard links), and a new file in its place would "
+             "part them");
      }},
 };
 
