@@ -5,6 +5,7 @@
 #include "field/altitude.h"
 #include "core/dialogs.h"
 #include "core/failure.h"
+#include "core/fileinput.h"
 #include "field/fieldgenerator.h"
 #include "field/fieldinputs.h"
 #include "core/numbers.h"
@@ -188,6 +189,22 @@ void makeGround(const GroundFlags& ground, HeightMap& map, MapSizeInputs& size,
     updateMap(size, map);
 }
 
+// An output put over one of the command's inputs would replace what the command reads.
+void refuseOutputOverInput(const std::string& output, const std::optional<std::string>& input,
+                           std::string_view inputName) {
+    if (output.empty() || output == "-" || !input || !sameFile(output, *input)) return;
+    throw UsageError("\"-o\": " + quoteForMessage(output, kShownPathCharacters) +
+                     " is the file the command reads as " + std::string(inputName) +
+                     "; write to another file.");
+}
+
+// Another program editing the scene file now is waited for, and the user told why.
+FileLock::WaitNote waitNote(const Console& console) {
+    return [&console](const std::string& message) {
+        *console.err << "quillow: " << message << '\n' << std::flush;
+    };
+}
+
 }  // namespace
 
 RecordForm recordFormNamed(const std::string& name) {
@@ -272,6 +289,7 @@ void runField(const FieldFlags& flags, const Console& console) {
 }
 
 void runMap(const MapFlags& flags, const Console& console) {
+    refuseOutputOverInput(flags.output.path, flags.ground.heightmap, "--heightmap");
     const RecordForm form = recordFormNamed(flags.output.format);
     HeightMap map;
     MapSizeInputs size;
@@ -304,6 +322,7 @@ void runMap(const MapFlags& flags, const Console& console) {
 }
 
 void runDump(const DumpFlags& flags, const Console& console) {
+    refuseOutputOverInput(flags.output.path, flags.ground.heightmap, "--heightmap");
     HeightMap map;
     MapSizeInputs size;
     makeGround(flags.ground, map, size, console);
@@ -341,6 +360,7 @@ void runHeightMap(const HeightMapFlags& flags, const Console&) {
 }
 
 void runObjects(const ObjectsFlags& flags, const Console& console) {
+    refuseOutputOverInput(flags.output.path, flags.scenePath, "FILE.an8");
     std::string lines;
     for (const std::string& name : scene::objectNames(flags.scenePath)) lines += name + '\n';
     const std::unique_ptr<Output> out = openOutput(flags.output.path, console.out);
@@ -363,13 +383,13 @@ void runInsert(const InsertFlags& flags, const Console& console) {
     request.replace = flags.replace;
     std::string records;
     if (flags.records.empty() || flags.records == "-") {
-        records = readAll(console.in, "The standard input");
+        records = readStream(console.in, "The standard input");
     } else {
         records = scene::readFile(flags.records);
     }
     AtomicFileWriter writer;
-    const scene::SceneEdit edit =
-        scene::insertIntoFile(flags.scenePath, std::move(records), request, writer);
+    const scene::SceneEdit edit = scene::insertIntoFile(flags.scenePath, std::move(records),
+                                                        request, writer, waitNote(console));
     std::string summary = "Inserted " + std::to_string(edit.inserted) +
                           (edit.inserted == 1 ? " element, " : " elements, ") + request.prefix +
                           std::to_string(edit.firstNumber) + " on, into \"" + request.scene + "\"";
@@ -387,6 +407,7 @@ void runTerrain(const TerrainFlags& flags, const Console& console) {
             "Give the ground's place as -o FILE.obj or as --into FILE.an8 --scene "
             "NAME.");
     if (flags.into && !flags.scene) throw UsageError("--into needs --scene NAME.");
+    refuseOutputOverInput(flags.objPath, flags.heightmap, "--heightmap");
     scene::TerrainGrid grid;
     if (flags.heightmap) {
         const ImportedHeightMap imported = importHeightMap(*flags.heightmap);
@@ -423,7 +444,7 @@ void runTerrain(const TerrainFlags& flags, const Console& console) {
         request.objectName = flags.objectName;
         request.replaceObject = flags.replace;
         AtomicFileWriter writer;
-        scene::addTerrainToFile(*flags.into, grid, request, writer);
+        scene::addTerrainToFile(*flags.into, grid, request, writer, waitNote(console));
         return;
     }
     const std::unique_ptr<Output> out = openOutput(flags.objPath, console.out);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "core/filewriter.h"
+#include "core/atomicfile.h"
 
 #include <exception>
 #include <memory>
@@ -42,39 +42,24 @@ class DescriptorOutput : public Output {
     std::string mPath;  // empty: standard output, not ours to close
 };
 
-// A file that appears whole or not at all: the bytes go to a temporary file beside it,
-// which takes the file's name once all are written and on disk. Until then a file already
-// there stays as it was; a failure, an interrupt or a destruction before finish() removes
-// the temporary file.
+// A file that appears whole or not at all, through the program's one writer (AtomicFile):
+// until finish() a file already there stays as it was; a failure, an interrupt or a
+// destruction before finish() leaves nothing behind.
 class AtomicFileOutput : public Output {
   public:
-    // IoError when the folder takes no new file.
-    explicit AtomicFileOutput(std::string path);
-    ~AtomicFileOutput() override;
+    // IoError when the path cannot take the file.
+    explicit AtomicFileOutput(const std::string& path) : mFile(path) {}
 
-    void write(std::string_view bytes) override;
-    void finish() override;
+    void write(std::string_view bytes) override { mFile.write(bytes); }
+    void finish() override { mFile.commit(); }
 
   private:
-    [[noreturn]] void fail(const std::string& reason);
-    void discard() noexcept;
-
-    std::string mPath;
-    std::string mTemporary;
-    int mFd = -1;
+    AtomicFile mFile;
 };
 
-// Writes the files an edit replaces (a scene file, its .bak) through AtomicFileOutput.
-class AtomicFileWriter : public FileWriter {
-  public:
-    void writeFile(const std::string& path, std::string_view bytes) override;
-};
-
-// Every byte of a descriptor up to its end; IoError naming `what` when it cannot be read.
-std::string readAll(int fd, const std::string& what);
-
-// Standard output for "" or "-"; a device or a pipe as it is; else the file at `path`, or at
-// the end of its symbolic links, whole or not at all.
+// Standard output for "" or "-"; a device or a pipe as it is (a stream: it is written into,
+// never replaced); else the file at `path`, or at the end of its symbolic links, whole or
+// not at all.
 std::unique_ptr<Output> openOutput(const std::string& path, int standardOutput);
 
 }  // namespace quillow::cli

@@ -8,9 +8,4 @@ namespace quillow::cli {
 
 void installSignalHandlers();
 
-// The temporary file an interrupt must remove; nullptr for none. The path must stay valid
-// until it is cleared. Neither call lets a signal in between.
-void setPendingTemporary(const char* path);
-void clearPendingTemporary();
-
 }  // namespace quillow::cli

@@ -6,7 +6,8 @@
 
 namespace quillow {
 
-// Where a run saves a file. The window writes through the toolkit; tests keep the bytes.
+// Where a run saves a file. The program writes through AtomicFileWriter (core/atomicfile.h);
+// tests keep the bytes.
 class FileWriter {
   public:
     virtual ~FileWriter() = default;

@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "imageio/heightmapimage.h"
 
+#include "core/atomicfile.h"
 #include "core/failure.h"
+#include "core/fileinput.h"
 #include "heightmap/imagegrid.h"
 #include "core/memorybudget.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 
 namespace quillow {
 namespace {
@@ -65,7 +68,13 @@ ImportedHeightMap importHeightMap(const std::string& path) {
     if (info.isDir())
         throw IoError("The height map " + quotedPath(path) + " cannot be read: it is a folder.");
 
-    QImageReader reader(file);
+    // Read as every input is, so that a FIFO or a device is refused at once.
+    std::string bytes = readInputFile(path, "The height map " + quotedPath(path)).bytes;
+    QByteArray content =
+        QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QBuffer device(&content);
+    device.open(QIODevice::ReadOnly);
+    QImageReader reader(&device);
     // The format comes from the content; a misnamed file still reads, and a non-image fails.
     reader.setDecideFormatFromContent(true);
     const QSize size = reader.size();
@@ -146,20 +155,23 @@ void exportHeightMap(const HeightMap& map, const std::string& path) {
                             " pixels does not fit in memory.");
     rowsFromGrid(map, [&image](std::int32_t y) { return image.scanLine(y); });
 
-    QSaveFile file(QString::fromStdString(path));
-    const auto fail = [&](const QString& reason) {
+    // The target is checked before the image is encoded; the encoded bytes then go through
+    // the program's one writer.
+    try {
+        AtomicFile file(path);
+        QByteArray encoded;
+        QBuffer buffer(&encoded);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        // Qt's default is zlib's slowest level: six times the time for a file a tenth smaller.
+        writer.setQuality(70);
+        if (!writer.write(image)) throw NotSavedError(path, writer.errorString().toStdString());
+        file.write(std::string_view(encoded.constData(), static_cast<std::size_t>(encoded.size())));
+        file.commit();
+    } catch (const NotSavedError& error) {
         throw IoError("The height map cannot be written to " + quotedPath(path) + ": " +
-                      reason.toStdString() + ".");
-    };
-    if (!file.open(QIODevice::WriteOnly)) fail(file.errorString());
-    QImageWriter writer(&file, "png");
-    // Qt's default is zlib's slowest level: six times the time for a file a tenth smaller.
-    writer.setQuality(70);
-    if (!writer.write(image)) {
-        file.cancelWriting();
-        fail(writer.errorString());
+                      error.reason() + ".");
     }
-    if (!file.commit()) fail(file.errorString());
 }
 
 }  // namespace quillow

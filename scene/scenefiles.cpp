@@ -2,12 +2,10 @@
 #include "scene/scenefiles.h"
 
 #include "core/failure.h"
-#include "core/prefault.h"
 #include "scene/an8document.h"
 #include "scene/records.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -35,45 +33,50 @@ std::string keyOf(const std::string& path) {
     return error ? path : absolute.string();
 }
 
+std::string sceneFileNamed(const std::string& path) {
+    return "The scene file " + quoteForMessage(path, kShownPathCharacters);
+}
+
 [[noreturn]] void throwIo(const std::string& path, const std::string& reason) {
     throw IoError("Cannot read the scene file " + quoteForMessage(path, kShownPathCharacters) +
                   ": " + reason + ".");
 }
 
+// Stopping is the choice: an edit made again on the other program's text could remove or
+// renumber what the user, asked about the text read before, never saw.
+void requireUnchanged(const std::string& path, const FileLock& lock, const FileStamp& read,
+                      std::string_view original) {
+    if (fileStillHolds(path, lock.fd(), read, original)) return;
+    throw IoError(sceneFileNamed(path) +
+                  " was changed by another program while Quillow worked on it; nothing was "
+                  "written, so that change stays. Try again on the file as it is now.");
+}
+
 }  // namespace
 
-std::string readFile(const std::string& path) {
-    struct Close {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    errno = 0;
-    std::unique_ptr<std::FILE, Close> file(std::fopen(path.c_str(), "rb"));
-    if (!file) throwIo(path, std::strerror(errno));
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) throwIo(path, "it is a folder");
-    std::string bytes;
+std::string readFile(const std::string& path) { return readForEdit(path).bytes; }
+
+InputFile readForEdit(const std::string& path) {
     try {
-        const auto size = std::filesystem::file_size(path, error);
-        if (!error) {
-            bytes.reserve(static_cast<std::size_t>(size));
-            prefaultPages(bytes.data(), static_cast<std::size_t>(size));
-        }
-        char buffer[1 << 16];
-        for (;;) {
-            const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
-            bytes.append(buffer, got);
-            if (got < sizeof buffer) break;
-        }
-    } catch (const std::bad_alloc&) {
-        throw TooLargeError("The scene file " + quoteForMessage(path, kShownPathCharacters) +
-                            " does not fit in memory.");
-    } catch (const std::length_error&) {
-        throw TooLargeError("The scene file " + quoteForMessage(path, kShownPathCharacters) +
-                            " does not fit in memory.");
+        return readInputFile(path, sceneFileNamed(path));
+    } catch (const UnreadableFileError& error) {
+        throwIo(path, error.reason());
     }
-    if (std::ferror(file.get())) throwIo(path, std::strerror(errno ? errno : EIO));
-    return bytes;
 }
+
+namespace {
+
+// Through the locked descriptor: a POSIX lock ends when any descriptor of its file closes.
+InputFile readLocked(const std::string& path, const FileLock& lock) {
+    if (lock.fd() < 0) return readForEdit(path);
+    try {
+        return readOpenFile(lock.fd(), sceneFileNamed(path));
+    } catch (const UnreadableFileError& error) {
+        throwIo(path, error.reason());
+    }
+}
+
+}  // namespace
 
 bool SceneFiles::backedUp(const std::string& path) {
     Backups& b = backups();
@@ -103,19 +106,33 @@ void SceneFiles::replace(const std::string& path, std::string_view original,
     }
 }
 
+void SceneFiles::replaceUnchanged(const std::string& path, const FileStamp& read,
+                                  std::string_view original, std::string_view bytes) {
+    const FileLock lock(path, sceneFileNamed(path));
+    requireUnchanged(path, lock, read, original);
+    replace(path, original, bytes);
+}
+
 SceneEdit insertIntoFile(const std::string& path, std::string records, const InsertRequest& request,
-                         FileWriter& writer) {
+                         FileWriter& writer, const FileLock::WaitNote& onWait) {
     const RecordSet set = RecordSet::parse(std::move(records));
-    const An8Document file = An8Document::parse(readFile(path));
+    const FileLock lock(path, sceneFileNamed(path), onWait);
+    InputFile read = readLocked(path, lock);
+    const An8Document file = An8Document::parse(std::move(read.bytes));
     SceneEdit edit = insertRecords(file, set, request);
+    requireUnchanged(path, lock, read.stamp, file.bytes());
     SceneFiles(writer).replace(path, file.bytes(), edit.bytes);
     return edit;
 }
 
 SceneEdit addTerrainToFile(const std::string& path, const TerrainGrid& grid,
-                           const TerrainRequest& request, FileWriter& writer) {
-    const An8Document file = An8Document::parse(readFile(path));
+                           const TerrainRequest& request, FileWriter& writer,
+                           const FileLock::WaitNote& onWait) {
+    const FileLock lock(path, sceneFileNamed(path), onWait);
+    InputFile read = readLocked(path, lock);
+    const An8Document file = An8Document::parse(std::move(read.bytes));
     SceneEdit edit = addTerrain(file, grid, request);
+    requireUnchanged(path, lock, read.stamp, file.bytes());
     SceneFiles(writer).replace(path, file.bytes(), edit.bytes);
     return edit;
 }

@@ -3,6 +3,8 @@
 // state before the first change of this program start kept beside it as <name>.bak.
 #pragma once
 
+#include "core/fileinput.h"
+#include "core/filelock.h"
 #include "core/filewriter.h"
 #include "scene/sceneedit.h"
 
@@ -12,8 +14,12 @@
 
 namespace quillow::scene {
 
-// The file's bytes; IoError naming the path and the reason.
+// The file's bytes; IoError naming the path and the reason, also at once for a FIFO or a
+// device; TooLargeError when it would not fit in the memory free.
 std::string readFile(const std::string& path);
+
+// The file's bytes and which file they came from, to tell a change before it is replaced.
+InputFile readForEdit(const std::string& path);
 
 class SceneFiles {
   public:
@@ -24,6 +30,11 @@ class SceneFiles {
     // `path` + ".bak"; when the file itself then cannot be written, that backup is removed
     // again. IoError from the writer, the file as it was.
     void replace(const std::string& path, std::string_view original, std::string_view bytes);
+    // The same once the file at `path` is still what `read` stamped and holds `original`,
+    // under the file's lock: IoError naming the holder when another program writes it now,
+    // IoError saying so when it changed since it was read; nothing is written then.
+    void replaceUnchanged(const std::string& path, const FileStamp& read, std::string_view original,
+                          std::string_view bytes);
 
     // Whether `path` was backed up in this program start.
     static bool backedUp(const std::string& path);
@@ -35,11 +46,15 @@ class SceneFiles {
 // The whole of an edit as the windows and the command line make it, each reading the file
 // when it is called. Every fault of the file or the records (SyntaxError) or of the request
 // (Failure) comes before anything is written; IoError when the file cannot be read or
-// written. On any failure the file is as it was and no .bak is made.
+// written. On any failure the file is as it was and no .bak is made. The file's lock is held
+// from the read to the write: while another program holds it, `onWait` is told and the edit
+// waits (without `onWait` it fails naming the holder). A file changed meanwhile by a program
+// that takes no lock is not replaced.
 SceneEdit insertIntoFile(const std::string& path, std::string records, const InsertRequest& request,
-                         FileWriter& writer);
+                         FileWriter& writer, const FileLock::WaitNote& onWait = {});
 SceneEdit addTerrainToFile(const std::string& path, const TerrainGrid& grid,
-                           const TerrainRequest& request, FileWriter& writer);
+                           const TerrainRequest& request, FileWriter& writer,
+                           const FileLock::WaitNote& onWait = {});
 // The names of the file's objects, in the file's order.
 std::vector<std::string> objectNames(const std::string& path);
 

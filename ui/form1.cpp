@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/form1.h"
 
+#include "core/atomicfile.h"
 #include "core/failure.h"
 #include "field/fieldgenerator.h"
 #include "core/memorybudget.h"
@@ -9,7 +10,6 @@
 #include "textbox/lineedit.h"
 #include "ui/placementactions.h"
 #include "ui/qtdialogs.h"
-#include "ui/savefilewriter.h"
 #include "textbox/scenetextedit.h"
 #include "ui/twips.h"
 
@@ -61,7 +61,7 @@ Form1::Form1(ObjectNameList& names, RandomSource& random, QWidget* parent)
       mNames(names),
       mRandom(random),
       mQtDialogs(std::make_unique<QtDialogs>(this)),
-      mSaveFileWriter(std::make_unique<SaveFileWriter>()),
+      mSaveFileWriter(std::make_unique<AtomicFileWriter>()),
       mDialogs(mQtDialogs.get()),
       mFiles(mSaveFileWriter.get()) {
     setObjectName(QStringLiteral("Form1"));

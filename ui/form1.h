@@ -5,7 +5,7 @@
 // the object name list's buttons, and the button that leads to the map window. Handlers
 // read their controls into the core's typed inputs, call the core, and write the result back;
 // every prompt, question and failure goes through a Dialogs (QtDialogs unless a test sets
-// its own), every save through a FileWriter (SaveFileWriter likewise).
+// its own), every save through a FileWriter (AtomicFileWriter likewise).
 
 #include "core/dialogs.h"
 #include "field/fieldinputs.h"
@@ -50,7 +50,7 @@ class Form1 : public QMainWindow {
     // Where prompts, questions and failures go; nullptr returns to the Qt dialogs.
     void setDialogs(Dialogs* dialogs);
     Dialogs& dialogs() const;
-    // Where "Generate Field" saves; nullptr returns to SaveFileWriter.
+    // Where "Generate Field" saves; nullptr returns to AtomicFileWriter.
     void setFileWriter(FileWriter* files);
     // Text1 holds the run's text (a byte a character) and about 0.2 bytes a character for its
     // paragraphs; a copy of it all, once pasted, takes 3 more (UTF-16 here, UTF-8 for the

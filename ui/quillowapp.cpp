@@ -2,6 +2,7 @@
 #include "ui/quillowapp.h"
 
 #include "core/failure.h"
+#include "core/fileinput.h"
 #include "scene/records.h"
 #include "preview/topview.h"
 #include "ui/form1.h"
@@ -11,7 +12,6 @@
 #include "ui/scenefileactions.h"
 
 #include <QEvent>
-#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -136,13 +136,20 @@ void QuillowApp::refreshPreview() {
             source = QStringLiteral("the map window's Text1");
             break;
         case LastRun::SavedFile: {
-            QFile file(mLastSavedPath);
-            if (!file.open(QIODevice::ReadOnly)) {
-                mPreview->showProblem(QStringLiteral("The saved run \"%1\" cannot be read: %2")
-                                          .arg(mLastSavedPath, file.errorString()));
+            const std::string path = mLastSavedPath.toStdString();
+            try {
+                text = readInputFile(path,
+                                     "The saved run " + quoteForMessage(path, kShownPathCharacters))
+                           .bytes;
+            } catch (const UnreadableFileError& error) {
+                mPreview->showProblem(
+                    QStringLiteral("The saved run \"%1\" cannot be read: %2")
+                        .arg(mLastSavedPath, QString::fromStdString(error.reason())));
+                return;
+            } catch (const Failure& failure) {
+                mPreview->showProblem(QString::fromUtf8(failure.what()));
                 return;
             }
-            text = file.readAll().toStdString();
             source = QStringLiteral("saved in \"%1\"").arg(mLastSavedPath);
             break;
         }

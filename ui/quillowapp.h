@@ -49,7 +49,7 @@ class QuillowApp : public QObject {
     SceneFileActions& mainSceneActions() { return *mSceneActions1; }
     SceneFileActions* mapSceneActions() { return mSceneActions2; }
     // Where both windows' file and list choices go, and their scene files are written;
-    // nullptr returns to the Qt dialogs and QSaveFile.
+    // nullptr returns to the Qt dialogs and AtomicFileWriter.
     void setSceneDialogs(SceneDialogs* dialogs);
     void setSceneFileWriter(FileWriter* files);
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/scenefileactions.h"
 
+#include "core/atomicfile.h"
 #include "field/altitude.h"
 #include "core/failure.h"
 #include "core/numbers.h"
@@ -11,7 +12,6 @@
 #include "ui/form1.h"
 #include "ui/form2.h"
 #include "textbox/longlineedit.h"
-#include "ui/savefilewriter.h"
 #include "textbox/scenetextedit.h"
 
 #include <QAction>
@@ -71,7 +71,7 @@ SceneFileActions::SceneFileActions(QMainWindow& window, Form1* form1, Form2* for
       mSession(session),
       mNames(names),
       mQtSceneDialogs(std::make_unique<QtSceneDialogs>(&window)),
-      mSaveFileWriter(std::make_unique<SaveFileWriter>()),
+      mSaveFileWriter(std::make_unique<AtomicFileWriter>()),
       mSceneDialogs(mQtSceneDialogs.get()),
       mFiles(mSaveFileWriter.get()) {
     addActions();
@@ -289,7 +289,8 @@ void SceneFileActions::insertIntoScene() {
         if (prefix.empty()) return;  // Cancel
         scene::checkPrefix(prefix);
         // Read again: the file may have changed since it was opened.
-        const scene::An8Document file = scene::An8Document::parse(scene::readFile(path));
+        InputFile read = scene::readForEdit(path);
+        const scene::An8Document file = scene::An8Document::parse(std::move(read.bytes));
         const std::string sceneName = mSession.sceneName();
         const std::size_t replaceable = scene::countReplaced(file, sceneName, prefix);
         bool replace = false;
@@ -305,7 +306,8 @@ void SceneFileActions::insertIntoScene() {
         }
         scene::SceneEdit edit =
             scene::insertRecords(file, records, scene::InsertRequest{sceneName, prefix, replace});
-        scene::SceneFiles(*mFiles).replace(path, file.bytes(), edit.bytes);
+        // Not if another program wrote to the file while the question was showing.
+        scene::SceneFiles(*mFiles).replaceUnchanged(path, read.stamp, file.bytes(), edit.bytes);
         mSession.lastPrefix = prefix;
         mSession.lastResult =
             QStringLiteral("Inserted %1 elements (%2%3 on)%4.")
@@ -383,7 +385,8 @@ void SceneFileActions::exportTerrain() {
             return;
         }
         const std::string path = mSession.path();
-        const scene::An8Document file = scene::An8Document::parse(scene::readFile(path));
+        InputFile read = scene::readForEdit(path);
+        const scene::An8Document file = scene::An8Document::parse(std::move(read.bytes));
         bool replace = false;
         if (scene::hasObject(file, kTerrainName)) {
             replace = dialogs().askYesNo("The scene file already has an object " +
@@ -393,7 +396,7 @@ void SceneFileActions::exportTerrain() {
         scene::SceneEdit edit = scene::addTerrain(
             file, *grid,
             scene::TerrainRequest{mSession.sceneName(), std::string(kTerrainName), replace});
-        scene::SceneFiles(*mFiles).replace(path, file.bytes(), edit.bytes);
+        scene::SceneFiles(*mFiles).replaceUnchanged(path, read.stamp, file.bytes(), edit.bytes);
         mSession.lastResult = QStringLiteral("Terrain of %1 points put into the file.")
                                   .arg(static_cast<qulonglong>(grid->pointCount()));
         mSession.replaceDocument(scene::An8Document::parse(std::move(edit.bytes)));

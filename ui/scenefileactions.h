@@ -41,7 +41,7 @@ class SceneFileActions : public QObject {
                      ObjectNameList& names);
     ~SceneFileActions() override;
 
-    // nullptr returns to the Qt dialogs and QSaveFile.
+    // nullptr returns to the Qt dialogs and AtomicFileWriter.
     void setSceneDialogs(SceneDialogs* dialogs);
     void setFileWriter(FileWriter* files);
 

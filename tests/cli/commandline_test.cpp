@@ -419,7 +419,7 @@ TEST(OutputFile, AFolderThatCannotTakeTheFileIsStatus1WithPathAndReason) {
                               "\" could not be saved: No such file or directory.\n");
     result = runQuillow({"dump", "--size", "1", "1", "-o", folder.path().string()});
     EXPECT_EQ(result.status, 1);
-    EXPECT_THAT(result.err, HasSubstr("could not be saved: it is a folder."));
+    EXPECT_THAT(result.err, HasSubstr("could not be saved: Filename refers to a directory."));
     EXPECT_THAT(folder.files(), IsEmpty());
 }
 

@@ -53,8 +53,21 @@ TEST(Program, AFullDiskOnStandardOutputIsStatus1WithTheReason) {
               "quillow: The standard output could not be written: No space left on device.\n");
 }
 
-TEST(Program, AnInterruptLeavesNoFileBehind) {
-    TemporaryFolder folder;
+// Whether `pid` has a file open in `folder`: its unnamed temporary file shows as
+// "<folder>/#<number> (deleted)".
+bool writesInto(pid_t pid, const std::filesystem::path& folder) {
+    std::error_code error;
+    for (const auto& fd :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const auto target = std::filesystem::read_symlink(fd.path(), error).string();
+        if (!error && target.rfind(folder.string() + "/", 0) == 0) return true;
+    }
+    return false;
+}
+
+// A run writing a large file, ended by `signal` once it writes: no file of it is left,
+// neither the target nor a temporary one.
+void endAWritingRun(int signal, const TemporaryFolder& folder) {
     const auto target = folder / "forest.txt";
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -63,19 +76,42 @@ TEST(Program, AnInterruptLeavesNoFileBehind) {
               static_cast<char*>(nullptr));
         _exit(127);
     }
-    // Once the temporary file is there, the run is writing into it.
     bool writing = false;
     for (int i = 0; i < 2000 && !writing; ++i) {
-        writing = !folder.files().empty();
+        writing = writesInto(child, folder.path()) || !folder.files().empty();
         if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    kill(child, SIGINT);
+    kill(child, signal);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(writing);
     ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    EXPECT_EQ(WTERMSIG(status), signal);
+}
+
+TEST(Program, AnInterruptLeavesNoFileBehind) {
+    TemporaryFolder folder;
+    endAWritingRun(SIGINT, folder);
     EXPECT_THAT(folder.files(), IsEmpty());
+}
+
+// Killed outright, nothing can run: the unnamed temporary file goes with the process.
+TEST(Program, AKilledRunLeavesNoFileBehind) {
+    TemporaryFolder folder;
+    endAWritingRun(SIGKILL, folder);
+    EXPECT_THAT(folder.files(), IsEmpty());
+}
+
+// Where a killed write left a named temporary file (a file system without unnamed ones),
+// the next write into that folder removes it.
+TEST(Program, TheNextWriteRemovesWhatAKilledOneLeft) {
+    TemporaryFolder folder;
+    testing::writeFile(folder / ".forest.txt.quillow-Ab12Cd", std::string(1000, 'x'));
+    const auto result = runShell(
+        "'" + kProgram + "' field --trees 2 -o '" + (folder / "forest.txt").string() + "'", folder);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(folder.files(), std::vector<std::string>{"forest.txt"});
+    EXPECT_EQ(testing::readFile(folder / "forest.txt"), testing::golden::kFlatDefaultCountOf2);
 }
 
 }  // namespace

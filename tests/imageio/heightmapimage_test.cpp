@@ -12,8 +12,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 #include <vector>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace quillow {
 namespace {
@@ -173,6 +178,68 @@ TEST_F(HeightMapImage, ExportFailsWholeAndLeavesAnExistingFile) {
     EXPECT_THROW_MSG(exportHeightMap(map, path("no/such/folder/map.png")), IoError,
                      HasSubstr("no/such/folder/map.png"));
     EXPECT_TRUE(dir.isValid());
+}
+
+// The map window's "Export Height Map…" and the command line both write through this: the
+// file at the end of a link is written, a dangling link's file created, the links kept; a
+// FIFO, a device node (made here, as root only), a read-only or hard-linked file is refused
+// and stays as it was.
+TEST_F(HeightMapImage, ExportWritesThroughLinksAndRefusesWhatItMustNotReplace) {
+    namespace fs = std::filesystem;
+    HeightMap map;
+    map.recreate(3, 3);
+    const fs::path root = dir.path().toStdString();
+    fs::create_directory(root / "real");
+    ::symlink("real/a.png", (root / "link.png").c_str());
+    ::symlink("link.png", (root / "chain.png").c_str());
+    ::symlink("real/new.png", (root / "dangling.png").c_str());
+    for (const char* name : {"link.png", "chain.png", "dangling.png"}) {
+        SCOPED_TRACE(name);
+        exportHeightMap(map, (root / name).string());
+        EXPECT_TRUE(fs::is_symlink(root / name));
+    }
+    EXPECT_EQ(importHeightMap((root / "real" / "a.png").string()).map.maxX(), 3);
+    EXPECT_EQ(importHeightMap((root / "real" / "new.png").string()).map.maxX(), 3);
+
+    ::mkfifo((root / "pipe").c_str(), 0644);
+    QFile::copy(QString::fromStdString((root / "real" / "a.png").string()),
+                QString::fromStdString((root / "locked.png").string()));
+    ::chmod((root / "locked.png").c_str(), 0444);
+    ::link((root / "real" / "a.png").c_str(), (root / "twice.png").c_str());
+    struct Row {
+        std::string path;
+        std::string reason;
+    };
+    std::vector<Row> rows = {
+        {(root / "pipe").string(), "it is a named pipe (FIFO), not a regular file"},
+        {(root / "locked.png").string(),
+         "Existing file " + (root / "locked.png").string() + " is not writable"},
+        {(root / "twice.png").string(),
+         "it has 2 names (hard links), and a new file in its place would part them"},
+    };
+    if (::geteuid() == 0 && ::mknod((root / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+        rows.push_back({(root / "null").string(), "it is a character device, not a regular file"});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        struct stat before {};
+        ASSERT_EQ(::lstat(row.path.c_str(), &before), 0);
+        EXPECT_THROW_MSG(
+            exportHeightMap(map, row.path), IoError,
+            "The height map cannot be written to \"" + row.path + "\": " + row.reason + ".");
+        struct stat after {};
+        ASSERT_EQ(::lstat(row.path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+    }
+}
+
+// A FIFO would block the reader until something wrote to it: it is refused at once.
+TEST_F(HeightMapImage, ImportRefusesAFifoAtOnce) {
+    const std::string pipe = path("pipe.png");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    EXPECT_THROW_MSG(importHeightMap(pipe), IoError,
+                     "The height map \"" + pipe +
+                         "\" cannot be read: it is a named pipe (FIFO), not a regular file.");
 }
 
 }  // namespace

@@ -32,9 +32,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sstream>
+
+#include <sys/stat.h>
 
 namespace quillow {
 namespace {
@@ -662,6 +665,43 @@ INSTANTIATE_TEST_SUITE_P(
                                      "No such file or directory"},
                       FailedSaveCase{"PathIsAFolder", "%1", "Filename refers to a directory"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The save writes the file at the end of a link or a chain of links, or creates the file a
+// dangling link names; every link stays a link. A FIFO is refused and stays a FIFO.
+TEST_F(Form1SaveTest, SavesThroughLinksAndRefusesAFifo) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> links;  // the first is saved to
+        bool exists;
+    } rows[] = {
+        {"link", {{"link.txt", "real/scene.txt"}}, true},
+        {"chain", {{"a.txt", "b.txt"}, {"b.txt", "real/c.txt"}, {"real/c.txt", "scene.txt"}}, true},
+        {"dangling", {{"link.txt", "real/scene.txt"}}, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path folder = fs::path(dir.path().toStdString()) / row.name;
+        fs::create_directories(folder / "real");
+        const fs::path target = folder / "real" / "scene.txt";
+        if (row.exists) writeFile(QString::fromStdString(target.string()), "old\r\n");
+        for (const auto& [name, to] : row.links) fs::create_symlink(to, folder / name);
+        saveTo(QString::fromStdString((folder / row.links.front().first).string()));
+        ASSERT_TRUE(dialogs.failures.empty()) << dialogs.failures.front();
+        EXPECT_THAT(readFile(QString::fromStdString(target.string())),
+                    ::testing::StartsWith("\" objectelement { \"eobject0\""));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
+        for (const auto& [name, to] : row.links) EXPECT_TRUE(fs::is_symlink(folder / name)) << name;
+    }
+    const std::string pipe = dir.filePath(QStringLiteral("pipe")).toStdString();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    saveTo(QString::fromStdString(pipe));
+    ASSERT_EQ(dialogs.failures.size(), 1u);
+    EXPECT_THAT(dialogs.failures[0],
+                HasSubstr("\"" + pipe +
+                          "\" could not be saved: it is a named pipe (FIFO), not a regular file."));
+    EXPECT_TRUE(fs::is_fifo(pipe));
+}
 
 TEST_F(Form1SaveTest, SaveThatRunsOutOfRoomKeepsTheOldFileByteForByte) {
     const std::string old = "\" objectelement { \"eobject0\" } \"\r\n";

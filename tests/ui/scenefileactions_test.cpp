@@ -5,6 +5,7 @@
 #include "scene/records.h"
 #include "modaldriver.h"
 #include "scene/an8document.h"
+#include "scene/sceneedit.h"
 #include "scene/records.h"
 #include "support/fakes.h"
 #include "support/windowdriver.h"
@@ -28,6 +29,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <deque>
 #include <fstream>
@@ -425,6 +433,174 @@ TEST_F(SceneFileActionsTest, OpensThroughTheRealFileDialog) {
     ASSERT_TRUE(dialogs.failures.empty()) << dialogs.failures.front();
     EXPECT_EQ(app.mainSceneActions().statusAction()->text(),
               "Scene File: real.an8, scene \"only\"");
+}
+
+// ---- The file in use by another program ----
+
+// Answers as ScriptedDialogs does; at the question holding `at`, first runs `during`: another
+// program writing to the file while the user reads the question.
+class ChangingDialogs : public testing::ScriptedDialogs {
+  public:
+    std::string at;
+    std::function<void()> during;
+    bool askYesNo(std::string_view message) override {
+        if (during && message.find(at) != std::string_view::npos) std::exchange(during, nullptr)();
+        return ScriptedDialogs::askYesNo(message);
+    }
+};
+
+const std::string kSceneWithTerrain =
+    "header {\n  version { \"1.00\" }\n}\n"
+    "object { \"tree\"\n}\n"
+    "object { \"terrain\"\n}\n"
+    "scene { \"scene01\"\n  frames { 120 }\n"
+    "  objectelement { \"eobject3\" \"tree\"\n    loc { (1 2 3) }\n  }\n}\n";
+
+struct ChangeRow {
+    const char* name;
+    bool terrain;   // Export Terrain into the file, else Insert into Scene
+    bool answer;    // to the question the change comes during
+    bool sameSize;  // the change keeps the size and the time: only the bytes tell it
+};
+
+void PrintTo(const ChangeRow& row, std::ostream* out) { *out << row.name; }
+
+class FileChangedDuringTheQuestion : public SceneFileActionsTest,
+                                     public ::testing::WithParamInterface<ChangeRow> {};
+
+// The question was about the text read before: the edit is not made on the new text, and
+// the other program's change stays.
+TEST_P(FileChangedDuringTheQuestion, StopsAndKeepsTheOtherProgramsChange) {
+    const ChangeRow& row = GetParam();
+    const std::string path = openScene(row.terrain ? kSceneWithTerrain : kScene);
+    app.mainSceneActions().useObjectsAction()->trigger();
+    generateField();
+    ChangingDialogs changing;
+    app.setDialogs(&changing);
+    std::string changed = row.terrain ? kSceneWithTerrain : kScene;
+    if (row.sameSize)
+        changed.replace(changed.find("(1 2 3)"), 7, "(7 8 9)");
+    else
+        changed += "scene { \"added\"\n}\n";
+    changing.at = row.terrain ? "Replace it?" : "already holds";
+    changing.during = [&] {
+        struct stat before {};
+        ::stat(path.c_str(), &before);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << changed;
+        if (row.sameSize) {
+            const struct timespec times[2] = {before.st_atim, before.st_mtim};
+            ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+        }
+    };
+    if (row.terrain) {
+        changing.answers = {"2"};
+        changing.yesNo = {true, row.answer};
+        app.mainSceneActions().exportTerrainAction()->trigger();
+    } else {
+        changing.answers = {"eobject"};
+        changing.yesNo = {row.answer};
+        app.mainSceneActions().insertAction()->trigger();
+    }
+    app.setDialogs(&dialogs);
+    EXPECT_FALSE(changing.during);
+    ASSERT_EQ(changing.failures.size(), 1u);
+    EXPECT_EQ(changing.failures[0],
+              std::string(row.terrain ? "\"Export Terrain\": " : "\"Insert into Scene\": ") +
+                  "The scene file \"" + path +
+                  "\" was changed by another program while Quillow worked on it; nothing was "
+                  "written, so that change stays. Try again on the file as it is now.");
+    EXPECT_EQ(readBytes(path), changed);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path + ".bak")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, FileChangedDuringTheQuestion,
+    ::testing::Values(
+        ChangeRow{"InsertAnsweredNoWhileAppended", false, false, false},
+        ChangeRow{"InsertAnsweredYesWhileRewrittenAtTheSameSizeAndTime", false, true, true},
+        ChangeRow{"TerrainReplacedWhileAppended", true, true, false},
+        ChangeRow{"TerrainReplacedWhileRewrittenAtTheSameSizeAndTime", true, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Another process holds the file's lock: the window does not wait, and says who it is.
+TEST_F(SceneFileActionsTest, InsertNamesTheProcessThatIsWritingTheFile) {
+    const std::string path = openScene();
+    app.mainSceneActions().useObjectsAction()->trigger();
+    generateField();
+    int ready[2];
+    int done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        // Only calls that are safe after fork() in a program with threads.
+        const int fd = ::open(path.c_str(), O_RDWR);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        const char mark = ::fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
+        (void)!::write(ready[1], &mark, 1);
+        char ignored;
+        (void)!::read(done[0], &ignored, 1);
+        ::_exit(0);
+    }
+    char mark = 0;
+    ASSERT_EQ(::read(ready[0], &mark, 1), 1);
+    ASSERT_EQ(mark, 'y');
+    dialogs.answers = {"eobject"};
+    dialogs.yesNo = {false};
+    app.mainSceneActions().insertAction()->trigger();
+    ASSERT_EQ(::write(done[1], "x", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+    for (const int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
+    ASSERT_EQ(dialogs.failures.size(), 1u);
+    EXPECT_EQ(dialogs.failures[0], "\"Insert into Scene\": The scene file \"" + path +
+                                       "\" is being written by process " + std::to_string(holder) +
+                                       "; try again once it is done.");
+    EXPECT_EQ(readBytes(path), kScene);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path + ".bak")));
+}
+
+// A FIFO, opened or picked from the recent files, is refused at once instead of freezing the
+// window until something writes to it.
+TEST_F(SceneFileActionsTest, AFifoIsRefusedAtOnceWhenOpenedOrPickedFromTheRecentFiles) {
+    const std::string path = openScene();
+    const std::string message = "\"Open Scene File\": Cannot read the scene file \"" + path +
+                                "\": it is a named pipe (FIFO), not a regular file.";
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    const auto recent = app.mainSceneActions().recentMenu()->actions();
+    ASSERT_FALSE(recent.isEmpty());
+    recent.front()->trigger();
+    sceneDialogs.files = {path};
+    app.mainSceneActions().openAction()->trigger();
+    EXPECT_THAT(dialogs.failures, ElementsAre(message, message));
+}
+
+// The file at the end of the link takes the edit; the link stays a link.
+TEST_F(SceneFileActionsTest, InsertAndTerrainWriteThroughALink) {
+    QDir(dir.path()).mkdir(QStringLiteral("real"));
+    const std::string real = file("real/forest.an8", kScene);
+    const std::string link = dir.filePath(QStringLiteral("link.an8")).toStdString();
+    ASSERT_EQ(::symlink("real/forest.an8", link.c_str()), 0);
+    sceneDialogs.files = {link};
+    sceneDialogs.ones = {0};
+    app.mainSceneActions().openAction()->trigger();
+    app.mainSceneActions().useObjectsAction()->trigger();
+    generateField();
+    dialogs.answers = {"eobject"};
+    dialogs.yesNo = {false};
+    app.mainSceneActions().insertAction()->trigger();
+    dialogs.answers = {"2"};
+    dialogs.yesNo = {true};
+    app.mainSceneActions().exportTerrainAction()->trigger();
+    ASSERT_TRUE(dialogs.failures.empty()) << dialogs.failures.front();
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(link)).isSymLink());
+    const auto doc = scene::An8Document::parse(readBytes(real));
+    EXPECT_EQ(doc.elements(*doc.findScene("scene01")).size(), 8u);
+    EXPECT_TRUE(scene::hasObject(doc, "terrain"));
 }
 
 }  // namespace
