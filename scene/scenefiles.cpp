@@ -75,6 +75,11 @@ std::string readFile(const std::string& path) {
     return bytes;
 }
 
+An8Document readDocument(const std::string& path) {
+    const std::string subject = "The scene file " + quoteForMessage(path, kShownPathCharacters);
+    return An8Document::parse(readFile(path), subject);
+}
+
 bool SceneFiles::backedUp(const std::string& path) {
     Backups& b = backups();
     const std::lock_guard lock(b.mutex);
@@ -106,7 +111,7 @@ void SceneFiles::replace(const std::string& path, std::string_view original,
 SceneEdit insertIntoFile(const std::string& path, std::string records, const InsertRequest& request,
                          FileWriter& writer) {
     const RecordSet set = RecordSet::parse(std::move(records));
-    const An8Document file = An8Document::parse(readFile(path));
+    const An8Document file = readDocument(path);
     SceneEdit edit = insertRecords(file, set, request);
     SceneFiles(writer).replace(path, file.bytes(), edit.bytes);
     return edit;
@@ -114,7 +119,7 @@ SceneEdit insertIntoFile(const std::string& path, std::string records, const Ins
 
 SceneEdit addTerrainToFile(const std::string& path, const TerrainGrid& grid,
                            const TerrainRequest& request, FileWriter& writer) {
-    const An8Document file = An8Document::parse(readFile(path));
+    const An8Document file = readDocument(path);
     SceneEdit edit = addTerrain(file, grid, request);
     SceneFiles(writer).replace(path, file.bytes(), edit.bytes);
     return edit;
@@ -122,8 +127,7 @@ SceneEdit addTerrainToFile(const std::string& path, const TerrainGrid& grid,
 
 std::vector<std::string> objectNames(const std::string& path) {
     std::vector<std::string> names;
-    for (NamedChunk& object : An8Document::parse(readFile(path)).objects())
-        names.push_back(std::move(object.name));
+    for (NamedChunk& object : readDocument(path).objects()) names.push_back(std::move(object.name));
     return names;
 }
 

@@ -14,6 +14,8 @@ namespace quillow::scene {
 
 // The file's bytes; IoError naming the path and the reason.
 std::string readFile(const std::string& path);
+// The file read and parsed; its SyntaxError names the path.
+An8Document readDocument(const std::string& path);
 
 class SceneFiles {
   public:

@@ -163,7 +163,7 @@ void SceneFileActions::openSceneFile() {
 }
 
 void SceneFileActions::openPath(const std::string& path) {
-    scene::An8Document document = scene::An8Document::parse(scene::readFile(path));
+    scene::An8Document document = scene::readDocument(path);
     const auto scenes = document.scenes();
     std::string chosen;
     if (scenes.size() == 1) {
@@ -173,7 +173,8 @@ void SceneFileActions::openPath(const std::string& path) {
         for (const auto& s : scenes) names.push_back(s.name);
         const auto at = mSceneDialogs->chooseOne("Open Scene File",
                                                  "Which scene should the runs go into?", names);
-        chosen = names[at.value_or(0)];
+        if (!at) return;  // Cancel: the file in use, if any, stays
+        chosen = names.at(*at);
     }
     mSession.open(path, std::move(document), std::move(chosen));
 }
@@ -289,7 +290,7 @@ void SceneFileActions::insertIntoScene() {
         if (prefix.empty()) return;  // Cancel
         scene::checkPrefix(prefix);
         // Read again: the file may have changed since it was opened.
-        const scene::An8Document file = scene::An8Document::parse(scene::readFile(path));
+        const scene::An8Document file = scene::readDocument(path);
         const std::string sceneName = mSession.sceneName();
         const std::size_t replaceable = scene::countReplaced(file, sceneName, prefix);
         bool replace = false;
@@ -383,7 +384,7 @@ void SceneFileActions::exportTerrain() {
             return;
         }
         const std::string path = mSession.path();
-        const scene::An8Document file = scene::An8Document::parse(scene::readFile(path));
+        const scene::An8Document file = scene::readDocument(path);
         bool replace = false;
         if (scene::hasObject(file, kTerrainName)) {
             replace = dialogs().askYesNo("The scene file already has an object " +
