@@ -27,8 +27,7 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 }  // namespace
 
-std::vector<std::string> readRecentFiles(const std::vector<std::string>& stored,
-                                         std::size_t most) {
+std::vector<std::string> readRecentFiles(const std::vector<std::string>& stored, std::size_t most) {
     std::vector<std::string> kept;
     std::unordered_set<std::string_view> seen;
     for (const std::string& path : stored) {

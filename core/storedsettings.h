@@ -16,8 +16,7 @@ namespace quillow {
 // The list of files opened before, most recent first: entries that are empty, relative, hold
 // a control character, are no UTF-8 or longer than a path can be are dropped, and so are
 // repeats; at most `most` are kept.
-std::vector<std::string> readRecentFiles(const std::vector<std::string>& stored,
-                                         std::size_t most);
+std::vector<std::string> readRecentFiles(const std::vector<std::string>& stored, std::size_t most);
 
 // A stored number from 0 to `high`, read as the C locale writes it with blanks around it
 // allowed; none when absent, unreadable or out of that range.

@@ -60,14 +60,14 @@ void checkPlacement(const std::map<std::string, std::string, std::less<>>& store
     check(p.spacing >= 0 && p.spacing <= 1e12, "the spacing is 0 to 10^12", input);
     check(p.bandLow >= 0 && p.bandLow <= 255 && p.bandHigh >= 0 && p.bandHigh <= 255,
           "the band's heights are 0 to 255", input);
-    check(!p.bandOn || p.bandLow <= p.bandHigh, "a band that is on is the right way round",
-          input);
+    check(!p.bandOn || p.bandLow <= p.bandHigh, "a band that is on is the right way round", input);
     // As the window hands them to a run: no failure, but for a seed that does not read.
     PlacementOptions o;
     o.rotation = p.rotation;
     o.tilt = p.tilt;
     o.spacing = p.spacing;
-    if (p.bandOn) o.band = AltitudeBand{static_cast<double>(p.bandLow), static_cast<double>(p.bandHigh)};
+    if (p.bandOn)
+        o.band = AltitudeBand{static_cast<double>(p.bandLow), static_cast<double>(p.bandHigh)};
     try {
         quillow::checkPlacement(o);
     } catch (const Failure& e) {

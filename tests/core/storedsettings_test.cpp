@@ -13,8 +13,8 @@ namespace {
 using Paths = std::vector<std::string>;
 
 TEST(RecentFiles, AreCutToTheMostAndCleanedInTheirOrder) {
-    Paths stored{"/home/me/a.an8", "relative.an8",      "",          "/home/me/a.an8",
-                 "/line\nbreak.an8", "/nul\x00x.an8",   "/\xFF.an8", "/b.an8"};
+    Paths stored{"/home/me/a.an8",   "relative.an8",  "",          "/home/me/a.an8",
+                 "/line\nbreak.an8", "/nul\x00x.an8", "/\xFF.an8", "/b.an8"};
     stored[5] = std::string("/nul\0x.an8", 10);
     stored.push_back("/" + std::string(4096, 'x'));
     for (int k = 0; k < 20000; ++k) stored.push_back("/f" + std::to_string(k));
@@ -34,25 +34,21 @@ class StoredNumber : public ::testing::TestWithParam<NumberRow> {};
 
 TEST_P(StoredNumber, ReadsOnlyWhatIsInRange) {
     const NumberRow& row = GetParam();
-    EXPECT_EQ(storedNumberInRange(row.text ? std::optional<std::string_view>(*row.text)
-                                           : std::nullopt,
-                                  360),
+    EXPECT_EQ(storedNumberInRange(
+                  row.text ? std::optional<std::string_view>(*row.text) : std::nullopt, 360),
               row.value);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, StoredNumber,
-    ::testing::Values(NumberRow{"Absent", std::nullopt, std::nullopt},
-                      NumberRow{"Whole", "360", 360}, NumberRow{"Fraction", "0.5", 0.5},
-                      NumberRow{"BlanksAround", " 12 ", 12}, NumberRow{"Plus", "+3", 3},
-                      NumberRow{"Exponent", "1e2", 100}, NumberRow{"Empty", "", std::nullopt},
-                      NumberRow{"Above", "360.5", std::nullopt},
-                      NumberRow{"Negative", "-1", std::nullopt},
-                      NumberRow{"NotANumber", "nan", std::nullopt},
-                      NumberRow{"Infinite", "inf", std::nullopt},
-                      NumberRow{"Overflow", "1e999", std::nullopt},
-                      NumberRow{"CommaDecimal", "0,5", std::nullopt},
-                      NumberRow{"Trailing", "5x", std::nullopt}),
+    ::testing::Values(
+        NumberRow{"Absent", std::nullopt, std::nullopt}, NumberRow{"Whole", "360", 360},
+        NumberRow{"Fraction", "0.5", 0.5}, NumberRow{"BlanksAround", " 12 ", 12},
+        NumberRow{"Plus", "+3", 3}, NumberRow{"Exponent", "1e2", 100},
+        NumberRow{"Empty", "", std::nullopt}, NumberRow{"Above", "360.5", std::nullopt},
+        NumberRow{"Negative", "-1", std::nullopt}, NumberRow{"NotANumber", "nan", std::nullopt},
+        NumberRow{"Infinite", "inf", std::nullopt}, NumberRow{"Overflow", "1e999", std::nullopt},
+        NumberRow{"CommaDecimal", "0,5", std::nullopt}, NumberRow{"Trailing", "5x", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StoredPlacement, EveryValueIsInTheDialogsRangeOrOff) {
