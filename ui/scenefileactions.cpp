@@ -10,9 +10,7 @@
 #include "scene/sceneedit.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
-#include "textbox/longlineedit.h"
 #include "ui/savefilewriter.h"
-#include "textbox/scenetextedit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -228,13 +226,11 @@ void SceneFileActions::useFilesObjects() {
         }
         mNames.assignNames(names);
         // As "Add Object to Field" shows a new name: List1 filled again, multiple objects on.
-        if (auto* list = mMainWindow.findChild<QListWidget*>(QStringLiteral("List1"))) {
-            list->clear();
-            for (const std::string& name : mNames.names()) list->addItem(toQString(name));
-        }
-        for (QMainWindow* window : {static_cast<QMainWindow*>(&mMainWindow), &mWindow})
-            if (auto* check = window->findChild<QCheckBox*>(QStringLiteral("Check1")))
-                check->setChecked(true);
+        QListWidget& list = mMainWindow.list1();
+        list.clear();
+        for (const std::string& name : mNames.names()) list.addItem(toQString(name));
+        mMainWindow.check1().setChecked(true);
+        if (mForm2) mForm2->check1().setChecked(true);
         mSession.lastResult = QStringLiteral("The object list holds %1 of the file's objects.")
                                   .arg(static_cast<int>(names.size()));
         emit mSession.changed();
@@ -243,9 +239,9 @@ void SceneFileActions::useFilesObjects() {
 
 bool SceneFileActions::checkRunNames() {
     if (!mSession.isOpen()) return true;
-    const auto* check = mWindow.findChild<QCheckBox*>(QStringLiteral("Check1"));
+    const QCheckBox& check = mForm1 ? mForm1->check1() : mForm2->check1();
     std::vector<std::string> used;
-    if (check && check->isChecked())
+    if (check.isChecked())
         used.assign(mNames.names().begin(), mNames.names().end());
     else
         used.emplace_back("object01");  // the name a run writes without the list
@@ -265,13 +261,7 @@ bool SceneFileActions::checkRunNames() {
 }
 
 std::string SceneFileActions::recordsOfWindow() const {
-    if (mForm1) {
-        if (const auto* box = mForm1->findChild<SceneTextEdit*>(QStringLiteral("Text1")))
-            return box->sceneText().toStdString();
-    } else if (const auto* box = mForm2->findChild<LongLineEdit*>(QStringLiteral("Text1"))) {
-        return box->text().toStdString();
-    }
-    return {};
+    return mForm1 ? mForm1->sceneText() : mForm2->sceneText();
 }
 
 void SceneFileActions::insertIntoScene() {
