@@ -19,6 +19,7 @@
 #include "heightmap/pointdump.h"
 #include "heightmap/presses.h"
 #include "imageio/heightmapimage.h"
+#include "scene/lexer.h"
 #include "scene/scenefiles.h"
 #include "scene/sceneedit.h"
 #include "scene/terrain.h"
@@ -361,8 +362,12 @@ void runHeightMap(const HeightMapFlags& flags, const Console&) {
 
 void runObjects(const ObjectsFlags& flags, const Console& console) {
     refuseOutputOverInput(flags.output.path, flags.scenePath, "FILE.an8");
+    // One name a line, whatever the name holds: written with the file's own escapes.
     std::string lines;
-    for (const std::string& name : scene::objectNames(flags.scenePath)) lines += name + '\n';
+    for (const std::string& name : scene::objectNames(flags.scenePath)) {
+        scene::appendEscaped(lines, name);
+        lines += '\n';
+    }
     const std::unique_ptr<Output> out = openOutput(flags.output.path, console.out);
     out->write(lines);
     out->finish();

@@ -9,10 +9,18 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <vector>
 
 namespace quillow {
 namespace {
@@ -44,8 +52,57 @@ int bytesPerPixel(QImage::Format format) {
     }
 }
 
+std::uint32_t bigEndian(const unsigned char* b) {
+    return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) |
+           std::uint32_t{b[3]};
+}
+
+// What is wrong with a PNG file that Qt's reader refuses without saying why: a chunk cut
+// short or one whose checksum does not match, the first one found; none when every chunk up
+// to the end is whole.
+std::optional<std::string> pngFault(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
+    if (file.read(8) != QByteArray(kSignature, 8)) return std::nullopt;
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const qint64 at = file.pos();
+        unsigned char head[8];
+        const qint64 got = file.read(reinterpret_cast<char*>(head), 8);
+        if (got == 0) return "it ends before its IEND chunk; the file is cut short";
+        if (got < 8) return "it ends inside a chunk's header at byte " + std::to_string(at);
+        const std::uint32_t length = bigEndian(head);
+        std::string type(reinterpret_cast<const char*>(head + 4), 4);
+        for (char& c : type)
+            if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) c = '?';
+        const std::string chunk = "its " + type + " chunk at byte " + std::to_string(at);
+        if (length > 0x7FFFFFFFu) return chunk + " gives a length of more than 2^31 - 1 bytes";
+        uLong crc = crc32(0L, head + 4, 4);
+        for (std::uint32_t left = length; left > 0;) {
+            const auto want = static_cast<qint64>(std::min<std::size_t>(left, buffer.size()));
+            const qint64 read = file.read(buffer.data(), want);
+            if (read <= 0) return "it ends inside " + chunk + "; the file is cut short";
+            crc =
+                crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(read));
+            left -= static_cast<std::uint32_t>(read);
+        }
+        unsigned char stored[4];
+        if (file.read(reinterpret_cast<char*>(stored), 4) != 4)
+            return "it ends inside " + chunk + "; the file is cut short";
+        if (bigEndian(stored) != static_cast<std::uint32_t>(crc))
+            return chunk + " fails its checksum (CRC), so the file is damaged";
+        if (type == "IEND") return std::nullopt;
+    }
+}
+
 [[noreturn]] void throwUnreadable(const QImageReader& reader, const std::string& path) {
-    const std::string reason = reader.errorString().toStdString();
+    std::string reason = reader.errorString().toStdString();
+    // Qt's PNG reader gives "Unknown error" for every fault of the file's data.
+    if (reader.error() == QImageReader::UnknownError ||
+        reader.error() == QImageReader::InvalidDataError) {
+        if (auto fault = pngFault(QString::fromStdString(path))) reason = std::move(*fault);
+    }
     switch (reader.error()) {
         case QImageReader::FileNotFoundError:
         case QImageReader::DeviceError:

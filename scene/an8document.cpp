@@ -37,14 +37,15 @@ std::optional<ElementKind> elementKind(std::string_view chunkName) {
     return std::nullopt;
 }
 
-An8Document An8Document::parse(std::string bytes) {
+An8Document An8Document::parse(std::string bytes, std::string_view subject) {
     An8Document doc;
     doc.mBytes = std::move(bytes);
     const std::string_view text = doc.mBytes;
     const std::size_t firstLf = text.find('\n');
     doc.mCrLf = firstLf != std::string_view::npos && firstLf > 0 && text[firstLf - 1] == '\r';
+    doc.mCr = firstLf == std::string_view::npos && text.find('\r') != std::string_view::npos;
 
-    Lexer lexer(text, kSubject);
+    Lexer lexer(text, subject);
     // A text editor may have put a UTF-8 byte order mark first.
     if (text.starts_with("\xEF\xBB\xBF")) lexer.seek(3);
     try {
@@ -240,7 +241,7 @@ std::optional<std::string_view> An8Document::indentOf(std::uint32_t chunk) const
     const std::size_t begin = mChunks.at(chunk).begin;
     std::size_t s = begin;
     while (s > 0 && (mBytes[s - 1] == ' ' || mBytes[s - 1] == '\t')) --s;
-    if (s > 0 && mBytes[s - 1] != '\n') return std::nullopt;
+    if (s > 0 && mBytes[s - 1] != lineEndByte()) return std::nullopt;
     return std::string_view(mBytes).substr(s, begin - s);
 }
 

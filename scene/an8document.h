@@ -57,7 +57,8 @@ class An8Document {
     // Reads `bytes`, which the document keeps as its one buffer. SyntaxError at the first
     // fault: an empty text, a byte that is no part of .an8 text, an unclosed string, comment,
     // parenthesis or chunk, a brace without its chunk.
-    static An8Document parse(std::string bytes);
+    // `subject` names the text in its messages ("The scene file \"forest.an8\"").
+    static An8Document parse(std::string bytes, std::string_view subject = "The scene file");
 
     std::string_view bytes() const { return mBytes; }
     std::span<const Chunk> chunks() const { return mChunks; }
@@ -80,8 +81,11 @@ class An8Document {
     bool isElement(std::uint32_t chunk) const { return elementKind(name(chunk)).has_value(); }
     std::string identifier(std::uint32_t chunk) const;
 
-    // The file's line end: CR LF when its first line ends so, else LF.
-    std::string_view lineEnd() const { return mCrLf ? "\r\n" : "\n"; }
+    // The file's line end: CR LF when its first line ends so, CR when it has no LF but a
+    // CR, else LF.
+    std::string_view lineEnd() const { return mCrLf ? "\r\n" : mCr ? "\r" : "\n"; }
+    // The last byte of every line end: CR in a file of CR-only line ends, else LF.
+    char lineEndByte() const { return mCr ? '\r' : '\n'; }
     // The spaces and tabs before the chunk on its line, when nothing else is before it.
     std::optional<std::string_view> indentOf(std::uint32_t chunk) const;
 
@@ -94,6 +98,7 @@ class An8Document {
     std::string mBytes;
     std::vector<Chunk> mChunks;
     bool mCrLf = false;
+    bool mCr = false;
 };
 
 }  // namespace quillow::scene

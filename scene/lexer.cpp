@@ -2,6 +2,7 @@
 #include "scene/lexer.h"
 
 #include "core/failure.h"
+#include "core/utf8.h"
 #include "scene/syntaxerror.h"
 
 #include <array>
@@ -59,8 +60,10 @@ TextPosition positionOf(std::string_view text, std::size_t offset) {
     TextPosition p;
     if (offset > text.size()) offset = text.size();
     std::size_t lineStart = 0;
+    // A text without LF may end its lines with CR alone, as old Mac editors do.
+    const char lineEnd = text.find('\n') == std::string_view::npos ? '\r' : '\n';
     for (std::size_t i = 0; i < offset; ++i) {
-        if (text[i] == '\n') {
+        if (text[i] == lineEnd) {
             ++p.line;
             lineStart = i + 1;
         }
@@ -167,6 +170,30 @@ std::size_t Lexer::stringEnd(std::size_t quote, std::size_t tokenBegin) const {
     }
 }
 
+void Lexer::checkWideEscapes(std::size_t begin, std::size_t end) const {
+    for (std::size_t i = begin; i + 1 < end; ++i) {
+        if (mText[i] != '\\') continue;
+        const std::size_t escape = i++;
+        std::uint32_t code = 0;
+        std::size_t k = 0;
+        while (k < 6 && i < end && mText[i] >= '0' && mText[i] <= '7') {
+            code = code * 8 + static_cast<std::uint32_t>(mText[i] - '0');
+            ++i;
+            ++k;
+        }
+        if (k == 0) continue;  // an escaped character, passed over with it
+        --i;
+        // Half of a UTF-16 pair alone is no character, and its UTF-8 would be no UTF-8.
+        if (code >= 0xD800 && code <= 0xDFFF) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(code));
+            failRaw(escape, "the escape " + quoteForMessage(mText.substr(escape, i + 1 - escape)) +
+                                " stands for U+" + hex +
+                                ", half of a UTF-16 pair, which is no character by itself.");
+        }
+    }
+}
+
 Token Lexer::nextBeyondValues(std::vector<std::size_t>& open) {
     const char* const data = mText.data();
     const std::size_t n = mText.size();
@@ -225,6 +252,7 @@ Token Lexer::next() {
             if (c == 'L' && e < n && data[e] == '"') {
                 t.kind = TokenKind::WideString;
                 t.end = stringEnd(e, at);
+                checkWideEscapes(e + 1, t.end - 1);
                 break;
             }
             while (e < n && isWordChar(data[e])) ++e;
@@ -300,6 +328,25 @@ void appendUtf8(std::string& out, std::uint32_t code) {
 }
 
 }  // namespace
+
+void appendEscaped(std::string& out, std::string_view value) {
+    for (std::size_t i = 0; i < value.size();) {
+        const auto c = static_cast<unsigned char>(value[i]);
+        const std::size_t length = utf8Length(value, i);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (length == 0 || c < 0x20 || c == 0x7F) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\%03o", static_cast<unsigned>(c));
+            out += code;
+        } else {
+            out.append(value.substr(i, length));
+            i += length;
+            continue;
+        }
+        ++i;
+    }
+}
 
 std::string decodeString(std::string_view token) {
     const bool wide = !token.empty() && token.front() == 'L';

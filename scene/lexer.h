@@ -58,6 +58,8 @@ class Lexer {
     [[noreturn]] void failRaw(std::size_t offset, const std::string& detail) const;
     std::size_t skipNumber(std::size_t at) const;
     std::size_t stringEnd(std::size_t quote, std::size_t tokenBegin) const;
+    // SyntaxError at an octal escape in [begin, end) that stands for no character.
+    void checkWideEscapes(std::size_t begin, std::size_t end) const;
 
     std::string_view mText;
     std::string_view mSubject;
@@ -75,6 +77,9 @@ TextPosition positionOf(std::string_view text, std::size_t offset);
 // before any character that is no octal digit; digits after a backslash are an octal code
 // (up to 3, or up to 6 in an L"..." string), written as UTF-8.
 std::string decodeString(std::string_view token);
+// `value` on one line: a backslash, a control character and a byte that is no part of UTF-8
+// written with the format's escapes (\\, \012), every other character as it is.
+void appendEscaped(std::string& out, std::string_view value);
 // `value` in double quotes with " and \ escaped, as the format reads it.
 void appendQuoted(std::string& out, std::string_view value);
 

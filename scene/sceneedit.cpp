@@ -3,6 +3,7 @@
 
 #include "core/failure.h"
 #include "core/prefault.h"
+#include "core/utf8.h"
 #include "scene/lexer.h"
 #include "core/parallel/team.h"
 
@@ -54,6 +55,7 @@ std::string apply(std::string_view bytes, std::vector<Piece> pieces, std::size_t
 // whitespace between them are removed as one.
 std::vector<Piece> removals(const An8Document& file, const std::vector<std::uint32_t>& chunks) {
     const std::string_view b = file.bytes();
+    const char eol = file.lineEndByte();
     std::vector<Piece> ranges;
     for (const std::uint32_t c : chunks) {
         const Chunk& k = file.chunks()[c];
@@ -71,9 +73,9 @@ std::vector<Piece> removals(const An8Document& file, const std::vector<std::uint
         std::size_t s = r.begin;
         while (s > 0 && isBlank(b[s - 1])) --s;
         std::size_t e = r.end;
-        while (e < b.size() && (isBlank(b[e]) || b[e] == '\r')) ++e;
-        const bool lineBefore = s == 0 || b[s - 1] == '\n';
-        const bool lineAfter = e == b.size() || b[e] == '\n';
+        while (e < b.size() && (isBlank(b[e]) || (b[e] == '\r' && eol == '\n'))) ++e;
+        const bool lineBefore = s == 0 || b[s - 1] == eol;
+        const bool lineAfter = e == b.size() || b[e] == eol;
         if (lineBefore && lineAfter) {
             r.begin = s;
             r.end = e == b.size() ? e : e + 1;
@@ -88,19 +90,19 @@ struct InsertPoint {
     std::size_t at = 0;
     bool newLineFirst = false;
 };
-InsertPoint before(std::string_view b, std::size_t at) {
+InsertPoint before(std::string_view b, std::size_t at, char eol) {
     std::size_t s = at;
     while (s > 0 && isBlank(b[s - 1])) --s;
-    if (s == 0 || b[s - 1] == '\n') return {s, false};
+    if (s == 0 || b[s - 1] == eol) return {s, false};
     return {at, true};
 }
 
 // Where lines go just after the chunk ending at `end`: the next line's start when only
 // blanks follow it on its line.
-InsertPoint after(std::string_view b, std::size_t end) {
+InsertPoint after(std::string_view b, std::size_t end, char eol) {
     std::size_t e = end;
-    while (e < b.size() && (isBlank(b[e]) || b[e] == '\r')) ++e;
-    if (e < b.size() && b[e] == '\n') return {e + 1, false};
+    while (e < b.size() && (isBlank(b[e]) || (b[e] == '\r' && eol == '\n'))) ++e;
+    if (e < b.size() && b[e] == eol) return {e + 1, false};
     return {end, true};
 }
 
@@ -117,12 +119,44 @@ std::optional<std::int64_t> numberAfter(std::string_view identifier, std::string
     return value;
 }
 
-std::vector<std::uint32_t> replacedElements(const An8Document& file, std::uint32_t scene,
-                                            std::string_view prefix) {
-    std::vector<std::uint32_t> result;
-    for (const Element& e : file.elements(scene))
-        if (e.kind == ElementKind::Object && numberAfter(e.identifier, prefix))
-            result.push_back(e.chunk);
+bool namedByPrefix(const An8Document& file, std::uint32_t chunk, std::string_view prefix) {
+    return elementKind(file.name(chunk)) == ElementKind::Object &&
+           numberAfter(file.identifier(chunk), prefix).has_value();
+}
+
+// The scene's objectelements of the prefix and digits, and how many elements go with them,
+// those inside them included.
+struct Replaced {
+    std::vector<std::uint32_t> chunks;
+    std::size_t elements = 0;
+};
+
+// An element inside a replaced one that the prefix does not name is the user's own, placed
+// under it in the modeller. Lifted out, it would move (its place is relative to its parent);
+// kept, it would keep its parent of the earlier run. So the file is refused instead.
+Replaced replacedElements(const An8Document& file, std::uint32_t scene, std::string_view prefix,
+                          bool refuseOthers) {
+    Replaced result;
+    for (const std::uint32_t c : file.children(scene)) {
+        if (!namedByPrefix(file, c, prefix)) continue;
+        result.chunks.push_back(c);
+        ++result.elements;
+        for (std::uint32_t inner = c + 1; inner < file.chunks()[c].after; ++inner) {
+            if (!file.isElement(inner)) continue;
+            if (namedByPrefix(file, inner, prefix)) {
+                ++result.elements;
+            } else if (refuseOthers) {
+                const TextPosition at = positionOf(file.bytes(), file.chunks()[c].begin);
+                throw ConversionError(
+                    "The element " + quoteForMessage(file.identifier(c)) + " at line " +
+                    std::to_string(at.line) + ", column " + std::to_string(at.column) +
+                    " holds the element " + quoteForMessage(file.identifier(inner)) +
+                    ", which the prefix " + quoteForMessage(prefix) +
+                    " does not name; replacing would remove it too. Move it out in Anim8or "
+                    "first, or insert without replacing.");
+            }
+        }
+    }
     return result;
 }
 
@@ -170,7 +204,7 @@ Piece beforeClosingBrace(const An8Document& file, std::uint32_t scene,
                          std::function<void(std::string&)> lines) {
     const std::string_view b = file.bytes();
     const std::size_t close = file.chunks()[scene].end - 1;
-    const InsertPoint p = before(b, close);
+    const InsertPoint p = before(b, close, file.lineEndByte());
     const std::string lineEnd(file.lineEnd());
     const std::string sceneIndent(file.indentOf(scene).value_or(""));
     if (!p.newLineFirst) return {p.at, p.at, std::move(lines)};
@@ -198,6 +232,24 @@ std::uint32_t requireScene(const An8Document& file, std::string_view scene) {
     throw IndexError(message);
 }
 
+namespace {
+
+// The scene an edit goes into; its name is shown in messages and summaries, on one line.
+std::uint32_t requireEditableScene(const An8Document& file, std::string_view scene) {
+    const std::uint32_t found = requireScene(file, scene);
+    if (std::any_of(scene.begin(), scene.end(), [](char c) {
+            const auto u = static_cast<unsigned char>(c);
+            return u < 0x20 || u == 0x7F;
+        })) {
+        throw ConversionError("The scene " + quoteForMessage(scene) +
+                              " holds a control character in its name; rename it in Anim8or "
+                              "before putting anything into it.");
+    }
+    return found;
+}
+
+}  // namespace
+
 void checkPrefix(std::string_view prefix) {
     if (prefix.empty())
         throw ConversionError("The identifier prefix is empty; give one such as \"eobject\".");
@@ -208,21 +260,25 @@ void checkPrefix(std::string_view prefix) {
                                   " holds a control character, which no identifier may hold.");
         }
     }
+    if (!isValidUtf8(prefix)) {
+        throw ConversionError("The identifier prefix " + quoteForMessage(prefix) +
+                              " is not UTF-8 text, which every identifier is.");
+    }
 }
 
 std::size_t countReplaced(const An8Document& file, std::string_view scene,
                           std::string_view prefix) {
     checkPrefix(prefix);
-    return replacedElements(file, requireScene(file, scene), prefix).size();
+    return replacedElements(file, requireEditableScene(file, scene), prefix, false).elements;
 }
 
 SceneEdit insertRecords(const An8Document& file, const RecordSet& records,
                         const InsertRequest& request) {
     checkPrefix(request.prefix);
-    const std::uint32_t scene = requireScene(file, request.scene);
-    const std::vector<std::uint32_t> removed = request.replace
-                                                   ? replacedElements(file, scene, request.prefix)
-                                                   : std::vector<std::uint32_t>{};
+    const std::uint32_t scene = requireEditableScene(file, request.scene);
+    const Replaced replaced =
+        request.replace ? replacedElements(file, scene, request.prefix, true) : Replaced{};
+    const std::vector<std::uint32_t>& removed = replaced.chunks;
     std::int64_t highest = -1;
     const std::uint32_t stop = file.chunks()[scene].after;
     std::size_t nextRemoved = 0;  // the removed are in the order of the chunks
@@ -236,8 +292,10 @@ SceneEdit insertRecords(const An8Document& file, const RecordSet& records,
         if (const auto n = numberAfter(file.identifier(c), request.prefix))
             highest = std::max(highest, *n);
     }
-    if (highest >
-        std::numeric_limits<std::int64_t>::max() - static_cast<std::int64_t>(records.size()) - 1) {
+    // The last record's number, highest + size (and the first, highest + 1), must still be
+    // a number.
+    const auto numbered = static_cast<std::int64_t>(std::max<std::size_t>(records.size(), 1));
+    if (highest > std::numeric_limits<std::int64_t>::max() - numbered) {
         throw OverflowError("The scene's identifiers of the prefix " +
                             quoteForMessage(request.prefix) +
                             " already reach the largest number; choose another prefix.");
@@ -245,7 +303,7 @@ SceneEdit insertRecords(const An8Document& file, const RecordSet& records,
     SceneEdit edit;
     edit.firstNumber = highest + 1;
     edit.inserted = records.size();
-    edit.removed = removed.size();
+    edit.removed = replaced.elements;
 
     std::vector<Piece> pieces = removals(file, removed);
     const Indents indents = indentsIn(file, scene);
@@ -322,7 +380,7 @@ SceneEdit addTerrain(const An8Document& file, const TerrainGrid& grid,
     if (request.objectName.empty())
         throw ConversionError("The ground's object name is empty; give one such as \"terrain\".");
     checkPrefix(request.objectName);
-    const std::uint32_t scene = requireScene(file, request.scene);
+    const std::uint32_t scene = requireEditableScene(file, request.scene);
     const std::string_view b = file.bytes();
     const std::string lineEnd(file.lineEnd());
     SceneEdit edit;
@@ -355,14 +413,14 @@ SceneEdit addTerrain(const An8Document& file, const TerrainGrid& grid,
         pieces.push_back(std::move(r));
         edit.removed = 1;
     } else {
-        InsertPoint p{b.size(), !b.empty() && b.back() != '\n'};
+        InsertPoint p{b.size(), !b.empty() && b.back() != file.lineEndByte()};
         if (!objects.empty()) {
-            p = after(b, file.chunks()[objects.back().chunk].end);
+            p = after(b, file.chunks()[objects.back().chunk].end, file.lineEndByte());
         } else {
             for (const std::uint32_t c : file.children(kNoChunk)) {
                 const std::string_view n = file.name(c);
                 if (n == "figure" || n == "sequence" || n == "scene") {
-                    p = before(b, file.chunks()[c].begin);
+                    p = before(b, file.chunks()[c].begin, file.lineEndByte());
                     break;
                 }
             }

@@ -27,15 +27,17 @@ struct SceneEdit {
 struct InsertRequest {
     std::string scene;
     std::string prefix = std::string(kDefaultPrefix);
-    // Remove the scene's objectelements whose identifier is the prefix followed by digits.
+    // Remove the scene's objectelements whose identifier is the prefix followed by digits,
+    // with the elements inside them; ConversionError when one of those is not so named.
     bool replace = false;
 };
 
 // The scene's chunk; IndexError naming the scenes there are.
 std::uint32_t requireScene(const An8Document& file, std::string_view scene);
-// ConversionError for an empty prefix or one holding a control character.
+// ConversionError for an empty prefix, one holding a control character, or one that is not
+// UTF-8.
 void checkPrefix(std::string_view prefix);
-// How many elements a replacing insert would remove.
+// How many elements a replacing insert would remove, those inside them included.
 std::size_t countReplaced(const An8Document& file, std::string_view scene, std::string_view prefix);
 
 // The file with `records` added just before the scene's closing brace, one sub-chunk a

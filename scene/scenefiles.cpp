@@ -33,10 +33,6 @@ std::string keyOf(const std::string& path) {
     return error ? path : absolute.string();
 }
 
-std::string sceneFileNamed(const std::string& path) {
-    return "The scene file " + quoteForMessage(path, kShownPathCharacters);
-}
-
 [[noreturn]] void throwIo(const std::string& path, const std::string& reason) {
     throw IoError("Cannot read the scene file " + quoteForMessage(path, kShownPathCharacters) +
                   ": " + reason + ".");
@@ -53,6 +49,10 @@ void requireUnchanged(const std::string& path, const FileLock& lock, const FileS
 }
 
 }  // namespace
+
+std::string sceneFileNamed(const std::string& path) {
+    return "The scene file " + quoteForMessage(path, kShownPathCharacters);
+}
 
 std::string readFile(const std::string& path) { return readForEdit(path).bytes; }
 
@@ -77,6 +77,10 @@ InputFile readLocked(const std::string& path, const FileLock& lock) {
 }
 
 }  // namespace
+
+An8Document readDocument(const std::string& path) {
+    return An8Document::parse(readFile(path), sceneFileNamed(path));
+}
 
 bool SceneFiles::backedUp(const std::string& path) {
     Backups& b = backups();
@@ -118,7 +122,7 @@ SceneEdit insertIntoFile(const std::string& path, std::string records, const Ins
     const RecordSet set = RecordSet::parse(std::move(records));
     const FileLock lock(path, sceneFileNamed(path), onWait);
     InputFile read = readLocked(path, lock);
-    const An8Document file = An8Document::parse(std::move(read.bytes));
+    const An8Document file = An8Document::parse(std::move(read.bytes), sceneFileNamed(path));
     SceneEdit edit = insertRecords(file, set, request);
     requireUnchanged(path, lock, read.stamp, file.bytes());
     SceneFiles(writer).replace(path, file.bytes(), edit.bytes);
@@ -130,7 +134,7 @@ SceneEdit addTerrainToFile(const std::string& path, const TerrainGrid& grid,
                            const FileLock::WaitNote& onWait) {
     const FileLock lock(path, sceneFileNamed(path), onWait);
     InputFile read = readLocked(path, lock);
-    const An8Document file = An8Document::parse(std::move(read.bytes));
+    const An8Document file = An8Document::parse(std::move(read.bytes), sceneFileNamed(path));
     SceneEdit edit = addTerrain(file, grid, request);
     requireUnchanged(path, lock, read.stamp, file.bytes());
     SceneFiles(writer).replace(path, file.bytes(), edit.bytes);
@@ -139,8 +143,7 @@ SceneEdit addTerrainToFile(const std::string& path, const TerrainGrid& grid,
 
 std::vector<std::string> objectNames(const std::string& path) {
     std::vector<std::string> names;
-    for (NamedChunk& object : An8Document::parse(readFile(path)).objects())
-        names.push_back(std::move(object.name));
+    for (NamedChunk& object : readDocument(path).objects()) names.push_back(std::move(object.name));
     return names;
 }
 

@@ -14,9 +14,13 @@
 
 namespace quillow::scene {
 
+// "The scene file "forest.an8"": how messages name it.
+std::string sceneFileNamed(const std::string& path);
 // The file's bytes; IoError naming the path and the reason, also at once for a FIFO or a
 // device; TooLargeError when it would not fit in the memory free.
 std::string readFile(const std::string& path);
+// The file read and parsed; its SyntaxError names the path.
+An8Document readDocument(const std::string& path);
 
 // The file's bytes and which file they came from, to tell a change before it is replaced.
 InputFile readForEdit(const std::string& path);

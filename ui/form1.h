@@ -81,6 +81,9 @@ class Form1 : public QMainWindow {
     std::string sceneText() const;
     // The placement options and the preview's menu entry.
     PlacementActions& placement() const { return *mPlacement; }
+    // The controls the menus' actions fill: the name list and "Use Multiple Objects".
+    QListWidget& list1() const { return *mList1; }
+    QCheckBox& check1() const { return *mCheck1; }
 
   signals:
     // "Map it yourself!" was clicked.

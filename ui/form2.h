@@ -92,6 +92,9 @@ class Form2 : public QMainWindow {
     std::string sceneText() const;
     // The placement options and the preview's menu entry.
     PlacementActions& placement() const { return *mPlacement; }
+    // The controls the menus' actions read or fill: "Use Multiple Objects" and "Radius".
+    QCheckBox& check1() const { return *mCheck1; }
+    QLineEdit& txtRad() const { return *mTxtRad; }
     // Replaces RichTextBox1's text.
     void showDump(std::string_view text);
 

@@ -31,13 +31,6 @@ void guarded(Dialogs& dialogs, const char* what, Action&& action) {
     }
 }
 
-QLineEdit& box(Form2& form, std::string_view name) {
-    auto* line = form.findChild<QLineEdit*>(
-        QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
-    if (!line) throw std::logic_error("the map window has no " + std::string(name));
-    return *line;
-}
-
 }  // namespace
 
 MapActions::MapActions(Form2& form, MapHistory& history, PictureBox& picture)
@@ -73,7 +66,12 @@ MapView& MapActions::showMapView() {
         mView = std::make_unique<MapView>(mPicture.canvas(), mPicture.twipsPerPixelX(),
                                           mPicture.twipsPerPixelY(), mHistory.stack());
         connect(&mView->area(), &MapViewArea::pressed, &mForm, &Form2::pressPicture);
-        QLineEdit& radius = box(mForm, "txtRad");
+        mView->setLastCell([this]() -> std::optional<QPoint> {
+            const HeightMap& map = mForm.heightMap();
+            if (!map.hasGrid()) return std::nullopt;
+            return QPoint(map.maxX(), map.maxY());
+        });
+        QLineEdit& radius = mForm.txtRad();
         // The outline has the radius a disc would have, whatever the altitude says.
         mView->area().setBrushRadius([&radius]() -> std::optional<float> {
             const std::string text = radius.text().toStdString();

@@ -18,6 +18,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 
 namespace quillow {
@@ -269,11 +270,22 @@ QString MapView::statusText() const {
     if (const auto pointer = mArea->pointer()) {
         const QPointF twips = mArea->twipsAt(*pointer);
         // The cell a press there stamps around.
-        const auto cell = [](double t) {
-            return std::abs(t) < 2e9 ? QString::number(roundToInt32(t) / kTwipsPerCell)
-                                     : QStringLiteral("?");
+        const auto cell = [](double t) -> std::optional<std::int32_t> {
+            if (!(std::abs(t) < 2e9)) return std::nullopt;
+            return roundToInt32(t) / kTwipsPerCell;
         };
-        text += QStringLiteral("   cell (%1, %2)").arg(cell(twips.x()), cell(twips.y()));
+        const auto x = cell(twips.x());
+        const auto y = cell(twips.y());
+        if (!mLastCell) {
+            const auto shown = [](std::optional<std::int32_t> c) {
+                return c ? QString::number(*c) : QStringLiteral("?");
+            };
+            text += QStringLiteral("   cell (%1, %2)").arg(shown(x), shown(y));
+        } else if (const auto last = mLastCell(); last && x && y && twips.x() >= 0 &&
+                                                  twips.y() >= 0 && *x <= last->x() &&
+                                                  *y <= last->y()) {
+            text += QStringLiteral("   cell (%1, %2)").arg(*x).arg(*y);
+        }
     }
     return text;
 }

@@ -3,6 +3,7 @@
 
 #include <QAbstractScrollArea>
 #include <QMainWindow>
+#include <QPoint>
 
 #include <functional>
 #include <optional>
@@ -102,12 +103,18 @@ class MapView : public QMainWindow {
 
     MapViewArea& area() { return *mArea; }
     QString statusText() const;
+    // The map's last cell (its cells run from 0 to it), none while there is no map: the status
+    // line names only cells of the map. Unset, it names every cell under the pointer.
+    void setLastCell(std::function<std::optional<QPoint>()> lastCell) {
+        mLastCell = std::move(lastCell);
+    }
 
   private:
     void showStatus();
 
     MapViewArea* mArea = nullptr;
     QLabel* mStatus = nullptr;
+    std::function<std::optional<QPoint>()> mLastCell;
 };
 
 }  // namespace quillow

@@ -3,6 +3,7 @@
 
 #include "core/failure.h"
 #include "core/numbers.h"
+#include "core/storedsettings.h"
 #include "ui/controlfactory.h"
 
 #include <QSettings>
@@ -16,12 +17,6 @@ namespace {
 QString groupOf(PlacementScope scope) {
     return scope == PlacementScope::Field ? QStringLiteral("placement/field")
                                           : QStringLiteral("placement/map");
-}
-
-double readInRange(const QSettings& settings, const QString& key, double high) {
-    bool ok = false;
-    const double value = settings.value(key, 0).toDouble(&ok);
-    return ok && value >= 0 && value <= high ? value : 0;
 }
 
 QString number(double value) { return toQString(formatNumber(value)); }
@@ -46,17 +41,21 @@ PlacementOptions PlacementSettings::options(PlacementScope scope) const {
 PlacementSettings PlacementSettings::load(PlacementScope scope) {
     QSettings settings;
     settings.beginGroup(groupOf(scope));
+    const StoredPlacement stored =
+        readStoredPlacement([&](std::string_view key) -> std::optional<std::string> {
+            const QString name =
+                QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size()));
+            if (!settings.contains(name)) return std::nullopt;
+            return settings.value(name).toString().toStdString();
+        });
     PlacementSettings s;
-    s.rotation = readInRange(settings, QStringLiteral("rotation"), 360);
-    s.tilt = readInRange(settings, QStringLiteral("tilt"), 90);
-    s.spacing = readInRange(settings, QStringLiteral("spacing"), 1e12);
-    s.seed = settings.value(QStringLiteral("seed")).toString();
-    s.bandOn = settings.value(QStringLiteral("bandOn"), false).toBool();
-    s.bandLow = static_cast<int>(readInRange(settings, QStringLiteral("bandLow"), 255));
-    s.bandHigh = settings.contains(QStringLiteral("bandHigh"))
-                     ? static_cast<int>(readInRange(settings, QStringLiteral("bandHigh"), 255))
-                     : 255;
-    if (s.bandLow > s.bandHigh) s.bandOn = false;
+    s.rotation = stored.rotation;
+    s.tilt = stored.tilt;
+    s.spacing = stored.spacing;
+    s.seed = toQString(stored.seed);
+    s.bandOn = stored.bandOn;
+    s.bandLow = stored.bandLow;
+    s.bandHigh = stored.bandHigh;
     return s;
 }
 

@@ -163,7 +163,7 @@ void SceneFileActions::openSceneFile() {
 }
 
 void SceneFileActions::openPath(const std::string& path) {
-    scene::An8Document document = scene::An8Document::parse(scene::readFile(path));
+    scene::An8Document document = scene::readDocument(path);
     const auto scenes = document.scenes();
     std::string chosen;
     if (scenes.size() == 1) {
@@ -173,7 +173,8 @@ void SceneFileActions::openPath(const std::string& path) {
         for (const auto& s : scenes) names.push_back(s.name);
         const auto at = mSceneDialogs->chooseOne("Open Scene File",
                                                  "Which scene should the runs go into?", names);
-        chosen = names[at.value_or(0)];
+        if (!at) return;  // Cancel: the file in use, if any, stays
+        chosen = names.at(*at);
     }
     mSession.open(path, std::move(document), std::move(chosen));
 }
@@ -227,13 +228,11 @@ void SceneFileActions::useFilesObjects() {
         }
         mNames.assignNames(names);
         // As "Add Object to Field" shows a new name: List1 filled again, multiple objects on.
-        if (auto* list = mMainWindow.findChild<QListWidget*>(QStringLiteral("List1"))) {
-            list->clear();
-            for (const std::string& name : mNames.names()) list->addItem(toQString(name));
-        }
-        for (QMainWindow* window : {static_cast<QMainWindow*>(&mMainWindow), &mWindow})
-            if (auto* check = window->findChild<QCheckBox*>(QStringLiteral("Check1")))
-                check->setChecked(true);
+        QListWidget& list = mMainWindow.list1();
+        list.clear();
+        for (const std::string& name : mNames.names()) list.addItem(toQString(name));
+        mMainWindow.check1().setChecked(true);
+        if (mForm2) mForm2->check1().setChecked(true);
         mSession.lastResult = QStringLiteral("The object list holds %1 of the file's objects.")
                                   .arg(static_cast<int>(names.size()));
         emit mSession.changed();
@@ -242,9 +241,9 @@ void SceneFileActions::useFilesObjects() {
 
 bool SceneFileActions::checkRunNames() {
     if (!mSession.isOpen()) return true;
-    const auto* check = mWindow.findChild<QCheckBox*>(QStringLiteral("Check1"));
+    const QCheckBox& check = mForm1 ? mForm1->check1() : mForm2->check1();
     std::vector<std::string> used;
-    if (check && check->isChecked())
+    if (check.isChecked())
         used.assign(mNames.names().begin(), mNames.names().end());
     else
         used.emplace_back("object01");  // the name a run writes without the list
@@ -264,13 +263,7 @@ bool SceneFileActions::checkRunNames() {
 }
 
 std::string SceneFileActions::recordsOfWindow() const {
-    if (mForm1) {
-        if (const auto* box = mForm1->findChild<SceneTextEdit*>(QStringLiteral("Text1")))
-            return box->sceneText().toStdString();
-    } else if (const auto* box = mForm2->findChild<LongLineEdit*>(QStringLiteral("Text1"))) {
-        return box->text().toStdString();
-    }
-    return {};
+    return mForm1 ? mForm1->sceneText() : mForm2->sceneText();
 }
 
 void SceneFileActions::insertIntoScene() {
@@ -290,7 +283,8 @@ void SceneFileActions::insertIntoScene() {
         scene::checkPrefix(prefix);
         // Read again: the file may have changed since it was opened.
         InputFile read = scene::readForEdit(path);
-        const scene::An8Document file = scene::An8Document::parse(std::move(read.bytes));
+        const scene::An8Document file =
+            scene::An8Document::parse(std::move(read.bytes), scene::sceneFileNamed(path));
         const std::string sceneName = mSession.sceneName();
         const std::size_t replaceable = scene::countReplaced(file, sceneName, prefix);
         bool replace = false;
@@ -386,7 +380,8 @@ void SceneFileActions::exportTerrain() {
         }
         const std::string path = mSession.path();
         InputFile read = scene::readForEdit(path);
-        const scene::An8Document file = scene::An8Document::parse(std::move(read.bytes));
+        const scene::An8Document file =
+            scene::An8Document::parse(std::move(read.bytes), scene::sceneFileNamed(path));
         bool replace = false;
         if (scene::hasObject(file, kTerrainName)) {
             replace = dialogs().askYesNo("The scene file already has an object " +

@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "ui/scenefilesession.h"
 
+#include "core/storedsettings.h"
+
 #include <QFileInfo>
 #include <QSettings>
+
+#include <string>
+#include <vector>
 
 namespace quillow {
 namespace {
@@ -13,8 +18,15 @@ constexpr auto kFollowKey = "sceneFile/followTerrain";
 }  // namespace
 
 SceneFileSession::SceneFileSession() {
-    const QSettings settings;
-    mRecent = settings.value(QString::fromLatin1(kRecentKey)).toStringList();
+    QSettings settings;
+    const QStringList stored = settings.value(QString::fromLatin1(kRecentKey)).toStringList();
+    std::vector<std::string> paths;
+    paths.reserve(static_cast<std::size_t>(stored.size()));
+    for (const QString& path : stored) paths.push_back(path.toStdString());
+    for (const std::string& path : readRecentFiles(paths, static_cast<std::size_t>(kRecentFiles)))
+        mRecent.push_back(QString::fromStdString(path));
+    // A longer or faulty list was written by hand or by another program: keep it clean.
+    if (mRecent != stored) settings.setValue(QString::fromLatin1(kRecentKey), mRecent);
     mFollowTerrain = settings.value(QString::fromLatin1(kFollowKey), false).toBool();
 }
 

@@ -110,6 +110,109 @@ TEST(SceneCommands, ObjectsAreListedOneALine) {
     EXPECT_EQ(result.out, "fir\noak\n");
 }
 
+// A name that holds a line feed or a NUL still takes one line, written as the file writes it.
+TEST(SceneCommands, ObjectsAreEscapedAsTheFileWritesThem) {
+    TemporaryFolder folder;
+    writeFile(folder / "odd.an8",
+              "object { \"line\\012feed\" }\nobject { \"nul\\000x\" }\n"
+              "object { \"back\\\\slash\" }\nobject { \"rock \\\"big\\\"\" }\n"
+              "object { \"\xC3\xA9rable\" }\nobject { \"byte\\377\" }\n");
+    const auto result = runQuillow({"objects", (folder / "odd.an8").string()});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "line\\012feed\nnul\\000x\nback\\\\slash\nrock \"big\"\n\xC3\xA9rable\nbyte\\377\n");
+}
+
+// What an insert says and does with files and requests that are hostile on purpose.
+TEST(SceneCommands, InsertIntoHostileFiles) {
+    TemporaryFolder folder;
+    const auto an8 = (folder / "forest.an8").string();
+    const auto records = (folder / "run.txt").string();
+    writeFile(records,
+              " objectelement { \"eobject0\" \"fir\"    loc { ( 1 0  2 ) }  scale {  1 }  } ");
+    const std::string nested =
+        "scene { \"s\"\n  objectelement { \"eobject3\" \"fir\"\n"
+        "    objectelement { \"eobject4\" \"fir\" }\n  }\n}\n";
+    const std::string mine =
+        "scene { \"s\"\n  objectelement { \"eobject3\" \"fir\"\n"
+        "    objectelement { \"myrock\" \"rock\" }\n  }\n}\n";
+    const struct {
+        const char* name;
+        std::string file;
+        Args args;
+        int status;
+        std::string says;  // on standard output when it succeeds, else on standard error
+    } cases[] = {
+        {"NestedOfThePrefixAreCounted",
+         nested,
+         {"--scene", "s", "--prefix", "eobject", "--replace"},
+         0,
+         "Inserted 1 element, eobject0 on, into \"s\"; removed 2.\n"},
+        {"NestedOfTheUserAreKept",
+         mine,
+         {"--scene", "s", "--prefix", "eobject", "--replace"},
+         2,
+         "holds the element \"myrock\", which the prefix \"eobject\" does not name"},
+        {"LargestNumberIsUsed",
+         "scene { \"s\"\n  null { \"eobject9223372036854775806\" }\n}\n",
+         {"--scene", "s"},
+         0,
+         "Inserted 1 element, eobject9223372036854775807 on, into \"s\".\n"},
+        {"PrefixThatIsNoUtf8",
+         nested,
+         {"--scene", "s", "--prefix", "\xFF\xFE"},
+         2,
+         "The identifier prefix \"\xFF\xFE\" is not UTF-8 text"},
+        {"SceneNameWithALineFeed",
+         "scene { \"s\\012t\" }\n",
+         {"--scene", "s\nt"},
+         2,
+         "The scene \"s\\nt\" holds a control character in its name"},
+        {"WideStringThatIsNoUtf8",
+         "object { L\"\\154000x\" }\nscene { \"s\" }\n",
+         {"--scene", "s"},
+         2,
+         "The scene file \"" + an8 + "\" at line 1, column 12: the escape \"\\154000\""},
+        {"SyntaxErrorNamesTheFile",
+         "scene {\n",
+         {"--scene", "s"},
+         2,
+         "The scene file \"" + an8 + "\" at line 2, column 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(an8 + ".bak");
+        writeFile(an8, c.file);
+        Args args{"insert", an8};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back(records);
+        const auto result = runQuillow(args);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        if (c.status == 0) {
+            EXPECT_EQ(result.out, c.says);
+            EXPECT_NO_THROW(scene::An8Document::parse(readFile(an8)));
+        } else {
+            EXPECT_THAT(result.err, HasSubstr(c.says));
+            EXPECT_EQ(readFile(an8), c.file);
+        }
+    }
+}
+
+// A file of CR-only line ends gets CR-only lines.
+TEST(SceneCommands, InsertKeepsTheFilesOwnLineEnds) {
+    TemporaryFolder folder;
+    const auto an8 = (folder / "forest.an8").string();
+    const auto records = (folder / "run.txt").string();
+    writeFile(records,
+              " objectelement { \"eobject0\" \"fir\"    loc { ( 1 0  2 ) }  scale {  1 }  } ");
+    writeFile(an8, "scene { \"s\"\r  frames { 1 }\r}\r");
+    const auto result = runQuillow({"insert", an8, "--scene", "s", records});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(readFile(an8),
+              "scene { \"s\"\r  frames { 1 }\r  objectelement { \"eobject0\" \"fir\"\r"
+              "    loc { (1 0 2) }\r    scale { 1 }\r  }\r}\r");
+}
+
 TEST(SceneCommands, InsertPutsTheRunIntoTheSceneAndReplacesItByPrefix) {
     TemporaryFolder folder;
     const auto an8 = (folder / "forest.an8").string();

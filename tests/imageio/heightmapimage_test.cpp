@@ -146,6 +146,49 @@ TEST_F(HeightMapImage, RefusesWhatIsNoWholeImage) {
     }
 }
 
+// Qt's reader says only "Unknown error." of a damaged PNG; the message says what is wrong.
+TEST_F(HeightMapImage, ADamagedPngSaysWhatIsWrong) {
+    QImage image(300, 200, QImage::Format_Grayscale8);
+    std::mt19937 random(2);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) image.scanLine(y)[x] = static_cast<uchar>(random());
+    QFile whole(QString::fromStdString(save(image, "whole.png")));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    const qsizetype idat = bytes.indexOf("IDAT") - 4;
+    ASSERT_GT(idat, 8);
+    const auto write = [&](const char* name, QByteArray data) {
+        QFile file(QString::fromStdString(path(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+        return path(name);
+    };
+    const auto flipped = [&](qsizetype at) {
+        QByteArray data = bytes;
+        data[at] = static_cast<char>(data[at] ^ 0x40);
+        return data;
+    };
+    const struct {
+        const char* name;
+        std::string file;
+        std::string says;
+    } rows[] = {
+        {"header's checksum", write("ihdr.png", flipped(8 + 8 + 2)),
+         "its IHDR chunk at byte 8 fails its checksum (CRC), so the file is damaged."},
+        {"data's checksum", write("idat.png", flipped(idat + 8 + 20)),
+         "its IDAT chunk at byte " + std::to_string(idat) +
+             " fails its checksum (CRC), so the file is damaged."},
+        {"cut in its data", write("cut.png", bytes.left(idat + 30)),
+         "it ends inside its IDAT chunk at byte " + std::to_string(idat) +
+             "; the file is cut short."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_FAILURE_MSG(importHeightMap(row.file), Failure::Kind::Conversion,
+                           ::testing::EndsWith("\" is not an image Quillow can read: " + row.says));
+    }
+}
+
 TEST_F(HeightMapImage, ExportImportsBackByteForByte) {
     HeightMap map;
     map.recreate(2000, 2000);

@@ -202,6 +202,15 @@ INSTANTIATE_TEST_SUITE_P(
         FaultRow{"LetterAfterNumber", "p { 12ab }", 1, 7,
                  "The scene file at line 1, column 7: expected a space or delimiter after the "
                  "number, found \"a\"."},
+        FaultRow{"LoneHalfOfAUtf16Pair", "object { L\"\\154000x\" }", 1, 12,
+                 "The scene file at line 1, column 12: the escape \"\\154000\" stands for "
+                 "U+D800, half of a UTF-16 pair, which is no character by itself."},
+        FaultRow{"LoneHalfAfterOtherEscapes", "a {\n  b { L\"\\\\\\\"\\1577777\" }\n}", 2, 13,
+                 "The scene file at line 2, column 13: the escape \"\\157777\" stands for "
+                 "U+DFFF, half of a UTF-16 pair, which is no character by itself."},
+        FaultRow{"CrOnlyLineEnds", "a {\r}\r}", 3, 1,
+                 "The scene file at line 3, column 1: expected a chunk such as header { ... }, "
+                 "found \"}\"."},
         FaultRow{"ColumnsCountCharacters", "object { \"\xC3\xA9\xC3\xA9\" } \x01", 1, 17,
                  "The scene file at line 1, column 17: expected a chunk, a number, a string or "
                  "a delimiter, found the byte 0x01, which is no part of .an8 text."}),

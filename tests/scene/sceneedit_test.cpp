@@ -16,7 +16,6 @@ namespace quillow::scene {
 namespace {
 
 using quillow::testing::kSampleFile;
-using quillow::testing::withCrLf;
 
 std::string records(std::initializer_list<ObjectElement> elements) {
     std::string text;
@@ -36,10 +35,22 @@ void expectOnlyInsertedAt(const std::string& original, const std::string& edited
     EXPECT_EQ(edited.substr(at + length), original.substr(at));
 }
 
-class Insert : public ::testing::TestWithParam<bool> {
+// The sample file with each of the line ends a file may have.
+std::string withLineEnds(const std::string& text, std::string_view eol) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n')
+            out += eol;
+        else
+            out += c;
+    }
+    return out;
+}
+
+class Insert : public ::testing::TestWithParam<const char*> {
   protected:
-    std::string file() const { return GetParam() ? withCrLf(kSampleFile) : kSampleFile; }
-    std::string eol() const { return GetParam() ? "\r\n" : "\n"; }
+    std::string file() const { return withLineEnds(kSampleFile, eol()); }
+    std::string eol() const { return GetParam(); }
 };
 
 TEST_P(Insert, AddsLinesBeforeTheClosingBraceAndChangesNothingElse) {
@@ -77,13 +88,13 @@ TEST_P(Insert, AddsLinesBeforeTheClosingBraceAndChangesNothingElse) {
 TEST_P(Insert, ReplaceRemovesOnlyThePrefixAndDigitsAndNumbersFromWhatIsLeft) {
     const std::string original = file();
     const An8Document doc = An8Document::parse(original);
-    EXPECT_EQ(countReplaced(doc, "scene01", "eobject"), 1u);
+    EXPECT_EQ(countReplaced(doc, "scene01", "eobject"), 2u);  // eobject3 and eobject9 in it
     EXPECT_EQ(countReplaced(doc, "scene01", "tree"), 1u);
     EXPECT_EQ(countReplaced(doc, "scene01", "camera"), 0u);  // not an objectelement
     EXPECT_EQ(countReplaced(doc, "scene01", "e"), 0u);
     const SceneEdit edit = insertRecords(doc, RecordSet::parse(kTwoRecords),
                                          InsertRequest{"scene01", "eobject", true});
-    EXPECT_EQ(edit.removed, 1u);
+    EXPECT_EQ(edit.removed, 2u);
     EXPECT_EQ(edit.firstNumber, 0);  // eobject3 and the eobject9 inside it are gone
     const An8Document again = An8Document::parse(edit.bytes);
     std::vector<std::string> ids;
@@ -102,8 +113,12 @@ TEST_P(Insert, ReplaceRemovesOnlyThePrefixAndDigitsAndNumbersFromWhatIsLeft) {
     EXPECT_EQ(twice.bytes, edit.bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(LineEnds, Insert, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "CrLf" : "Lf"; });
+INSTANTIATE_TEST_SUITE_P(LineEnds, Insert, ::testing::Values("\n", "\r\n", "\r"),
+                         [](const auto& info) {
+                             return std::string(info.param) == "\n"     ? "Lf"
+                                    : std::string(info.param) == "\r\n" ? "CrLf"
+                                                                        : "Cr";
+                         });
 
 struct LayoutRow {
     const char* name;
@@ -136,6 +151,12 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutRow{"EmptyOnOneLine", "x { } scene { \"s\" }\n",
                   "x { } scene { \"s\" \n  objectelement { \"eobject0\" \"t\"\n    loc { (1 0 2) "
                   "}\n    scale { 3 }\n  }\n}\n"},
+        LayoutRow{"CrOnly", "scene { \"s\"\r  frames { 1 }\r}\r",
+                  "scene { \"s\"\r  frames { 1 }\r  objectelement { \"eobject0\" \"t\"\r"
+                  "    loc { (1 0 2) }\r    scale { 3 }\r  }\r}\r"},
+        LayoutRow{"CrOnlyBraceAfterAnElement", "scene { \"s\"\r  null { \"n\" } }",
+                  "scene { \"s\"\r  null { \"n\" } \r  objectelement { \"eobject0\" \"t\"\r"
+                  "    loc { (1 0 2) }\r    scale { 3 }\r  }\r}"},
         LayoutRow{"NestedAndIndented",
                   "a { }\r\n  scene { name { \"s\" }\r\n    null { \"eobject4\" }\r\n  }\r\n",
                   "a { }\r\n  scene { name { \"s\" }\r\n    null { \"eobject4\" }\r\n"
@@ -204,6 +225,151 @@ TEST(Insert, RoundTripOfAThousandRecords) {
         EXPECT_EQ(r.castShadow, w.castShadow);
         EXPECT_EQ(r.receiveShadows, w.receiveShadows);
     }
+}
+
+// ---- Replacing what holds other elements ----
+
+const std::string kNested =
+    "scene { \"s\"\n"
+    "  objectelement { \"eobject3\" \"tree\"\n"
+    "    loc { (1 2 3) }\n"
+    "    objectelement { \"eobject4\" \"tree\"\n"
+    "      objectelement { \"eobject5\" \"tree\" }\n"
+    "    }\n"
+    "  }\n"
+    "  objectelement { \"mine\" \"tree\" }\n"
+    "}\n";
+
+TEST(Replace, CountsAndRemovesTheElementsInsideTheReplacedOnes) {
+    const An8Document doc = An8Document::parse(kNested);
+    EXPECT_EQ(countReplaced(doc, "s", "eobject"), 3u);
+    const SceneEdit edit =
+        insertRecords(doc, RecordSet::parse(kTwoRecords), InsertRequest{"s", "eobject", true});
+    EXPECT_EQ(edit.removed, 3u);
+    EXPECT_EQ(edit.firstNumber, 0);
+    const An8Document again = An8Document::parse(edit.bytes);
+    std::vector<std::string> ids;
+    for (const Element& e : again.allElements(*again.findScene("s"))) ids.push_back(e.identifier);
+    EXPECT_EQ(ids, (std::vector<std::string>{"mine", "eobject0", "eobject1"}));
+}
+
+struct NestedRow {
+    const char* name;
+    std::string inner;    // a sub-chunk of eobject3
+    std::string holds;    // the element named in the refusal
+    std::size_t counted;  // the elements of the prefix, all removed with Yes
+};
+
+void PrintTo(const NestedRow& row, std::ostream* out) { *out << row.name; }
+
+class ReplaceRefuses : public ::testing::TestWithParam<NestedRow> {};
+
+// The user's own element placed under one of an earlier insert is neither lost nor moved.
+TEST_P(ReplaceRefuses, AFileWhoseReplacedElementsHoldOthersNamingThem) {
+    const std::string file =
+        "scene { \"s\"\n  frames { 1 }\n  objectelement { \"eobject3\" \"tree\"\n" +
+        GetParam().inner + "\n  }\n}\n";
+    const An8Document doc = An8Document::parse(file);
+    EXPECT_EQ(countReplaced(doc, "s", "eobject"), GetParam().counted);
+    EXPECT_THROW_MSG(
+        insertRecords(doc, RecordSet::parse(kTwoRecords), InsertRequest{"s", "eobject", true}),
+        ConversionError,
+        "The element \"eobject3\" at line 3, column 3 holds the element " + GetParam().holds +
+            ", which the prefix \"eobject\" does not name; replacing would remove it too. Move "
+            "it out in Anim8or first, or insert without replacing.");
+    // Without replacing, it is an insert like any other.
+    EXPECT_EQ(insertRecords(doc, RecordSet::parse(kTwoRecords), InsertRequest{"s", "eobject"})
+                  .firstNumber,
+              4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inner, ReplaceRefuses,
+    ::testing::Values(
+        NestedRow{"AnObjectOfTheUser", "    objectelement { \"myrock\" \"rock\" }", "\"myrock\"",
+                  1},
+        NestedRow{"ALight", "    light { \"lamp\" }", "\"lamp\"", 1},
+        NestedRow{"DeeperDown",
+                  "    objectelement { \"eobject2\" \"t\" figureelement { \"f\" \"fig\" } }",
+                  "\"f\"", 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Numbers up to the largest ----
+
+struct NumberRow {
+    const char* name;
+    std::string highest;  // the scene's identifier
+    std::size_t records;
+    std::optional<std::int64_t> first;  // none: refused
+};
+
+void PrintTo(const NumberRow& row, std::ostream* out) { *out << row.name; }
+
+class LargestNumber : public ::testing::TestWithParam<NumberRow> {};
+
+TEST_P(LargestNumber, IsUsedAndNotPassed) {
+    const NumberRow& row = GetParam();
+    const std::string file =
+        "scene { \"s\"\n  objectelement { \"" + row.highest + "\" \"t\" }\n}\n";
+    std::string text;
+    for (std::size_t k = 0; k < row.records; ++k)
+        appendObjectElement(text, ObjectElement{static_cast<std::int64_t>(k), "t", "1",
+                                                std::nullopt, "2", "3", false, false});
+    const An8Document doc = An8Document::parse(file);
+    const RecordSet set = RecordSet::parse(text);
+    if (row.first) {
+        const SceneEdit edit = insertRecords(doc, set, InsertRequest{"s"});
+        EXPECT_EQ(edit.firstNumber, *row.first);
+        EXPECT_NE(edit.bytes.find("\"eobject" + std::to_string(*row.first) + "\""),
+                  std::string::npos);
+    } else {
+        EXPECT_THROW_MSG(insertRecords(doc, set, InsertRequest{"s"}), OverflowError,
+                         "The scene's identifiers of the prefix \"eobject\" already reach the "
+                         "largest number; choose another prefix.");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Identifiers, LargestNumber,
+    ::testing::Values(
+        NumberRow{"OneBelowTheLargestTakesTheLast", "eobject9223372036854775806", 1,
+                  9223372036854775807},
+        NumberRow{"TwoBelowTakesTwo", "eobject9223372036854775805", 2, 9223372036854775806},
+        NumberRow{"OneBelowCannotTakeTwo", "eobject9223372036854775806", 2, std::nullopt},
+        NumberRow{"TheLargestTakesNone", "eobject9223372036854775807", 1, std::nullopt},
+        NumberRow{"BeyondIsNoNumberOfThePrefix", "eobject9223372036854775808", 1, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Prefixes and scene names that no message or identifier can carry ----
+
+TEST(Insert, RefusesAPrefixThatIsNoUtf8AndASceneNameWithAControlCharacter) {
+    const RecordSet set = RecordSet::parse(kTwoRecords);
+    const An8Document doc = An8Document::parse("scene { \"s\\012t\" }\nscene { \"u\" }\n");
+    EXPECT_THROW_MSG(insertRecords(doc, set, InsertRequest{"u", "\xFF\xFE"}), ConversionError,
+                     "The identifier prefix \"\xFF\xFE\" is not UTF-8 text, which every "
+                     "identifier is.");
+    EXPECT_THROW_MSG(checkPrefix("e\xED\xA0\x80"), ConversionError,
+                     "The identifier prefix \"e\xED\xA0\x80\" is not UTF-8 text, which every "
+                     "identifier is.");
+    EXPECT_NO_THROW(checkPrefix("\xC3\xA9rable"));
+    EXPECT_THROW_MSG(insertRecords(doc, set, InsertRequest{"s\nt"}), ConversionError,
+                     "The scene \"s\\nt\" holds a control character in its name; rename it in "
+                     "Anim8or before putting anything into it.");
+    EXPECT_THROW(countReplaced(doc, "s\nt", "eobject"), ConversionError);
+    EXPECT_NO_THROW(insertRecords(doc, set, InsertRequest{"u"}));
+}
+
+// ---- A file of CR-only line ends keeps them ----
+
+TEST(Replace, KeepsCrOnlyLineEnds) {
+    const std::string file =
+        "scene { \"s\"\r  objectelement { \"eobject0\" \"t\"\r    loc { (0 0 0) }\r  }\r}\r";
+    const SceneEdit edit = insertRecords(An8Document::parse(file), RecordSet::parse(kTwoRecords),
+                                         InsertRequest{"s", "eobject", true});
+    EXPECT_EQ(edit.bytes,
+              "scene { \"s\"\r  objectelement { \"eobject0\" \"tree\"\r    loc { (1.5 0 -2) }\r"
+              "    scale { 0.5 }\r  }\r  objectelement { \"eobject1\" \"rock \\\"big\\\"\"\r"
+              "    loc { (3 4 5) }\r    scale { 1.25 }\r    castshadow { }\r  }\r}\r");
 }
 
 }  // namespace

@@ -125,5 +125,20 @@ TEST_F(SceneFilesTest, ReadingNamesThePathAndTheReason) {
     EXPECT_EQ(readFile(file("x.an8", bytes)), bytes);
 }
 
+// Of several files open in a session or a script, the message says which one is faulty.
+TEST_F(SceneFilesTest, SyntaxErrorsNameTheFile) {
+    const std::string path = file("forest.an8", "header {\n  version { \"1\n}\n");
+    const std::string expected = "The scene file \"" + path +
+                                 "\" at line 2, column 13: the string that begins here is not "
+                                 "closed with \" before the end of its line.";
+    EXPECT_THROW_MSG(readDocument(path), SyntaxError, expected);
+    EXPECT_THROW_MSG(objectNames(path), SyntaxError, expected);
+    DiskWriter writer;
+    EXPECT_THROW_MSG(insertIntoFile(path, " objectelement { \"e0\" \"t\" loc { (0 0 0) } } ",
+                                    InsertRequest{"s"}, writer),
+                     SyntaxError, expected);
+    EXPECT_FALSE(fs::exists(path + ".bak"));
+}
+
 }  // namespace
 }  // namespace quillow::scene

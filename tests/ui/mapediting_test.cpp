@@ -300,6 +300,36 @@ TEST_F(MapEditing, TheBrushOutlineFollowsThePointer) {
     EXPECT_EQ(frame.pixelColor(200, 170), QColor(Qt::white));
 }
 
+// The status line names the cell under the pointer only where the map has one.
+TEST_F(MapEditing, TheStatusLineNamesOnlyCellsOfTheMap) {
+    updateMap("20", "30");
+    MapViewArea& area = view();
+    area.setZoom(1);
+    area.scrollTo({0, 0});
+    const auto statusAt = [&](QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, at, area.viewport()->mapToGlobal(at), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(area.viewport(), &move);
+        QApplication::processEvents();
+        return form->mapActions().showMapView().statusText().toStdString();
+    };
+    // A pixel is 15 twips, a cell 10.
+    const struct {
+        QPoint at;
+        const char* status;
+    } rows[] = {
+        {{2, 2}, "Zoom 100%   cell (3, 3)"},
+        {{13, 20}, "Zoom 100%   cell (19, 30)"},
+        {{14, 10}, "Zoom 100%"},
+        {{5, 21}, "Zoom 100%"},
+        {{400, 300}, "Zoom 100%"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.status);
+        EXPECT_EQ(statusAt(row.at), row.status);
+    }
+}
+
 // ---- Undo and redo ----
 
 TEST_F(MapEditing, UndoAndRedoWalkBackAndForthThroughEveryStep) {

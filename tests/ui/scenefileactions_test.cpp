@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -171,17 +172,106 @@ TEST_F(SceneFileActionsTest, OpenShowsTheFileAndSceneOnBothWindowsAndKeepsItRece
 }
 
 TEST_F(SceneFileActionsTest, AFileThatIsNoSceneIsRefusedWithLineAndColumn) {
-    sceneDialogs.files = {file("bad.an8", "header {\n  version { \"1.00 }\n}\n")};
+    const std::string bad = file("bad.an8", "header {\n  version { \"1.00 }\n}\n");
+    sceneDialogs.files = {bad};
     app.mainSceneActions().openAction()->trigger();
     ASSERT_EQ(dialogs.failures.size(), 1u);
     EXPECT_EQ(dialogs.failures[0],
-              "\"Open Scene File\": The scene file at line 2, column 13: the string that begins "
-              "here is not closed with \" before the end of its line.");
+              "\"Open Scene File\": The scene file \"" + bad +
+                  "\" at line 2, column 13: the string that begins here is not closed with \" "
+                  "before the end of its line.");
     EXPECT_EQ(app.mainSceneActions().statusAction()->text(), "No Scene File Open");
     sceneDialogs.files = {dir.filePath(QStringLiteral("none.an8")).toStdString()};
     app.mainSceneActions().openAction()->trigger();
     ASSERT_EQ(dialogs.failures.size(), 2u);
     EXPECT_THAT(dialogs.failures[1], HasSubstr("No such file or directory"));
+}
+
+// Cancel in the scene picker leaves everything as it was: no file opened, or the one in use.
+TEST_F(SceneFileActionsTest, CancelInTheScenePickerOpensNothing) {
+    sceneDialogs.files = {file("forest.an8", kScene)};
+    sceneDialogs.ones = {std::nullopt};
+    app.mainSceneActions().openAction()->trigger();
+    EXPECT_TRUE(dialogs.failures.empty());
+    EXPECT_EQ(sceneDialogs.shownLists.size(), 1u);
+    EXPECT_EQ(app.mainSceneActions().statusAction()->text(), "No Scene File Open");
+    EXPECT_FALSE(app.mainSceneActions().insertAction()->isEnabled());
+    const auto recentNames = [&] {
+        QStringList names;
+        for (const QAction* entry : app.mainSceneActions().recentMenu()->actions())
+            names << entry->text();
+        return names;
+    };
+    EXPECT_FALSE(recentNames().contains(
+        QFileInfo(dir.filePath(QStringLiteral("forest.an8"))).absoluteFilePath()));
+
+    file("only.an8", "scene { \"only\" }\n");
+    sceneDialogs.files = {dir.filePath(QStringLiteral("only.an8")).toStdString()};
+    app.mainSceneActions().openAction()->trigger();
+    EXPECT_EQ(app.mainSceneActions().statusAction()->text(),
+              "Scene File: only.an8, scene \"only\"");
+    sceneDialogs.files = {dir.filePath(QStringLiteral("forest.an8")).toStdString()};
+    sceneDialogs.ones = {std::nullopt};
+    app.mainSceneActions().openAction()->trigger();
+    EXPECT_EQ(app.mainSceneActions().statusAction()->text(),
+              "Scene File: only.an8, scene \"only\"");
+    EXPECT_FALSE(recentNames().contains(
+        QFileInfo(dir.filePath(QStringLiteral("forest.an8"))).absoluteFilePath()));
+    EXPECT_EQ(recentNames().front(),
+              QFileInfo(dir.filePath(QStringLiteral("only.an8"))).absoluteFilePath());
+}
+
+// A settings file another program filled: the menu shows the eight most recent usable
+// entries, and the file is cut to them.
+TEST_F(SceneFileActionsTest, ALongOrFaultyRecentListIsCutAndCleanedWhenRead) {
+    QStringList stored;
+    const QString folder = dir.path();
+    stored << folder + QStringLiteral("/a.an8") << QStringLiteral("relative.an8") << QString()
+           << folder + QStringLiteral("/a.an8") << folder + QStringLiteral("/line\nbreak.an8");
+    for (int k = 0; k < 20000; ++k) stored << folder + QStringLiteral("/f%1.an8").arg(k);
+    QSettings().setValue(QStringLiteral("sceneFile/recent"), stored);
+
+    QuillowApp later{[] { return std::uint64_t{1}; }};
+    QStringList shown;
+    for (const QAction* entry : later.mainSceneActions().recentMenu()->actions())
+        shown << entry->text();
+    QStringList expected{folder + QStringLiteral("/a.an8")};
+    for (int k = 0; k < 7; ++k) expected << folder + QStringLiteral("/f%1.an8").arg(k);
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(QSettings().value(QStringLiteral("sceneFile/recent")).toStringList(), expected);
+}
+
+// The question and the summary count the elements inside the replaced ones, which go too.
+TEST_F(SceneFileActionsTest, ReplaceCountsTheElementsInsideTheReplacedOnes) {
+    std::string nested = kScene;
+    const std::string inner = "    loc { (1 2 3) }\n";
+    nested.insert(nested.find(inner) + inner.size(),
+                  "    objectelement { \"eobject9\" \"tree\"\n      loc { (0 1 0) }\n    }\n");
+    openScene(nested);
+    app.mainSceneActions().useObjectsAction()->trigger();
+    generateField();
+    dialogs.answers = {"eobject"};
+    dialogs.yesNo = {true};
+    app.mainSceneActions().insertAction()->trigger();
+    ASSERT_TRUE(dialogs.failures.empty()) << dialogs.failures.front();
+    EXPECT_THAT(dialogs.questions.back(), HasSubstr("already holds 2 elements named \"eobject\""));
+    EXPECT_THAT(app.mainSceneActions().resultAction()->text().toStdString(),
+                HasSubstr("Inserted 6 elements (eobject0 on), removed 2."));
+
+    // One the prefix does not name is the user's: refused, the file as it was.
+    std::string mine = kScene;
+    mine.insert(mine.find(inner) + inner.size(),
+                "    objectelement { \"myrock\" \"rock \\\"big\\\"\"\n    }\n");
+    const std::string other = openScene(mine);
+    dialogs.answers = {"eobject"};
+    dialogs.yesNo = {true};
+    app.mainSceneActions().insertAction()->trigger();
+    ASSERT_EQ(dialogs.failures.size(), 1u);
+    EXPECT_EQ(dialogs.failures[0],
+              "\"Insert into Scene\": The element \"eobject3\" at line 10, column 3 holds the "
+              "element \"myrock\", which the prefix \"eobject\" does not name; replacing would "
+              "remove it too. Move it out in Anim8or first, or insert without replacing.");
+    EXPECT_EQ(readBytes(other), mine);
 }
 
 TEST_F(SceneFileActionsTest, UseTheFilesObjectsFillsTheListAsAddObjectDoes) {
