@@ -3,7 +3,7 @@
 
 #include "textbox/joinedtext.h"
 #include "textbox/textdrag.h"
-#include "textbox/textboxaccessible.h"
+#include "textbox/textboxevents.h"
 
 #include <QBasicTimer>
 #include <QPlainTextEdit>
@@ -32,7 +32,7 @@ namespace quillow {
 // It stays a QPlainTextEdit to anything that asks for the kind of control (the window's
 // layout, styles, tests), but never uses the document it inherits: that document stays
 // empty, and the QPlainTextEdit functions that would read or change it are hidden here.
-// Accessibility tools read the text through the box's own interface (ui/textboxaccessible.h).
+// Accessibility tools read the text through the box's own interface (textbox/textboxaccessible.h).
 class JoinedTextEdit : public QPlainTextEdit {
   public:
     explicit JoinedTextEdit(JoinedText::Breaks breaks, QWidget* parent = nullptr);
