@@ -30,7 +30,6 @@ TextUnits* unitsOf(QWidget* box) {
 
 }  // namespace
 
-
 bool TextBoxEvents::listening() { return QAccessible::isActive() || static_cast<bool>(watcher()); }
 
 void TextBoxEvents::watch(std::function<void(QAccessibleEvent*)> watch) {
@@ -101,7 +100,8 @@ void TextBoxEvents::caretMoved(const JoinedText&, std::uint64_t cursor, std::uin
     if (units == nullptr) return;
     const int at = unitsAsInt(units->unitOf(cursor));
     if (selected) {
-        QAccessibleTextSelectionEvent event(mBox, unitsAsInt(units->unitOf(std::min(cursor, anchor))),
+        QAccessibleTextSelectionEvent event(mBox,
+                                            unitsAsInt(units->unitOf(std::min(cursor, anchor))),
                                             unitsAsInt(units->unitOf(std::max(cursor, anchor))));
         event.setCursorPosition(at);
         send(event);

@@ -46,7 +46,6 @@ Reading readingOf(std::string_view bytes, JoinedText::Breaks breaks, bool dropsL
     return out;
 }
 
-
 }  // namespace
 
 std::uint64_t Reading::unitOf(std::uint64_t byte) const {
@@ -210,6 +209,5 @@ QString TextUnits::text(std::uint64_t from, std::uint64_t to) const {
     }
     return out;
 }
-
 
 }  // namespace quillow
