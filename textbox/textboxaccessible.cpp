@@ -263,7 +263,7 @@ class JoinedAccessible : public TextBoxAccessible {
     Box* box() const { return static_cast<Box*>(widget()); }
     // What the box's own coordinates are relative to.
     const QWidget* area() const {
-        if constexpr (std::is_base_of_v<QPlainTextEdit, Box>)
+        if constexpr (std::is_base_of_v<QAbstractScrollArea, Box>)
             return box()->viewport();
         else
             return box();
@@ -351,7 +351,7 @@ void installTextBoxAccessibility() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    QAccessible::installFactory(&textBoxFactory);
+    TextBoxEvents::installInterfaces(&textBoxFactory);
 }
 
 }  // namespace quillow

@@ -5,6 +5,8 @@
 
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QAccessibleWidget>
+#include <QPlainTextEdit>
 #include <QWidget>
 
 #include <algorithm>
@@ -23,6 +25,31 @@ void send(QAccessibleEvent& event) {
     if (QAccessible::isActive()) QAccessible::updateAccessibility(&event);
 }
 
+using Factory = QAccessibleInterface* (*)(const QString&, QObject*);
+
+Factory& boxInterfaces() {
+    static Factory factory = nullptr;
+    return factory;
+}
+
+// Asked before Qt's own factory, for every class name of an object's meta-objects in turn.
+QAccessibleInterface* boxFactory(const QString& className, QObject* object) {
+    if (const Factory boxes = boxInterfaces())
+        if (QAccessibleInterface* made = boxes(className, object)) return made;
+    if (object == nullptr || !object->isWidgetType()) return nullptr;
+    if (className == QLatin1StringView("QPlainTextEdit") && !qobject_cast<QPlainTextEdit*>(object))
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::EditableText);
+    return nullptr;
+}
+
+void installBoxFactory() {
+    static const bool installed = [] {
+        QAccessible::installFactory(&boxFactory);
+        return true;
+    }();
+    (void)installed;
+}
+
 TextUnits* unitsOf(QWidget* box) {
     auto* ours = dynamic_cast<TextUnitsSource*>(QAccessible::queryAccessibleInterface(box));
     return ours != nullptr ? ours->units() : nullptr;
@@ -36,7 +63,13 @@ void TextBoxEvents::watch(std::function<void(QAccessibleEvent*)> watch) {
     watcher() = std::move(watch);
 }
 
+void TextBoxEvents::installInterfaces(Factory factory) {
+    boxInterfaces() = factory;
+    installBoxFactory();
+}
+
 void TextBoxEvents::adopt(QWidget* box) {
+    installBoxFactory();
     if (!QAccessible::isActive()) return;
     QAccessibleInterface* made = QAccessible::queryAccessibleInterface(box);
     if (made != nullptr && dynamic_cast<TextUnitsSource*>(made) == nullptr)

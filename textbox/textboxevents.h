@@ -12,6 +12,8 @@
 #include <functional>
 
 class QAccessibleEvent;
+class QAccessibleInterface;
+class QObject;
 class QWidget;
 
 namespace quillow {
@@ -52,6 +54,10 @@ class TextBoxEvents {
     // Tests see every event the boxes send through `watch`, also where no tool is active
     // (Qt drops events then); an empty function ends it.
     static void watch(std::function<void(QAccessibleEvent*)> watch);
+    // Puts `factory`, the boxes' own interfaces, before Qt's. Until it is installed, a box
+    // whose class name Qt's factory knows without its being of that class (JoinedTextEdit's
+    // "QPlainTextEdit") gets a plain interface of its role, never Qt's for that class.
+    static void installInterfaces(QAccessibleInterface* (*factory)(const QString&, QObject*));
     // Drops an interface Qt made for the box while its base class was being constructed, so
     // that the next question gets the box's own.
     static void adopt(QWidget* box);
