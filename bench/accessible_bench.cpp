@@ -6,6 +6,7 @@
 #include "paintwatch.h"
 #include "textbox/scenetextedit.h"
 #include "textbox/textboxaccessible.h"
+#include "textbox/textboxevents.h"
 
 #include <QAccessible>
 #include <QKeyEvent>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "textbox/joinedtext.h"
-#include "textbox/textboxaccessible.h"
+#include "textbox/textboxevents.h"
 
 #include <utility>
 #include <vector>

@@ -48,17 +48,89 @@ bool typesText(const QKeyEvent& event) {
 
 }  // namespace
 
+// ---- The class name ----
+
+namespace {
+
+struct ClassName {
+    uint offsetsAndSizes[2];
+    char name[15];
+};
+// As moc lays out a class without members of its own.
+constexpr ClassName kClassName = {{uint(sizeof(ClassName::offsetsAndSizes)), 14}, "QPlainTextEdit"};
+constexpr uint kMetaData[] = {
+    10,     // revision
+    0,      // class name
+    0,  0,  // class info
+    0,  0,  // methods
+    0,  0,  // properties
+    0,  0,  // enums
+    0,  0,  // constructors
+    0,      // flags
+    0,      // signals
+    0,      // end
+};
+
+void noMetacall(QObject*, QMetaObject::Call, int, void**) {}
+
+}  // namespace
+
+Q_CONSTINIT const QMetaObject JoinedTextEdit::staticMetaObject = {
+    {QMetaObject::SuperData::link<QAbstractScrollArea::staticMetaObject>(),
+     kClassName.offsetsAndSizes, kMetaData, noMetacall, nullptr,
+     qt_incomplete_metaTypeArray<ClassName,
+                                 QtPrivate::TypeAndForceComplete<JoinedTextEdit, std::true_type>>,
+     nullptr}};
+
+const QMetaObject* JoinedTextEdit::metaObject() const {
+    return QObject::d_ptr->metaObject ? QObject::d_ptr->dynamicMetaObject() : &staticMetaObject;
+}
+
+// Not for "QPlainTextEdit": the box is none, and inherits() says so.
+void* JoinedTextEdit::qt_metacast(const char* name) {
+    return QAbstractScrollArea::qt_metacast(name);
+}
+
+int JoinedTextEdit::qt_metacall(QMetaObject::Call call, int id, void** arguments) {
+    return QAbstractScrollArea::qt_metacall(call, id, arguments);
+}
+
+QString JoinedTextEdit::tr(const char* text) {
+    return QCoreApplication::translate("QPlainTextEdit", text);
+}
+
+// ---- Construction ----
+
 JoinedTextEdit::JoinedTextEdit(JoinedText::Breaks breaks, QWidget* parent)
-    : QPlainTextEdit(parent), mBreaks(breaks) {
+    : QAbstractScrollArea(parent), mBreaks(breaks) {
+    // What a plain text box sets up.
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_KeyCompression);
     setAttribute(Qt::WA_InputMethodEnabled);
+    setInputMethodHints(Qt::ImhMultiLine);
+    viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setCursor(Qt::IBeamCursor);
     setAcceptDrops(true);
-    // The plain text box pages through its document on clicks in the scroll bar's groove;
-    // here the arrows and the groove step by lines.
-    verticalScrollBar()->disconnect(SIGNAL(actionTriggered(int)), this);
+    viewport()->setAcceptDrops(true);
+    // The arrows and the groove of the scroll bar step by lines.
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
             &JoinedTextEdit::onScrollAction);
     TextBoxEvents::adopt(this);
+}
+
+void JoinedTextEdit::setReadOnly(bool readOnly) {
+    if (readOnly == mReadOnly) return;
+    mReadOnly = readOnly;
+    setAttribute(Qt::WA_InputMethodEnabled, !readOnly);
+    QEvent event(QEvent::ReadOnlyChange);
+    QCoreApplication::sendEvent(this, &event);
+    viewport()->update();
+}
+
+bool JoinedTextEdit::focusNextPrevChild(bool next) {
+    // An editable box types Tab unless it hands the focus on.
+    if (!mTabChangesFocus && !mReadOnly) return false;
+    return QAbstractScrollArea::focusNextPrevChild(next);
 }
 
 JoinedTextEdit::~JoinedTextEdit() = default;
@@ -630,7 +702,6 @@ bool JoinedTextEdit::event(QEvent* event) {
             return true;
         }
     }
-    // Past QPlainTextEdit, whose handling would go to the document it does not use.
     return QAbstractScrollArea::event(event);
 }
 
@@ -653,7 +724,7 @@ void JoinedTextEdit::changeEvent(QEvent* event) {
 }
 
 void JoinedTextEdit::setWordWrapMode(QTextOption::WrapMode mode) {
-    QPlainTextEdit::setWordWrapMode(mode);
+    mWrapMode = mode;
     forgetLayouts();
     updateScrollBar();
 }

@@ -3,11 +3,12 @@
 
 #include "textbox/joinedtext.h"
 #include "textbox/textdrag.h"
-#include "textbox/textboxaccessible.h"
+#include "textbox/textboxevents.h"
 
+#include <QAbstractScrollArea>
 #include <QBasicTimer>
-#include <QPlainTextEdit>
 #include <QTextLayout>
+#include <QTextOption>
 
 #include <cstddef>
 #include <cstdint>
@@ -29,12 +30,22 @@ namespace quillow {
 // program) and dropping text in, and a context menu. The vertical scroll bar counts paragraphs,
 // each in steps shared among its lines, so that it needs no layout of what is out of view.
 //
-// It stays a QPlainTextEdit to anything that asks for the kind of control (the window's
-// layout, styles, tests), but never uses the document it inherits: that document stays
-// empty, and the QPlainTextEdit functions that would read or change it are hidden here.
-// Accessibility tools read the text through the box's own interface (ui/textboxaccessible.h).
-class JoinedTextEdit : public QPlainTextEdit {
+// It is a scroll area, as it behaves, and answers every call of its base truthfully: a
+// QPlainTextEdit it derives from would read its text as empty through a QPlainTextEdit
+// pointer, since its document would never hold the text. What the windows and their tests see
+// of the plain text box it replaces stays: its class name (QPlainTextEdit, though no cast to
+// one succeeds), focus, frame, margins and size, the input method's hints, the keys, the
+// context menu, and the screen readers' role (through textbox/textboxaccessible.h).
+class JoinedTextEdit : public QAbstractScrollArea {
   public:
+    // The meta-object: named "QPlainTextEdit", for the windows' layout table and tools that
+    // read class names; inherits() and qobject_cast tell what the box is.
+    static const QMetaObject staticMetaObject;
+    const QMetaObject* metaObject() const override;
+    void* qt_metacast(const char* name) override;
+    int qt_metacall(QMetaObject::Call call, int id, void** arguments) override;
+    static QString tr(const char* text);
+
     explicit JoinedTextEdit(JoinedText::Breaks breaks, QWidget* parent = nullptr);
     ~JoinedTextEdit() override;
 
@@ -76,6 +87,12 @@ class JoinedTextEdit : public QPlainTextEdit {
     void redo();
     bool isUndoAvailable() const { return !mUndo.empty(); }
     void setWordWrapMode(QTextOption::WrapMode mode);
+    QTextOption::WrapMode wordWrapMode() const { return mWrapMode; }
+    // Whether Tab moves the focus on instead of typing a tab.
+    void setTabChangesFocus(bool changes) { mTabChangesFocus = changes; }
+    bool tabChangesFocus() const { return mTabChangesFocus; }
+    void setReadOnly(bool readOnly);
+    bool isReadOnly() const { return mReadOnly; }
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
@@ -102,6 +119,7 @@ class JoinedTextEdit : public QPlainTextEdit {
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
   private:
     static constexpr int kScrollSteps = 64;
@@ -183,6 +201,9 @@ class JoinedTextEdit : public QPlainTextEdit {
 
     JoinedText mText;
     JoinedText::Breaks mBreaks;
+    QTextOption::WrapMode mWrapMode = QTextOption::WrapAtWordBoundaryOrAnywhere;
+    bool mTabChangesFocus = false;
+    bool mReadOnly = false;
     Spot mCursor;
     Spot mAnchor;
     Line mTop;

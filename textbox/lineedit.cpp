@@ -3,7 +3,7 @@
 
 #include "textbox/lazymimedata.h"
 #include "textbox/linemotion.h"
-#include "textbox/textboxaccessible.h"
+#include "textbox/textboxevents.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -16,8 +16,8 @@ namespace quillow {
 // makes the text long, and any edit of a long selection, replace it in one step that undo
 // does not keep, and copy hands the clipboard its text only when it is pasted; a drop is
 // such a paste where it falls. Shorter texts behave exactly as in a QLineEdit. Accessibility tools
-// read the text through the box's own interface (ui/textboxaccessible.h), which the empty display
-// text does not hide.
+// read the text through the box's own interface (textbox/textboxaccessible.h), which the empty
+// display text does not hide.
 //
 // No Q_OBJECT: the class adds no signal or property, and stays a QLineEdit to anything that
 // asks for the kind of control.

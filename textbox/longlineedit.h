@@ -3,7 +3,7 @@
 
 #include "textbox/joinedtext.h"
 #include "textbox/textdrag.h"
-#include "textbox/textboxaccessible.h"
+#include "textbox/textboxevents.h"
 
 #include <QBasicTimer>
 #include <QString>
@@ -27,7 +27,7 @@ namespace quillow {
 // typing, cursor keys with and without Shift, Home and End, Backspace and Delete, select
 // all, cut, copy, paste, undo and redo, mouse placement and drag selection, dragging the
 // selection away and dropping text in, and a context menu. There is no scroll bar. Accessibility
-// tools see an editable text through ui/textboxaccessible.h.
+// tools see an editable text through textbox/textboxaccessible.h.
 class LongLineEdit : public QWidget {
     Q_OBJECT
 

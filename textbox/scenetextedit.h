@@ -15,8 +15,8 @@ namespace quillow {
 // breaks back as a plain text box does ("\r\n" and "\r" as "\n", a non-breaking space as a
 // blank), so a text reads the same as it did when held whole.
 //
-// No Q_OBJECT: the class adds no signal or property, and stays a QPlainTextEdit to anything
-// that asks for the kind of control.
+// No Q_OBJECT: the class adds no signal or property, and keeps the class name of the plain
+// text box it replaces.
 class SceneTextEdit : public JoinedTextEdit {
   public:
     explicit SceneTextEdit(const QString& text, QWidget* parent = nullptr);

@@ -4,22 +4,17 @@
 #include "textbox/joinedtextedit.h"
 #include "textbox/lineedit.h"
 #include "textbox/longlineedit.h"
+#include "textbox/textboxevents.h"
+#include "textbox/textunits.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QLatin1StringView>
 #include <QRect>
-#include <QScrollBar>
 #include <QWidget>
 
 #include <algorithm>
-#include <climits>
-#include <cstring>
-#include <string_view>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
-#include <vector>
 
 namespace quillow {
 namespace {
@@ -28,259 +23,6 @@ namespace {
 constexpr std::uint64_t kSpanReach = 8192;
 // The longest text the Value property gives whole; of a longer one it gives the start.
 constexpr std::uint64_t kLongestValue = 1 << 16;
-// Readings of paragraphs kept for the next question.
-constexpr std::size_t kReadingsKept = 64;
-
-std::function<void(QAccessibleEvent*)>& watcher() {
-    static std::function<void(QAccessibleEvent*)> watch;
-    return watch;
-}
-
-void send(QAccessibleEvent& event) {
-    if (const auto& watch = watcher()) watch(&event);
-    if (QAccessible::isActive()) QAccessible::updateAccessibility(&event);
-}
-
-int toInt(std::uint64_t value) { return static_cast<int>(std::min<std::uint64_t>(value, INT_MAX)); }
-
-// Whether bytes read as other than one unit each, or as another character.
-bool odd(std::string_view bytes, bool carriageReturns) {
-    unsigned char all = 0;
-    for (const char c : bytes) all |= static_cast<unsigned char>(c);
-    return all >= 0x80 || (carriageReturns && std::memchr(bytes.data(), '\r', bytes.size()));
-}
-
-// A paragraph as the box reads it back, with the byte each unit comes from and the end's.
-struct Reading {
-    QString text;
-    std::vector<std::uint32_t> byteOfUnit;
-
-    std::uint64_t unitOf(std::uint64_t byte) const {
-        const auto at = std::lower_bound(byteOfUnit.begin(), byteOfUnit.end(), byte);
-        return std::min<std::uint64_t>(static_cast<std::uint64_t>(at - byteOfUnit.begin()),
-                                       static_cast<std::uint64_t>(text.size()));
-    }
-};
-
-// As JoinedText::toQString reads breaks; a last "\r" that the next paragraph's "\n" joins
-// reads as nothing.
-Reading readingOf(std::string_view bytes, JoinedText::Breaks breaks, bool dropsLast) {
-    const ShownText shown = ShownText::of(bytes);
-    const qsizetype size = shown.text.size();
-    Reading out;
-    out.text.reserve(size);
-    out.byteOfUnit.reserve(static_cast<std::size_t>(size) + 1);
-    for (qsizetype i = 0; i < size; ++i) {
-        char16_t c = shown.text.at(i).unicode();
-        if (breaks != JoinedText::Breaks::Kept) {
-            if (c == u'\r' &&
-                ((i + 1 < size && shown.text.at(i + 1) == u'\n') || (i + 1 == size && dropsLast)))
-                continue;
-            if (c == u'\r' || c == 0x2028 || c == 0x2029)
-                c = u'\n';
-            else if (c == 0xA0 && breaks == JoinedText::Breaks::AsPlainText)
-                c = u' ';
-        }
-        out.text.append(QChar(c));
-        out.byteOfUnit.push_back(shown.byteOf(static_cast<int>(i)));
-    }
-    out.byteOfUnit.push_back(static_cast<std::uint32_t>(bytes.size()));
-    return out;
-}
-
-// Positions of a JoinedText in UTF-16 units of its reading. A paragraph whose bytes each
-// read as one unit and as themselves (ASCII, without a carriage return where breaks are
-// read) is plain: its units are its bytes, and a question about it costs its answer. For
-// each paragraph the count of units fewer than bytes before it is kept, made in one scan of
-// the text (at memory speed) when it is new, and brought along each splice after, in a step
-// over the paragraphs as the store's own starts are.
-class TextUnits {
-  public:
-    explicit TextUnits(JoinedText::Breaks breaks) : mBreaks(breaks) {}
-
-    void follow(const JoinedText& text);
-    std::uint64_t count() const { return mText->size() - mFewerBefore.back(); }
-    std::uint64_t unitOf(std::uint64_t byte) const;
-    std::uint64_t byteOf(std::uint64_t unit) const;
-    QString text(std::uint64_t from, std::uint64_t to) const;
-
-  private:
-    bool readsBreaks() const { return mBreaks != JoinedText::Breaks::Kept; }
-    bool dropsLast(int paragraph) const;
-    // Measures paragraph p: whether it is plain, and its units fewer than bytes.
-    std::uint32_t fewerIn(int paragraph, bool& plain) const;
-    std::uint64_t unitStart(int paragraph) const {
-        return mText->paragraphStart(paragraph) - mFewerBefore[static_cast<std::size_t>(paragraph)];
-    }
-    const Reading& reading(int paragraph) const;
-    void rebuild();
-    void splice(const JoinedText::LastSplice& splice);
-
-    JoinedText::Breaks mBreaks;
-    const JoinedText* mText = nullptr;
-    std::uint64_t mRevision = 0;
-    std::uint64_t mGeneration = 0;
-    // Units fewer than bytes before each paragraph and before the end.
-    std::vector<std::uint64_t> mFewerBefore{0};
-    std::vector<std::uint8_t> mPlain;
-    mutable std::unordered_map<int, Reading> mReadings;
-};
-
-bool TextUnits::dropsLast(int paragraph) const {
-    if (!readsBreaks() || paragraph + 1 >= mText->paragraphCount()) return false;
-    const std::string_view bytes = mText->paragraph(paragraph);
-    return !bytes.empty() && bytes.back() == '\r' &&
-           mText->paragraph(paragraph + 1).starts_with('\n');
-}
-
-std::uint32_t TextUnits::fewerIn(int paragraph, bool& plain) const {
-    const std::string_view bytes = mText->paragraph(paragraph);
-    plain = !odd(bytes, readsBreaks());
-    if (plain) return 0;
-    unsigned char all = 0;
-    for (const char c : bytes) all |= static_cast<unsigned char>(c);
-    const bool drops = dropsLast(paragraph);
-    if (all >= 0x80) {
-        const auto units = readingOf(bytes, mBreaks, drops).text.size();
-        return static_cast<std::uint32_t>(bytes.size() - static_cast<std::size_t>(units));
-    }
-    // ASCII: a carriage return that a line feed follows reads as nothing.
-    std::uint32_t fewer = drops ? 1 : 0;
-    for (const char *at = bytes.data(), *end = at + bytes.size();
-         (at = static_cast<const char*>(
-              std::memchr(at, '\r', static_cast<std::size_t>(end - at)))) != nullptr;
-         ++at) {
-        if (at + 1 != end && at[1] == '\n') ++fewer;
-    }
-    return fewer;
-}
-
-void TextUnits::rebuild() {
-    const auto paragraphs = static_cast<std::size_t>(mText->paragraphCount());
-    mFewerBefore.assign(paragraphs + 1, 0);
-    mPlain.assign(paragraphs, 1);
-    std::uint64_t fewer = 0;
-    for (std::size_t p = 0; p < paragraphs; ++p) {
-        bool plain = true;
-        fewer += fewerIn(static_cast<int>(p), plain);
-        mPlain[p] = plain ? 1 : 0;
-        mFewerBefore[p + 1] = fewer;
-    }
-}
-
-void TextUnits::splice(const JoinedText::LastSplice& change) {
-    // The paragraph before the change is measured again: whether its last carriage return
-    // reads depends on the first byte after it.
-    const int from = std::max(change.first - 1, 0);
-    const auto at = static_cast<std::size_t>(from);
-    const auto oldEnd = static_cast<std::size_t>(change.first + change.removed);
-    const auto newEnd = static_cast<std::size_t>(change.first + change.inserted);
-    const std::uint64_t base = mFewerBefore[at];
-    const std::uint64_t oldSum = mFewerBefore[oldEnd] - base;
-    std::vector<std::uint64_t> before;
-    std::vector<std::uint8_t> plains;
-    std::uint64_t sum = 0;
-    for (std::size_t p = at; p < newEnd; ++p) {
-        bool plain = true;
-        sum += fewerIn(static_cast<int>(p), plain);
-        before.push_back(base + sum);
-        plains.push_back(plain ? 1 : 0);
-    }
-    const auto begin = static_cast<std::ptrdiff_t>(at);
-    if (oldEnd == newEnd) {
-        // Typing within a paragraph: nothing moves.
-        std::copy(before.begin(), before.end(), mFewerBefore.begin() + begin + 1);
-        std::copy(plains.begin(), plains.end(), mPlain.begin() + begin);
-    } else {
-        mFewerBefore.erase(mFewerBefore.begin() + begin + 1,
-                           mFewerBefore.begin() + static_cast<std::ptrdiff_t>(oldEnd) + 1);
-        mFewerBefore.insert(mFewerBefore.begin() + begin + 1, before.begin(), before.end());
-        mPlain.erase(mPlain.begin() + begin, mPlain.begin() + static_cast<std::ptrdiff_t>(oldEnd));
-        mPlain.insert(mPlain.begin() + begin, plains.begin(), plains.end());
-    }
-    if (sum != oldSum) {
-        for (std::size_t i = newEnd + 1; i < mFewerBefore.size(); ++i)
-            mFewerBefore[i] += sum - oldSum;
-    }
-}
-
-void TextUnits::follow(const JoinedText& text) {
-    if (mText == &text && text.revision() == mRevision) return;
-    const bool oneSplice =
-        mText == &text && text.generation() == mGeneration && text.revision() == mRevision + 1;
-    mText = &text;
-    mRevision = text.revision();
-    mGeneration = text.generation();
-    mReadings.clear();
-    if (oneSplice)
-        splice(text.lastSplice());
-    else
-        rebuild();
-}
-
-const Reading& TextUnits::reading(int paragraph) const {
-    if (const auto found = mReadings.find(paragraph); found != mReadings.end())
-        return found->second;
-    if (mReadings.size() >= kReadingsKept) mReadings.clear();
-    return mReadings
-        .emplace(paragraph, readingOf(mText->paragraph(paragraph), mBreaks, dropsLast(paragraph)))
-        .first->second;
-}
-
-std::uint64_t TextUnits::unitOf(std::uint64_t byte) const {
-    byte = std::min(byte, mText->size());
-    const int p = mText->paragraphAt(byte);
-    const std::uint64_t within = byte - mText->paragraphStart(p);
-    if (mPlain[static_cast<std::size_t>(p)]) return unitStart(p) + within;
-    return unitStart(p) + reading(p).unitOf(within);
-}
-
-std::uint64_t TextUnits::byteOf(std::uint64_t unit) const {
-    unit = std::min(unit, count());
-    // The last paragraph that starts at or before the unit.
-    int low = 0;
-    int high = mText->paragraphCount();
-    while (high - low > 1) {
-        const int middle = low + (high - low) / 2;
-        if (unitStart(middle) <= unit)
-            low = middle;
-        else
-            high = middle;
-    }
-    const std::uint64_t within = unit - unitStart(low);
-    if (mPlain[static_cast<std::size_t>(low)]) return mText->paragraphStart(low) + within;
-    const Reading& read = reading(low);
-    return mText->paragraphStart(low) +
-           read.byteOfUnit[std::min<std::size_t>(within, read.byteOfUnit.size() - 1)];
-}
-
-QString TextUnits::text(std::uint64_t from, std::uint64_t to) const {
-    to = std::min(to, count());
-    QString out;
-    if (from >= to) return out;
-    out.reserve(static_cast<qsizetype>(to - from));
-    std::uint64_t unit = from;
-    int p = mText->paragraphAt(byteOf(from));
-    while (unit < to && p < mText->paragraphCount()) {
-        const std::uint64_t within = unit - std::min(unit, unitStart(p));
-        if (mPlain[static_cast<std::size_t>(p)]) {
-            const std::string_view bytes = mText->paragraph(p);
-            const std::uint64_t take = std::min<std::uint64_t>(
-                bytes.size() - std::min<std::uint64_t>(within, bytes.size()), to - unit);
-            out.append(QLatin1StringView(bytes.data() + within, static_cast<qsizetype>(take)));
-            unit += take;
-        } else {
-            const QString& read = reading(p).text;
-            const std::uint64_t size = static_cast<std::uint64_t>(read.size());
-            const std::uint64_t take = std::min(size - std::min(within, size), to - unit);
-            out.append(QStringView(read).mid(static_cast<qsizetype>(within),
-                                             static_cast<qsizetype>(take)));
-            unit += take;
-        }
-        ++p;
-    }
-    return out;
-}
 
 // A stretch of text standing in for the whole, so that Qt's own rules for words, sentences
 // and lines find the span around an offset without the whole text.
@@ -311,13 +53,14 @@ class Stretch : public QAccessibleTextInterface {
 // What every text box tells tools, from a few questions about it in units.
 class TextBoxAccessible : public QAccessibleWidget,
                           public QAccessibleTextInterface,
-                          public QAccessibleEditableTextInterface {
+                          public QAccessibleEditableTextInterface,
+                          public TextUnitsSource {
   public:
     TextBoxAccessible(QWidget* box, bool multiLine)
         : QAccessibleWidget(box, QAccessible::EditableText), mMultiLine(multiLine) {}
 
     // The units of a box over a JoinedText, brought up to date; else null.
-    virtual TextUnits* units() { return nullptr; }
+    TextUnits* units() override { return nullptr; }
 
     void* interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
@@ -350,8 +93,8 @@ class TextBoxAccessible : public QAccessibleWidget,
         const std::uint64_t at = cursor();
         const std::uint64_t from = anchor();
         if (index != 0 || at == from) return;
-        *start = toInt(std::min(at, from));
-        *end = toInt(std::max(at, from));
+        *start = unitsAsInt(std::min(at, from));
+        *end = unitsAsInt(std::max(at, from));
     }
     int selectionCount() const override { return cursor() != anchor() ? 1 : 0; }
     void addSelection(int start, int end) override { setSelection(0, start, end); }
@@ -361,7 +104,7 @@ class TextBoxAccessible : public QAccessibleWidget,
     void setSelection(int index, int start, int end) override {
         if (index == 0) select(clamped(start), clamped(end));
     }
-    int cursorPosition() const override { return toInt(cursor()); }
+    int cursorPosition() const override { return unitsAsInt(cursor()); }
     void setCursorPosition(int position) override { select(clamped(position), clamped(position)); }
     QString text(int start, int end) const override {
         if (hidden() || start < 0 || end <= start) return {};
@@ -379,7 +122,7 @@ class TextBoxAccessible : public QAccessibleWidget,
                          int* end) const override {
         return span(Side::At, offset, type, start, end);
     }
-    int characterCount() const override { return toInt(count()); }
+    int characterCount() const override { return unitsAsInt(count()); }
     // Known for the characters in view only: the boxes lay out no others.
     QRect characterRect(int offset) const override {
         if (hidden() || offset < 0 || static_cast<std::uint64_t>(offset) >= count()) return {};
@@ -387,7 +130,7 @@ class TextBoxAccessible : public QAccessibleWidget,
     }
     int offsetAtPoint(const QPoint& point) const override {
         if (hidden() || !widget()->rect().contains(widget()->mapFromGlobal(point))) return -1;
-        return toInt(positionAt(point));
+        return unitsAsInt(positionAt(point));
     }
     // As in a line edit: the cursor goes to the start, which the box then shows.
     void scrollToSubstring(int start, int) override { setCursorPosition(start); }
@@ -436,10 +179,10 @@ class TextBoxAccessible : public QAccessibleWidget,
             // The whole text, as asked; nothing lies before or after it.
             if (side != Side::At) return {};
             *start = 0;
-            *end = toInt(total);
+            *end = unitsAsInt(total);
             return slice(0, total);
         }
-        if (offset == -1) offset = toInt(total);
+        if (offset == -1) offset = unitsAsInt(total);
         if (offset < 0 || static_cast<std::uint64_t>(offset) > total) return {};
         const auto at = static_cast<std::uint64_t>(offset);
         const std::uint64_t from = at - std::min(at, kSpanReach);
@@ -463,8 +206,8 @@ class TextBoxAccessible : public QAccessibleWidget,
                 break;
         }
         if (first >= 0) {
-            *start = toInt(from + static_cast<std::uint64_t>(first));
-            *end = toInt(from + static_cast<std::uint64_t>(last));
+            *start = unitsAsInt(from + static_cast<std::uint64_t>(first));
+            *end = unitsAsInt(from + static_cast<std::uint64_t>(last));
         }
         return found;
     }
@@ -520,7 +263,7 @@ class JoinedAccessible : public TextBoxAccessible {
     Box* box() const { return static_cast<Box*>(widget()); }
     // What the box's own coordinates are relative to.
     const QWidget* area() const {
-        if constexpr (std::is_base_of_v<QPlainTextEdit, Box>)
+        if constexpr (std::is_base_of_v<QAbstractScrollArea, Box>)
             return box()->viewport();
         else
             return box();
@@ -602,99 +345,13 @@ QAccessibleInterface* textBoxFactory(const QString&, QObject* object) {
     return nullptr;
 }
 
-TextUnits* unitsOf(QWidget* box) {
-    auto* ours = dynamic_cast<TextBoxAccessible*>(QAccessible::queryAccessibleInterface(box));
-    return ours != nullptr ? ours->units() : nullptr;
-}
-
 }  // namespace
 
 void installTextBoxAccessibility() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    QAccessible::installFactory(&textBoxFactory);
-}
-
-bool TextBoxEvents::listening() { return QAccessible::isActive() || static_cast<bool>(watcher()); }
-
-void TextBoxEvents::watch(std::function<void(QAccessibleEvent*)> watch) {
-    watcher() = std::move(watch);
-}
-
-void TextBoxEvents::adopt(QWidget* box) {
-    if (!QAccessible::isActive()) return;
-    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(box);
-    if (made != nullptr && dynamic_cast<TextBoxAccessible*>(made) == nullptr)
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
-}
-
-void TextBoxEvents::aboutToChange(const JoinedText&, std::uint64_t from, std::uint64_t to,
-                                  std::uint64_t inserted) {
-    mPending = false;
-    if (!listening()) return;
-    TextUnits* units = unitsOf(mBox);
-    if (units == nullptr) return;
-    mFromByte = from;
-    mInsertedBytes = inserted;
-    mFromUnit = units->unitOf(from);
-    const std::uint64_t toUnit = units->unitOf(to);
-    mRemoved = units->text(mFromUnit, std::min(toUnit, mFromUnit + kEventText));
-    mPending = true;
-}
-
-void TextBoxEvents::aboutToSplice(const JoinedText& text, const JoinedText::Change& change) {
-    const std::uint64_t from = text.paragraphStart(change.first);
-    const std::uint64_t to =
-        change.count > 0 ? text.paragraphEnd(change.first + change.count - 1) : from;
-    std::uint64_t inserted = 0;
-    for (const JoinedText::Paragraph& p : change.removed) inserted += p.length;
-    aboutToChange(text, from, to, inserted);
-}
-
-void TextBoxEvents::changed(const JoinedText&) {
-    if (!mPending) return;
-    mPending = false;
-    const QString removed = std::exchange(mRemoved, QString());
-    TextUnits* units = unitsOf(mBox);
-    if (units == nullptr) return;
-    const std::uint64_t end = units->unitOf(mFromByte + mInsertedBytes);
-    const QString inserted = units->text(mFromUnit, std::min(end, mFromUnit + kEventText));
-    const int at = toInt(mFromUnit);
-    if (removed.isEmpty() && inserted.isEmpty()) return;
-    if (removed.isEmpty()) {
-        QAccessibleTextInsertEvent event(mBox, at, inserted);
-        send(event);
-    } else if (inserted.isEmpty()) {
-        QAccessibleTextRemoveEvent event(mBox, at, removed);
-        send(event);
-    } else {
-        QAccessibleTextUpdateEvent event(mBox, at, removed, inserted);
-        send(event);
-    }
-}
-
-void TextBoxEvents::caretMoved(const JoinedText&, std::uint64_t cursor, std::uint64_t anchor) {
-    const std::uint64_t wasCursor = std::exchange(mCursor, cursor);
-    const std::uint64_t wasAnchor = std::exchange(mAnchor, anchor);
-    const bool moved = cursor != wasCursor;
-    const bool selected = (cursor != anchor || wasCursor != wasAnchor) &&
-                          (std::min(cursor, anchor) != std::min(wasCursor, wasAnchor) ||
-                           std::max(cursor, anchor) != std::max(wasCursor, wasAnchor));
-    if ((!moved && !selected) || !listening()) return;
-    TextUnits* units = unitsOf(mBox);
-    if (units == nullptr) return;
-    const int at = toInt(units->unitOf(cursor));
-    if (selected) {
-        QAccessibleTextSelectionEvent event(mBox, toInt(units->unitOf(std::min(cursor, anchor))),
-                                            toInt(units->unitOf(std::max(cursor, anchor))));
-        event.setCursorPosition(at);
-        send(event);
-    }
-    if (moved) {
-        QAccessibleTextCursorEvent event(mBox, at);
-        send(event);
-    }
+    TextBoxEvents::installInterfaces(&textBoxFactory);
 }
 
 }  // namespace quillow

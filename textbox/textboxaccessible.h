@@ -1,16 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "textbox/joinedtext.h"
-
-#include <QString>
-
-#include <cstdint>
-#include <functional>
-
-class QAccessibleEvent;
-class QWidget;
-
 namespace quillow {
 
 // Accessibility tools (screen readers, UI test tools reading through AT-SPI) read the text
@@ -22,44 +12,5 @@ namespace quillow {
 // Installs the interfaces of JoinedTextEdit, LongLineEdit and LineEdit; call once the
 // QApplication exists.
 void installTextBoxAccessibility();
-
-// What a box over a JoinedText tells accessibility tools of its edits, caret and selection.
-// Only while a tool listens, and each event costs the edit, never the text: an edit's texts
-// are cut to kEventText units.
-class TextBoxEvents {
-  public:
-    static constexpr std::uint64_t kEventText = 1 << 16;
-
-    explicit TextBoxEvents(QWidget* box) : mBox(box) {}
-
-    // Bytes [from, to) of `text` are about to become `inserted` bytes.
-    void aboutToChange(const JoinedText& text, std::uint64_t from, std::uint64_t to,
-                       std::uint64_t inserted);
-    // `change` is about to be spliced back into `text`, as undo and redo do.
-    void aboutToSplice(const JoinedText& text, const JoinedText::Change& change);
-    // Sends the change announced last, now made.
-    void changed(const JoinedText& text);
-    // Sends where the caret and the selection are, where they moved.
-    void caretMoved(const JoinedText& text, std::uint64_t cursor, std::uint64_t anchor);
-
-    // A tool listens, or a test watches.
-    static bool listening();
-    // Tests see every event the boxes send through `watch`, also where no tool is active
-    // (Qt drops events then); an empty function ends it.
-    static void watch(std::function<void(QAccessibleEvent*)> watch);
-    // Drops an interface Qt made for the box while its base class was being constructed, so
-    // that the next question gets the box's own.
-    static void adopt(QWidget* box);
-
-  private:
-    QWidget* mBox;
-    bool mPending = false;
-    std::uint64_t mFromByte = 0;
-    std::uint64_t mInsertedBytes = 0;
-    std::uint64_t mFromUnit = 0;
-    QString mRemoved;
-    std::uint64_t mCursor = 0;
-    std::uint64_t mAnchor = 0;
-};
 
 }  // namespace quillow

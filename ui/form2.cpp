@@ -9,7 +9,6 @@
 #include "ui/controlfactory.h"
 #include "textbox/lineedit.h"
 #include "textbox/longlineedit.h"
-#include "ui/mapactions.h"
 #include "ui/maphistory.h"
 #include "ui/picturebox.h"
 #include "ui/placementactions.h"
@@ -70,7 +69,9 @@ Form2::Form2(const ObjectNameList& names, RandomSource& random, QWidget* parent)
     buildControls();
     arrangeTabOrder();
     mHistory = std::make_unique<MapHistory>(mMap, mPictureSize, *mPicture1, *mText5, *mText6);
-    mActions = std::make_unique<MapActions>(*this, *mHistory, *mPicture1);
+    mActions = std::make_unique<MapActions>(
+        *this, *this, MapActions::Places{*mFileMenu, *mEditMenu, *mViewMenu, *mTxtRad}, *mHistory,
+        *mPicture1);
     // The load step.
     mPeaksFactor = kStartPeaksFactor;
     mTxtAlt->setFocus();

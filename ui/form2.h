@@ -13,6 +13,7 @@
 #include "heightmap/heightmap.h"
 #include "heightmap/mapinputs.h"
 #include "heightmap/picture.h"
+#include "ui/mapactions.h"
 
 #include <QMainWindow>
 
@@ -32,13 +33,12 @@ class QPushButton;
 namespace quillow {
 
 class LongLineEdit;
-class MapActions;
 class MapHistory;
 class PlacementActions;
 class PictureBox;
 class RichTextBox;
 
-class Form2 : public QMainWindow {
+class Form2 : public QMainWindow, public MapWindow {
     Q_OBJECT
 
   public:
@@ -49,7 +49,7 @@ class Form2 : public QMainWindow {
 
     // Where prompts and failures go; nullptr returns to the Qt dialogs.
     void setDialogs(Dialogs* dialogs);
-    Dialogs& dialogs() const;
+    Dialogs& dialogs() const override;
     // Bytes the showing of a run's text or a dump may take; 0, the default, is the memory
     // free at each one.
     void setMemoryLimit(std::uint64_t bytes) { mMemoryLimit = bytes; }
@@ -68,17 +68,17 @@ class Form2 : public QMainWindow {
     // The client area: every control of the window, at its place in twips.
     QWidget* client() const { return mClient; }
 
-    const HeightMap& heightMap() const { return mMap; }
+    const HeightMap& heightMap() const override { return mMap; }
     std::uint8_t peaksFactor() const { return mPeaksFactor; }
     // Picture1's size in twips as "Update Map" set it (its table size before that).
-    PictureSize pictureSize() const { return mPictureSize; }
+    PictureSize pictureSize() const override { return mPictureSize; }
 
     // The undo history of the grid and the picture, and the menu items that reach beyond the
     // controls (the map view, import and export).
     MapHistory& history() const { return *mHistory; }
     MapActions& mapActions() const { return *mActions; }
     // A press on the picture at (x, y) twips, from Picture1 or the map view.
-    void pressPicture(float x, float y) { onPicture1Press(x, y); }
+    void pressPicture(float x, float y) override { onPicture1Press(x, y); }
 
     // What the controls hold, as "Generate Code!", a press on Picture1, and "Update Map" and
     // Command5 take it.

@@ -4,7 +4,6 @@
 #include "core/failure.h"
 #include "core/numbers.h"
 #include "imageio/heightmapimage.h"
-#include "ui/form2.h"
 #include "ui/maphistory.h"
 #include "ui/mapview.h"
 #include "ui/picturebox.h"
@@ -33,13 +32,18 @@ void guarded(Dialogs& dialogs, const char* what, Action&& action) {
 
 }  // namespace
 
-MapActions::MapActions(Form2& form, MapHistory& history, PictureBox& picture)
-    : mForm(form), mHistory(history), mPicture(picture), mQtFileDialogs(&form) {
-    mImport = form.fileMenu()->addAction(QStringLiteral("Import &Height Map\u2026"), this,
-                                         &MapActions::importHeightMap);
+MapActions::MapActions(QWidget& window, MapWindow& map, Places places, MapHistory& history,
+                       PictureBox& picture)
+    : mMap(map),
+      mRadius(places.radius),
+      mHistory(history),
+      mPicture(picture),
+      mQtFileDialogs(&window) {
+    mImport = places.file.addAction(QStringLiteral("Import &Height Map\u2026"), this,
+                                    &MapActions::importHeightMap);
     mImport->setObjectName(QStringLiteral("importHeightMap"));
-    mExport = form.fileMenu()->addAction(QStringLiteral("&Export Height Map\u2026"), this,
-                                         &MapActions::exportHeightMap);
+    mExport = places.file.addAction(QStringLiteral("&Export Height Map\u2026"), this,
+                                    &MapActions::exportHeightMap);
     mExport->setObjectName(QStringLiteral("exportHeightMap"));
 
     mUndo = history.stack().createUndoAction(this, QStringLiteral("&Undo"));
@@ -48,10 +52,10 @@ MapActions::MapActions(Form2& form, MapHistory& history, PictureBox& picture)
     mRedo = history.stack().createRedoAction(this, QStringLiteral("&Redo"));
     mRedo->setObjectName(QStringLiteral("redo"));
     mRedo->setShortcut(QKeySequence::Redo);
-    form.editMenu()->addAction(mUndo);
-    form.editMenu()->addAction(mRedo);
+    places.edit.addAction(mUndo);
+    places.edit.addAction(mRedo);
 
-    mMapView = form.viewMenu()->addAction(QStringLiteral("&Map"), this, [this] { showMapView(); });
+    mMapView = places.view.addAction(QStringLiteral("&Map"), this, [this] { showMapView(); });
     mMapView->setObjectName(QStringLiteral("mapView"));
 }
 
@@ -65,16 +69,16 @@ MapView& MapActions::showMapView() {
     if (!mView) {
         mView = std::make_unique<MapView>(mPicture.canvas(), mPicture.twipsPerPixelX(),
                                           mPicture.twipsPerPixelY(), mHistory.stack());
-        connect(&mView->area(), &MapViewArea::pressed, &mForm, &Form2::pressPicture);
+        connect(&mView->area(), &MapViewArea::pressed, this,
+                [this](float x, float y) { mMap.pressPicture(x, y); });
         mView->setLastCell([this]() -> std::optional<QPoint> {
-            const HeightMap& map = mForm.heightMap();
+            const HeightMap& map = mMap.heightMap();
             if (!map.hasGrid()) return std::nullopt;
             return QPoint(map.maxX(), map.maxY());
         });
-        QLineEdit& radius = mForm.txtRad();
         // The outline has the radius a disc would have, whatever the altitude says.
-        mView->area().setBrushRadius([&radius]() -> std::optional<float> {
-            const std::string text = radius.text().toStdString();
+        mView->area().setBrushRadius([this]() -> std::optional<float> {
+            const std::string text = mRadius.text().toStdString();
             if (!isNumeric(text)) return std::nullopt;
             try {
                 return static_cast<float>(parseNumber(text));
@@ -82,7 +86,7 @@ MapView& MapActions::showMapView() {
                 return std::nullopt;
             }
         });
-        connect(&radius, &QLineEdit::textChanged, mView.get(),
+        connect(&mRadius, &QLineEdit::textChanged, mView.get(),
                 [this] { mView->area().viewport()->update(); });
         mView->area().setPictureShown(!mPicture.isHidden());
         mPicture.installEventFilter(this);
@@ -107,7 +111,7 @@ bool MapActions::eventFilter(QObject* watched, QEvent* event) {
 void MapActions::importHeightMap() {
     const auto path = mFileDialogs->openPath("Import Height Map");
     if (!path) return;
-    guarded(mForm.dialogs(), "Import Height Map", [&] {
+    guarded(mMap.dialogs(), "Import Height Map", [&] {
         ImportedHeightMap imported = quillow::importHeightMap(*path);
         std::string message = describeImport(imported, *path);
         const std::int32_t maxX = imported.map.maxX();
@@ -118,7 +122,7 @@ void MapActions::importHeightMap() {
         mHistory.replaceMap(QStringLiteral("Import Height Map"), std::move(imported.map), size,
                             std::pair{QString::number(maxX), QString::number(maxY)}, true);
         try {
-            mPicture.canvas().showHeights(mForm.heightMap(), mForm.pictureSize(),
+            mPicture.canvas().showHeights(mMap.heightMap(), mMap.pictureSize(),
                                           mPicture.twipsPerPixelX(), mPicture.twipsPerPixelY());
             message += " The heights are shown in red.";
         } catch (const TooLargeError& failure) {
@@ -131,8 +135,8 @@ void MapActions::importHeightMap() {
 void MapActions::exportHeightMap() {
     const auto path = mFileDialogs->savePath("Export Height Map");
     if (!path) return;
-    guarded(mForm.dialogs(), "Export Height Map",
-            [&] { quillow::exportHeightMap(mForm.heightMap(), *path); });
+    guarded(mMap.dialogs(), "Export Height Map",
+            [&] { quillow::exportHeightMap(mMap.heightMap(), *path); });
 }
 
 }  // namespace quillow

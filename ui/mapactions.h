@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/dialogs.h"
+#include "heightmap/heightmap.h"
+#include "heightmap/picture.h"
 #include "ui/mapfiledialogs.h"
 
 #include <QObject>
@@ -8,13 +11,28 @@
 #include <memory>
 
 class QAction;
+class QLineEdit;
+class QMenu;
 
 namespace quillow {
 
-class Form2;
 class MapHistory;
 class MapView;
 class PictureBox;
+
+// What the actions need of the map window (Form2, which holds the actions): where failures
+// go, the map and the picture's size as "Update Map" set it, and a press on the picture.
+class MapWindow {
+  public:
+    virtual Dialogs& dialogs() const = 0;
+    virtual const HeightMap& heightMap() const = 0;
+    virtual PictureSize pictureSize() const = 0;
+    // A press on the picture at (x, y) twips.
+    virtual void pressPicture(float x, float y) = 0;
+
+  protected:
+    ~MapWindow() = default;
+};
 
 // The map window's menu items beyond its controls: File → Import Height Map… and Export
 // Height Map…, Edit → Undo and Redo, View → Map, which opens the map view.
@@ -22,7 +40,16 @@ class MapActions : public QObject {
     Q_OBJECT
 
   public:
-    MapActions(Form2& form, MapHistory& history, PictureBox& picture);
+    // Where the items go, and txtRad, whose radius the map view's outline shows.
+    struct Places {
+        QMenu& file;
+        QMenu& edit;
+        QMenu& view;
+        const QLineEdit& radius;
+    };
+    // `window` is the map window as a widget, the parent of the file dialogs.
+    MapActions(QWidget& window, MapWindow& map, Places places, MapHistory& history,
+               PictureBox& picture);
     ~MapActions() override;
 
     // nullptr returns to the Qt dialogs.
@@ -46,7 +73,8 @@ class MapActions : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    Form2& mForm;
+    MapWindow& mMap;
+    const QLineEdit& mRadius;
     MapHistory& mHistory;
     PictureBox& mPicture;
     QtMapFileDialogs mQtFileDialogs;

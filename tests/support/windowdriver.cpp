@@ -7,9 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDropEvent>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -56,17 +54,6 @@ void WindowDriver::type(std::string_view name, const QString& typed) const {
 
 void WindowDriver::setText(std::string_view name, const QString& text) const {
     control<QLineEdit>(name).setText(text);
-}
-
-bool dropText(QWidget& target, QPoint at, const QString& text) {
-    QMimeData data;
-    data.setText(text);
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&target, &enter);
-    if (!enter.isAccepted()) return false;
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&target, &drop);
-    return drop.isAccepted();
 }
 
 }  // namespace quillow::testing

@@ -3,6 +3,8 @@
 // window benchmarks and the screenshot tool share it.
 #pragma once
 
+#include "support/droptext.h"
+
 #include <QPoint>
 #include <QString>
 #include <QWidget>
@@ -54,9 +56,5 @@ class WindowDriver {
 
     QWidget* mWindow = nullptr;
 };
-
-// Drops `text` on `target` at `at` as a drag from another program would, with the events of
-// its arrival and its drop; whether the target took it.
-bool dropText(QWidget& target, QPoint at, const QString& text);
 
 }  // namespace quillow::testing

@@ -215,7 +215,7 @@ TEST_F(Form1Test, FirstShowingMatchesTheLayoutTable) {
 }
 
 TEST_F(Form1Test, Text1IsAFixedPitchScrollingBox) {
-    auto& text1 = control<QPlainTextEdit>("Text1");
+    auto& text1 = control<SceneTextEdit>("Text1");
     const QFontInfo font(text1.font());
     EXPECT_TRUE(font.fixedPitch()) << font.family().toStdString();
     EXPECT_DOUBLE_EQ(text1.font().pointSizeF(), 9.75);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "textbox/longlineedit.h"
 
-#include "support/windowdriver.h"
+#include "support/droptext.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "textbox/textboxaccessible.h"
 
+#include "textbox/textboxevents.h"
+
 #include "textbox/lineedit.h"
 #include "textbox/longlineedit.h"
 #include "textbox/richtextbox.h"
