@@ -81,6 +81,10 @@ void addRecordFlags(CLI::App& app, RecordFlags& flags) {
         ->take_all();
     app.add_flag("--multiple", flags.multiple,
                  "Use Multiple Objects: each record picks a name from the list");
+    textFlag(app, "--species", flags.species,
+             "A species table (quillow species writes one): each record's kind by weight, "
+             "with that kind's sizes, heights and room, in place of --name and the sizes")
+        ->type_name("FILE.json");
     app.add_flag("--cast", flags.cast, "These Objects Cast Shadows");
     app.add_flag("--receive", flags.receive, "These Objects Receive Shadows");
 }

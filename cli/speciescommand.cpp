@@ -38,7 +38,8 @@ void runSpecies(const SpeciesFlags& flags, const Console& console) {
     std::vector<std::string> names = scene::objectNames(flags.fromScene);
     std::erase(names, std::string(kTerrainName));
     if (names.empty())
-        throw UsageError("the scene file " + quoteForMessage(flags.fromScene, kShownPathCharacters) +
+        throw UsageError("the scene file " +
+                         quoteForMessage(flags.fromScene, kShownPathCharacters) +
                          " has no object to make a species of.");
     const std::unique_ptr<Output> out = openOutput(flags.output.path, console.out);
     out->write(writeSpeciesTable(speciesTableFor(names)));

@@ -37,10 +37,8 @@ class Place {
         mName = std::move(name);
     }
 
-    [[noreturn]] void fail(std::string_view key, const Json* value,
-                           std::string_view reason) const {
-        std::string message =
-            "The species table " + quoteForMessage(mSource, kShownPathCharacters);
+    [[noreturn]] void fail(std::string_view key, const Json* value, std::string_view reason) const {
+        std::string message = "The species table " + quoteForMessage(mSource, kShownPathCharacters);
         if (mRow) {
             message += ", row " + std::to_string(*mRow);
             if (!mName.empty()) message += " (" + quoteForMessage(mName) + ")";
@@ -132,8 +130,8 @@ Species speciesAt(Place& place, std::size_t row, const Json& node) {
             species.lowSize = numberAt(place, k, value[0]);
             species.highSize = numberAt(place, k, value[1]);
         } else if (k == "altitude") {
-            const auto [low, high] =
-                pairAt(place, k, value, 0, 255, "must lie from 0 to 255, the map's heights");
+            // A map's cells hold 0 to 255, but a surface's ground has any height.
+            const auto [low, high] = pairAt(place, k, value, -HUGE_VAL, HUGE_VAL, {});
             species.altitude = AltitudeBand{low, high};
         } else if (k == "slope") {
             const auto [low, high] =
@@ -195,17 +193,15 @@ SpeciesTable readSpeciesTable(std::string_view text, std::string_view source) {
         root = Json::parse(text, nullptr, true, true);
     } catch (const Json::parse_error& error) {
         // nlohmann counts the byte after the fault; the message names the byte itself.
-        throw ConversionError("The species table " +
-                              quoteForMessage(source, kShownPathCharacters) + " at " +
-                              lineAndColumn(text, error.byte == 0 ? 0 : error.byte - 1) + ": " +
-                              parseReason(error) + ".");
+        throw ConversionError("The species table " + quoteForMessage(source, kShownPathCharacters) +
+                              " at " + lineAndColumn(text, error.byte == 0 ? 0 : error.byte - 1) +
+                              ": " + parseReason(error) + ".");
     } catch (const Json::exception& error) {
         // A number beyond a double, found while parsing: no row to name yet.
         std::string_view what = error.what();
         what.remove_prefix(std::min(what.size(), what.find("] ") + 2));
-        throw ConversionError("The species table " +
-                              quoteForMessage(source, kShownPathCharacters) + ": " +
-                              std::string(what) + ".");
+        throw ConversionError("The species table " + quoteForMessage(source, kShownPathCharacters) +
+                              ": " + std::string(what) + ".");
     }
     if (!root.is_object()) place.fail({}, nullptr, "must be one object, {\"version\": 1, ...}");
     const auto version = root.find("version");
@@ -229,8 +225,8 @@ SpeciesTable readSpeciesTable(std::string_view text, std::string_view source) {
 }
 
 std::string writeSpeciesTable(const SpeciesTable& table) {
-    std::string out = "{\n  \"version\": " + std::to_string(kSpeciesTableVersion) +
-                      ",\n  \"species\": [";
+    std::string out =
+        "{\n  \"version\": " + std::to_string(kSpeciesTableVersion) + ",\n  \"species\": [";
     const char* separator = "\n";
     for (const Species& s : table.rows) {
         out += separator;
@@ -242,8 +238,8 @@ std::string writeSpeciesTable(const SpeciesTable& table) {
             out += ", \"altitude\": [" + numberText(s.altitude->low) + ", " +
                    numberText(s.altitude->high) + "]";
         if (s.slope)
-            out += ", \"slope\": [" + numberText(s.slope->low) + ", " +
-                   numberText(s.slope->high) + "]";
+            out += ", \"slope\": [" + numberText(s.slope->low) + ", " + numberText(s.slope->high) +
+                   "]";
         if (s.radius > 0) out += ", \"radius\": " + numberText(s.radius);
         if (s.density) out += ", \"density\": " + quoted(*s.density);
         if (s.clumps)

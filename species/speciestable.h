@@ -14,8 +14,9 @@
 //     ]
 //   }
 //
-// "scale" is Tree Low Size and Tree High Size: scales from 0.5 to 2.5. "density" is a mask
-// image, or "painted" for the map's own layer. Every rule of a row is off unless given.
+// "scale" is Tree Low Size and Tree High Size: scales from 0.5 to 2.5. "altitude" is the
+// ground's height: a map cell's (0 to 255), a surface's altitude, 0 on a flat field. "density" is a
+// mask image, or "painted" for the map's own layer. Every rule of a row is off unless given.
 // Reading refuses unknown keys and bad values, naming the row, the key and the value.
 
 #include "core/placement.h"
@@ -45,11 +46,11 @@ struct ClumpRule {
 struct Species {
     std::string name;
     double weight = 1;
-    double lowSize = 0.5;   // as "Tree Low Size" reads
-    double highSize = 2;    // as "Tree High Size" reads: added at most to the low size
+    double lowSize = 0.5;  // as "Tree Low Size" reads
+    double highSize = 2;   // as "Tree High Size" reads: added at most to the low size
     std::optional<AltitudeBand> altitude;
     std::optional<DegreeRange> slope;
-    double radius = 0;      // 0: no room of its own
+    double radius = 0;                   // 0: no room of its own
     std::optional<std::string> density;  // an image's path, or kPaintedDensity
     std::optional<ClumpRule> clumps;
 
@@ -60,9 +61,8 @@ struct Species {
                    (!x || (x->low == y->low && x->high == y->high));
         };
         return a.name == b.name && a.weight == b.weight && a.lowSize == b.lowSize &&
-               a.highSize == b.highSize && bandEq(a.altitude, b.altitude) &&
-               a.slope == b.slope && a.radius == b.radius && a.density == b.density &&
-               a.clumps == b.clumps;
+               a.highSize == b.highSize && bandEq(a.altitude, b.altitude) && a.slope == b.slope &&
+               a.radius == b.radius && a.density == b.density && a.clumps == b.clumps;
     }
 };
 
