@@ -3,6 +3,7 @@
 
 #include "cli/output.h"
 #include "cli/signals.h"
+#include "cli/speciescommand.h"
 #include "core/failure.h"
 
 #include <CLI/CLI.hpp>
@@ -80,6 +81,10 @@ void addRecordFlags(CLI::App& app, RecordFlags& flags) {
         ->take_all();
     app.add_flag("--multiple", flags.multiple,
                  "Use Multiple Objects: each record picks a name from the list");
+    textFlag(app, "--species", flags.species,
+             "A species table (quillow species writes one): each record's kind by weight, "
+             "with that kind's sizes, heights and room, in place of --name and the sizes")
+        ->type_name("FILE.json");
     app.add_flag("--cast", flags.cast, "These Objects Cast Shadows");
     app.add_flag("--receive", flags.receive, "These Objects Receive Shadows");
 }
@@ -190,7 +195,8 @@ int runCommandLine(const std::vector<std::string>& args, const Console& console)
 
     const bool command = args.empty() || args[0].starts_with('-') || args[0] == "field" ||
                          args[0] == "map" || args[0] == "dump" || args[0] == "heightmap" ||
-                         args[0] == "objects" || args[0] == "insert" || args[0] == "terrain";
+                         args[0] == "objects" || args[0] == "insert" || args[0] == "terrain" ||
+                         args[0] == "species";
     if (!command) {
         err << "quillow: " << quoteForMessage(args[0])
             << " is no command; the commands are field, map, dump and heightmap (quillow "
@@ -280,6 +286,9 @@ int runCommandLine(const std::vector<std::string>& args, const Console& console)
     terrainCommand->add_flag("--replace", terrain.replace,
                              "Replace an object of that name already in the file");
 
+    SpeciesFlags species;
+    CLI::App* speciesCommand = addSpeciesCommand(app, species);
+
     std::ostringstream help;
     std::ostringstream usage;
     try {
@@ -301,6 +310,7 @@ int runCommandLine(const std::vector<std::string>& args, const Console& console)
         if (objectsCommand->parsed()) runObjects(objects, console);
         if (insertCommand->parsed()) runInsert(insert, console);
         if (terrainCommand->parsed()) runTerrain(terrain, console);
+        if (speciesCommand->parsed()) runSpecies(species, console);
         return kDone;
     } catch (const BrokenPipe&) {
         return kReaderGone;

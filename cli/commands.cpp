@@ -6,6 +6,7 @@
 #include "core/dialogs.h"
 #include "core/failure.h"
 #include "core/fileinput.h"
+#include "field/speciesfield.h"
 #include "field/fieldgenerator.h"
 #include "field/fieldinputs.h"
 #include "core/numbers.h"
@@ -98,6 +99,20 @@ class FlagDialogs : public Dialogs {
     const std::optional<std::string>& mAnswer;
     int mAsked = 0;
 };
+
+// The species table of --species, read and checked whole before anything runs.
+std::optional<SpeciesTable> speciesOf(const RecordFlags& flags) {
+    if (!flags.species) return std::nullopt;
+    if (!flags.names.empty() || flags.multiple)
+        throw UsageError("Give either --species or --name and --multiple, not both.");
+    if (flags.low || flags.high)
+        throw UsageError(
+            "--low and --high are the species table's own with --species (its "
+            "\"scale\").");
+    const std::string what =
+        "The species table " + quoteForMessage(*flags.species, kShownPathCharacters);
+    return readSpeciesTable(readInputFile(*flags.species, what).bytes, *flags.species);
+}
 
 // The names given, in order, are the list: the first as "Change Object01" puts it, the
 // others as "Add Object to Field" adds them.
@@ -247,11 +262,15 @@ void runField(const FieldFlags& flags, const Console& console) {
     inputs.castShadows = flags.record.cast;
     inputs.receiveShadows = flags.record.receive;
     const ObjectNameList names = nameList(flags.record);
+    const std::optional<SpeciesTable> species = speciesOf(flags.record);
 
     // In the order of a window's run, so that of two bad values the same is named first.
     const PlacementOptions placement = placementOf(flags.placement);
-    if (!placement.spaces() && flags.placement.keepPartial)
-        throw UsageError("--keep-partial is only read with --spacing.");
+    const bool keepsRoom = placement.spaces() || (species && speciesKeepRoom(*species, placement));
+    if (!keepsRoom && flags.placement.keepPartial)
+        throw UsageError(species
+                             ? "--keep-partial is only read with --spacing or a species' radius."
+                             : "--keep-partial is only read with --spacing.");
     std::string divisorAnswer;
     if (inputs.surface != AltitudeSurface::None) {
         FlagDialogs dialogs("--divisor", "--surface " + *flags.surface, flags.divisor);
@@ -265,7 +284,7 @@ void runField(const FieldFlags& flags, const Console& console) {
     }
 
     RandomSource program;
-    if (placement.spaces()) {
+    if (placement.spaces() || species) {
         // Each record is placed clear of all before it: the run is held in memory, as the
         // window holds it, and is refused when it would not fit there.
         if (flags.records) inputs.count = std::to_string(count - 1);
@@ -274,6 +293,7 @@ void runField(const FieldFlags& flags, const Console& console) {
         AtomicFileWriter files;  // asked No, the run saves nothing itself
         FieldGenerator generator(inputs, dialogs, names, program, files);
         generator.setPlacement(placement);
+        generator.setSpecies(species ? &*species : nullptr);
         const FieldOutput run = generator.run();
         if (run.destination != FieldOutput::Destination::TextBox) dialogs.refuseShortfall();
         const std::unique_ptr<Output> out = openOutput(flags.output.path, console.out);

@@ -39,6 +39,7 @@ struct RecordFlags {
     std::optional<std::string> high;
     std::vector<std::string> names;
     bool multiple = false;
+    std::optional<std::string> species;  // a species table's file, in place of the names
     bool cast = false;
     bool receive = false;
 };

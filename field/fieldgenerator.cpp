@@ -7,6 +7,7 @@
 #include "core/parallelwriter.h"
 #include "core/prefault.h"
 #include "core/spacinggrid.h"
+#include "field/speciesfield.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,6 +90,11 @@ void drawAfterPosition(FieldRecord& r, const FieldSettings& s, std::int64_t k, R
 }
 
 }  // namespace
+
+void drawFieldRecordAfterPosition(FieldRecord& record, const FieldSettings& settings,
+                                  std::int64_t k, RandomSource& random) {
+    drawAfterPosition(record, settings, k, random);
+}
 
 FieldSettings readFieldSettings(const FieldInputs& in) {
     FieldSettings s;
@@ -378,6 +384,9 @@ FieldOutput FieldGenerator::run() {
     if (mInputs.multipleObjects)
         for (const std::string& name : mNames.names())
             longestName = std::max(longestName, name.size());
+    if (mSpecies)
+        for (const Species& species : mSpecies->rows)
+            longestName = std::max(longestName, species.name.size());
     const std::uint64_t needed = runBytes(count.records, longestName, mPlacement);
     if (needed > mBudget.bytes()) {
         throw TooLargeError(fieldPrefix(kCountField) + quoteForMessage(countText) + " asks for " +
@@ -412,7 +421,22 @@ FieldOutput FieldGenerator::run() {
     std::int64_t records = count.records;  // fewer when the spacing leaves no room
     if (count.records > 0) {
         try {
-            if (!mPlacement.spaces()) {
+            if (mSpecies) {
+                const PlacedFieldRecords placed =
+                    drawSpeciesFieldRecords(settings, count.records, *mSpecies, random, mPlacement);
+                const auto kept = static_cast<std::int64_t>(placed.records.size());
+                if (kept < count.records) {
+                    if (!mDialogs.askYesNo(
+                            speciesQuestion(kept, count.records,
+                                            "a " + formatNumber(settings.fieldX) + " × " +
+                                                formatNumber(settings.fieldY) + " field"))) {
+                        return FieldOutput{FieldOutput::Destination::None, {}, {}};
+                    }
+                    records = kept;
+                }
+                scene = writeFieldText(placed.records, settings.castShadow, settings.receiveShadows,
+                                       placed.orientations, mPlacement);
+            } else if (!mPlacement.spaces()) {
                 scene =
                     drawAndWriteFieldText(settings, count.records, mNames, random, 0, mPlacement);
             } else {

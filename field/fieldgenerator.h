@@ -25,6 +25,7 @@
 #include "core/progress.h"
 #include "core/randomsource.h"
 #include "core/scenetext.h"
+#include "species/speciestable.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -118,6 +119,11 @@ PlacedFieldRecords drawPlacedFieldRecords(const FieldSettings& settings, std::in
                                           const ObjectNameList& names, RandomSource& random,
                                           const PlacementOptions& options);
 
+// A record's draws after its position, as every run draws them: the random altitude, then the
+// scale from `settings`' sizes; `k` names the record in a message.
+void drawFieldRecordAfterPosition(FieldRecord& record, const FieldSettings& settings,
+                                  std::int64_t k, RandomSource& random);
+
 // Writes the records, numbered from 0, with every number as a double. Cannot fail but for
 // memory. `orientations`, when given, holds one per record: each record then gets the
 // orientation chunk those draws give under `options`.
@@ -189,6 +195,9 @@ class FieldGenerator {
     // Options beyond the window's settings; all off by default. Checked by checkPlacement
     // when the run starts.
     void setPlacement(const PlacementOptions& options) { mPlacement = options; }
+    // Several kinds of object in place of the name list (field/speciesfield.h); none: the
+    // list, as the window's settings pick from it. The table must outlive the run.
+    void setSpecies(const SpeciesTable* table) { mSpecies = table; }
     // Bytes a run may take; the default is the memory free when the generator is made.
     void setMemoryLimit(std::uint64_t bytes) { mBudget = MemoryBudget(bytes); }
     // Where the text would be shown. A run whose text cannot fit there, whatever its numbers,
@@ -214,6 +223,7 @@ class FieldGenerator {
     MemoryBudget mBudget;
     std::optional<TextBoxRoom> mTextBoxRoom;
     PlacementOptions mPlacement;
+    const SpeciesTable* mSpecies = nullptr;
 };
 
 }  // namespace quillow

@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// A field run of several species. Per record, in order on one thread:
+//   the species by weight (no draw with one species), then x and y, drawn again while the
+//   point breaks that species' rules or stands within the room of an object already placed
+//   (kSpacingTries pairs at most, after which the drawing stops: the field is full), then
+//   the random altitude and the scale from the species' sizes, then the orientation draws.
+// A species' room is the larger of its radius and the run's spacing; two objects keep the
+// larger of their two rooms apart. Its altitude band is the ground's height at the point: a
+// surface's altitude, else 0.
+
+#include "core/placement.h"
+#include "core/randomsource.h"
+#include "field/fieldgenerator.h"
+#include "species/speciestable.h"
+
+#include <cstdint>
+#include <string>
+
+namespace quillow {
+
+// The records name the table's rows, which must outlive them unchanged.
+PlacedFieldRecords drawSpeciesFieldRecords(const FieldSettings& settings, std::int64_t count,
+                                           const SpeciesTable& table, RandomSource& random,
+                                           const PlacementOptions& options);
+
+// Whether any species keeps a room: then a full field can leave a run short.
+bool speciesKeepRoom(const SpeciesTable& table, const PlacementOptions& options);
+
+// `Only 812 of 1001 objects find room on a 500 × 500 field.` and its question.
+std::string speciesShortfall(std::int64_t placed, std::int64_t wanted, std::string_view ground);
+std::string speciesQuestion(std::int64_t placed, std::int64_t wanted, std::string_view ground);
+
+}  // namespace quillow
