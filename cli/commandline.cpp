@@ -86,8 +86,9 @@ void addRecordFlags(CLI::App& app, RecordFlags& flags) {
 
 // Where objects may grow: slope, alignment, density, groves, clearings and paths.
 void addGrowthFlags(CLI::App& app, PlacementFlags& flags) {
-    app.add_option("--slope", flags.slope, "Slope range: only where the ground's slope lies "
-                                           "from MIN to MAX degrees")
+    app.add_option("--slope", flags.slope,
+                   "Slope range: only where the ground's slope lies "
+                   "from MIN to MAX degrees")
         ->option_text("MIN MAX")
         ->expected(2);
     textFlag(app, "--align", flags.align,

@@ -151,14 +151,17 @@ PlacementOptions placementOf(const PlacementFlags& flags) {
                                    placementNumber(placementlabel::kSlope, flags.slope[1])};
     }
     options.align = placementNumber(placementlabel::kAlign, flags.align);
-    if (flags.alignMax) options.alignMax = placementNumber(placementlabel::kAlignMax, flags.alignMax);
+    if (flags.alignMax)
+        options.alignMax = placementNumber(placementlabel::kAlignMax, flags.alignMax);
     options.clumpSize = placementNumber(placementlabel::kClumps, flags.clumps);
     if (flags.clumpContrast) {
         if (!flags.clumps) throw UsageError("--clump-contrast is only read with --clumps.");
-        options.clumpContrast = placementNumber(placementlabel::kClumpContrast, flags.clumpContrast);
+        options.clumpContrast =
+            placementNumber(placementlabel::kClumpContrast, flags.clumpContrast);
     }
     for (std::size_t i = 0; i + 2 < flags.clearings.size(); i += 3) {
-        const std::string label = std::string(placementlabel::kClearing) + " " + std::to_string(i / 3 + 1);
+        const std::string label =
+            std::string(placementlabel::kClearing) + " " + std::to_string(i / 3 + 1);
         options.clearings.push_back({placementNumber(label, flags.clearings[i]),
                                      placementNumber(label, flags.clearings[i + 1]),
                                      placementNumber(label, flags.clearings[i + 2])});
@@ -176,7 +179,8 @@ PlacementOptions placementOf(const PlacementFlags& flags) {
             options.paths.push_back(std::move(p));
     }
     if (flags.clearElements) {
-        const scene::An8Document file = scene::An8Document::parse(scene::readFile(*flags.sceneFile));
+        const scene::An8Document file =
+            scene::An8Document::parse(scene::readFile(*flags.sceneFile));
         options.elements = scene::elementPlaces(file, scene::requireScene(file, *flags.scene),
                                                 flags.prefix.value_or(std::string()));
     }

@@ -49,8 +49,8 @@ struct PlacementFlags {
     std::optional<std::string> tilt;
     std::optional<std::string> spacing;
     std::optional<std::string> seed;
-    std::vector<std::string> band;  // the map's: LOW and HIGH
-    bool keepPartial = false;       // write what fits when the spacing leaves too little room
+    std::vector<std::string> band;   // the map's: LOW and HIGH
+    bool keepPartial = false;        // write what fits when the spacing leaves too little room
     std::vector<std::string> slope;  // MIN and MAX
     std::optional<std::string> align;
     std::optional<std::string> alignMax;

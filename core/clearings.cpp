@@ -47,22 +47,28 @@ Clearings::Clearings(std::span<const Clearing> clearings, std::span<const Ground
     }
     const double extent = std::max(mMaxX - mMinX, mMaxY - mMinY);
     const auto side = std::clamp<std::int64_t>(
-        static_cast<std::int64_t>(std::ceil(2 * std::sqrt(static_cast<double>(mShapes.size())))),
-        1, kMostBuckets);
-    const double bucket = extent > 0 && std::isfinite(extent) ? extent / static_cast<double>(side) : 1;
+        static_cast<std::int64_t>(std::ceil(2 * std::sqrt(static_cast<double>(mShapes.size())))), 1,
+        kMostBuckets);
+    const double bucket =
+        extent > 0 && std::isfinite(extent) ? extent / static_cast<double>(side) : 1;
     mInverseBucket = 1 / bucket;
-    const auto count = [&](double span) { return bucketIndex(span * mInverseBucket, kMostBuckets) + 1; };
+    const auto count = [&](double span) {
+        return bucketIndex(span * mInverseBucket, kMostBuckets) + 1;
+    };
     mColumns = count(mMaxX - mMinX);
     mRows = count(mMaxY - mMinY);
     const auto bucketsOf = [&](const Shape& s, auto&& each) {
-        const auto column = [&](double x) { return bucketIndex((x - mMinX) * mInverseBucket, mColumns); };
+        const auto column = [&](double x) {
+            return bucketIndex((x - mMinX) * mInverseBucket, mColumns);
+        };
         const auto row = [&](double y) { return bucketIndex((y - mMinY) * mInverseBucket, mRows); };
         const std::int64_t c0 = column(std::min(s.ax, s.bx) - s.reach);
         const std::int64_t c1 = column(std::max(s.ax, s.bx) + s.reach);
         const std::int64_t r0 = row(std::min(s.ay, s.by) - s.reach);
         const std::int64_t r1 = row(std::max(s.ay, s.by) + s.reach);
         for (std::int64_t r = r0; r <= r1; ++r)
-            for (std::int64_t c = c0; c <= c1; ++c) each(static_cast<std::size_t>(r * mColumns + c));
+            for (std::int64_t c = c0; c <= c1; ++c)
+                each(static_cast<std::size_t>(r * mColumns + c));
     };
     mFirst.assign(static_cast<std::size_t>(mColumns * mRows) + 1, 0);
     for (const Shape& s : mShapes) bucketsOf(s, [&](std::size_t b) { ++mFirst[b + 1]; });

@@ -51,7 +51,7 @@ class Clearings {
     double mMinX = 0, mMinY = 0, mMaxX = 0, mMaxY = 0;
     double mInverseBucket = 0;
     std::int64_t mColumns = 0, mRows = 0;
-    std::vector<std::uint32_t> mFirst;   // per bucket, its first entry in mInBucket; one more
+    std::vector<std::uint32_t> mFirst;     // per bucket, its first entry in mInBucket; one more
     std::vector<std::uint32_t> mInBucket;  // shape indices, bucket after bucket
 };
 

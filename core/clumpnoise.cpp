@@ -24,8 +24,8 @@ double latticeValue(std::int64_t i, std::int64_t j, std::uint32_t seed) {
 double fade(double t) { return t * t * t * (t * (t * 6 - 15) + 10); }
 
 // The noise's middle range, which turns into the groves' edges.
-constexpr double kEdgeLow = 0.5;
-constexpr double kEdgeHigh = 0.62;
+constexpr double kEdgeLow = 0.56;
+constexpr double kEdgeHigh = 0.64;
 
 }  // namespace
 

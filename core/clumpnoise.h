@@ -7,9 +7,9 @@ namespace quillow {
 
 // Groves: a smooth noise over the ground whose features are about `size` units across,
 // turned into a chance that a candidate is kept. Fractal value noise of three octaves from a
-// 32-bit seed, so the same seed gives the same groves on every machine; the noise's middle
-// range becomes the groves' edges, so about a third of the ground holds groves. `contrast` 0
-// keeps every candidate, 1 keeps none between the groves.
+// 32-bit seed, so the same seed gives the same groves on every machine; the noise's upper
+// range holds the groves and a narrow band below it their edges. `contrast` 0 keeps every
+// candidate, 1 keeps none between the groves.
 class ClumpNoise {
   public:
     ClumpNoise(std::uint32_t seed, double size, double contrast);

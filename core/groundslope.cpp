@@ -18,8 +18,7 @@ Orientation alignToGround(const Orientation& q, const GroundGradient& g, double 
     const double steepness = std::hypot(g.x, g.y);
     if (!(steepness > 0) || !(align > 0)) return q;
     const double full = std::atan(steepness);
-    const double angle =
-        std::min(full * std::min(align, 1.0), alignMax * std::numbers::pi / 180.0);
+    const double angle = std::min(full * std::min(align, 1.0), alignMax * std::numbers::pi / 180.0);
     if (!(angle > 0)) return q;
     const double s = std::sin(angle / 2) / steepness;
     const double ax = -g.y * s;

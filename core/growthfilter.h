@@ -68,8 +68,7 @@ class GrowthFilter {
 
 // ConversionError naming the density map when its size is not the map's: a pixel per cell,
 // (maxX + 1) × (maxY + 1).
-void checkDensityForCells(const PlacementOptions& options, std::int64_t columns,
-                          std::int64_t rows);
+void checkDensityForCells(const PlacementOptions& options, std::int64_t columns, std::int64_t rows);
 
 // The flat ground's failure, before any draw, when the slope range leaves out slope 0.
 void checkSlopeOnFlatGround(const PlacementOptions& options);

@@ -26,7 +26,8 @@ GroundPoint locOf(std::string_view loc) {
         while (!inside.empty() && (inside.front() == ' ' || inside.front() == '\t' ||
                                    inside.front() == '\r' || inside.front() == '\n'))
             inside.remove_prefix(1);
-        const auto [end, error] = std::from_chars(inside.data(), inside.data() + inside.size(), value);
+        const auto [end, error] =
+            std::from_chars(inside.data(), inside.data() + inside.size(), value);
         if (error != std::errc() || !std::isfinite(value)) return {};
         inside.remove_prefix(static_cast<std::size_t>(end - inside.data()));
     }

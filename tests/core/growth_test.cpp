@@ -75,8 +75,8 @@ TEST(GroundSlope, AlignmentTurnsTheUpAxisTowardTheNormalByItsShareAndAtMostTheLi
         const std::array<double, 3> normal{-row.g.x, 1, -row.g.y};
         EXPECT_NEAR(angleBetween(up, {0, 1, 0}), row.expectedLean, 1e-4);
         // Leaning toward the normal: the rest of the angle is what is left to it.
-        EXPECT_NEAR(angleBetween(up, normal),
-                    angleBetween(normal, {0, 1, 0}) - row.expectedLean, 1e-4);
+        EXPECT_NEAR(angleBetween(up, normal), angleBetween(normal, {0, 1, 0}) - row.expectedLean,
+                    1e-4);
     }
 }
 
@@ -163,7 +163,8 @@ TEST(Clearings, TheBucketsAnswerAsALookAtEveryShape) {
     std::mt19937 random(5);
     std::uniform_real_distribution<double> place(0, 1000);
     std::vector<Clearing> circles;
-    for (int i = 0; i < 100; ++i) circles.push_back({place(random), place(random), 5 + place(random) / 50});
+    for (int i = 0; i < 100; ++i)
+        circles.push_back({place(random), place(random), 5 + place(random) / 50});
     std::vector<GroundPath> paths(20);
     for (GroundPath& p : paths)
         for (int i = 0; i < 100; ++i) p.points.push_back({place(random), place(random)});
@@ -189,8 +190,8 @@ TEST(Clearings, TheBucketsAnswerAsALookAtEveryShape) {
 }
 
 TEST(PathText, ReadsAPolylineALine) {
-    const std::vector<GroundPath> paths =
-        readPathText("# a road\n0 0 10 0\r\n\n  5,5, 6,7 \t-1e1 +2\n3 4\n", "\"Path\" \"road.txt\"");
+    const std::vector<GroundPath> paths = readPathText(
+        "# a road\n0 0 10 0\r\n\n  5,5, 6,7 \t-1e1 +2\n3 4\n", "\"Path\" \"road.txt\"");
     ASSERT_EQ(paths.size(), 3u);
     ASSERT_EQ(paths[0].points.size(), 2u);
     EXPECT_EQ(paths[0].points[1].x, 10);
@@ -230,9 +231,13 @@ TEST(GrowthOptions, BadValuesNameTheOption) {
         PlacementOptions options;
         const char* message;
     } rows[] = {
-        {"slope above 90", with([](auto& o) { o.slope = SlopeRange{0, 95}; }),
+        {"slope above 90", with([](auto& o) {
+             o.slope = SlopeRange{0, 95};
+         }),
          "\"Slope range\": 95 lies outside 0 to 90 degrees."},
-        {"slope reversed", with([](auto& o) { o.slope = SlopeRange{40, 30}; }),
+        {"slope reversed", with([](auto& o) {
+             o.slope = SlopeRange{40, 30};
+         }),
          "\"Slope range\": the low slope 40 lies above the high slope 30."},
         {"align above 1", with([](auto& o) { o.align = 1.5; }),
          "\"Align\": 1.5 lies outside 0 to 1."},
@@ -242,10 +247,11 @@ TEST(GrowthOptions, BadValuesNameTheOption) {
          "\"Clumps\": -3 is not a distance (0 or more, 0 for off)."},
         {"contrast above 1", with([](auto& o) { o.clumpContrast = 2; }),
          "\"Clump contrast\": 2 lies outside 0 to 1."},
-        {"clearing radius negative", with([](auto& o) { o.clearings = {{0, 0, -1}}; }),
+        {"clearing radius negative", with([](auto& o) {
+             o.clearings = {{0, 0, -1}};
+         }),
          "\"Clearing\": -1 is not a distance (0 or more, 0 for off)."},
-        {"black density map",
-         with([](auto& o) {
+        {"black density map", with([](auto& o) {
              o.density = std::make_shared<DensityMask>(2, 1, std::vector<std::uint8_t>{0, 0});
          }),
          "\"Density map\": every pixel is black (0), so no object could be kept."},
