@@ -220,7 +220,8 @@ TEST_F(GrowthMap, NoObjectStandsInAClearingOnAPathOrByAnElement) {
     inputs.objectCount = "20000";
     options.seed = 29;
     options.clearings = {{100, 100, 20}, {10, 190, 15}};
-    options.paths = {GroundPath{{{0, 150}, {100, 160}, {200, 150}}}, GroundPath{{{30, 0}, {30, 200}}}};
+    options.paths = {GroundPath{{{0, 150}, {100, 160}, {200, 150}}},
+                     GroundPath{{{30, 0}, {30, 200}}}};
     options.pathWidth = 6;
     options.clearElements = 8;
     options.elements = {{150, 40}, {160, 60}};
@@ -228,12 +229,15 @@ TEST_F(GrowthMap, NoObjectStandsInAClearingOnAPathOrByAnElement) {
     ASSERT_EQ(records.objects.size(), 20000u);
     const auto fromSegment = [](double x, double y, GroundPoint a, GroundPoint b) {
         const double dx = b.x - a.x, dy = b.y - a.y;
-        const double t = std::clamp(((x - a.x) * dx + (y - a.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+        const double t =
+            std::clamp(((x - a.x) * dx + (y - a.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
         return std::hypot(x - a.x - t * dx, y - a.y - t * dy);
     };
     for (const scene::SceneObject& o : records.objects) {
-        for (const Clearing& c : options.clearings) ASSERT_GE(std::hypot(o.x - c.x, o.y - c.y), c.radius);
-        for (const GroundPoint& e : options.elements) ASSERT_GE(std::hypot(o.x - e.x, o.y - e.y), 8);
+        for (const Clearing& c : options.clearings)
+            ASSERT_GE(std::hypot(o.x - c.x, o.y - c.y), c.radius);
+        for (const GroundPoint& e : options.elements)
+            ASSERT_GE(std::hypot(o.x - e.x, o.y - e.y), 8);
         for (const GroundPath& p : options.paths)
             for (std::size_t k = 1; k < p.points.size(); ++k)
                 ASSERT_GE(fromSegment(o.x, o.y, p.points[k - 1], p.points[k]), 3);

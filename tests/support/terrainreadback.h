@@ -122,7 +122,8 @@ inline double clarkEvans(std::vector<std::pair<double, double>> points, double a
     double sum = 0;
     for (std::size_t i = 0; i < points.size(); ++i) {
         double best = INFINITY;
-        for (std::size_t j = i + 1; j < points.size() && points[j].first - points[i].first < best; ++j)
+        for (std::size_t j = i + 1; j < points.size() && points[j].first - points[i].first < best;
+             ++j)
             best = std::min(best, std::hypot(points[j].first - points[i].first,
                                              points[j].second - points[i].second));
         for (std::size_t j = i; j-- > 0 && points[i].first - points[j].first < best;)
