@@ -51,10 +51,12 @@ struct GrowthRun {
 // The surface's normal by central differences of its altitudes: (-dh/dx, 1, -dh/dy).
 Vector3 normalOf(AltitudeSurface s, double x, double y, double divisor) {
     const double e = 1e-5 * std::max(1.0, std::hypot(x, y));
-    const double dx = (surfaceAltitude(s, x + e, y, divisor, 1) -
-                       surfaceAltitude(s, x - e, y, divisor, 1)) / (2 * e);
-    const double dy = (surfaceAltitude(s, x, y + e, divisor, 1) -
-                       surfaceAltitude(s, x, y - e, divisor, 1)) / (2 * e);
+    const double dx =
+        (surfaceAltitude(s, x + e, y, divisor, 1) - surfaceAltitude(s, x - e, y, divisor, 1)) /
+        (2 * e);
+    const double dy =
+        (surfaceAltitude(s, x, y + e, divisor, 1) - surfaceAltitude(s, x, y - e, divisor, 1)) /
+        (2 * e);
     return {-dx, 1, -dy};
 }
 
@@ -85,8 +87,8 @@ TEST(GrowthField, OnEverySurfaceNoObjectStandsOnASlopeOutsideItsRange) {
         const TerrainReadBack ground(scene::objText(
             scene::surfaceTerrain(row.surface, divisor, 1, 500, 500, 500), "terrain"));
         for (const scene::SceneObject& o : records.objects) {
-            const double exact = testing::degreesBetween(normalOf(row.surface, o.x, o.y, divisor),
-                                                         {0, 1, 0});
+            const double exact =
+                testing::degreesBetween(normalOf(row.surface, o.x, o.y, divisor), {0, 1, 0});
             ASSERT_GE(exact, row.low - 1e-4) << o.x << " " << o.y;
             ASSERT_LE(exact, row.high + 1e-4) << o.x << " " << o.y;
             const double exported = TerrainReadBack::slopeOf(ground.normalsAt(o.x, o.y).at(0));
@@ -190,7 +192,8 @@ TEST(GrowthField, GrovesAndClearings) {
         ASSERT_GE(std::hypot(o.x + 150, o.y - 150), 30);
         // The path's line: y = -100 + (x + 200) / 40, cut off at its ends.
         const double dx = 400, dy = 10;
-        const double t = std::clamp(((o.x + 200) * dx + (o.y + 100) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+        const double t =
+            std::clamp(((o.x + 200) * dx + (o.y + 100) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
         ASSERT_GE(std::hypot(o.x + 200 - t * dx, o.y + 100 - t * dy), 5);
     }
 }
