@@ -95,10 +95,17 @@ bool Clearings::isClear(double x, double y) const {
         const double dx = s.bx - s.ax;
         const double dy = s.by - s.ay;
         const double length2 = dx * dx + dy * dy;
-        double t = length2 > 0 ? ((x - s.ax) * dx + (y - s.ay) * dy) / length2 : 0;
-        t = std::clamp(t, 0.0, 1.0);
-        const double ex = x - (s.ax + t * dx);
-        const double ey = y - (s.ay + t * dy);
+        const double t = length2 > 0 ? ((x - s.ax) * dx + (y - s.ay) * dy) / length2 : 0;
+        // The segment's nearest point; its ends as they are, so that huge segments stay exact.
+        double ex = x - s.ax;
+        double ey = y - s.ay;
+        if (t >= 1) {
+            ex = x - s.bx;
+            ey = y - s.by;
+        } else if (t > 0) {
+            ex = x - (s.ax + t * dx);
+            ey = y - (s.ay + t * dy);
+        }
         if (ex * ex + ey * ey < s.reach * s.reach) return false;
     }
     return true;

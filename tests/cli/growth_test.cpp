@@ -70,7 +70,9 @@ TEST(GrowthCommandLine, AFieldRunIsTheWindowsRunWithTheSameOptions) {
     options.pathWidth = 6;
     std::vector<std::uint8_t> grey(64 * 32);
     for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 64; ++x) grey[static_cast<std::size_t>(y * 64 + x)] = static_cast<std::uint8_t>((x * 4 + y) % 256);
+        for (int x = 0; x < 64; ++x)
+            grey[static_cast<std::size_t>(y * 64 + x)] =
+                static_cast<std::uint8_t>((x * 4 + y) % 256);
     options.density = std::make_shared<DensityMask>(64, 32, grey);
 
     testing::ScriptedDialogs dialogs;
@@ -84,11 +86,40 @@ TEST(GrowthCommandLine, AFieldRunIsTheWindowsRunWithTheSameOptions) {
     const std::string expected = generator.run().scene.text;
     ASSERT_FALSE(expected.empty());
 
-    const auto result = runQuillow({"field", "--trees", "999", "--surface", "hill", "--divisor",
-                                    "200", "--seed", "77", "--slope", "5", "60", "--align", "0.7",
-                                    "--align-max", "15", "--clumps", "40", "--clump-contrast",
-                                    "0.8", "--clear", "100", "100", "20", "--clear", "-50", "0",
-                                    "10", "--path", road, "--path-width", "6", "--density", mask});
+    const auto result = runQuillow({"field",
+                                    "--trees",
+                                    "999",
+                                    "--surface",
+                                    "hill",
+                                    "--divisor",
+                                    "200",
+                                    "--seed",
+                                    "77",
+                                    "--slope",
+                                    "5",
+                                    "60",
+                                    "--align",
+                                    "0.7",
+                                    "--align-max",
+                                    "15",
+                                    "--clumps",
+                                    "40",
+                                    "--clump-contrast",
+                                    "0.8",
+                                    "--clear",
+                                    "100",
+                                    "100",
+                                    "20",
+                                    "--clear",
+                                    "-50",
+                                    "0",
+                                    "10",
+                                    "--path",
+                                    road,
+                                    "--path-width",
+                                    "6",
+                                    "--density",
+                                    mask});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(result.out == expected);
 }
@@ -99,10 +130,33 @@ TEST(GrowthCommandLine, TheSteepTwoHillsGetAGrownForest) {
     const HeightMap map = twoHills(png);
     const std::string road = (folder / "road.txt").string();
     testing::writeFile(road, "0 170 80 150 200 160\n");
-    const auto result = runQuillow({"map", "--heightmap", png, "--objects", "2000", "--multiplier",
-                                    "1", "--seed", "4", "--slope", "0", "30", "--align", "0.7",
-                                    "--align-max", "15", "--clumps", "40", "--clear", "100", "100",
-                                    "20", "--path", road, "--path-width", "6", "--format",
+    const auto result = runQuillow({"map",
+                                    "--heightmap",
+                                    png,
+                                    "--objects",
+                                    "2000",
+                                    "--multiplier",
+                                    "1",
+                                    "--seed",
+                                    "4",
+                                    "--slope",
+                                    "0",
+                                    "30",
+                                    "--align",
+                                    "0.7",
+                                    "--align-max",
+                                    "15",
+                                    "--clumps",
+                                    "40",
+                                    "--clear",
+                                    "100",
+                                    "100",
+                                    "20",
+                                    "--path",
+                                    road,
+                                    "--path-width",
+                                    "6",
+                                    "--format",
                                     "lines"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err,
@@ -149,9 +203,10 @@ TEST(GrowthCommandLine, ObjectsKeepAwayFromTheScenesElementsButCamerasAndTheirOw
                        "  light { \"light01\" loc { (100 50 400) } }\n"
                        "}\n");
     const auto result =
-        runQuillow({"map", "--size", "500", "500", "--objects", "20000", "--multiplier", "1",
-                    "--seed", "6", "--clear-elements", "30", "--scene-file", an8, "--scene",
-                    "scene01", "--prefix", "eobject", "--format", "lines"});
+        runQuillow({"map",          "--size", "500",     "500",     "--objects",        "20000",
+                    "--multiplier", "1",      "--seed",  "6",       "--clear-elements", "30",
+                    "--scene-file", an8,      "--scene", "scene01", "--prefix",         "eobject",
+                    "--format",     "lines"});
     ASSERT_EQ(result.status, 0) << result.err;
     const scene::SceneRecords records = scene::readSceneRecords(result.out);
     ASSERT_EQ(records.objects.size(), 20000u);
@@ -210,26 +265,34 @@ Args mapWith(std::initializer_list<std::string> more) {
 }
 
 const BadGrowth kBadGrowths[] = {
-    {"slope reversed", {"field", "--slope", "40", "30"},
+    {"slope reversed",
+     {"field", "--slope", "40", "30"},
      "\"Slope range\": the low slope 40 lies above the high slope 30."},
-    {"slope above 90", {"field", "--slope", "0", "95"},
+    {"slope above 90",
+     {"field", "--slope", "0", "95"},
      "\"Slope range\": 95 lies outside 0 to 90 degrees."},
-    {"slope not a number", {"field", "--slope", "flat", "30"},
+    {"slope not a number",
+     {"field", "--slope", "flat", "30"},
      "\"Slope range\": \"flat\" is not a number."},
     {"align above 1", {"field", "--align", "2"}, "\"Align\": 2 lies outside 0 to 1."},
-    {"odd path line", {"field", "--path", "ODD", "--path-width", "4"},
+    {"odd path line",
+     {"field", "--path", "ODD", "--path-width", "4"},
      "\"Path\" ODD line 3 has 3 numbers; a path is x y pairs, an even count."},
     {"path without width", {"field", "--path", "ODD"}, "--path needs --path-width W."},
-    {"contrast without clumps", {"field", "--clump-contrast", "0.5"},
+    {"contrast without clumps",
+     {"field", "--clump-contrast", "0.5"},
      "--clump-contrast is only read with --clumps."},
-    {"elements without a scene", {"field", "--clear-elements", "5"},
+    {"elements without a scene",
+     {"field", "--clear-elements", "5"},
      "--clear-elements needs --scene-file FILE.an8 and --scene NAME."},
     {"mask of the wrong size", mapWith({"--density", "SMALL"}),
      "\"Density map\": the image has 30 × 20 pixels; it must have 100 × 100, one pixel per cell "
      "of the height map."},
-    {"a mask that keeps nothing", {"field", "--density", "BLACK"},
+    {"a mask that keeps nothing",
+     {"field", "--density", "BLACK"},
      "\"Density map\": every pixel is black (0), so no object could be kept."},
-    {"slope on flat ground", {"field", "--slope", "10", "20"},
+    {"slope on flat ground",
+     {"field", "--slope", "10", "20"},
      "\"Slope range\": 10° to 20° leaves out the flat ground here (slope 0), so no object could "
      "stand on it."},
 };
