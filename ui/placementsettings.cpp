@@ -40,6 +40,11 @@ PlacementOptions PlacementSettings::options(PlacementScope scope) const {
     }
     if (scope == PlacementScope::Map && bandOn)
         o.band = AltitudeBand{static_cast<double>(bandLow), static_cast<double>(bandHigh)};
+    if (slopeOn) o.slope = SlopeRange{slopeLow, slopeHigh};
+    o.align = align;
+    o.alignMax = alignMax;
+    o.clumpSize = clumpSize;
+    o.clumpContrast = clumpContrast;
     return o;
 }
 
@@ -57,6 +62,21 @@ PlacementSettings PlacementSettings::load(PlacementScope scope) {
                      ? static_cast<int>(readInRange(settings, QStringLiteral("bandHigh"), 255))
                      : 255;
     if (s.bandLow > s.bandHigh) s.bandOn = false;
+    s.slopeOn = settings.value(QStringLiteral("slopeOn"), false).toBool();
+    s.slopeLow = readInRange(settings, QStringLiteral("slopeLow"), 90);
+    s.slopeHigh = settings.contains(QStringLiteral("slopeHigh"))
+                      ? readInRange(settings, QStringLiteral("slopeHigh"), 90)
+                      : 90;
+    if (s.slopeLow > s.slopeHigh) s.slopeOn = false;
+    s.align = readInRange(settings, QStringLiteral("align"), 1);
+    s.alignMax = settings.contains(QStringLiteral("alignMax"))
+                     ? readInRange(settings, QStringLiteral("alignMax"), 90)
+                     : 90;
+    s.clumpSize = readInRange(settings, QStringLiteral("clumpSize"), 1e12);
+    s.clumpContrast = settings.contains(QStringLiteral("clumpContrast"))
+                          ? readInRange(settings, QStringLiteral("clumpContrast"), 1)
+                          : 1;
+    s.densityPath = settings.value(QStringLiteral("densityPath")).toString();
     return s;
 }
 
@@ -70,6 +90,14 @@ void PlacementSettings::save(PlacementScope scope) const {
     settings.setValue(QStringLiteral("bandOn"), bandOn);
     settings.setValue(QStringLiteral("bandLow"), bandLow);
     settings.setValue(QStringLiteral("bandHigh"), bandHigh);
+    settings.setValue(QStringLiteral("slopeOn"), slopeOn);
+    settings.setValue(QStringLiteral("slopeLow"), slopeLow);
+    settings.setValue(QStringLiteral("slopeHigh"), slopeHigh);
+    settings.setValue(QStringLiteral("align"), align);
+    settings.setValue(QStringLiteral("alignMax"), alignMax);
+    settings.setValue(QStringLiteral("clumpSize"), clumpSize);
+    settings.setValue(QStringLiteral("clumpContrast"), clumpContrast);
+    settings.setValue(QStringLiteral("densityPath"), densityPath);
 }
 
 QString describePlacement(const PlacementOptions& o) {
@@ -79,6 +107,19 @@ QString describePlacement(const PlacementOptions& o) {
     if (o.spacing > 0) on << QStringLiteral("spacing %1").arg(number(o.spacing));
     if (o.band)
         on << QStringLiteral("heights %1 to %2").arg(number(o.band->low), number(o.band->high));
+    if (o.slope)
+        on << QStringLiteral("slopes %1° to %2°").arg(number(o.slope->low), number(o.slope->high));
+    if (o.aligns()) {
+        on << (o.alignMax < 90 ? QStringLiteral("align %1 (at most %2°)")
+                                     .arg(number(o.align), number(o.alignMax))
+                               : QStringLiteral("align %1").arg(number(o.align)));
+    }
+    if (o.clumps()) {
+        on << (o.clumpContrast < 1 ? QStringLiteral("clumps %1 (contrast %2)")
+                                         .arg(number(o.clumpSize), number(o.clumpContrast))
+                                   : QStringLiteral("clumps %1").arg(number(o.clumpSize)));
+    }
+    if (o.density) on << QStringLiteral("density map");
     if (o.seed) on << QStringLiteral("seed %1").arg(QString::number(*o.seed));
     return on.isEmpty() ? QStringLiteral("all off") : on.join(QStringLiteral(", "));
 }
