@@ -89,6 +89,48 @@ void addRecordFlags(CLI::App& app, RecordFlags& flags) {
     app.add_flag("--receive", flags.receive, "These Objects Receive Shadows");
 }
 
+// Where objects may grow: slope, alignment, density, groves, clearings and paths.
+void addGrowthFlags(CLI::App& app, PlacementFlags& flags) {
+    app.add_option("--slope", flags.slope,
+                   "Slope range: only where the ground's slope lies "
+                   "from MIN to MAX degrees")
+        ->option_text("MIN MAX")
+        ->expected(2);
+    textFlag(app, "--align", flags.align,
+             "Stand on the ground: 0 upright, 1 along the ground's normal, between blended "
+             "(on a map, turns on --follow-terrain)")
+        ->type_name("F");
+    textFlag(app, "--align-max", flags.alignMax, "The most the alignment leans an object (90)")
+        ->type_name("DEG");
+    textFlag(app, "--density", flags.density,
+             "Density map: grey 0-255 is the chance an object is kept; a pixel per cell on a "
+             "map, stretched over the field")
+        ->type_name("FILE.png");
+    textFlag(app, "--clumps", flags.clumps, "Gather objects in groves about SIZE across")
+        ->type_name("SIZE");
+    textFlag(app, "--clump-contrast", flags.clumpContrast,
+             "0 no groves, 1 nothing between them (1)")
+        ->type_name("C");
+    app.add_option("--clear", flags.clearings, "A clearing: no object within R of (X, Y); repeat")
+        ->option_text("X Y R")
+        ->expected(3)
+        ->take_all();
+    app.add_option("--path", flags.paths,
+                   "A path file: a polyline a line, x y pairs; no object within half the path "
+                   "width of one")
+        ->option_text("FILE")
+        ->take_all();
+    textFlag(app, "--path-width", flags.pathWidth, "The paths' width")->type_name("W");
+    textFlag(app, "--clear-elements", flags.clearElements,
+             "No object within R of an element of --scene-file's --scene (cameras and lights "
+             "aside; elements named --prefix and digits aside)")
+        ->type_name("R");
+    textFlag(app, "--scene-file", flags.sceneFile, "The scene file of --clear-elements")
+        ->type_name("FILE.an8");
+    textFlag(app, "--scene", flags.scene, "Its scene")->type_name("NAME");
+    textFlag(app, "--prefix", flags.prefix, "The run's own elements, left out")->type_name("P");
+}
+
 void addPlacementFlags(CLI::App& app, PlacementFlags& flags, bool map) {
     textFlag(app, "--rotate", flags.rotate,
              "Rotation: headings spread over this many degrees about the up axis (0 off, 360 "
@@ -108,7 +150,9 @@ void addPlacementFlags(CLI::App& app, PlacementFlags& flags, bool map) {
             ->option_text("LOW HIGH")
             ->expected(2);
     app.add_flag("--keep-partial", flags.keepPartial,
-                 "When the spacing leaves room for fewer objects, write those (else status 2)");
+                 "When the spacing or the options below leave room for fewer objects, write "
+                 "those (else status 2)");
+    addGrowthFlags(app, flags);
 }
 
 void addGroundFlags(CLI::App& app, GroundFlags& flags) {

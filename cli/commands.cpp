@@ -19,10 +19,12 @@
 #include "heightmap/picture.h"
 #include "heightmap/pointdump.h"
 #include "heightmap/presses.h"
+#include "imageio/densityimage.h"
 #include "imageio/heightmapimage.h"
 #include "scene/lexer.h"
 #include "scene/scenefiles.h"
 #include "scene/sceneedit.h"
+#include "scene/sceneelements.h"
 #include "scene/terrain.h"
 
 #include <cstdint>
@@ -161,7 +163,48 @@ PlacementOptions placementOf(const PlacementFlags& flags) {
         options.band = AltitudeBand{placementNumber(placementlabel::kBand, flags.band[0]),
                                     placementNumber(placementlabel::kBand, flags.band[1])};
     }
+    if (!flags.slope.empty()) {
+        options.slope = SlopeRange{placementNumber(placementlabel::kSlope, flags.slope[0]),
+                                   placementNumber(placementlabel::kSlope, flags.slope[1])};
+    }
+    options.align = placementNumber(placementlabel::kAlign, flags.align);
+    if (flags.alignMax)
+        options.alignMax = placementNumber(placementlabel::kAlignMax, flags.alignMax);
+    options.clumpSize = placementNumber(placementlabel::kClumps, flags.clumps);
+    if (flags.clumpContrast) {
+        if (!flags.clumps) throw UsageError("--clump-contrast is only read with --clumps.");
+        options.clumpContrast =
+            placementNumber(placementlabel::kClumpContrast, flags.clumpContrast);
+    }
+    for (std::size_t i = 0; i + 2 < flags.clearings.size(); i += 3) {
+        const std::string label =
+            std::string(placementlabel::kClearing) + " " + std::to_string(i / 3 + 1);
+        options.clearings.push_back({placementNumber(label, flags.clearings[i]),
+                                     placementNumber(label, flags.clearings[i + 1]),
+                                     placementNumber(label, flags.clearings[i + 2])});
+    }
+    options.pathWidth = placementNumber(placementlabel::kPathWidth, flags.pathWidth);
+    if (!flags.paths.empty() && !flags.pathWidth) throw UsageError("--path needs --path-width W.");
+    options.clearElements = placementNumber(placementlabel::kClearElements, flags.clearElements);
+    if (flags.clearElements && (!flags.sceneFile || !flags.scene))
+        throw UsageError("--clear-elements needs --scene-file FILE.an8 and --scene NAME.");
     checkPlacement(options);
+    // The files last: a bad number is told without reading any.
+    for (const std::string& path : flags.paths) {
+        const std::string text = scene::readFile(path);
+        for (GroundPath& p : readPathText(text, fieldWithText(placementlabel::kPath, path)))
+            options.paths.push_back(std::move(p));
+    }
+    if (flags.clearElements) {
+        const scene::An8Document file =
+            scene::An8Document::parse(scene::readFile(*flags.sceneFile));
+        options.elements = scene::elementPlaces(file, scene::requireScene(file, *flags.scene),
+                                                flags.prefix.value_or(std::string()));
+    }
+    if (flags.density) {
+        options.density = std::make_shared<const DensityMask>(importDensityMask(*flags.density));
+        checkPlacement(options);
+    }
     return options;
 }
 
@@ -266,7 +309,8 @@ void runField(const FieldFlags& flags, const Console& console) {
 
     // In the order of a window's run, so that of two bad values the same is named first.
     const PlacementOptions placement = placementOf(flags.placement);
-    const bool keepsRoom = placement.spaces() || (species && speciesKeepRoom(*species, placement));
+    const bool keepsRoom = placement.spaces() || placement.filters() ||
+                           (species && speciesKeepRoom(*species, placement));
     if (!keepsRoom && flags.placement.keepPartial)
         throw UsageError(species
                              ? "--keep-partial is only read with --spacing or a species' radius."
@@ -284,7 +328,7 @@ void runField(const FieldFlags& flags, const Console& console) {
     }
 
     RandomSource program;
-    if (placement.spaces() || species) {
+    if (placement.placesEach() || species) {
         // Each record is placed clear of all before it: the run is held in memory, as the
         // window holds it, and is refused when it would not fit there.
         if (flags.records) inputs.count = std::to_string(count - 1);
@@ -327,8 +371,11 @@ void runMap(const MapFlags& flags, const Console& console) {
     const ObjectNameList names = nameList(flags.record);
 
     const PlacementOptions placement = placementOf(flags.placement);
-    if (!placement.spaces() && flags.placement.keepPartial)
+    if (!placement.spaces() && !placement.filters() && flags.placement.keepPartial)
         throw UsageError("--keep-partial is only read with --spacing.");
+    if (placement.aligns() && !flags.followTerrain)
+        *console.err << "quillow: --align stands the objects on the terrain's triangles, so "
+                        "--follow-terrain is on too.\n";
     FlagDialogs dialogs("--multiplier", "A map run", flags.multiplier);
     dialogs.keepPartial(flags.placement.keepPartial, *console.err);
     RandomSource random;

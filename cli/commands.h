@@ -50,8 +50,21 @@ struct PlacementFlags {
     std::optional<std::string> tilt;
     std::optional<std::string> spacing;
     std::optional<std::string> seed;
-    std::vector<std::string> band;  // the map's: LOW and HIGH
-    bool keepPartial = false;       // write what fits when the spacing leaves too little room
+    std::vector<std::string> band;   // the map's: LOW and HIGH
+    bool keepPartial = false;        // write what fits when the spacing leaves too little room
+    std::vector<std::string> slope;  // MIN and MAX
+    std::optional<std::string> align;
+    std::optional<std::string> alignMax;
+    std::optional<std::string> density;  // an image file
+    std::optional<std::string> clumps;
+    std::optional<std::string> clumpContrast;
+    std::vector<std::string> clearings;  // three texts each: x, y, radius
+    std::vector<std::string> paths;      // path files
+    std::optional<std::string> pathWidth;
+    std::optional<std::string> clearElements;
+    std::optional<std::string> sceneFile;
+    std::optional<std::string> scene;
+    std::optional<std::string> prefix;
 };
 
 struct FieldFlags {

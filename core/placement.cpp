@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/placement.h"
 
+#include "core/densitymask.h"
 #include "core/failure.h"
 #include "core/numbers.h"
 #include "core/parallel/team.h"
@@ -35,20 +36,54 @@ void requireRange(std::string_view label, double value, double low, double high,
     }
 }
 
+void requireDistance(std::string_view label, double value) {
+    if (!(value >= 0 && std::isfinite(value))) {
+        throw ConversionError("\"" + std::string(label) + "\": " + describeNumber(value) +
+                              " is not a distance (0 or more, 0 for off).");
+    }
+}
+
+std::string plural(std::size_t n, std::string_view one) {
+    return std::to_string(n) + " " + std::string(one) + (n == 1 ? "" : "s");
+}
+
 }  // namespace
 
 void checkPlacement(const PlacementOptions& o) {
     requireRange(placementlabel::kRotation, o.rotation, 0, 360, " degrees");
     requireRange(placementlabel::kTilt, o.tilt, 0, 90, " degrees");
-    if (!(o.spacing >= 0 && std::isfinite(o.spacing))) {
-        throw ConversionError("\"" + std::string(placementlabel::kSpacing) +
-                              "\": " + describeNumber(o.spacing) +
-                              " is not a distance (0 or more, 0 for off).");
-    }
+    requireDistance(placementlabel::kSpacing, o.spacing);
     if (o.band && !(o.band->low <= o.band->high)) {
         throw ConversionError("\"" + std::string(placementlabel::kBand) + "\": the low height " +
                               describeNumber(o.band->low) + " lies above the high height " +
                               describeNumber(o.band->high) + ".");
+    }
+    if (o.slope) {
+        requireRange(placementlabel::kSlope, o.slope->low, 0, 90, " degrees");
+        requireRange(placementlabel::kSlope, o.slope->high, 0, 90, " degrees");
+        if (!(o.slope->low <= o.slope->high)) {
+            throw ConversionError("\"" + std::string(placementlabel::kSlope) +
+                                  "\": the low slope " + describeNumber(o.slope->low) +
+                                  " lies above the high slope " + describeNumber(o.slope->high) +
+                                  ".");
+        }
+    }
+    requireRange(placementlabel::kAlign, o.align, 0, 1, "");
+    requireRange(placementlabel::kAlignMax, o.alignMax, 0, 90, " degrees");
+    requireDistance(placementlabel::kClumps, o.clumpSize);
+    requireRange(placementlabel::kClumpContrast, o.clumpContrast, 0, 1, "");
+    for (const Clearing& c : o.clearings) {
+        if (!std::isfinite(c.x) || !std::isfinite(c.y))
+            throw ConversionError("\"" + std::string(placementlabel::kClearing) +
+                                  "\": the centre " + describeNumber(c.x) + " " +
+                                  describeNumber(c.y) + " is not a point of the ground.");
+        requireDistance(placementlabel::kClearing, c.radius);
+    }
+    requireDistance(placementlabel::kPathWidth, o.pathWidth);
+    requireDistance(placementlabel::kClearElements, o.clearElements);
+    if (o.density && o.density->keepsNothing()) {
+        throw ConversionError("\"" + std::string(placementlabel::kDensity) +
+                              "\": every pixel is black (0), so no object could be kept.");
     }
 }
 
@@ -100,6 +135,41 @@ std::vector<Orientation> orientationsOf(std::span<const OrientationDraws> draws,
         turn(draws.size() * i / threads, draws.size() * (i + 1) / threads);
     });
     return out;
+}
+
+std::string describeLimits(const PlacementOptions& o) {
+    std::vector<std::string> on;
+    if (o.spaces()) on.push_back("spacing " + formatNumber(o.spacing));
+    if (o.slope)
+        on.push_back("slopes " + formatNumber(o.slope->low) + "\u00B0 to " +
+                     formatNumber(o.slope->high) + "\u00B0");
+    if (o.density) on.push_back("the density map");
+    if (o.clumps()) on.push_back("clumps " + formatNumber(o.clumpSize));
+    if (!o.clearings.empty()) on.push_back(plural(o.clearings.size(), "clearing"));
+    if (!o.paths.empty())
+        on.push_back(plural(o.paths.size(), "path") + " " + formatNumber(o.pathWidth) + " wide");
+    if (o.clearElements > 0 && !o.elements.empty())
+        on.push_back(formatNumber(o.clearElements) + " from " +
+                     plural(o.elements.size(), "element"));
+    std::string text;
+    for (std::size_t k = 0; k < on.size(); ++k) {
+        if (k > 0) text += ", ";
+        text += on[k];
+    }
+    return text;
+}
+
+std::string placementShortfall(std::int64_t placed, std::int64_t wanted,
+                               const PlacementOptions& options, std::string_view ground) {
+    if (!options.filters()) return spacingShortfall(placed, wanted, options.spacing, ground);
+    return "Only " + std::to_string(placed) + " of " + std::to_string(wanted) + " objects fit on " +
+           std::string(ground) + " with " + describeLimits(options) + ".";
+}
+
+std::string placementQuestion(std::int64_t placed, std::int64_t wanted,
+                              const PlacementOptions& options, std::string_view ground) {
+    return placementShortfall(placed, wanted, options, ground) + " Keep the " +
+           std::to_string(placed) + " that fit? No cancels the run.";
 }
 
 std::string spacingShortfall(std::int64_t placed, std::int64_t wanted, double spacing,

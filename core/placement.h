@@ -7,18 +7,27 @@
 // draws and writes exactly what it did without them.
 //
 // With options on, a run stays one sequence of draws, record after record, on one thread:
-//   the record's draws up to its position as without options (the map redraws the cell
-//   while its height lies outside the band), repeated while the position stands closer than
-//   the spacing to an object already placed: the field draws x and y again, the map the
-//   cell, the name and x and y (at most kSpacingTries candidates; a record that finds no
-//   room ends the run's placing); then its remaining draws as without options, then the
+//   with clumps, first one next32 value, the seed of the groves' noise; then per record its
+//   candidates: the record's draws up to its position as without options (the map redraws
+//   the cell while its height lies outside the band). A candidate is drawn again when it
+//   lies in a clearing, within half the path width of a path or within the elements'
+//   distance of a scene element; else when the ground's slope under it lies outside the
+//   slope range; else, with a density map or clumps, when one more draw is not below its
+//   chance (the mask's grey / 255 times the groves' chance); else when it stands closer than
+//   the spacing to an object already placed. Drawn again, the field draws x and y, the map
+//   the cell, the name and x and y; at most kSpacingTries candidates, and a record that finds
+//   no room ends the run's placing. Then its remaining draws as without options, then the
 //   heading (when rotation is on), then the lean's axis and its angle (when tilt is on).
 // A seed gives the run a source of its own (RunRandom); the draws are the same. Turning the
-// orientation draws into quaternions is left to the writing, which may spread over threads.
+// orientation draws into quaternions is left to the writing, which may spread over threads;
+// the alignment to the ground needs no draw: heading and lean first, then the turn toward
+// the ground's normal at the position as written.
 
+#include "core/clearings.h"
 #include "core/randomsource.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -33,16 +42,44 @@ struct AltitudeBand {
     double high = 255;
 };
 
+// The ground's slopes that receive objects, in degrees from the horizontal.
+struct SlopeRange {
+    double low = 0;
+    double high = 90;
+};
+
+class DensityMask;
+
 struct PlacementOptions {
     double rotation = 0;                // degrees of heading range: 0 off, 360 any heading
     double tilt = 0;                    // largest lean from the vertical, in degrees: 0 off
     double spacing = 0;                 // least distance on the ground plane: 0 off
     std::optional<std::uint64_t> seed;  // none: the program's random source
     std::optional<AltitudeBand> band;   // map runs only
+    std::optional<SlopeRange> slope;    // none: any slope
+    double align = 0;                   // 0 upright, 1 along the ground's normal, between blended
+    double alignMax = 90;               // the most the alignment leans an object, in degrees
+    std::shared_ptr<const DensityMask> density;  // none: every candidate may be kept
+    double clumpSize = 0;                        // the groves' size across: 0 off
+    double clumpContrast = 1;                    // 0 no groves, 1 nothing between them
+    std::vector<Clearing> clearings;
+    std::vector<GroundPath> paths;
+    double pathWidth = 0;
+    double clearElements = 0;           // the least distance from the scene's elements: 0 off
+    std::vector<GroundPoint> elements;  // those elements' places on the ground plane
 
-    bool orients() const { return rotation > 0 || tilt > 0; }
+    bool aligns() const { return align > 0; }
+    bool orients() const { return rotation > 0 || tilt > 0 || aligns(); }
     bool spaces() const { return spacing > 0; }
-    bool isOff() const { return !orients() && !spaces() && !seed && !band; }
+    bool clumps() const { return clumpSize > 0; }
+    bool clears() const {
+        return !clearings.empty() || !paths.empty() || (clearElements > 0 && !elements.empty());
+    }
+    // Whether a candidate may be drawn again for the ground's shape, the density or a clearing.
+    bool filters() const { return slope || density || clumps() || clears(); }
+    // Whether every record is placed as it is drawn, in order, and the run held in memory.
+    bool placesEach() const { return spaces() || filters() || aligns(); }
+    bool isOff() const { return !orients() && !spaces() && !seed && !band && !filters(); }
 };
 
 // The labels the options dialog and the command line give each option; messages name them.
@@ -52,10 +89,24 @@ inline constexpr std::string_view kTilt = "Tilt";
 inline constexpr std::string_view kSpacing = "Spacing";
 inline constexpr std::string_view kSeed = "Seed";
 inline constexpr std::string_view kBand = "Altitude band";
+inline constexpr std::string_view kSlope = "Slope range";
+inline constexpr std::string_view kAlign = "Align";
+inline constexpr std::string_view kAlignMax = "Align max";
+inline constexpr std::string_view kDensity = "Density map";
+inline constexpr std::string_view kClumps = "Clumps";
+inline constexpr std::string_view kClumpContrast = "Clump contrast";
+inline constexpr std::string_view kClearing = "Clearing";
+inline constexpr std::string_view kPath = "Path";
+inline constexpr std::string_view kPathWidth = "Path width";
+inline constexpr std::string_view kClearElements = "Clear elements";
 }  // namespace placementlabel
 
 // ConversionError naming the option when a value is out of its range: rotation 0 to 360,
-// tilt 0 to 90, spacing finite and not negative, a band with low <= high.
+// tilt 0 to 90, spacing finite and not negative, a band with low <= high, a slope range
+// within 0 to 90 with low <= high, align 0 to 1, align max 0 to 90, clump size, path width
+// and the elements' distance finite and not negative, a clump contrast 0 to 1, clearings
+// with finite centres and radii not negative; and, before any draw, a density map that keeps
+// nothing (every pixel black).
 void checkPlacement(const PlacementOptions& options);
 
 // A seed as typed: blank gives none; else a whole number from 0 to 18446744073709551615,
@@ -110,6 +161,17 @@ inline Orientation drawOrientation(const PlacementOptions& options, RandomSource
 
 // How many candidate positions a record gets before the run counts the ground as full.
 inline constexpr int kSpacingTries = 1000;
+
+// What keeps candidates off the ground, for messages: "spacing 5, slopes 0° to 30°, the
+// density map, clumps 40, 1 clearing, 2 paths 6 wide".
+std::string describeLimits(const PlacementOptions& options);
+// `Only 812 of 1001 objects fit 5 apart on a 500 × 500 field.` with the spacing alone; with
+// other limits `Only 812 of 1001 objects fit on a 500 × 500 field with spacing 5, slopes 0°
+// to 30°.`; the question that follows it as spacingQuestion's.
+std::string placementShortfall(std::int64_t placed, std::int64_t wanted,
+                               const PlacementOptions& options, std::string_view ground);
+std::string placementQuestion(std::int64_t placed, std::int64_t wanted,
+                              const PlacementOptions& options, std::string_view ground);
 
 // `Only 812 of 1001 objects fit 5 apart on a 500 × 500 field.`: `ground` is what follows "on".
 std::string spacingShortfall(std::int64_t placed, std::int64_t wanted, double spacing,

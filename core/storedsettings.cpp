@@ -78,6 +78,16 @@ StoredPlacement readStoredPlacement(
     // A stored high that does not read is 0, as the band's dialog would show it.
     s.bandHigh = value("bandHigh") ? static_cast<int>(number("bandHigh", 255).value_or(0)) : 255;
     if (s.bandLow > s.bandHigh) s.bandOn = false;
+    const std::optional<std::string> slopeOn = value("slopeOn");
+    s.slopeOn = storedFlag(slopeOn ? std::optional<std::string_view>(*slopeOn) : std::nullopt);
+    s.slopeLow = number("slopeLow", 90).value_or(0);
+    s.slopeHigh = value("slopeHigh") ? number("slopeHigh", 90).value_or(0) : 90;
+    if (s.slopeLow > s.slopeHigh) s.slopeOn = false;
+    s.align = number("align", 1).value_or(0);
+    s.alignMax = value("alignMax") ? number("alignMax", 90).value_or(0) : 90;
+    s.clumpSize = number("clumpSize", 1e12).value_or(0);
+    s.clumpContrast = value("clumpContrast") ? number("clumpContrast", 1).value_or(0) : 1;
+    s.densityPath = value("densityPath").value_or(std::string());
     return s;
 }
 

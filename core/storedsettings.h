@@ -35,10 +35,19 @@ struct StoredPlacement {
     bool bandOn = false;
     int bandLow = 0;
     int bandHigh = 255;
+    bool slopeOn = false;
+    double slopeLow = 0;
+    double slopeHigh = 90;
+    double align = 0;
+    double alignMax = 90;
+    double clumpSize = 0;
+    double clumpContrast = 1;
+    std::string densityPath;
 };
 
 // `value` gives the stored text of a key ("rotation", "tilt", "spacing", "seed", "bandOn",
-// "bandLow", "bandHigh"), none when it is not stored.
+// "bandLow", "bandHigh", "slopeOn", "slopeLow", "slopeHigh", "align", "alignMax",
+// "clumpSize", "clumpContrast", "densityPath"), none when it is not stored.
 StoredPlacement readStoredPlacement(
     const std::function<std::optional<std::string>(std::string_view key)>& value);
 

@@ -77,6 +77,28 @@ double surfaceAltitude(AltitudeSurface surface, double x, double y, double divis
     return altitude;
 }
 
+GroundGradient surfaceGradient(AltitudeSurface surface, double x, double y, double divisor,
+                               double zSize) {
+    if (surface == AltitudeSurface::None || divisor == 0) return {};
+    switch (surface) {
+        case AltitudeSurface::Sine:
+            return {std::cos(x / divisor) / divisor * zSize,
+                    std::cos(y / divisor) / divisor * zSize};
+        case AltitudeSurface::ParabolicPit:
+            return {2 * x / divisor, 2 * y / divisor};
+        case AltitudeSurface::Cubic: {
+            const double a = x / divisor;
+            const double b = y / divisor;
+            return {3 * a * a / divisor, 3 * b * b / divisor};
+        }
+        case AltitudeSurface::ParabolicHill:
+            return {-2 * x / divisor, -2 * y / divisor};
+        case AltitudeSurface::None:
+            break;
+    }
+    return {};
+}
+
 std::optional<double> altitudeFor(bool useZPlane, bool altitudeCreation, AltitudeSurface surface,
                                   double x, double y, double divisor, double zSize,
                                   double randomValue) {

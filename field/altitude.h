@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/dialogs.h"
+#include "core/groundslope.h"
 #include "core/randomsource.h"
 
 #include <optional>
@@ -24,6 +25,11 @@ double randomAltitude(Random& random, double zSize) {
 // The surface's altitude at (x, y). DivisionByZeroError for a divisor of 0, OverflowError for
 // a result that is not finite.
 double surfaceAltitude(AltitudeSurface surface, double x, double y, double divisor, double zSize);
+
+// The surface's rise per unit along x and along y at (x, y), exactly; (0, 0) for None and for a
+// divisor of 0, whose altitude fails on its own.
+GroundGradient surfaceGradient(AltitudeSurface surface, double x, double y, double divisor,
+                               double zSize);
 
 // The record's altitude; none for a flat record.
 std::optional<double> altitudeFor(bool useZPlane, bool altitudeCreation, AltitudeSurface surface,

@@ -6,6 +6,7 @@
 #include "core/objectelement.h"
 #include "core/parallelwriter.h"
 #include "core/prefault.h"
+#include "core/growthfilter.h"
 #include "core/spacinggrid.h"
 #include "field/speciesfield.h"
 
@@ -164,10 +165,12 @@ PlacedFieldRecords drawPlacedFieldRecords(const FieldSettings& s, std::int64_t c
                                           const ObjectNameList& names, RandomSource& random,
                                           const PlacementOptions& options) {
     PlacedFieldRecords placed;
-    if (!options.spaces() && !options.orients()) {
+    if (!options.placesEach() && !options.orients()) {
         placed.records = drawFieldRecords(s, count, names, random);
         return placed;
     }
+    const bool onSurface = s.useZPlane && s.altitudeCreation && s.surface != AltitudeSurface::None;
+    if (!onSurface) checkSlopeOnFlatGround(options);
     const auto wanted = static_cast<std::size_t>(std::max<std::int64_t>(count, 0));
     placed.records.reserve(wanted);
     prefaultPages(placed.records.data(), wanted * sizeof(FieldRecord));
@@ -184,9 +187,21 @@ PlacedFieldRecords drawPlacedFieldRecords(const FieldSettings& s, std::int64_t c
         spacing += 4 * largest * 1e-15;
         grid.emplace(-s.fieldX / 2, -s.fieldY / 2, s.fieldX / 2, s.fieldY / 2, spacing, wanted);
     }
+    const double margin = 4 * std::max(std::fabs(s.fieldX), std::fabs(s.fieldY)) * 1e-15;
+    std::optional<GrowthFilter> growth;
+    if (options.filters())
+        growth.emplace(
+            options,
+            GrowthGround{-s.fieldX / 2, -s.fieldY / 2, s.fieldX / 2, s.fieldY / 2, false, margin},
+            random);
+    const auto gradientAt = [&](double px, double py) {
+        return onSurface ? surfaceGradient(s.surface, px, py, s.divisor, s.zSize)
+                         : GroundGradient{};
+    };
+    if (options.aligns()) placed.grounds.reserve(wanted);
     // Without name picks, which reseed, the positions of the records to come are known ahead,
     // if their first candidates fit: their cells are asked for two records early.
-    const bool lookAhead = grid && !s.useMultipleObjects;
+    const bool lookAhead = grid && !s.useMultipleObjects && !growth;
     const auto drawsPerRecord =
         static_cast<unsigned>(kValuesPerRecord + orientationValues(options));
     const auto x = [&](float r) { return static_cast<double>(r) * s.fieldX - s.fieldX / 2; };
@@ -198,7 +213,11 @@ PlacedFieldRecords drawPlacedFieldRecords(const FieldSettings& s, std::int64_t c
         for (int tries = 0; tries < kSpacingTries && !clear; ++tries) {
             r.x = x(random.nextRandom());
             r.y = y(random.nextRandom());
-            clear = !grid || grid->isClear(r.x, r.y);
+            clear =
+                (!growth || growth->keeps(
+                                r.x, r.y, 0, 0, [&] { return gradientAt(r.x, r.y); }, random)) &&
+                (!grid || grid->isClear(r.x, r.y));
+            ++placed.candidates;
         }
         if (!clear) break;  // the field holds no more
         if (grid) grid->add(r.x, r.y);
@@ -209,6 +228,7 @@ PlacedFieldRecords drawPlacedFieldRecords(const FieldSettings& s, std::int64_t c
         drawAfterPosition(r, s, k, random);
         placed.records.push_back(r);
         if (options.orients()) placed.orientations.push_back(drawOrientationDraws(options, random));
+        if (options.aligns()) placed.grounds.push_back(gradientAt(r.x, r.y));
     }
     return placed;
 }
@@ -223,10 +243,11 @@ SceneText drawAndWriteFieldText(const FieldSettings& s, std::int64_t count,
         }
         const PlacedFieldRecords placed = drawPlacedFieldRecords(s, count, names, random, options);
         return writeFieldText(placed.records, s.castShadow, s.receiveShadows, placed.orientations,
-                              options);
+                              options, placed.grounds);
     };
-    // A name pick reseeds from the clock: its records can only be drawn one after another.
-    if (s.useMultipleObjects || count <= 0) return inOrder();
+    // A name pick reseeds from the clock: its records can only be drawn one after another;
+    // so are runs whose candidates may be drawn again.
+    if (s.useMultipleObjects || count <= 0 || options.placesEach()) return inOrder();
 
     const auto records = static_cast<std::size_t>(count);
     const Pcg32 start = random.stream();
@@ -268,7 +289,7 @@ SceneText drawAndWriteFieldText(const FieldSettings& s, std::int64_t count,
 
 SceneText writeFieldText(std::span<const FieldRecord> records, bool castShadow, bool receiveShadows,
                          std::span<const OrientationDraws> orientations,
-                         const PlacementOptions& options) {
+                         const PlacementOptions& options, std::span<const GroundGradient> grounds) {
     // Turned once, not in both of the writer's passes.
     const std::vector<Orientation> turned =
         orientationsOf(orientations, options, writerThreads(orientations.size()));
@@ -276,6 +297,8 @@ SceneText writeFieldText(std::span<const FieldRecord> records, bool castShadow, 
         const FieldRecord& r = records[k];
         std::optional<Orientation> orientation;
         if (!turned.empty()) orientation = turned[k];
+        if (!grounds.empty())
+            orientation = alignToGround(*orientation, grounds[k], options.align, options.alignMax);
         appendObjectElement(
             text, FieldElementValues{static_cast<std::int64_t>(k), r.name, r.x, r.altitude, r.y,
                                      r.scale, castShadow, receiveShadows, orientation});
@@ -320,6 +343,7 @@ std::uint64_t runBytes(std::int64_t records, std::size_t longestName,
     if (options.orients())
         perRecord += sizeof(OrientationDraws) + sizeof(Orientation) + kOrientationChunk;
     if (options.spaces()) perRecord += kSpacingGrid;
+    if (options.aligns()) perRecord += sizeof(GroundGradient);
     // In doubles: a long name times a large count would overflow.
     const double bytes =
         static_cast<double>(records) * (static_cast<double>(perRecord) + longestName);
@@ -436,7 +460,7 @@ FieldOutput FieldGenerator::run() {
                 }
                 scene = writeFieldText(placed.records, settings.castShadow, settings.receiveShadows,
                                        placed.orientations, mPlacement);
-            } else if (!mPlacement.spaces()) {
+            } else if (!mPlacement.placesEach()) {
                 scene =
                     drawAndWriteFieldText(settings, count.records, mNames, random, 0, mPlacement);
             } else {
@@ -447,13 +471,13 @@ FieldOutput FieldGenerator::run() {
                     const std::string field = "a " + formatNumber(settings.fieldX) + " × " +
                                               formatNumber(settings.fieldY) + " field";
                     if (!mDialogs.askYesNo(
-                            spacingQuestion(kept, count.records, mPlacement.spacing, field))) {
+                            placementQuestion(kept, count.records, mPlacement, field))) {
                         return FieldOutput{FieldOutput::Destination::None, {}, {}};
                     }
                     records = kept;
                 }
                 scene = writeFieldText(placed.records, settings.castShadow, settings.receiveShadows,
-                                       placed.orientations, mPlacement);
+                                       placed.orientations, mPlacement, placed.grounds);
             }
         } catch (const std::bad_alloc&) {
             throw TooLargeError(fieldPrefix(kCountField) + quoteForMessage(countText) +

@@ -111,9 +111,13 @@ void drawFieldRecordsInto(std::vector<FieldRecord>& records, const FieldSettings
 // already drawn (kSpacingTries pairs at most, after which the drawing stops: the field is
 // full), then the random altitude, the scale, and the orientation draws. Without spacing or
 // orientation it draws exactly what drawFieldRecords draws.
+// With the options that draw a candidate again (core/placement.h), they come before the
+// spacing's look, in the order given there.
 struct PlacedFieldRecords {
     std::vector<FieldRecord> records;            // fewer than asked for when the field is full
     std::vector<OrientationDraws> orientations;  // one per record when the options orient
+    std::vector<GroundGradient> grounds;         // one per record when the options align
+    std::int64_t candidates = 0;                 // the positions drawn, kept or drawn again
 };
 PlacedFieldRecords drawPlacedFieldRecords(const FieldSettings& settings, std::int64_t count,
                                           const ObjectNameList& names, RandomSource& random,
@@ -126,10 +130,12 @@ void drawFieldRecordAfterPosition(FieldRecord& record, const FieldSettings& sett
 
 // Writes the records, numbered from 0, with every number as a double. Cannot fail but for
 // memory. `orientations`, when given, holds one per record: each record then gets the
-// orientation chunk those draws give under `options`.
+// orientation chunk those draws give under `options`, stood on the ground's slope `grounds`
+// gives when the options align.
 SceneText writeFieldText(std::span<const FieldRecord> records, bool castShadow, bool receiveShadows,
                          std::span<const OrientationDraws> orientations = {},
-                         const PlacementOptions& options = {});
+                         const PlacementOptions& options = {},
+                         std::span<const GroundGradient> grounds = {});
 
 // drawFieldRecords, then writeFieldText, with the same text and the source left where they
 // leave it; with `options` that orient but do not space, drawPlacedFieldRecords and

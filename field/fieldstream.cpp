@@ -101,7 +101,7 @@ void streamFieldRecords(const FieldSettings& settings, std::int64_t count,
                         const ObjectNameList& names, RandomSource& random, RecordForm form,
                         const TextSink& sink, StreamShape shape, const PlacementOptions& options) {
     // The spacing looks at every record before: that run is held in memory, as a window's.
-    if (options.spaces()) throw std::logic_error("A spaced run cannot be streamed.");
+    if (options.placesEach()) throw std::logic_error("A spaced run cannot be streamed.");
     if (count <= 0) return;
     const auto pieceRecords =
         static_cast<std::int64_t>(std::max<std::size_t>(shape.pieceRecords, 1));

@@ -6,6 +6,7 @@
 #include "core/objectelement.h"
 #include "core/parallelwriter.h"
 #include "core/prefault.h"
+#include "core/growthfilter.h"
 #include "core/spacinggrid.h"
 #include "core/parallel/team.h"
 #include "heightmap/altitudeband.h"
@@ -559,8 +560,10 @@ MapDraws drawMapRecords(const MapInputs& inputs, const HeightMap& map, std::int1
 MapDraws drawPlacedMapRecords(const MapInputs& inputs, const HeightMap& map, std::int16_t m,
                               const ObjectNameList& names, RandomSource& random,
                               const PlacementOptions& options, const Progress& progress) {
-    if (!options.spaces() && !options.orients() && !options.band)
+    if (!options.spaces() && !options.orients() && !options.band && !options.filters())
         return drawMapRecords(inputs, map, m, names, random, progress);
+    if (map.hasGrid())
+        checkDensityForCells(options, std::int64_t{map.maxX()} + 1, std::int64_t{map.maxY()} + 1);
     Setting countSetting{MapInputs::kObjectCountLabel, inputs.objectCount, parseNumber};
     Setting fieldX{MapInputs::kFieldXLabel, inputs.fieldX, toDouble};
     Setting fieldY{MapInputs::kFieldYLabel, inputs.fieldY, toDouble};
@@ -570,6 +573,7 @@ MapDraws drawPlacedMapRecords(const MapInputs& inputs, const HeightMap& map, std
     MapDraws result;
     auto& draws = result.records;
     std::optional<SpacingGrid> grid;
+    std::optional<GrowthFilter> growth;
     std::int64_t n = 0;
     std::int64_t shown = -1;  // the last hundred reached
     drawShowingProgress(progress, n, shown, [&] {
@@ -602,6 +606,13 @@ MapDraws drawPlacedMapRecords(const MapInputs& inputs, const HeightMap& map, std
                                      options.spacing + 4 * largest * 5e-7, records);
                     }
                 }
+                if (options.filters()) {
+                    const double largest = std::max(map.maxX(), map.maxY()) + 1.0;
+                    growth.emplace(options,
+                                   GrowthGround{0, 0, map.maxX() + 1.0, map.maxY() + 1.0, true,
+                                                4 * largest * 5e-7},
+                                   random);
+                }
             }
 
             MapDraw draw;
@@ -621,7 +632,12 @@ MapDraws drawPlacedMapRecords(const MapInputs& inputs, const HeightMap& map, std
                 draw.Y = Y;
                 draw.x = static_cast<float>(X + static_cast<double>(random.nextRandom()));
                 draw.y = static_cast<float>(Y + static_cast<double>(random.nextRandom()));
-                clear = !grid || grid->isClear(draw.x, draw.y);
+                clear = (!growth ||
+                         growth->keeps(
+                             draw.x, draw.y, X, Y,
+                             [&] { return mapTerrainGradient(map, m, draw.x, draw.y); }, random)) &&
+                        (!grid || grid->isClear(draw.x, draw.y));
+                ++result.candidates;
             }
             if (!clear) break;  // the map holds no more
             if (grid) grid->add(draw.x, draw.y);
@@ -660,10 +676,15 @@ SceneText writeMapText(const MapDraws& draws, const HeightMap& map, std::int16_t
             d.name == MapDraw::kLiteralName ? literalName : std::string_view(names.names()[d.name]);
         std::optional<Orientation> orientation;
         if (!turned.empty()) orientation = turned[k];
-        if (followTerrain) {
+        if (followTerrain || options.aligns()) {
             // The ground under the position as the text gives it, so that a reader of the
             // scene finds the object on the terrain to the last digit it can see.
-            const double ground = mapTerrainHeight(map, m, asWritten(d.x), asWritten(d.y));
+            const double x = asWritten(d.x);
+            const double y = asWritten(d.y);
+            const double ground = mapTerrainHeight(map, m, x, y);
+            if (options.aligns())
+                orientation = alignToGround(*orientation, mapTerrainGradient(map, m, x, y),
+                                            options.align, options.alignMax);
             appendObjectElement(
                 text, GroundElementValues{static_cast<std::int64_t>(k), name, d.x, ground, d.y,
                                           roundDigits(d.scale, 13), castShadows, receiveShadows,
@@ -692,6 +713,9 @@ SceneText MapGenerator::run(const Progress& progress) {
     if (mPlacement.band && mMap.hasGrid() &&
         !anyCellInBand(mMap, *mPlacement.band, mMap.maxX(), mMap.maxY()))
         throw IndexError(emptyBandMessage(*mPlacement.band));
+    if (mMap.hasGrid())
+        checkDensityForCells(mPlacement, std::int64_t{mMap.maxX()} + 1,
+                             std::int64_t{mMap.maxY()} + 1);
     RunRandom runRandom(mPlacement, mRandom);
     const std::int16_t m = askMultiplier(mDialogs);
     // Taken once, before the records: the text's expected size is checked against it.
@@ -699,17 +723,18 @@ SceneText MapGenerator::run(const Progress& progress) {
     const MapDraws draws =
         drawPlacedMapRecords(mInputs, mMap, m, mNames, runRandom.source(), mPlacement, progress);
     const auto kept = static_cast<std::int64_t>(draws.records.size());
-    if (mPlacement.spaces() && kept < draws.wanted) {
+    if ((mPlacement.spaces() || mPlacement.filters()) && kept < draws.wanted) {
         const std::string ground = std::to_string(std::int64_t{mMap.maxX()} + 1) + " × " +
                                    std::to_string(std::int64_t{mMap.maxY()} + 1) +
                                    " cells of the height map";
-        if (!mDialogs.askYesNo(spacingQuestion(kept, draws.wanted, mPlacement.spacing, ground))) {
+        if (!mDialogs.askYesNo(placementQuestion(kept, draws.wanted, mPlacement, ground))) {
             mCancelled = true;
             return {};
         }
     }
+    // Standing on the ground needs the ground under it: alignment follows the terrain.
     return writeMapText(draws, mMap, m, mNames, mInputs.castShadows, mInputs.receiveShadows, budget,
-                        mPlacement, mFollowTerrain);
+                        mPlacement, mFollowTerrain || mPlacement.aligns());
 }
 
 }  // namespace quillow

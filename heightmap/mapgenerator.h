@@ -60,6 +60,8 @@ struct MapDraws {
     std::vector<OrientationDraws> orientations;
     // With a spacing: the records asked for, more than were drawn when the map held no more.
     std::int64_t wanted = 0;
+    // With placement options: the positions drawn, kept or drawn again.
+    std::int64_t candidates = 0;
 };
 
 // Draws records numbered from 0 while their number is below the object count. Each record
@@ -99,8 +101,11 @@ MapDraws drawMapRecordsOnThreads(const MapInputs& inputs, const HeightMap& map,
 // it drawn again while (x, y) stands closer than the spacing to a record drawn before
 // (kSpacingTries candidates at most, after which the drawing stops: the map holds no more);
 // then the scale and the orientation draws. Only the options' own checks come first: a band
-// that no cell the size texts reach lies in is an IndexError before the first draw. Without
-// spacing, band or orientation it is drawMapRecords.
+// that no cell the size texts reach lies in is an IndexError before the first draw. The
+// options that draw a candidate again (slope, density, clumps, clearings) look before the
+// spacing, in the order core/placement.h gives; the slope is that of the terrain's triangle
+// under (x, y) at `multiplier`, the density map's pixel that of the cell. Without spacing,
+// band, orientation or those options it is drawMapRecords.
 MapDraws drawPlacedMapRecords(const MapInputs& inputs, const HeightMap& map,
                               std::int16_t multiplier, const ObjectNameList& names,
                               RandomSource& random, const PlacementOptions& options,
@@ -109,7 +114,8 @@ MapDraws drawPlacedMapRecords(const MapInputs& inputs, const HeightMap& map,
 // The records' text. TooLargeError when it would leave too little of `budget` for a window
 // to show it. Orientation draws, when the draws have them, are written as `options` turns them.
 // With `followTerrain` each altitude is the terrain's height (heightmap/terrainheight.h) at
-// the position as written, instead of its cell's height times the multiplier.
+// the position as written, instead of its cell's height times the multiplier; options that
+// align stand each object on that terrain's triangle there (and follow the terrain).
 SceneText writeMapText(const MapDraws& draws, const HeightMap& map, std::int16_t multiplier,
                        const ObjectNameList& names, bool castShadows, bool receiveShadows,
                        const MemoryBudget& budget, const PlacementOptions& options = {},

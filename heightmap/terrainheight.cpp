@@ -57,4 +57,25 @@ double mapTerrainHeight(const HeightMap& map, double multiplier, double x, doubl
                           mapPoint(map, multiplier, i, j + 1), s, t);
 }
 
+GroundGradient mapTerrainGradient(const HeightMap& map, double multiplier, double x, double y) {
+    if (!map.hasGrid()) throw IndexError(noGridMessage());
+    const double lastX = static_cast<double>(map.maxX()) + 1;
+    const double lastY = static_cast<double>(map.maxY()) + 1;
+    // Beyond the edge the height is the edge's along the way out: no rise that way.
+    const bool insideX = x > 0 && x < lastX;
+    const bool insideY = y > 0 && y < lastY;
+    const auto [i, s] = locateOnMap(x, map.maxX());
+    const auto [j, t] = locateOnMap(y, map.maxY());
+    const double h00 = mapPoint(map, multiplier, i, j);
+    const double h10 = mapPoint(map, multiplier, i + 1, j);
+    const double h11 = mapPoint(map, multiplier, i + 1, j + 1);
+    const double h01 = mapPoint(map, multiplier, i, j + 1);
+    const double width = mapEdge(i + 1, map.maxX()) - mapEdge(i, map.maxX());
+    const double depth = mapEdge(j + 1, map.maxY()) - mapEdge(j, map.maxY());
+    // The two triangles of heightOnSquare: s >= t, and below it.
+    const double alongS = s >= t ? h10 - h00 : h11 - h01;
+    const double alongT = s >= t ? h11 - h10 : h01 - h00;
+    return {insideX ? alongS / width : 0, insideY ? alongT / depth : 0};
+}
+
 }  // namespace quillow

@@ -3,6 +3,7 @@
 // same triangles the exported terrain is made of (scene/terrain.h).
 #pragma once
 
+#include "core/groundslope.h"
 #include "heightmap/heightmap.h"
 
 namespace quillow {
@@ -16,5 +17,9 @@ double heightOnSquare(double h00, double h10, double h11, double h01, double s, 
 // cell beside it; beyond the map, the height at the nearest point of its edge. IndexError
 // without a grid. Safe from any thread while the map does not change.
 double mapTerrainHeight(const HeightMap& map, double multiplier, double x, double y);
+
+// The rise per unit along x and y of the triangle of that ground under (x, y): on a
+// triangle's edge, the one mapTerrainHeight takes there. Beyond the map, the ground is flat.
+GroundGradient mapTerrainGradient(const HeightMap& map, double multiplier, double x, double y);
 
 }  // namespace quillow

@@ -1,7 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "ui/placementactions.h"
 
+#include "core/densitymask.h"
+#include "core/failure.h"
+#include "imageio/densityimage.h"
+#include "ui/controlfactory.h"
 #include "ui/placementdialog.h"
+
+#include <QFileInfo>
 
 #include <QAction>
 #include <QMenu>
@@ -25,7 +31,55 @@ PlacementActions::PlacementActions(QWidget& window, QMenu& viewMenu, QMenu& opti
     mPlacement = optionsMenu.addAction(QString());
     mPlacement->setObjectName(QStringLiteral("actionPlacement"));
     connect(mPlacement, &QAction::triggered, this, &PlacementActions::editPlacement);
+    mDensityAction = optionsMenu.addAction(QString());
+    mDensityAction->setObjectName(QStringLiteral("actionDensityMap"));
+    connect(mDensityAction, &QAction::triggered, this, &PlacementActions::chooseDensityMap);
+    mClearDensity = optionsMenu.addAction(QStringLiteral("No Density Map"));
+    mClearDensity->setObjectName(QStringLiteral("actionNoDensityMap"));
+    connect(mClearDensity, &QAction::triggered, this, &PlacementActions::clearDensityMap);
+    // The image kept from the last start; one that no longer reads is forgotten.
+    if (!mSettings.densityPath.isEmpty()) {
+        try {
+            mDensity = std::make_shared<const DensityMask>(
+                importDensityMask(mSettings.densityPath.toStdString()));
+        } catch (const Failure&) {
+            mSettings.densityPath.clear();
+        }
+    }
     showState();
+}
+
+PlacementOptions PlacementActions::options() const {
+    PlacementOptions o = mSettings.options(mScope);
+    o.density = mDensity;
+    return o;
+}
+
+void PlacementActions::chooseDensityMap() {
+    Dialogs& dialogs = mDialogs();
+    const std::string path = dialogs.promptText(
+        "The density map: the complete path of a grey image, white where objects may grow and "
+        "black where none may; on the map window one pixel per cell.",
+        "Density Map", mSettings.densityPath.toStdString());
+    if (path.empty()) return;
+    try {
+        auto mask = std::make_shared<const DensityMask>(importDensityMask(path));
+        PlacementOptions check = options();
+        check.density = mask;
+        checkPlacement(check);
+        mDensity = std::move(mask);
+    } catch (const Failure& failure) {
+        dialogs.showFailure(failure.what());
+        return;
+    }
+    mSettings.densityPath = QString::fromStdString(path);
+    setSettings(mSettings);
+}
+
+void PlacementActions::clearDensityMap() {
+    mDensity.reset();
+    mSettings.densityPath.clear();
+    setSettings(mSettings);
 }
 
 void PlacementActions::setSettings(const PlacementSettings& settings) {
@@ -37,10 +91,13 @@ void PlacementActions::setSettings(const PlacementSettings& settings) {
 
 void PlacementActions::editPlacement() {
     PlacementDialog dialog(mScope, mSettings, mDialogs(), mMap, &mWindow);
-    if (dialog.exec() == QDialog::Accepted)
-        setSettings(dialog.settings());
-    else
+    if (dialog.exec() == QDialog::Accepted) {
+        PlacementSettings chosen = dialog.settings();
+        chosen.densityPath = mSettings.densityPath;  // kept by its own menu entry
+        setSettings(chosen);
+    } else {
         showState();  // the click toggled the check mark
+    }
 }
 
 void PlacementActions::showState() {
@@ -49,6 +106,10 @@ void PlacementActions::showState() {
     mPlacement->setText(QStringLiteral("&Placement… (%1)").arg(describePlacement(options)));
     mPlacement->setCheckable(true);
     mPlacement->setChecked(!options.isOff());
+    const QString file = QFileInfo(mSettings.densityPath).fileName();
+    mDensityAction->setText(mDensity ? QStringLiteral("Density &Map… (%1)").arg(file)
+                                     : QStringLiteral("Density &Map… (none)"));
+    mClearDensity->setEnabled(mDensity != nullptr);
 }
 
 }  // namespace quillow

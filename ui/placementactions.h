@@ -9,6 +9,7 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QMenu;
@@ -16,8 +17,8 @@ class QMenu;
 namespace quillow {
 
 // A window's placement options in its menus: "Options → Placement…", whose text says which
-// options are on, and "View → Preview". Keeps the options (QSettings) and gives them to the
-// window's runs.
+// options are on, "Options → Density Map…" and "View → Preview". Keeps the options
+// (QSettings) and gives them to the window's runs.
 class PlacementActions : public QObject {
     Q_OBJECT
 
@@ -27,16 +28,22 @@ class PlacementActions : public QObject {
     PlacementActions(QWidget& window, QMenu& viewMenu, QMenu& optionsMenu, PlacementScope scope,
                      std::function<Dialogs&()> dialogs, const HeightMap* map = nullptr);
 
-    PlacementOptions options() const { return mSettings.options(mScope); }
+    PlacementOptions options() const;
     const PlacementSettings& settings() const { return mSettings; }
     // Takes `settings` as the dialog's OK would: shown in the menu and kept.
     void setSettings(const PlacementSettings& settings);
 
     QAction* placementAction() const { return mPlacement; }
     QAction* previewAction() const { return mPreview; }
+    QAction* densityAction() const { return mDensityAction; }
+    QAction* clearDensityAction() const { return mClearDensity; }
 
     // Opens the options dialog; OK takes what it holds.
     void editPlacement();
+    // Asks for the density map's image and reads it; a file that does not read changes
+    // nothing, and an empty answer keeps the one there is.
+    void chooseDensityMap();
+    void clearDensityMap();
 
   signals:
     void previewRequested();
@@ -52,6 +59,9 @@ class PlacementActions : public QObject {
     PlacementSettings mSettings;
     QAction* mPlacement = nullptr;
     QAction* mPreview = nullptr;
+    QAction* mDensityAction = nullptr;
+    QAction* mClearDensity = nullptr;
+    std::shared_ptr<const DensityMask> mDensity;
 };
 
 }  // namespace quillow

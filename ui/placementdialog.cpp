@@ -82,6 +82,57 @@ PlacementDialog::PlacementDialog(PlacementScope scope, const PlacementSettings& 
     seedRow->addWidget(newSeed);
     form->addRow(QStringLiteral("S&eed:"), seedRow);
 
+    mSlopeOn = new QCheckBox(QStringLiteral("Only on s&lopes from"));
+    mSlopeOn->setObjectName(QStringLiteral("slopeOn"));
+    mSlopeOn->setChecked(s.slopeOn);
+    mSlopeLow = makeSpinBox("slopeLow", 90, 1, QStringLiteral("°"), s.slopeLow);
+    mSlopeLow->setSpecialValueText(QString());
+    mSlopeHigh = makeSpinBox("slopeHigh", 90, 1, QStringLiteral("°"), s.slopeHigh);
+    mSlopeHigh->setSpecialValueText(QString());
+    auto* slopeRow = new QHBoxLayout;
+    slopeRow->addWidget(mSlopeOn);
+    slopeRow->addWidget(mSlopeLow);
+    slopeRow->addWidget(new QLabel(QStringLiteral("to")));
+    slopeRow->addWidget(mSlopeHigh);
+    form->addRow(QStringLiteral("Slope range:"), slopeRow);
+    mSlopeOn->setToolTip(
+        QStringLiteral("Objects only where the ground's slope lies in this range."));
+
+    mAlign = makeSpinBox("align", 1, 2, QString(), s.align);
+    mAlign->setSingleStep(0.1);
+    mAlign->setToolTip(
+        QStringLiteral("0 stands objects upright, 1 along the ground's slope, between blends."));
+    mAlignMax = makeSpinBox("alignMax", 90, 1, QStringLiteral("°"), s.alignMax);
+    mAlignMax->setSpecialValueText(QString());
+    mAlignMax->setToolTip(QStringLiteral("Never lean an object more than this toward the ground."));
+    auto* alignRow = new QHBoxLayout;
+    alignRow->addWidget(mAlign);
+    alignRow->addWidget(new QLabel(QStringLiteral("at most")));
+    alignRow->addWidget(mAlignMax);
+    form->addRow(QStringLiteral("Stand on the &ground:"), alignRow);
+    if (scope == PlacementScope::Map) {
+        mAlignNote = new QLabel(QStringLiteral(
+            "Standing on the ground turns on Options → Objects Follow the Terrain."));
+        mAlignNote->setObjectName(QStringLiteral("alignNote"));
+        form->addRow(QString(), mAlignNote);
+    }
+
+    mClumpSize = makeSpinBox("clumpSize", 1e9, 2, QString(), s.clumpSize);
+    mClumpSize->setToolTip(QStringLiteral("Gather objects in groves about this wide."));
+    mClumpContrast = makeSpinBox("clumpContrast", 1, 2, QString(), s.clumpContrast);
+    mClumpContrast->setSpecialValueText(QString());
+    mClumpContrast->setSingleStep(0.1);
+    mClumpContrast->setToolTip(QStringLiteral("0: no groves; 1: nothing between them."));
+    auto* clumpRow = new QHBoxLayout;
+    clumpRow->addWidget(mClumpSize);
+    clumpRow->addWidget(new QLabel(QStringLiteral("contrast")));
+    clumpRow->addWidget(mClumpContrast);
+    form->addRow(QStringLiteral("&Clumps:"), clumpRow);
+    connect(mSlopeOn, &QCheckBox::toggled, this, &PlacementDialog::updateGrowth);
+    connect(mAlign, &QDoubleSpinBox::valueChanged, this, &PlacementDialog::updateGrowth);
+    connect(mClumpSize, &QDoubleSpinBox::valueChanged, this, &PlacementDialog::updateGrowth);
+    updateGrowth();
+
     if (scope == PlacementScope::Map) {
         mBandOn = new QCheckBox(QStringLiteral("Only on &heights from"));
         mBandOn->setObjectName(QStringLiteral("bandOn"));
@@ -144,6 +195,13 @@ PlacementSettings PlacementDialog::settings() const {
         s.bandLow = mBandLow->value();
         s.bandHigh = mBandHigh->value();
     }
+    s.slopeOn = mSlopeOn->isChecked();
+    s.slopeLow = mSlopeLow->value();
+    s.slopeHigh = mSlopeHigh->value();
+    s.align = mAlign->value();
+    s.alignMax = mAlignMax->value();
+    s.clumpSize = mClumpSize->value();
+    s.clumpContrast = mClumpContrast->value();
     return s;
 }
 
@@ -169,6 +227,21 @@ void PlacementDialog::allOff() {
     mSpacing->setValue(0);
     mSeed->clear();
     if (mBandOn) mBandOn->setChecked(false);
+    mSlopeOn->setChecked(false);
+    mSlopeLow->setValue(0);
+    mSlopeHigh->setValue(90);
+    mAlign->setValue(0);
+    mAlignMax->setValue(90);
+    mClumpSize->setValue(0);
+    mClumpContrast->setValue(1);
+}
+
+void PlacementDialog::updateGrowth() {
+    mSlopeLow->setEnabled(mSlopeOn->isChecked());
+    mSlopeHigh->setEnabled(mSlopeOn->isChecked());
+    mAlignMax->setEnabled(mAlign->value() > 0);
+    if (mAlignNote) mAlignNote->setVisible(mAlign->value() > 0);
+    mClumpContrast->setEnabled(mClumpSize->value() > 0);
 }
 
 void PlacementDialog::updateBandCount() {

@@ -15,8 +15,9 @@ class QSpinBox;
 
 namespace quillow {
 
-// "Options → Placement…": rotation, tilt, spacing and seed, and on the map window the band
-// of heights with the number of cells in it. Only collects values: `settings()` after
+// "Options → Placement…": rotation, tilt, spacing and seed, the slope range, standing on
+// the ground and groves, and on the map window the band of heights with the number of cells
+// in it. Only collects values: `settings()` after
 // accept. A seed that does not read keeps the dialog open with a message through `dialogs`.
 class PlacementDialog : public QDialog {
     Q_OBJECT
@@ -34,6 +35,7 @@ class PlacementDialog : public QDialog {
     void newSeed();
     void allOff();
     void updateBandCount();
+    void updateGrowth();
 
     PlacementScope mScope;
     Dialogs& mDialogs;
@@ -46,6 +48,14 @@ class PlacementDialog : public QDialog {
     QSpinBox* mBandLow = nullptr;
     QSpinBox* mBandHigh = nullptr;
     QLabel* mBandCells = nullptr;
+    QCheckBox* mSlopeOn = nullptr;
+    QDoubleSpinBox* mSlopeLow = nullptr;
+    QDoubleSpinBox* mSlopeHigh = nullptr;
+    QDoubleSpinBox* mAlign = nullptr;
+    QDoubleSpinBox* mAlignMax = nullptr;
+    QLabel* mAlignNote = nullptr;
+    QDoubleSpinBox* mClumpSize = nullptr;
+    QDoubleSpinBox* mClumpContrast = nullptr;
 };
 
 }  // namespace quillow

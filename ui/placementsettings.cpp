@@ -35,6 +35,11 @@ PlacementOptions PlacementSettings::options(PlacementScope scope) const {
     }
     if (scope == PlacementScope::Map && bandOn)
         o.band = AltitudeBand{static_cast<double>(bandLow), static_cast<double>(bandHigh)};
+    if (slopeOn) o.slope = SlopeRange{slopeLow, slopeHigh};
+    o.align = align;
+    o.alignMax = alignMax;
+    o.clumpSize = clumpSize;
+    o.clumpContrast = clumpContrast;
     return o;
 }
 
@@ -56,6 +61,14 @@ PlacementSettings PlacementSettings::load(PlacementScope scope) {
     s.bandOn = stored.bandOn;
     s.bandLow = stored.bandLow;
     s.bandHigh = stored.bandHigh;
+    s.slopeOn = stored.slopeOn;
+    s.slopeLow = stored.slopeLow;
+    s.slopeHigh = stored.slopeHigh;
+    s.align = stored.align;
+    s.alignMax = stored.alignMax;
+    s.clumpSize = stored.clumpSize;
+    s.clumpContrast = stored.clumpContrast;
+    s.densityPath = toQString(stored.densityPath);
     return s;
 }
 
@@ -69,6 +82,14 @@ void PlacementSettings::save(PlacementScope scope) const {
     settings.setValue(QStringLiteral("bandOn"), bandOn);
     settings.setValue(QStringLiteral("bandLow"), bandLow);
     settings.setValue(QStringLiteral("bandHigh"), bandHigh);
+    settings.setValue(QStringLiteral("slopeOn"), slopeOn);
+    settings.setValue(QStringLiteral("slopeLow"), slopeLow);
+    settings.setValue(QStringLiteral("slopeHigh"), slopeHigh);
+    settings.setValue(QStringLiteral("align"), align);
+    settings.setValue(QStringLiteral("alignMax"), alignMax);
+    settings.setValue(QStringLiteral("clumpSize"), clumpSize);
+    settings.setValue(QStringLiteral("clumpContrast"), clumpContrast);
+    settings.setValue(QStringLiteral("densityPath"), densityPath);
 }
 
 QString describePlacement(const PlacementOptions& o) {
@@ -78,6 +99,19 @@ QString describePlacement(const PlacementOptions& o) {
     if (o.spacing > 0) on << QStringLiteral("spacing %1").arg(number(o.spacing));
     if (o.band)
         on << QStringLiteral("heights %1 to %2").arg(number(o.band->low), number(o.band->high));
+    if (o.slope)
+        on << QStringLiteral("slopes %1° to %2°").arg(number(o.slope->low), number(o.slope->high));
+    if (o.aligns()) {
+        on << (o.alignMax < 90 ? QStringLiteral("align %1 (at most %2°)")
+                                     .arg(number(o.align), number(o.alignMax))
+                               : QStringLiteral("align %1").arg(number(o.align)));
+    }
+    if (o.clumps()) {
+        on << (o.clumpContrast < 1 ? QStringLiteral("clumps %1 (contrast %2)")
+                                         .arg(number(o.clumpSize), number(o.clumpContrast))
+                                   : QStringLiteral("clumps %1").arg(number(o.clumpSize)));
+    }
+    if (o.density) on << QStringLiteral("density map");
     if (o.seed) on << QStringLiteral("seed %1").arg(QString::number(*o.seed));
     return on.isEmpty() ? QStringLiteral("all off") : on.join(QStringLiteral(", "));
 }

@@ -20,6 +20,14 @@ struct PlacementSettings {
     bool bandOn = false;
     int bandLow = 0;
     int bandHigh = 255;
+    bool slopeOn = false;
+    double slopeLow = 0;
+    double slopeHigh = 90;
+    double align = 0;
+    double alignMax = 90;
+    double clumpSize = 0;
+    double clumpContrast = 1;
+    QString densityPath;  // the density map's image: blank for none
 
     // What a run takes; a seed that does not read (only a hand-edited file has one) is none.
     PlacementOptions options(PlacementScope scope) const;
@@ -31,7 +39,8 @@ struct PlacementSettings {
     void save(PlacementScope scope) const;
 };
 
-// What is on, for the menu: "rotation 360°, tilt 5°, spacing 3, seed 42", or "all off".
+// What is on, for the menu: "rotation 360°, tilt 5°, spacing 3, seed 42", or "all off"; the
+// slope range, alignment, groves and density map before the seed.
 QString describePlacement(const PlacementOptions& options);
 
 }  // namespace quillow

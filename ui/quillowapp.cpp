@@ -74,6 +74,11 @@ void QuillowApp::showMapWindow() {
         connect(mForm2.get(), &Form2::mainWindowRequested, this, &QuillowApp::showMainWindow);
         connect(&mForm2->placement(), &PlacementActions::previewRequested, this,
                 &QuillowApp::showPreview);
+        // Standing objects on the ground needs them on the ground: the dialog says so.
+        connect(&mForm2->placement(), &PlacementActions::settingsChanged, this, [this] {
+            if (mForm2->placement().options().aligns())
+                mSceneActions2->followTerrainAction()->setChecked(true);
+        });
         connect(mForm2.get(), &Form2::runShown, this, [this] { noteRun(LastRun::MapText1); });
         // Beside the main window, where the screen has room; the system places it otherwise.
         const QRect main = mForm1->frameGeometry();

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: MIT
+// Where objects may grow: the placement options that keep a candidate off the ground or
+// draw it again (core/placement.h gives the order of the draws), gathered for one run.
+#pragma once
+
+#include "core/clearings.h"
+#include "core/clumpnoise.h"
+#include "core/densitymask.h"
+#include "core/groundslope.h"
+#include "core/placement.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace quillow {
+
+// The ground a run's candidates lie on: the rectangle from (x0, y0) to (x1, y1), over which a
+// field stretches the density map; a map reads it a pixel per cell instead.
+struct GrowthGround {
+    double x0 = 0;
+    double y0 = 0;
+    double x1 = 0;
+    double y1 = 0;
+    bool cells = false;  // a map: the mask's pixel (X, Y) is cell (X, Y)'s
+    double margin = 0;   // how far a written position may lie from its drawn one
+};
+
+class GrowthFilter {
+  public:
+    // With clumps, draws the groves' seed from `random` (one next32 value).
+    GrowthFilter(const PlacementOptions& options, const GrowthGround& ground, RandomSource& random);
+
+    // Whether a candidate at (x, y), in cell (X, Y) on a map, stays: clear of the clearings,
+    // on a slope in the range (`gradient` is asked only with a slope range) and, with a
+    // density, kept by one draw from `random`.
+    template <class Gradient>
+    bool keeps(double x, double y, std::int32_t X, std::int32_t Y, Gradient&& gradient,
+               RandomSource& random) {
+        ++mCandidates;
+        if (!mClearings.isClear(x, y)) return false;
+        if (mSlope) {
+            const double slope = slopeDegrees(gradient());
+            if (!(slope >= mSlope->low && slope <= mSlope->high)) return false;
+        }
+        if (mDensity || mClumps) {
+            const double r = random.nextRandom();
+            if (!(r < chanceAt(x, y, X, Y))) return false;
+        }
+        ++mKept;
+        return true;
+    }
+    // The chance that a candidate there is kept, from 0 to 1.
+    double chanceAt(double x, double y, std::int32_t X, std::int32_t Y) const;
+
+    // The candidates looked at and the ones kept so far.
+    std::int64_t candidates() const { return mCandidates; }
+    std::int64_t kept() const { return mKept; }
+
+  private:
+    GrowthGround mGround;
+    Clearings mClearings;
+    std::optional<SlopeRange> mSlope;
+    const DensityMask* mDensity = nullptr;
+    std::optional<ClumpNoise> mClumps;
+    std::int64_t mCandidates = 0;
+    std::int64_t mKept = 0;
+};
+
+// ConversionError naming the density map when its size is not the map's: a pixel per cell,
+// (maxX + 1) × (maxY + 1).
+void checkDensityForCells(const PlacementOptions& options, std::int64_t columns, std::int64_t rows);
+
+// The flat ground's failure, before any draw, when the slope range leaves out slope 0.
+void checkSlopeOnFlatGround(const PlacementOptions& options);
+
+}  // namespace quillow
