@@ -117,15 +117,14 @@ std::string unreplaceable(const struct stat& status) {
 // ---- Temporary files ----
 
 // A named temporary file is ".<name>.quillow-" and six letters, locked while its save runs;
-// one of that name with no lock was left by a save that was killed.
+// one with no lock was left by a save that was killed.
 constexpr std::string_view kTemporaryMark = ".quillow-";
 constexpr std::size_t kSuffixLength = 6;
 
-bool isTemporaryOf(std::string_view entry, const std::string& name) {
-    const std::size_t prefix = 1 + name.size() + kTemporaryMark.size();
-    return entry.size() == prefix + kSuffixLength && entry.front() == '.' &&
-           entry.substr(1, name.size()) == name &&
-           entry.substr(1 + name.size(), kTemporaryMark.size()) == kTemporaryMark;
+bool isTemporary(std::string_view entry) {
+    const std::size_t tail = kTemporaryMark.size() + kSuffixLength;
+    return entry.size() > 1 + tail && entry.front() == '.' &&
+           entry.substr(entry.size() - tail, kTemporaryMark.size()) == kTemporaryMark;
 }
 
 std::string temporaryName(const std::string& name) {
@@ -138,12 +137,13 @@ std::string temporaryName(const std::string& name) {
     return result;
 }
 
-void removeLeftovers(const std::string& folderPath, const std::string& name) {
+// Every save's leftovers in the folder, not only those of the file saved now.
+void removeLeftovers(const std::string& folderPath) {
     DIR* folder = ::opendir(folderPath.c_str());
     if (folder == nullptr) return;
     const int folderFd = ::dirfd(folder);
     while (const dirent* entry = ::readdir(folder)) {
-        if (!isTemporaryOf(entry->d_name, name)) continue;
+        if (!isTemporary(entry->d_name)) continue;
         const int fd = ::openat(folderFd, entry->d_name,
                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd < 0) continue;
@@ -213,7 +213,7 @@ AtomicFile::AtomicFile(const std::string& path) : mPath(path) {
             fail("Existing file " + mTarget + " is not writable");
     }
 
-    removeLeftovers(mFolder, mName);
+    removeLeftovers(mFolder);
     // A new file gets the mode the umask gives; a replacing one no one else may read until
     // it has the old file's owner and mode.
     const mode_t mode = mExisted ? 0600 : 0666;
@@ -226,17 +226,27 @@ AtomicFile::AtomicFile(const std::string& path) : mPath(path) {
                 const std::string named = inFolder(mFolder, temporaryName(mName));
                 mFd = ::open(named.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW,
                              mode);
-                if (mFd >= 0) {
-                    mTemporary = named;
-                    mPendingSlot = notePending(named);
-                } else if (errno != EEXIST) {
-                    break;
+                if (mFd < 0) {
+                    if (errno != EEXIST) break;
+                    continue;
                 }
+                // Another save cleaning the folder may have taken the file before its lock.
+                struct stat created {};
+                if (::flock(mFd, LOCK_EX | LOCK_NB) != 0 || ::fstat(mFd, &created) != 0 ||
+                    created.st_nlink == 0) {
+                    ::close(mFd);
+                    mFd = -1;
+                    errno = EEXIST;
+                    continue;
+                }
+                mTemporary = named;
+                mPendingSlot = notePending(named);
             }
         }
         if (mFd < 0) failWith(errno);
     }
-    ::flock(mFd, LOCK_EX | LOCK_NB);
+    // Before the file has a name, so that no save cleaning the folder sees it unlocked.
+    if (mUnnamed) ::flock(mFd, LOCK_EX | LOCK_NB);
     if (mExisted) {
         // The user may give a file away only as root, but may give it any group of theirs.
         if ((status.st_uid != ::geteuid() || status.st_gid != ::getegid()) &&

@@ -321,6 +321,23 @@ TEST(Inputs, AFifoOrADeviceIsRefusedAtOnce) {
     EXPECT_EQ(readFile(scene), kScene);
 }
 
+// A link to the program's own standard input names a pipe here: it is refused, and the link
+// stays what it was.
+TEST(Inputs, ALinkToStandardInputThatIsAPipeIsRefusedAndStays) {
+    TemporaryFolder folder;
+    const auto link = folder / "link.an8";
+    fs::create_symlink("/proc/self/fd/0", link);
+    const auto result =
+        testing::runShell("echo x | '" + std::string(QUILLOW_PROGRAM) + "' insert '" +
+                              link.string() + "' '" + records(folder) + "' --scene scene01",
+                          folder);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "quillow: Cannot read the scene file " + quoted(link.string()) +
+                              ": it is a named pipe (FIFO), not a regular file.\n");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), "/proc/self/fd/0");
+}
+
 // ---- Two edits of one file at once ----
 
 const std::string kProgram = QUILLOW_PROGRAM;

@@ -179,12 +179,13 @@ TEST(AtomicFileWriter, AReplacedFileKeepsItsOwnerAndGroup) {
 }
 
 // A save killed after its file got a name, before that name replaced the old file, leaves
-// the whole new file beside the old one. The next save to that path removes it; a save in
-// progress (its file locked) and the user's own files stay.
+// the whole new file beside the old one. The next save into that folder removes it, also one
+// another file's save left; a save in progress (its file locked) and the user's own files
+// stay.
 TEST(AtomicFileWriter, TheNextSaveRemovesWhatAKilledSaveLeft) {
     TemporaryDir dir;
     for (const char* name : {".scene.txt.quillow-Ab12Cd", ".scene.txt.quillow-InUse1",
-                             ".other.txt.quillow-Ab12Cd", "scene.txt.Ab12Cd"})
+                             ".other.txt.quillow-Ab12Cd", "scene.txt.Ab12Cd", ".quillow-Ab12Cd"})
         writeOld(dir.filePath(name), "\"left\"\r\n");
     const int inUse =
         ::open(dir.filePath(".scene.txt.quillow-InUse1").c_str(), O_RDONLY | O_CLOEXEC);
@@ -194,9 +195,8 @@ TEST(AtomicFileWriter, TheNextSaveRemovesWhatAKilledSaveLeft) {
     writer.writeFile(dir.filePath("scene.txt"), "new");
     ::close(inUse);
     EXPECT_EQ(contents(dir.filePath("scene.txt")), "new");
-    EXPECT_EQ(entriesOf(dir.path()),
-              (Names{".other.txt.quillow-Ab12Cd", ".scene.txt.quillow-InUse1", "scene.txt",
-                     "scene.txt.Ab12Cd"}));
+    EXPECT_EQ(entriesOf(dir.path()), (Names{".quillow-Ab12Cd", ".scene.txt.quillow-InUse1",
+                                            "scene.txt", "scene.txt.Ab12Cd"}));
 }
 
 // Streamed: nothing is at the name until commit(), and a file given up leaves nothing.

@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: MIT
+#include "core/fileinput.h"
+
+#include "core/failure.h"
+#include "support/expectfailure.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace quillow {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Folder {
+  public:
+    Folder() {
+        std::string pattern = (fs::temp_directory_path() / "quillow-fileinput-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
+        mPath = pattern;
+    }
+    ~Folder() {
+        std::error_code ignored;
+        fs::remove_all(mPath, ignored);
+    }
+    std::string operator/(const std::string& name) const { return mPath + "/" + name; }
+    std::string write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(*this / name, std::ios::binary) << bytes;
+        return *this / name;
+    }
+
+  private:
+    std::string mPath;
+};
+
+// What is no regular file is answered at once, before a byte is read: a FIFO without a
+// writer and an endless device would otherwise block or read until memory runs out.
+TEST(ReadInputFile, ReadsARegularFileAndRefusesTheRestAtOnce) {
+    const Folder folder;
+    const std::string file = folder.write("scene.an8", "scene { }\n");
+    const InputFile read = readInputFile(file, "The scene");
+    EXPECT_EQ(read.bytes, "scene { }\n");
+    EXPECT_EQ(read.stamp.size, 10);
+    ::symlink("scene.an8", (folder / "link").c_str());
+    EXPECT_EQ(readInputFile(folder / "link", "The scene").bytes, "scene { }\n");
+
+    ::mkfifo((folder / "pipe").c_str(), 0644);
+    fs::create_directory(folder / "sub");
+    struct Row {
+        std::string path;
+        std::string reason;
+    };
+    std::vector<Row> rows = {
+        {folder / "pipe", "it is a named pipe (FIFO), not a regular file"},
+        {folder / "sub", "it is a folder"},
+        {folder / "missing", "No such file or directory"},
+    };
+    // /dev/zero's node, made here: no test touches the system's own.
+    if (::geteuid() == 0 && ::mknod((folder / "zero").c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0)
+        rows.push_back({folder / "zero", "it is a character device, not a regular file"});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        EXPECT_THROW_MSG(readInputFile(row.path, "The scene"), IoError,
+                         "The scene cannot be read: " + row.reason + ".");
+    }
+}
+
+// A change is told by the file's identity, size and time, and where those stay the same, by
+// its bytes.
+TEST(FileStillHolds, TellsEveryKindOfChange) {
+    const struct {
+        const char* name;
+        std::function<void(const std::string& path)> change;
+        bool holds;
+    } rows[] = {
+        {"unchanged", [](const std::string&) {}, true},
+        {"appended", [](const std::string& p) { std::ofstream(p, std::ios::app) << "more"; },
+         false},
+        {"rewritten at the same size and time",
+         [](const std::string& p) {
+             struct stat before {};
+             ::stat(p.c_str(), &before);
+             std::ofstream(p, std::ios::binary | std::ios::trunc) << "scene { X }\n";
+             const struct timespec times[2] = {before.st_atim, before.st_mtim};
+             ::utimensat(AT_FDCWD, p.c_str(), times, 0);
+         },
+         false},
+        {"replaced by another file of the same bytes",
+         [](const std::string& p) {
+             std::ofstream(p + ".new", std::ios::binary) << "scene { }\n";
+             std::rename((p + ".new").c_str(), p.c_str());
+         },
+         false},
+        {"removed", [](const std::string& p) { std::remove(p.c_str()); }, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Folder folder;
+        const std::string path = folder.write("scene.an8", "scene { }\n");
+        const InputFile read = readInputFile(path, "The scene");
+        row.change(path);
+        EXPECT_EQ(fileStillHolds(path, -1, read.stamp, read.bytes), row.holds);
+    }
+}
+
+TEST(SameFile, IsTheSameDeviceAndInodeThroughLinks) {
+    const Folder folder;
+    const std::string a = folder.write("a", "x");
+    const std::string b = folder.write("b", "x");
+    ::symlink("a", (folder / "link").c_str());
+    ::link(a.c_str(), (folder / "hard").c_str());
+    EXPECT_TRUE(sameFile(a, a));
+    EXPECT_TRUE(sameFile(a, folder / "link"));
+    EXPECT_TRUE(sameFile(folder / "hard", a));
+    EXPECT_FALSE(sameFile(a, b));
+    EXPECT_FALSE(sameFile(a, folder / "missing"));
+}
+
+}  // namespace
+}  // namespace quillow
