@@ -28,6 +28,7 @@
 #include "scene/terrain.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string_view>
 
 namespace quillow::cli {
@@ -113,7 +114,21 @@ std::optional<SpeciesTable> speciesOf(const RecordFlags& flags) {
             "\"scale\").");
     const std::string what =
         "The species table " + quoteForMessage(*flags.species, kShownPathCharacters);
-    return readSpeciesTable(readInputFile(*flags.species, what).bytes, *flags.species);
+    SpeciesTable table =
+        readSpeciesTable(readInputFile(*flags.species, what).bytes, *flags.species);
+    // A mask named in the table lies beside it, as the paths of a project file do.
+    const std::filesystem::path folder = std::filesystem::path(*flags.species).parent_path();
+    for (Species& row : table.rows) {
+        if (!row.density) continue;
+        if (*row.density == kPaintedDensity)
+            throw UsageError("The species " + quoteForMessage(row.name) +
+                             " grows on the painted density layer, which only the map window "
+                             "has; give it an image file.");
+        const std::filesystem::path image = folder / *row.density;
+        row.densityMask = std::make_shared<const DensityMask>(
+            inField(row.name, [&] { return importDensityMask(image.string()); }));
+    }
+    return table;
 }
 
 // The names given, in order, are the list: the first as "Change Object01" puts it, the

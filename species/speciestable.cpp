@@ -260,6 +260,17 @@ SpeciesTable speciesTableFor(std::span<const std::string> names) {
     return table;
 }
 
+PlacementOptions optionsFor(const Species& species, const PlacementOptions& run) {
+    PlacementOptions own = run;
+    if (species.slope) own.slope = SlopeRange{species.slope->low, species.slope->high};
+    if (species.densityMask) own.density = species.densityMask;
+    if (species.clumps) {
+        own.clumpSize = species.clumps->size;
+        own.clumpContrast = species.clumps->contrast;
+    }
+    return own;
+}
+
 SpeciesPicker::SpeciesPicker(const SpeciesTable& table) {
     double total = 0;
     for (const Species& s : table.rows) total += s.weight;
