@@ -384,9 +384,11 @@ void runMap(const MapFlags& flags, const Console& console) {
     inputs.castShadows = flags.record.cast;
     inputs.receiveShadows = flags.record.receive;
     const ObjectNameList names = nameList(flags.record);
+    const std::optional<SpeciesTable> species = speciesOf(flags.record);
 
     const PlacementOptions placement = placementOf(flags.placement);
-    if (!placement.spaces() && !placement.filters() && flags.placement.keepPartial)
+    const bool keepsRoom = placement.spaces() || placement.filters() || species;
+    if (!keepsRoom && flags.placement.keepPartial)
         throw UsageError("--keep-partial is only read with --spacing.");
     if (placement.aligns() && !flags.followTerrain)
         *console.err << "quillow: --align stands the objects on the terrain's triangles, so "
@@ -397,6 +399,7 @@ void runMap(const MapFlags& flags, const Console& console) {
     MapGenerator generator(inputs, dialogs, map, names, random);
     generator.setPlacement(placement);
     generator.setFollowTerrain(flags.followTerrain);
+    generator.setSpecies(species ? &*species : nullptr);
     const SceneText run = generator.run();
     if (generator.cancelled()) dialogs.refuseShortfall();
     const std::unique_ptr<Output> out = openOutput(flags.output.path, console.out);

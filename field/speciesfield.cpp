@@ -96,14 +96,4 @@ PlacedFieldRecords drawSpeciesFieldRecords(const FieldSettings& s, std::int64_t 
     return placed;
 }
 
-std::string speciesShortfall(std::int64_t placed, std::int64_t wanted, std::string_view ground) {
-    return "Only " + std::to_string(placed) + " of " + std::to_string(wanted) +
-           " objects find room on " + std::string(ground) + ".";
-}
-
-std::string speciesQuestion(std::int64_t placed, std::int64_t wanted, std::string_view ground) {
-    return speciesShortfall(placed, wanted, ground) + " Keep the " + std::to_string(placed) +
-           " that fit? No cancels the run.";
-}
-
 }  // namespace quillow

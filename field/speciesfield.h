@@ -31,8 +31,4 @@ PlacedFieldRecords drawSpeciesFieldRecords(const FieldSettings& settings, std::i
 // Whether any species keeps a room: then a full field can leave a run short.
 bool speciesKeepRoom(const SpeciesTable& table, const PlacementOptions& options);
 
-// `Only 812 of 1001 objects find room on a 500 × 500 field.` and its question.
-std::string speciesShortfall(std::int64_t placed, std::int64_t wanted, std::string_view ground);
-std::string speciesQuestion(std::int64_t placed, std::int64_t wanted, std::string_view ground);
-
 }  // namespace quillow

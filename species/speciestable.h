@@ -72,7 +72,8 @@ struct Species {
 
 inline constexpr std::string_view kPaintedDensity = "painted";
 inline constexpr std::int64_t kSpeciesTableVersion = 1;
-inline constexpr std::size_t kMaxSpecies = 256;
+// A map run keeps a record's species in a byte, beside the mark of the literal name.
+inline constexpr std::size_t kMaxSpecies = 255;
 
 struct SpeciesTable {
     std::vector<Species> rows;
@@ -90,6 +91,11 @@ SpeciesTable speciesTableFor(std::span<const std::string> names);
 // The run's options as `species` grows under them: its own slope range, density and clumps
 // in place of the run's; the run's clearings, paths, rotation and the rest for every species.
 PlacementOptions optionsFor(const Species& species, const PlacementOptions& run);
+
+// `Only 812 of 1001 objects find room on a 500 × 500 field.` and its question, for a run
+// whose species' rooms left too little ground.
+std::string speciesShortfall(std::int64_t placed, std::int64_t wanted, std::string_view ground);
+std::string speciesQuestion(std::int64_t placed, std::int64_t wanted, std::string_view ground);
 
 // Picks a row by weight: shares are exactly weight / total in expectation. One row takes no
 // draw, so a one-row table draws as a one-name run does.
