@@ -28,6 +28,7 @@
 #include "scene/terrain.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string_view>
 
 namespace quillow::cli {
@@ -113,7 +114,21 @@ std::optional<SpeciesTable> speciesOf(const RecordFlags& flags) {
             "\"scale\").");
     const std::string what =
         "The species table " + quoteForMessage(*flags.species, kShownPathCharacters);
-    return readSpeciesTable(readInputFile(*flags.species, what).bytes, *flags.species);
+    SpeciesTable table =
+        readSpeciesTable(readInputFile(*flags.species, what).bytes, *flags.species);
+    // A mask named in the table lies beside it, as the paths of a project file do.
+    const std::filesystem::path folder = std::filesystem::path(*flags.species).parent_path();
+    for (Species& row : table.rows) {
+        if (!row.density) continue;
+        if (*row.density == kPaintedDensity)
+            throw UsageError("The species " + quoteForMessage(row.name) +
+                             " grows on the painted density layer, which only the map window "
+                             "has; give it an image file.");
+        const std::filesystem::path image = folder / *row.density;
+        row.densityMask = std::make_shared<const DensityMask>(
+            inField(row.name, [&] { return importDensityMask(image.string()); }));
+    }
+    return table;
 }
 
 // The names given, in order, are the list: the first as "Change Object01" puts it, the
@@ -369,9 +384,11 @@ void runMap(const MapFlags& flags, const Console& console) {
     inputs.castShadows = flags.record.cast;
     inputs.receiveShadows = flags.record.receive;
     const ObjectNameList names = nameList(flags.record);
+    const std::optional<SpeciesTable> species = speciesOf(flags.record);
 
     const PlacementOptions placement = placementOf(flags.placement);
-    if (!placement.spaces() && !placement.filters() && flags.placement.keepPartial)
+    const bool keepsRoom = placement.spaces() || placement.filters() || species;
+    if (!keepsRoom && flags.placement.keepPartial)
         throw UsageError("--keep-partial is only read with --spacing.");
     if (placement.aligns() && !flags.followTerrain)
         *console.err << "quillow: --align stands the objects on the terrain's triangles, so "
@@ -382,6 +399,7 @@ void runMap(const MapFlags& flags, const Console& console) {
     MapGenerator generator(inputs, dialogs, map, names, random);
     generator.setPlacement(placement);
     generator.setFollowTerrain(flags.followTerrain);
+    generator.setSpecies(species ? &*species : nullptr);
     const SceneText run = generator.run();
     if (generator.cancelled()) dialogs.refuseShortfall();
     const std::unique_ptr<Output> out = openOutput(flags.output.path, console.out);

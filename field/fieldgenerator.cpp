@@ -459,7 +459,7 @@ FieldOutput FieldGenerator::run() {
                     records = kept;
                 }
                 scene = writeFieldText(placed.records, settings.castShadow, settings.receiveShadows,
-                                       placed.orientations, mPlacement);
+                                       placed.orientations, mPlacement, placed.grounds);
             } else if (!mPlacement.placesEach()) {
                 scene =
                     drawAndWriteFieldText(settings, count.records, mNames, random, 0, mPlacement);

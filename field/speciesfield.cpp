@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "field/speciesfield.h"
 
+#include "core/failure.h"
+#include "core/growthfilter.h"
 #include "core/radiusgrid.h"
 
 #include <algorithm>
@@ -42,6 +44,25 @@ PlacedFieldRecords drawSpeciesFieldRecords(const FieldSettings& s, std::int64_t 
     if (largest > 0)
         grid.emplace(-s.fieldX / 2, -s.fieldY / 2, s.fieldX / 2, s.fieldY / 2, largest, wanted);
 
+    // Each species grows under its own rules; a filter with groves draws their seed, in the
+    // table's order, before the first record.
+    const bool onSurface = s.useZPlane && s.altitudeCreation && s.surface != AltitudeSurface::None;
+    std::vector<std::optional<GrowthFilter>> growth(table.rows.size());
+    for (std::size_t i = 0; i < table.rows.size(); ++i) {
+        const PlacementOptions own = optionsFor(table.rows[i], options);
+        inField(table.rows[i].name, [&] { checkPlacement(own); });
+        if (!onSurface) inField(table.rows[i].name, [&] { checkSlopeOnFlatGround(own); });
+        if (own.filters())
+            growth[i].emplace(own,
+                              GrowthGround{-s.fieldX / 2, -s.fieldY / 2, s.fieldX / 2, s.fieldY / 2,
+                                           false, margin},
+                              random);
+    }
+    const auto gradientAt = [&](double px, double py) {
+        return onSurface ? surfaceGradient(s.surface, px, py, s.divisor, s.zSize)
+                         : GroundGradient{};
+    };
+    if (options.aligns()) placed.grounds.reserve(wanted);
     const SpeciesPicker picker(table);
     const auto groundIn = [&](const AltitudeBand& band, double x, double y) {
         const double ground =
@@ -58,26 +79,21 @@ PlacedFieldRecords drawSpeciesFieldRecords(const FieldSettings& s, std::int64_t 
         for (int tries = 0; tries < kSpacingTries && !fits; ++tries) {
             r.x = static_cast<double>(random.nextRandom()) * s.fieldX - s.fieldX / 2;
             r.y = static_cast<double>(random.nextRandom()) * s.fieldY - s.fieldY / 2;
-            fits = (!species.altitude || groundIn(*species.altitude, r.x, r.y)) &&
-                   (!grid || grid->isClear(r.x, r.y, rooms[i]));
+            fits =
+                (!species.altitude || groundIn(*species.altitude, r.x, r.y)) &&
+                (!growth[i] || growth[i]->keeps(
+                                   r.x, r.y, 0, 0, [&] { return gradientAt(r.x, r.y); }, random)) &&
+                (!grid || grid->isClear(r.x, r.y, rooms[i]));
+            ++placed.candidates;
         }
         if (!fits) break;  // the field holds no more of this species
         if (grid) grid->add(r.x, r.y, rooms[i]);
         drawFieldRecordAfterPosition(r, sizes[i], k, random);
         placed.records.push_back(r);
         if (options.orients()) placed.orientations.push_back(drawOrientationDraws(options, random));
+        if (options.aligns()) placed.grounds.push_back(gradientAt(r.x, r.y));
     }
     return placed;
-}
-
-std::string speciesShortfall(std::int64_t placed, std::int64_t wanted, std::string_view ground) {
-    return "Only " + std::to_string(placed) + " of " + std::to_string(wanted) +
-           " objects find room on " + std::string(ground) + ".";
-}
-
-std::string speciesQuestion(std::int64_t placed, std::int64_t wanted, std::string_view ground) {
-    return speciesShortfall(placed, wanted, ground) + " Keep the " + std::to_string(placed) +
-           " that fit? No cancels the run.";
 }
 
 }  // namespace quillow

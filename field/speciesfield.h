@@ -3,7 +3,10 @@
 
 // A field run of several species. Per record, in order on one thread:
 //   the species by weight (no draw with one species), then x and y, drawn again while the
-//   point breaks that species' rules or stands within the room of an object already placed
+//   ground's height lies outside the species' band, then while the point breaks its growth
+//   rules (clearings, slope, density and groves, as core/placement.h orders them, with the
+//   species' own slope, density and clumps in place of the run's), or stands within the
+//   room of an object already placed
 //   (kSpacingTries pairs at most, after which the drawing stops: the field is full), then
 //   the random altitude and the scale from the species' sizes, then the orientation draws.
 // A species' room is the larger of its radius and the run's spacing; two objects keep the
@@ -27,9 +30,5 @@ PlacedFieldRecords drawSpeciesFieldRecords(const FieldSettings& settings, std::i
 
 // Whether any species keeps a room: then a full field can leave a run short.
 bool speciesKeepRoom(const SpeciesTable& table, const PlacementOptions& options);
-
-// `Only 812 of 1001 objects find room on a 500 × 500 field.` and its question.
-std::string speciesShortfall(std::int64_t placed, std::int64_t wanted, std::string_view ground);
-std::string speciesQuestion(std::int64_t placed, std::int64_t wanted, std::string_view ground);
 
 }  // namespace quillow

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const ConversionError&) {
         return 0;
     }
-    check(!table.rows.empty() && table.rows.size() <= kMaxSpecies, "a table has 1 to 256 rows",
+    check(!table.rows.empty() && table.rows.size() <= kMaxSpecies, "a table has 1 to 255 rows",
           text);
     const std::string written = writeSpeciesTable(table);
     check(readSpeciesTable(written, "again.json") == table, "a written table reads back the same",

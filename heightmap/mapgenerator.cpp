@@ -7,6 +7,7 @@
 #include "core/parallelwriter.h"
 #include "core/prefault.h"
 #include "core/growthfilter.h"
+#include "core/radiusgrid.h"
 #include "core/spacinggrid.h"
 #include "core/parallel/team.h"
 #include "heightmap/altitudeband.h"
@@ -557,10 +558,70 @@ MapDraws drawMapRecords(const MapInputs& inputs, const HeightMap& map, std::int1
     return drawMapRecordsOnThreads(inputs, map, m, names, random, 0, progress);
 }
 
+namespace {
+
+// A species run's kinds on the map: the pick by weight, each kind's band and growth rules,
+// and the rooms they keep from each other. Without a table: no draw, nothing kept off.
+class SpeciesGrowth {
+  public:
+    SpeciesGrowth() = default;
+    SpeciesGrowth(const SpeciesTable& table, const PlacementOptions& options, const HeightMap& map,
+                  std::int32_t lastX, std::int32_t lastY, const GrowthGround& ground,
+                  std::size_t capacity, RandomSource& random)
+        : mPicker(table) {
+        double largest = 0;
+        for (const Species& kind : table.rows) {
+            std::optional<AltitudeBand> band = kind.altitude ? kind.altitude : options.band;
+            // A band outside every cell the draws reach would draw for ever.
+            if (band && !anyCellInBand(map, *band, lastX, lastY))
+                throw IndexError(fieldPrefix(kind.name) + emptyBandMessage(*band));
+            mBands.push_back(band);
+            const PlacementOptions own = optionsFor(kind, options);
+            inField(kind.name, [&] {
+                checkPlacement(own);
+                checkDensityForCells(own, std::int64_t{map.maxX()} + 1,
+                                     std::int64_t{map.maxY()} + 1);
+            });
+            mGrowth.emplace_back();
+            if (own.filters()) mGrowth.back().emplace(own, ground, random);
+            const double room = std::max(kind.radius, options.spacing);
+            mRooms.push_back(room > 0 ? room + ground.margin : 0);
+            largest = std::max(largest, mRooms.back());
+        }
+        if (largest > 0) mGrid.emplace(0, 0, lastX + 1.0, lastY + 1.0, largest, capacity);
+    }
+
+    std::size_t pick(RandomSource& random) const { return mPicker ? mPicker->pick(random) : 0; }
+    // Before the map is known (no grid: the first draw fails), no band and no rules.
+    const std::optional<AltitudeBand>& band(std::size_t kind) const {
+        static const std::optional<AltitudeBand> kNone;
+        return kind < mBands.size() ? mBands[kind] : kNone;
+    }
+    GrowthFilter* growth(std::size_t kind) {
+        return kind < mGrowth.size() && mGrowth[kind] ? &*mGrowth[kind] : nullptr;
+    }
+    bool isClear(std::size_t kind, double x, double y) const {
+        return !mGrid || mGrid->isClear(x, y, mRooms[kind]);
+    }
+    void add(std::size_t kind, double x, double y) {
+        if (mGrid) mGrid->add(x, y, mRooms[kind]);
+    }
+
+  private:
+    std::optional<SpeciesPicker> mPicker;
+    std::vector<std::optional<AltitudeBand>> mBands;
+    std::vector<std::optional<GrowthFilter>> mGrowth;
+    std::vector<double> mRooms;
+    std::optional<RadiusGrid> mGrid;
+};
+
+}  // namespace
+
 MapDraws drawPlacedMapRecords(const MapInputs& inputs, const HeightMap& map, std::int16_t m,
                               const ObjectNameList& names, RandomSource& random,
-                              const PlacementOptions& options, const Progress& progress) {
-    if (!options.spaces() && !options.orients() && !options.band && !options.filters())
+                              const PlacementOptions& options, const Progress& progress,
+                              const SpeciesTable* species) {
+    if (!options.spaces() && !options.orients() && !options.band && !options.filters() && !species)
         return drawMapRecords(inputs, map, m, names, random, progress);
     if (map.hasGrid())
         checkDensityForCells(options, std::int64_t{map.maxX()} + 1, std::int64_t{map.maxY()} + 1);
@@ -574,6 +635,7 @@ MapDraws drawPlacedMapRecords(const MapInputs& inputs, const HeightMap& map, std
     auto& draws = result.records;
     std::optional<SpacingGrid> grid;
     std::optional<GrowthFilter> growth;
+    SpeciesGrowth kinds;
     std::int64_t n = 0;
     std::int64_t shown = -1;  // the last hundred reached
     drawShowingProgress(progress, n, shown, [&] {
@@ -606,45 +668,54 @@ MapDraws drawPlacedMapRecords(const MapInputs& inputs, const HeightMap& map, std
                                      options.spacing + 4 * largest * 5e-7, records);
                     }
                 }
-                if (options.filters()) {
-                    const double largest = std::max(map.maxX(), map.maxY()) + 1.0;
-                    growth.emplace(options,
-                                   GrowthGround{0, 0, map.maxX() + 1.0, map.maxY() + 1.0, true,
-                                                4 * largest * 5e-7},
-                                   random);
+                const double largest = std::max(map.maxX(), map.maxY()) + 1.0;
+                const GrowthGround ground{
+                    0, 0, map.maxX() + 1.0, map.maxY() + 1.0, true, 4 * largest * 5e-7};
+                if (species) {
+                    if (map.hasGrid() && lastX >= 0 && lastY >= 0)
+                        kinds = SpeciesGrowth(*species, options, map, lastX, lastY, ground, records,
+                                              random);
+                } else if (options.filters()) {
+                    growth.emplace(options, ground, random);
                 }
             }
 
             MapDraw draw;
             bool clear = false;
+            const std::size_t kind = kinds.pick(random);
+            const std::optional<AltitudeBand>& band = species ? kinds.band(kind) : options.band;
+            GrowthFilter* const keeps = species ? kinds.growth(kind) : growth ? &*growth : nullptr;
             for (int tries = 0; tries < kSpacingTries && !clear; ++tries) {
                 std::int16_t X = 0;
                 std::int16_t Y = 0;
                 do {
                     X = drawIndex(fieldX, map, random, map.maxX(), true);
                     Y = drawIndex(fieldY, map, random, map.maxY(), false);
-                } while (options.band && !inBand(*options.band, map.heightAt(X, Y)));
+                } while (band && !inBand(*band, map.heightAt(X, Y)));
                 draw.name =
-                    inputs.multipleObjects
+                    species ? static_cast<std::uint8_t>(kind)
+                    : inputs.multipleObjects
                         ? static_cast<std::uint8_t>(&names.pickName(random) - names.names().data())
                         : MapDraw::kLiteralName;
                 draw.X = X;
                 draw.Y = Y;
                 draw.x = static_cast<float>(X + static_cast<double>(random.nextRandom()));
                 draw.y = static_cast<float>(Y + static_cast<double>(random.nextRandom()));
-                clear = (!growth ||
-                         growth->keeps(
+                clear = (!keeps ||
+                         keeps->keeps(
                              draw.x, draw.y, X, Y,
                              [&] { return mapTerrainGradient(map, m, draw.x, draw.y); }, random)) &&
-                        (!grid || grid->isClear(draw.x, draw.y));
+                        (!grid || grid->isClear(draw.x, draw.y)) &&
+                        kinds.isClear(kind, draw.x, draw.y);
                 ++result.candidates;
             }
             if (!clear) break;  // the map holds no more
             if (grid) grid->add(draw.x, draw.y);
+            kinds.add(kind, draw.x, draw.y);
             draw.altitude = altitudeOf(map, draw.X, draw.Y, m);
             const double r = random.nextRandom();
-            const double high = highSize.read();
-            const double low = lowSize.read();
+            const double high = species ? species->rows[kind].highSize : highSize.read();
+            const double low = species ? species->rows[kind].lowSize : lowSize.read();
             draw.scale = r * high + low;
             if (!std::isfinite(draw.scale))
                 inField(MapInputs::kHighSizeLabel, [&] { return roundDigits(draw.scale, 13); });
@@ -663,6 +734,14 @@ SceneText writeMapText(const MapDraws& draws, const HeightMap& map, std::int16_t
                        const ObjectNameList& names, bool castShadows, bool receiveShadows,
                        const MemoryBudget& budget, const PlacementOptions& options,
                        bool followTerrain) {
+    return writeMapText(draws, map, m, names.names(), castShadows, receiveShadows, budget, options,
+                        followTerrain);
+}
+
+SceneText writeMapText(const MapDraws& draws, const HeightMap& map, std::int16_t m,
+                       std::span<const std::string> names, bool castShadows, bool receiveShadows,
+                       const MemoryBudget& budget, const PlacementOptions& options,
+                       bool followTerrain) {
     const auto& records = draws.records;
     if (records.empty()) return {};
     const std::string_view literalName = "object01";
@@ -673,7 +752,7 @@ SceneText writeMapText(const MapDraws& draws, const HeightMap& map, std::int16_t
         const MapDraw& d = records[k];
         const std::int16_t altitude = d.altitude;
         const std::string_view name =
-            d.name == MapDraw::kLiteralName ? literalName : std::string_view(names.names()[d.name]);
+            d.name == MapDraw::kLiteralName ? literalName : std::string_view(names[d.name]);
         std::optional<Orientation> orientation;
         if (!turned.empty()) orientation = turned[k];
         if (followTerrain || options.aligns()) {
@@ -720,10 +799,18 @@ SceneText MapGenerator::run(const Progress& progress) {
     const std::int16_t m = askMultiplier(mDialogs);
     // Taken once, before the records: the text's expected size is checked against it.
     const MemoryBudget budget = MemoryBudget::freeNow();
-    const MapDraws draws =
-        drawPlacedMapRecords(mInputs, mMap, m, mNames, runRandom.source(), mPlacement, progress);
+    const MapDraws draws = drawPlacedMapRecords(mInputs, mMap, m, mNames, runRandom.source(),
+                                                mPlacement, progress, mSpecies);
     const auto kept = static_cast<std::int64_t>(draws.records.size());
-    if ((mPlacement.spaces() || mPlacement.filters()) && kept < draws.wanted) {
+    if (mSpecies && kept < draws.wanted) {
+        const std::string ground = std::to_string(std::int64_t{mMap.maxX()} + 1) + " × " +
+                                   std::to_string(std::int64_t{mMap.maxY()} + 1) +
+                                   " cells of the height map";
+        if (!mDialogs.askYesNo(speciesQuestion(kept, draws.wanted, ground))) {
+            mCancelled = true;
+            return {};
+        }
+    } else if ((mPlacement.spaces() || mPlacement.filters()) && kept < draws.wanted) {
         const std::string ground = std::to_string(std::int64_t{mMap.maxX()} + 1) + " × " +
                                    std::to_string(std::int64_t{mMap.maxY()} + 1) +
                                    " cells of the height map";
@@ -733,6 +820,12 @@ SceneText MapGenerator::run(const Progress& progress) {
         }
     }
     // Standing on the ground needs the ground under it: alignment follows the terrain.
+    if (mSpecies) {
+        std::vector<std::string> names;
+        for (const Species& kind : mSpecies->rows) names.push_back(kind.name);
+        return writeMapText(draws, mMap, m, names, mInputs.castShadows, mInputs.receiveShadows,
+                            budget, mPlacement, mFollowTerrain || mPlacement.aligns());
+    }
     return writeMapText(draws, mMap, m, mNames, mInputs.castShadows, mInputs.receiveShadows, budget,
                         mPlacement, mFollowTerrain || mPlacement.aligns());
 }

@@ -20,6 +20,7 @@
 #include "core/placement.h"
 #include "core/progress.h"
 #include "core/randomsource.h"
+#include "species/speciestable.h"
 #include "core/scenetext.h"
 #include "core/uninitialized.h"
 #include "heightmap/heightmap.h"
@@ -106,10 +107,15 @@ MapDraws drawMapRecordsOnThreads(const MapInputs& inputs, const HeightMap& map,
 // spacing, in the order core/placement.h gives; the slope is that of the terrain's triangle
 // under (x, y) at `multiplier`, the density map's pixel that of the cell. Without spacing,
 // band, orientation or those options it is drawMapRecords.
+// With `species` (species/speciestable.h), each record first draws its species by weight (no
+// draw with one species) in place of the name pick; the cell is drawn again while its height
+// lies outside that species' band (else the run's), the candidate kept by its own growth
+// rules, at the larger of two species' rooms apart (each room the larger of its radius and
+// the spacing), with its own sizes.
 MapDraws drawPlacedMapRecords(const MapInputs& inputs, const HeightMap& map,
                               std::int16_t multiplier, const ObjectNameList& names,
                               RandomSource& random, const PlacementOptions& options,
-                              const Progress& progress = {});
+                              const Progress& progress = {}, const SpeciesTable* species = nullptr);
 
 // The records' text. TooLargeError when it would leave too little of `budget` for a window
 // to show it. Orientation draws, when the draws have them, are written as `options` turns them.
@@ -118,6 +124,11 @@ MapDraws drawPlacedMapRecords(const MapInputs& inputs, const HeightMap& map,
 // align stand each object on that terrain's triangle there (and follow the terrain).
 SceneText writeMapText(const MapDraws& draws, const HeightMap& map, std::int16_t multiplier,
                        const ObjectNameList& names, bool castShadows, bool receiveShadows,
+                       const MemoryBudget& budget, const PlacementOptions& options = {},
+                       bool followTerrain = false);
+// The same with the records' names given by slot: the species' names of a species run.
+SceneText writeMapText(const MapDraws& draws, const HeightMap& map, std::int16_t multiplier,
+                       std::span<const std::string> names, bool castShadows, bool receiveShadows,
                        const MemoryBudget& budget, const PlacementOptions& options = {},
                        bool followTerrain = false);
 
@@ -142,6 +153,8 @@ class MapGenerator {
     // "Objects Follow the Terrain": every object stands on the exported terrain's surface at
     // its exact position, not on its cell's step. Off by default.
     void setFollowTerrain(bool on) { mFollowTerrain = on; }
+    // Several kinds of object in place of the name list; the table must outlive the run.
+    void setSpecies(const SpeciesTable* table) { mSpecies = table; }
     // A spacing that left the map too small asks to keep what fits; No cancels the run, which
     // then gives no text and leaves this set.
     bool cancelled() const { return mCancelled; }
@@ -157,6 +170,7 @@ class MapGenerator {
     PlacementOptions mPlacement;
     bool mFollowTerrain = false;
     bool mCancelled = false;
+    const SpeciesTable* mSpecies = nullptr;
 };
 
 }  // namespace quillow

@@ -215,7 +215,7 @@ SpeciesTable readSpeciesTable(std::string_view text, std::string_view source) {
         if (key != "species")
             place.fail(key, nullptr, "is not a key of the table (version, species)");
         if (!value.is_array()) place.fail("species", &value, "must be a list of rows, [...]");
-        if (value.size() > kMaxSpecies) place.fail("species", nullptr, "has more than 256 rows");
+        if (value.size() > kMaxSpecies) place.fail("species", nullptr, "has more than 255 rows");
         for (std::size_t i = 0; i < value.size(); ++i)
             table.rows.push_back(speciesAt(place, i + 1, value[i]));
     }
@@ -258,6 +258,27 @@ SpeciesTable speciesTableFor(std::span<const std::string> names) {
         table.rows.push_back(std::move(row));
     }
     return table;
+}
+
+PlacementOptions optionsFor(const Species& species, const PlacementOptions& run) {
+    PlacementOptions own = run;
+    if (species.slope) own.slope = SlopeRange{species.slope->low, species.slope->high};
+    if (species.densityMask) own.density = species.densityMask;
+    if (species.clumps) {
+        own.clumpSize = species.clumps->size;
+        own.clumpContrast = species.clumps->contrast;
+    }
+    return own;
+}
+
+std::string speciesShortfall(std::int64_t placed, std::int64_t wanted, std::string_view ground) {
+    return "Only " + std::to_string(placed) + " of " + std::to_string(wanted) +
+           " objects find room on " + std::string(ground) + ".";
+}
+
+std::string speciesQuestion(std::int64_t placed, std::int64_t wanted, std::string_view ground) {
+    return speciesShortfall(placed, wanted, ground) + " Keep the " + std::to_string(placed) +
+           " that fit? No cancels the run.";
 }
 
 SpeciesPicker::SpeciesPicker(const SpeciesTable& table) {

@@ -19,10 +19,12 @@
 // mask image, or "painted" for the map's own layer. Every rule of a row is off unless given.
 // Reading refuses unknown keys and bad values, naming the row, the key and the value.
 
+#include "core/densitymask.h"
 #include "core/placement.h"
 #include "core/randomsource.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -53,6 +55,8 @@ struct Species {
     double radius = 0;                   // 0: no room of its own
     std::optional<std::string> density;  // an image's path, or kPaintedDensity
     std::optional<ClumpRule> clumps;
+    // The density image once loaded (the table's reader only names it); not compared.
+    std::shared_ptr<const DensityMask> densityMask;
 
     friend bool operator==(const Species& a, const Species& b) {
         auto bandEq = [](const std::optional<AltitudeBand>& x,
@@ -68,7 +72,8 @@ struct Species {
 
 inline constexpr std::string_view kPaintedDensity = "painted";
 inline constexpr std::int64_t kSpeciesTableVersion = 1;
-inline constexpr std::size_t kMaxSpecies = 256;
+// A map run keeps a record's species in a byte, beside the mark of the literal name.
+inline constexpr std::size_t kMaxSpecies = 255;
 
 struct SpeciesTable {
     std::vector<Species> rows;
@@ -82,6 +87,15 @@ SpeciesTable readSpeciesTable(std::string_view text, std::string_view source);
 std::string writeSpeciesTable(const SpeciesTable& table);
 // A starting table: one row per name, weight 1, the windows' start sizes.
 SpeciesTable speciesTableFor(std::span<const std::string> names);
+
+// The run's options as `species` grows under them: its own slope range, density and clumps
+// in place of the run's; the run's clearings, paths, rotation and the rest for every species.
+PlacementOptions optionsFor(const Species& species, const PlacementOptions& run);
+
+// `Only 812 of 1001 objects find room on a 500 × 500 field.` and its question, for a run
+// whose species' rooms left too little ground.
+std::string speciesShortfall(std::int64_t placed, std::int64_t wanted, std::string_view ground);
+std::string speciesQuestion(std::int64_t placed, std::int64_t wanted, std::string_view ground);
 
 // Picks a row by weight: shares are exactly weight / total in expectation. One row takes no
 // draw, so a one-row table draws as a one-name run does.

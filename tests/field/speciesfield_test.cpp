@@ -110,6 +110,37 @@ TEST(SpeciesField, EachSpeciesKeepsItsOwnSizesAndBandOnASurface) {
     }
 }
 
+TEST(SpeciesField, EachSpeciesGrowsUnderItsOwnSlopeAndDensity) {
+    FieldSettings s = field(400, 400);
+    s.useZPlane = true;
+    s.altitudeCreation = true;
+    s.surface = AltitudeSurface::ParabolicPit;
+    s.divisor = 200;
+    SpeciesTable table;
+    table.rows = {kind("fir", 1), kind("birch", 1), kind("bush", 1)};
+    table.rows[0].slope = DegreeRange{0, 30};
+    // Birches keep to the field's left half: a mask black on its right.
+    std::vector<std::uint8_t> values(16 * 16, 255);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 8; x < 16; ++x) values[y * 16 + x] = 0;
+    table.rows[1].densityMask = std::make_shared<const DensityMask>(16, 16, std::move(values));
+    RandomSource random = RandomSource::fromSeed(4);
+    PlacementOptions options;
+    options.clearings.push_back(Clearing{0, 0, 50});
+    const PlacedFieldRecords run = drawSpeciesFieldRecords(s, 3000, table, random, options);
+    ASSERT_EQ(run.records.size(), 3000u);
+    std::map<std::string, int> counts;
+    for (const FieldRecord& r : run.records) {
+        ++counts[std::string(r.name)];
+        EXPECT_GE(std::hypot(r.x, r.y), 50) << "in the run's clearing";
+        const GroundGradient g = surfaceGradient(s.surface, r.x, r.y, s.divisor, s.zSize);
+        if (r.name == "fir") EXPECT_LE(slopeDegrees(g), 30 + 1e-9);
+        if (r.name == "birch") EXPECT_LT(r.x, 12.5);  // the centre of the first black pixel
+    }
+    EXPECT_GT(counts["bush"], 0);
+    EXPECT_GT(counts["birch"], 0);
+}
+
 TEST(SpeciesField, AFullFieldStopsTheRunAndTheGeneratorAsks) {
     FieldInputs inputs;
     inputs.count = "999";
