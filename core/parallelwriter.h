@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/parallel/threadcount.h"
 #include "core/scenetext.h"
 
 #include <atomic>
@@ -26,13 +27,13 @@ namespace quillow {
 
 // The most threads writeRecords uses on its own, and the fewest records it gives a thread:
 // beyond these a thread costs more than it saves.
-inline constexpr unsigned kMaxWriterThreads = 16;
+inline constexpr unsigned kMaxWriterThreads = kMostThreads;
 inline constexpr std::size_t kMinRecordsPerThread = 2048;
 // The most threads writeRecords starts when told a number.
 inline constexpr unsigned kMaxRuns = 1024;
 
-// The hardware's concurrency, at least 1, at most kMaxWriterThreads and at most one thread
-// per kMinRecordsPerThread of `count` records.
+// threadsFor's count for `count` records: at most kMaxWriterThreads and one thread per
+// kMinRecordsPerThread records.
 unsigned writerThreads(std::size_t count);
 
 namespace detail {

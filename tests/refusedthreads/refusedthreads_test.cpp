@@ -5,6 +5,7 @@
 
 #include "core/objectelement.h"
 #include "core/objectnamelist.h"
+#include "core/parallel/team.h"
 #include "core/parallel/threadcount.h"
 #include "core/parallelwriter.h"
 #include "core/randomsource.h"
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -196,6 +198,27 @@ INSTANTIATE_TEST_SUITE_P(Works, RefusedThreadsTest,
                              return std::string(std::get<0>(info.param).name) + "After" +
                                     std::to_string(std::get<1>(info.param));
                          });
+
+// A team is as large as the threads the system gave, and every part of some work is done
+// once, however few started.
+TEST(RefusedThreads, ATeamGoesOnWithTheThreadsStarted) {
+    for (const int allowed : {0, 1, 3, 7}) {
+        SCOPED_TRACE(allowed);
+        const testing::RefusedThreads refusing(allowed);
+        unsigned told = 0;
+        std::vector<std::atomic<int>> members(8);
+        const unsigned size = runTeam(
+            8, [&](unsigned team) { told = team; }, [&](unsigned i) { ++members[i]; });
+        EXPECT_EQ(size, static_cast<unsigned>(allowed) + 1);
+        EXPECT_EQ(told, size);
+        for (unsigned i = 0; i < members.size(); ++i)
+            EXPECT_EQ(members[i].load(), i < size ? 1 : 0);
+
+        std::vector<std::atomic<int>> parts(100);
+        runParts(8, parts.size(), [&](std::size_t part) { ++parts[part]; });
+        for (const auto& part : parts) EXPECT_EQ(part.load(), 1);
+    }
+}
 
 }  // namespace
 }  // namespace quillow
