@@ -51,8 +51,9 @@ MapActions::MapActions(Form2& form, MapHistory& history, PictureBox& picture)
     form.editMenu()->addAction(mUndo);
     form.editMenu()->addAction(mRedo);
 
-    mMapView = form.viewMenu()->addAction(QStringLiteral("&Map"), this, [this] { showMapView(); });
-    mMapView->setObjectName(QStringLiteral("mapView"));
+    QAction* mapView =
+        form.viewMenu()->addAction(QStringLiteral("&Map"), this, [this] { showMapView(); });
+    mapView->setObjectName(QStringLiteral("mapView"));
 }
 
 MapActions::~MapActions() = default;
