@@ -29,7 +29,7 @@ void BM_FieldRunIntoText(benchmark::State& state) {
     double seconds = 0;
     for (auto _ : state) {
         RandomSource random;
-        FieldGenerator generator(window.inputs, window, names, random, window);
+        FieldGenerator generator(window.inputs, window.dialogs, names, random, window.files);
         const auto start = Clock::now();
         FieldOutput output = generator.run();
         seconds += std::chrono::duration<double>(Clock::now() - start).count();
@@ -97,7 +97,7 @@ void BM_FieldRunPlaced1M(benchmark::State& state) {
     ObjectNameList names;
     const auto timed = [&](const PlacementOptions& options, std::size_t& bytes) {
         RandomSource random;
-        FieldGenerator generator(window.inputs, window, names, random, window);
+        FieldGenerator generator(window.inputs, window.dialogs, names, random, window.files);
         generator.setPlacement(options);
         const auto start = Clock::now();
         FieldOutput output = generator.run();
@@ -137,7 +137,7 @@ void BM_FieldRunOriented1M(benchmark::State& state) {
     std::size_t bytes = 0;
     for (auto _ : state) {
         RandomSource random;
-        FieldGenerator generator(window.inputs, window, names, random, window);
+        FieldGenerator generator(window.inputs, window.dialogs, names, random, window.files);
         generator.setPlacement(oriented);
         const auto start = Clock::now();
         FieldOutput output = generator.run();

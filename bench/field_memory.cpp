@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
         DefaultWindow window(std::to_string(records - 1));
         ObjectNameList names;
         RandomSource random;
-        FieldGenerator generator(window.inputs, window, names, random, window);
+        FieldGenerator generator(window.inputs, window.dialogs, names, random, window.files);
         const FieldOutput output = generator.run();
         bytes = output.scene.text.size();
     }

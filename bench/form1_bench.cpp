@@ -2,7 +2,7 @@
 // The main window's Text1 on the offscreen platform: from the click of "Generate Field" for
 // a 100,000-record run, answered No, to the end of Text1's first paint after it. The target
 // is 1 s; the counter "of_target" gives the time as a share of it.
-#include "core/dialogs.h"
+#include "tests/support/fakes.h"
 #include "paintwatch.h"
 #include "support/windowdriver.h"
 #include "ui/form1.h"
@@ -29,21 +29,10 @@ using bench::seconds;
 using bench::settle;
 using bench::untilPainted;
 
-class AnswerNo : public Dialogs {
-  public:
-    std::string promptText(std::string_view, std::optional<std::string_view>,
-                           std::optional<std::string_view>) override {
-        throw std::logic_error("no prompt expected");
-    }
-    bool askYesNo(std::string_view) override { return false; }
-    void showFailure(std::string_view message) override { failure = std::string(message); }
-    std::string failure;
-};
-
 struct MainWindow {
     ObjectNameList names;
     RandomSource random;
-    AnswerNo dialogs;
+    testing::SteadyDialogs dialogs;
     Form1 form{names, random};
 
     testing::WindowDriver driver{form};

@@ -3,7 +3,7 @@
 // Where a result is text, copying as many bytes into fresh memory is timed beside it, on one
 // thread and on all cores, and the ratios are the counters "vs_copy_1thread" and
 // "vs_copy_allcores".
-#include "benchdialogs.h"
+#include "tests/support/fakes.h"
 #include "core/dialogs.h"
 #include "core/objectnamelist.h"
 #include "core/parallelwriter.h"
@@ -87,7 +87,7 @@ void BM_MapGenerator(benchmark::State& state) {
     inputs.objectCount = std::to_string(records);
     inputs.fieldX = "2000";
     inputs.fieldY = "2000";
-    bench::SteadyDialogs dialogs{"5"};
+    testing::SteadyDialogs dialogs{"5"};
     const ObjectNameList names;
     RandomSource random;
     double runTotal = 0;

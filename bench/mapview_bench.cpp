@@ -2,7 +2,7 @@
 // The map view and undo on the offscreen platform: one frame of the map view scrolled over a
 // 30,000 × 30,000 map whose heights are all shown, at several zooms, and the undo of a large
 // press. Each figure is given with its target as the counter "of_target" (1 is the target).
-#include "benchdialogs.h"
+#include "tests/support/fakes.h"
 #include "core/dialogs.h"
 #include "paintwatch.h"
 #include "support/windowdriver.h"
@@ -31,7 +31,7 @@ using bench::settle;
 struct MapWindow {
     ObjectNameList names;
     RandomSource random;
-    bench::SteadyDialogs dialogs;
+    testing::SteadyDialogs dialogs{std::string()};
     Form2 form{names, random};
 
     explicit MapWindow(const char* size) {

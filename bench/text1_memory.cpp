@@ -3,7 +3,7 @@
 // holds (scripts/bench-memory.sh runs it). The argument is the number of records; 0 shows the
 // window without a run, for the idle size. Prints the text's size and the resident size
 // while the run is shown, and after select all and copy.
-#include "core/dialogs.h"
+#include "tests/support/fakes.h"
 #include "ui/form1.h"
 #include "textbox/scenetextedit.h"
 
@@ -19,18 +19,6 @@
 using namespace quillow;
 
 namespace {
-
-class AnswerNo : public Dialogs {
-  public:
-    std::string promptText(std::string_view, std::optional<std::string_view>,
-                           std::optional<std::string_view>) override {
-        return {};
-    }
-    bool askYesNo(std::string_view) override { return false; }
-    void showFailure(std::string_view message) override {
-        std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
-    }
-};
 
 // The resident size now, in kB.
 long residentKb() {
@@ -53,7 +41,7 @@ int main(int argc, char** argv) {
     const long records = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 1'000'000;
     ObjectNameList names;
     RandomSource random;
-    AnswerNo dialogs;
+    testing::SteadyDialogs dialogs{std::string()};
     Form1 form(names, random);
     form.setDialogs(&dialogs);
     form.show();
@@ -62,6 +50,7 @@ int main(int argc, char** argv) {
     if (records > 0) {
         form.findChild<QLineEdit*>(QStringLiteral("Text2"))->setText(QString::number(records - 1));
         form.findChild<QAbstractButton*>(QStringLiteral("Command1"))->click();
+        if (!dialogs.failure.empty()) std::fprintf(stderr, "%s\n", dialogs.failure.c_str());
     }
     settle();
     const long shown = residentKb();

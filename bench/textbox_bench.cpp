@@ -6,7 +6,7 @@
 // after the run, a keystroke, a scroll and select all 16 ms, a copy until the text is pasted
 // 0.5 s. The dump is also timed until the window is idle with its end in view, and "# of
 // Trees" with a pasted text of 10 and 100 million characters.
-#include "benchdialogs.h"
+#include "tests/support/fakes.h"
 #include "core/dialogs.h"
 #include "paintwatch.h"
 #include "support/windowdriver.h"
@@ -51,7 +51,7 @@ constexpr double kIdle = 0.5;
 struct Windows {
     ObjectNameList names;
     RandomSource random;
-    bench::SteadyDialogs dialogs{"1"};
+    testing::SteadyDialogs dialogs{"1"};
     Form1 form1{names, random};
     Form2 form2{names, random};
     int shownRecords = 0;

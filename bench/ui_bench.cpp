@@ -3,7 +3,7 @@
 // the time from the handler to the end of the first paint of the box after it. Each figure
 // is given with its target as the counter "of_target" (1 is the target). The plain Qt boxes
 // holding the same text as one line or paragraph are timed once each for comparison.
-#include "benchdialogs.h"
+#include "tests/support/fakes.h"
 #include "core/dialogs.h"
 #include "paintwatch.h"
 #include "support/windowdriver.h"
@@ -39,7 +39,7 @@ using bench::untilPainted;
 struct MapWindow {
     ObjectNameList names;
     RandomSource random;
-    bench::SteadyDialogs dialogs{"1"};
+    testing::SteadyDialogs dialogs{"1"};
     Form2 form{names, random};
     testing::WindowDriver driver{form};
 

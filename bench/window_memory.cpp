@@ -4,7 +4,7 @@
 // and Ctrl+C in Text1, each step followed by a second of idle event loop. Not a benchmark:
 // scripts/bench-memory.sh runs it and reads the peak resident size (VmHWM) it prints after
 // each step, with the size of the text shown.
-#include "core/dialogs.h"
+#include "tests/support/fakes.h"
 #include "ui/form1.h"
 #include "ui/quillowapp.h"
 
@@ -24,19 +24,6 @@
 #include <string>
 
 namespace {
-
-class AnswerNo : public quillow::Dialogs {
-  public:
-    std::string promptText(std::string_view, std::optional<std::string_view>,
-                           std::optional<std::string_view>) override {
-        throw std::logic_error("no prompt expected");
-    }
-    bool askYesNo(std::string_view) override { return false; }
-    void showFailure(std::string_view message) override {
-        std::fprintf(stderr, "failure: %.*s\n", static_cast<int>(message.size()), message.data());
-        std::exit(1);
-    }
-};
 
 // The largest resident size so far, in kB.
 long peakKb() {
@@ -73,7 +60,7 @@ int main(int argc, char** argv) {
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
     const long records = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 1'000'000;
 
-    AnswerNo dialogs;
+    quillow::testing::SteadyDialogs dialogs;
     quillow::QuillowApp program;
     program.setDialogs(&dialogs);
     program.start();
@@ -84,6 +71,10 @@ int main(int argc, char** argv) {
 
     window.findChild<QLineEdit*>(QStringLiteral("Text2"))->setText(QString::number(records - 1));
     window.findChild<QAbstractButton*>(QStringLiteral("Command1"))->click();
+    if (!dialogs.failure.empty()) {
+        std::fprintf(stderr, "failure: %s\n", dialogs.failure.c_str());
+        return 1;
+    }
     idleFor(1000);
     std::printf("shown_kb %ld\n", peakKb());
 

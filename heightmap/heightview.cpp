@@ -77,17 +77,7 @@ HeightImage showHeightsPart(const HeightMap& map, PictureSize picture, double tw
 
     const auto cellOfColumn = winnersIn(last.x, twipsPerPixel, left, image.width);
     const auto cellOfRow = winnersIn(last.y, twipsPerPixel, top, image.height);
-    const auto stride = static_cast<std::size_t>(image.width);
-    for (int i = 0; i < image.width; ++i) {
-        const std::int32_t x = cellOfColumn[static_cast<std::size_t>(i)];
-        if (x < 0) continue;
-        const std::uint8_t* heights = map.column(x).data();
-        std::uint32_t* out = image.pixels.data() + i;
-        for (int j = 0; j < image.height; ++j) {
-            const std::int32_t y = cellOfRow[static_cast<std::size_t>(j)];
-            if (y >= 0) out[static_cast<std::size_t>(j) * stride] = redOf(heights[y]);
-        }
-    }
+    drawHeights(map, cellOfColumn, cellOfRow, image);
     return image;
 }
 

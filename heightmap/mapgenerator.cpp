@@ -41,28 +41,30 @@ static_assert(ObjectNameList::kCapacity < MapDraw::kLiteralName);
 // of the 2^24 draws there are, would keep a record drawing for a very long time.
 constexpr std::int64_t kLeastEndingDraws = 256;
 
+// The first of the 2^24 draws r whose index, nearbyint(size × r / 2^24 - 1), exceeds
+// `bound`; the index grows with r.
+std::int64_t firstDrawAbove(double size, double bound) {
+    std::int64_t low = 0;
+    std::int64_t high = std::int64_t{1} << 24;
+    while (low < high) {
+        const std::int64_t mid = low + (high - low) / 2;
+        if (std::nearbyint(size * (static_cast<double>(mid) * 0x1p-24) - 1) > bound)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return low;
+}
+
 // How many of the 2^24 draws r end the drawing of an index for a size whose largest draw
 // reaches index 0: those giving an index from 0 to `last`, and those beyond 16 bits, which
-// fail. The index grows with r.
+// fail.
 std::int64_t endingDraws(double size, std::int32_t last) {
     constexpr std::int64_t kDraws = std::int64_t{1} << 24;
     constexpr double kHighest = std::numeric_limits<std::int16_t>::max();
     const double lastInGrid = std::min<double>(last, kHighest);
-    // The first draw whose index exceeds `bound`.
-    const auto firstAbove = [&](double bound) {
-        std::int64_t low = 0;
-        std::int64_t high = kDraws;
-        while (low < high) {
-            const std::int64_t mid = low + (high - low) / 2;
-            if (std::nearbyint(size * (static_cast<double>(mid) * 0x1p-24) - 1) > bound)
-                high = mid;
-            else
-                low = mid + 1;
-        }
-        return low;
-    };
-    const std::int64_t missing = firstAbove(kHighest) - firstAbove(lastInGrid);
-    return kDraws - firstAbove(-1) - missing;
+    const std::int64_t missing = firstDrawAbove(size, kHighest) - firstDrawAbove(size, lastInGrid);
+    return kDraws - firstDrawAbove(size, -1) - missing;
 }
 
 // A text's number, parsed the first time a record needs it.
@@ -358,21 +360,9 @@ PieceDrawn drawPiece(const Piece& piece, Pcg32 stream, const Axes& axes, double 
 double valuesPerRecord(const Axes& axes) {
     constexpr double kDraws = 0x1p24;
     const auto landings = [](double size, std::int32_t last) {
-        std::int64_t inGrid = 0;
         // Every 2^24 draw, counted by the first draws whose index passes -1 and `last`.
-        const auto firstAbove = [&](double bound) {
-            std::int64_t low = 0;
-            std::int64_t high = std::int64_t{1} << 24;
-            while (low < high) {
-                const std::int64_t mid = low + (high - low) / 2;
-                if (std::nearbyint(size * (static_cast<double>(mid) * 0x1p-24) - 1) > bound)
-                    high = mid;
-                else
-                    low = mid + 1;
-            }
-            return low;
-        };
-        inGrid = firstAbove(std::min<double>(last, 32767)) - firstAbove(-1);
+        const std::int64_t inGrid =
+            firstDrawAbove(size, std::min<double>(last, 32767)) - firstDrawAbove(size, -1);
         return std::max<double>(static_cast<double>(inGrid), 1);
     };
     return kDraws / landings(axes.sizeX, axes.lastX) + kDraws / landings(axes.sizeY, axes.lastY) +

@@ -82,6 +82,22 @@ std::int64_t lastCellWithin(double twips) {
     return last;
 }
 
+void drawHeights(const HeightMap& map, std::span<const std::int32_t> cellOfColumn,
+                 std::span<const std::int32_t> cellOfRow, HeightImage& image) {
+    // Column by column, so each grid column is read in order; the image is written strided.
+    const auto stride = static_cast<std::size_t>(image.width);
+    for (int i = 0; i < image.width; ++i) {
+        const std::int32_t x = cellOfColumn[static_cast<std::size_t>(i)];
+        if (x < 0) continue;
+        const std::uint8_t* heights = map.column(x).data();
+        std::uint32_t* out = image.pixels.data() + i;
+        for (int j = 0; j < image.height; ++j) {
+            const std::int32_t y = cellOfRow[static_cast<std::size_t>(j)];
+            if (y >= 0) out[static_cast<std::size_t>(j) * stride] = redOf(heights[y]);
+        }
+    }
+}
+
 HeightImage showHeights(const HeightMap& map, PictureSize picture, double twipsPerPixel) {
     if (!(twipsPerPixel > 0) || !std::isfinite(twipsPerPixel))
         throw std::invalid_argument("showHeights: twipsPerPixel must be positive");
@@ -110,18 +126,7 @@ HeightImage showHeights(const HeightMap& map, PictureSize picture, double twipsP
 
     const auto cellOfColumn = winners(lastX, twipsPerPixel, image.width);
     const auto cellOfRow = winners(lastY, twipsPerPixel, image.height);
-    // Column by column, so each grid column is read in order; the image is written strided.
-    const auto stride = static_cast<std::size_t>(image.width);
-    for (int i = 0; i < image.width; ++i) {
-        const std::int32_t x = cellOfColumn[static_cast<std::size_t>(i)];
-        if (x < 0) continue;
-        const std::uint8_t* heights = map.column(x).data();
-        std::uint32_t* out = image.pixels.data() + i;
-        for (int j = 0; j < image.height; ++j) {
-            const std::int32_t y = cellOfRow[static_cast<std::size_t>(j)];
-            if (y >= 0) out[static_cast<std::size_t>(j) * stride] = redOf(heights[y]);
-        }
-    }
+    drawHeights(map, cellOfColumn, cellOfRow, image);
     return image;
 }
 

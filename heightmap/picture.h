@@ -6,6 +6,7 @@
 #include "heightmap/mapinputs.h"
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -56,6 +57,11 @@ inline constexpr std::uint32_t kOpaque = 0xFF000000u;
 inline std::uint32_t redOf(std::uint8_t height) {
     return kOpaque | (static_cast<std::uint32_t>(height) << 16);
 }
+
+// Pixel (i, j) of `image`, already sized, made the red of cell (cellOfColumn[i],
+// cellOfRow[j]); left as it is where either is -1.
+void drawHeights(const HeightMap& map, std::span<const std::int32_t> cellOfColumn,
+                 std::span<const std::int32_t> cellOfRow, HeightImage& image);
 
 // "Show Heights": the points of columns 0..W/10 and rows 0..H/10 of the picture, W and H
 // its size in twips, skipping those beyond the grid. The image is just large enough for the

@@ -26,7 +26,6 @@ class RecordSet {
     std::size_t size() const { return mBegins.size(); }
     // Record i from `objectelement` to its closing brace.
     std::string_view record(std::size_t i) const;
-    std::size_t textSize() const { return mText.size(); }
 
   private:
     static bool checkInParallel(RecordSet& set);

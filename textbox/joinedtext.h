@@ -71,8 +71,6 @@ class JoinedText {
     int paragraphCount() const { return static_cast<int>(mParagraphs.size()); }
     // Where paragraph i's bytes lie in the sources.
     const Paragraph& place(int i) const { return mParagraphs[static_cast<std::size_t>(i)]; }
-    // The bytes of a source; null once released.
-    const std::string* sourceText(std::uint32_t source) const { return mSources[source].get(); }
     // Counts every change; `generation` only the ones that replace the whole text (and with
     // it the sources).
     std::uint64_t revision() const { return mRevision; }

@@ -55,8 +55,9 @@ MapActions::MapActions(QWidget& window, MapWindow& map, Places places, MapHistor
     places.edit.addAction(mUndo);
     places.edit.addAction(mRedo);
 
-    mMapView = places.view.addAction(QStringLiteral("&Map"), this, [this] { showMapView(); });
-    mMapView->setObjectName(QStringLiteral("mapView"));
+    QAction* mapView =
+        places.view.addAction(QStringLiteral("&Map"), this, [this] { showMapView(); });
+    mapView->setObjectName(QStringLiteral("mapView"));
 }
 
 MapActions::~MapActions() = default;

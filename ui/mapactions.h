@@ -67,7 +67,6 @@ class MapActions : public QObject {
     QAction* exportAction() const { return mExport; }
     QAction* undoAction() const { return mUndo; }
     QAction* redoAction() const { return mRedo; }
-    QAction* mapViewAction() const { return mMapView; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -84,7 +83,6 @@ class MapActions : public QObject {
     QAction* mExport = nullptr;
     QAction* mUndo = nullptr;
     QAction* mRedo = nullptr;
-    QAction* mMapView = nullptr;
 };
 
 }  // namespace quillow

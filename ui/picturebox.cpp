@@ -57,11 +57,6 @@ QSize PictureBox::pixelSizeOf(PictureSize size) const {
             pixelsFor(size.height, twipsPerPixelY(), QWIDGETSIZE_MAX)};
 }
 
-PictureSize PictureBox::visibleTwips() const {
-    return {std::min(mTwips.width, static_cast<float>(width() * twipsPerPixelX())),
-            std::min(mTwips.height, static_cast<float>(height() * twipsPerPixelY()))};
-}
-
 void PictureBox::onCanvasChanged(const QRect& area) { update(area); }
 
 QImage PictureBox::drawing() const { return mCanvas.copy(rect()); }

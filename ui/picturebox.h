@@ -27,9 +27,6 @@ class PictureBox : public QWidget {
     PictureSize twipsSize() const { return mTwips; }
     // The size of the drawing of a picture of `size` twips: every twip, far edges included.
     QSize pixelSizeOf(PictureSize size) const;
-    // The part of the picture that lies inside its window, in twips: nothing drawn beyond
-    // it can ever be seen.
-    PictureSize visibleTwips() const;
 
     double twipsPerPixelX() const;
     double twipsPerPixelY() const;

@@ -35,12 +35,6 @@ void QuillowApp::setSceneDialogs(SceneDialogs* dialogs) {
     if (mSceneActions2) mSceneActions2->setSceneDialogs(dialogs);
 }
 
-void QuillowApp::setSceneFileWriter(FileWriter* files) {
-    mSceneFiles = files;
-    mSceneActions1->setFileWriter(files);
-    if (mSceneActions2) mSceneActions2->setFileWriter(files);
-}
-
 bool QuillowApp::eventFilter(QObject* watched, QEvent* event) {
     // The main window's closing ends the program: the map window and the preview go out of
     // sight first, so that the main window is the last one and the application quits with it.
@@ -69,7 +63,6 @@ void QuillowApp::showMapWindow() {
         mForm2->setDialogs(mDialogs);
         mSceneActions2 = new SceneFileActions(*mForm2, *mForm1, mSceneFile, mNames);
         mSceneActions2->setSceneDialogs(mSceneDialogs);
-        mSceneActions2->setFileWriter(mSceneFiles);
         mForm2->setFollowTerrain([this] { return mSceneFile.followTerrain(); });
         connect(mForm2.get(), &Form2::mainWindowRequested, this, &QuillowApp::showMainWindow);
         connect(&mForm2->placement(), &PlacementActions::previewRequested, this,

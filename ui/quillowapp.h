@@ -18,7 +18,6 @@ class Form2;
 class PreviewWindow;
 class SceneDialogs;
 class SceneFileActions;
-class FileWriter;
 
 // The program: its one object name list and random source, the main window, and the map
 // window, which the first "Map it yourself!" creates and which then lives until the end.
@@ -48,10 +47,8 @@ class QuillowApp : public QObject {
     SceneFileSession& sceneFile() { return mSceneFile; }
     SceneFileActions& mainSceneActions() { return *mSceneActions1; }
     SceneFileActions* mapSceneActions() { return mSceneActions2; }
-    // Where both windows' file and list choices go, and their scene files are written;
-    // nullptr returns to the Qt dialogs and AtomicFileWriter.
+    // Where both windows' file and list choices go; nullptr returns to the Qt dialogs.
     void setSceneDialogs(SceneDialogs* dialogs);
-    void setSceneFileWriter(FileWriter* files);
 
     // "Map it yourself!": creates the map window on the first call, then shows it beside the
     // main window and activates it.
@@ -78,7 +75,6 @@ class QuillowApp : public QObject {
     RandomSource mRandom;
     Dialogs* mDialogs = nullptr;
     SceneDialogs* mSceneDialogs = nullptr;
-    FileWriter* mSceneFiles = nullptr;
     SceneFileSession mSceneFile;  // outlives both windows, whose actions use it
     std::unique_ptr<Form1> mForm1;
     std::unique_ptr<Form2> mForm2;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/scenedialogs.h"
 
+#include "ui/typeahead.h"
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -17,8 +19,9 @@ QString toQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-std::optional<std::string> chosenFile(QFileDialog& dialog) {
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+std::optional<std::string> chosenFile(QFileDialog& dialog, bool byShortcut = false) {
+    const int result = byShortcut ? execTakingTypeAhead(dialog) : dialog.exec();
+    if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().front().toStdString();
 }
 
@@ -31,7 +34,8 @@ std::optional<std::string> QtSceneDialogs::openSceneFile(const std::string& fold
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    return chosenFile(dialog);
+    // Ctrl+O opens it: a path typed straight after goes into it.
+    return chosenFile(dialog, true);
 }
 
 std::optional<std::string> QtSceneDialogs::saveObjFile(const std::string& suggested) {

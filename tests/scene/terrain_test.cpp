@@ -299,6 +299,21 @@ TEST(SurfaceTerrain, SamplesTheRunsFieldAtTheResolutionGiven) {
     EXPECT_THROW(surfaceTerrain(AltitudeSurface::Sine, 0, 1, 10, 10, 4), DivisionByZeroError);
 }
 
+// A file of CR-only line ends gets the ground's object and element in CR-only lines.
+TEST(TerrainIntoFile, KeepsCrOnlyLineEnds) {
+    const TerrainGrid grid = surfaceTerrain(AltitudeSurface::None, 0, 0, 2, 2, 1);
+    const std::string original = "object { \"o\" }\rscene { \"s\"\r  frames { 1 }\r}\r";
+    const SceneEdit edit = addTerrain(An8Document::parse(original), grid, TerrainRequest{"s"});
+    EXPECT_EQ(edit.bytes.find('\n'), std::string::npos);
+    EXPECT_TRUE(edit.bytes.starts_with("object { \"o\" }\robject { \"terrain\"\r"));
+    EXPECT_TRUE(
+        edit.bytes.ends_with("  frames { 1 }\r  objectelement { \"terrain\" \"terrain\"\r"
+                             "    loc { (0 0 0) }\r  }\r}\r"));
+    const An8Document again = An8Document::parse(edit.bytes);
+    ASSERT_EQ(again.objects().size(), 2u);
+    EXPECT_EQ(readAn8Mesh(again, again.objects()[1].chunk).points.size(), grid.pointCount());
+}
+
 // Into the scene file: a new object after the last one, an element of it at the origin, and
 // the mesh read back with the modeller's winding (clockwise seen from above).
 TEST(TerrainIntoFile, AddsTheObjectAndItsElementAndReadsBack) {

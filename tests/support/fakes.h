@@ -12,6 +12,8 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quillow::testing {
@@ -50,6 +52,33 @@ class ScriptedDialogs : public Dialogs {
         return answer;
     }
     void showFailure(std::string_view message) override { failures.emplace_back(message); }
+};
+
+// Answers every prompt with one text (without one, a prompt is a fault of the run), every
+// question No, and keeps the last failure: for runs of many steps, such as benchmarks.
+class SteadyDialogs : public Dialogs {
+  public:
+    SteadyDialogs() = default;
+    explicit SteadyDialogs(std::string answer) : mAnswer(std::move(answer)) {}
+
+    std::string promptText(std::string_view prompt, std::optional<std::string_view>,
+                           std::optional<std::string_view>) override {
+        if (!mAnswer) throw std::logic_error("unexpected prompt: " + std::string(prompt));
+        return *mAnswer;
+    }
+    bool askYesNo(std::string_view) override { return false; }
+    void showFailure(std::string_view message) override { failure = std::string(message); }
+
+    std::string failure;
+
+  private:
+    std::optional<std::string> mAnswer;
+};
+
+// Takes every file and keeps none.
+class DiscardingFileWriter : public FileWriter {
+  public:
+    void writeFile(const std::string&, std::string_view) override {}
 };
 
 // Keeps saved files in memory; a path listed in `failing` fails like a folder that is missing.

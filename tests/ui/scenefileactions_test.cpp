@@ -25,6 +25,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -691,6 +693,38 @@ TEST_F(SceneFileActionsTest, InsertAndTerrainWriteThroughALink) {
     const auto doc = scene::An8Document::parse(readBytes(real));
     EXPECT_EQ(doc.elements(*doc.findScene("scene01")).size(), 8u);
     EXPECT_TRUE(scene::hasObject(doc, "terrain"));
+}
+
+// A path typed straight after Ctrl+O and its Enter, queued for the main window while the
+// file dialog is being made, as the system queues them: they go into the dialog once it
+// shows, instead of being dropped by the window it blocks.
+TEST_F(SceneFileActionsTest, KeysTypedRightAfterCtrlOGoIntoTheFileDialog) {
+    const std::string path = file("typed.an8", "scene { \"typed\" }\n");
+    app.setSceneDialogs(nullptr);
+    QWindow* window = main().windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QString before = control<QLineEdit>("Text2").text();
+    const auto queue = [&](int key, const QString& text) {
+        QCoreApplication::postEvent(window,
+                                    new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+        QCoreApplication::postEvent(window,
+                                    new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+    };
+    for (const char c : path) {
+        const QChar character = QChar::fromLatin1(c);
+        queue(character.toUpper().unicode(), QString(character));
+    }
+    queue(Qt::Key_Return, QStringLiteral("\r"));
+    // Whatever happens, the test goes on: a dialog still open later is closed.
+    QTimer::singleShot(3000, &main(), [] {
+        if (auto* open = qobject_cast<QDialog*>(QApplication::activeModalWidget())) open->reject();
+    });
+    app.mainSceneActions().openAction()->trigger();  // what Ctrl+O does
+    ASSERT_TRUE(dialogs.failures.empty()) << dialogs.failures.front();
+    EXPECT_EQ(app.mainSceneActions().statusAction()->text(),
+              "Scene File: typed.an8, scene \"typed\"");
+    // Nothing of it went into the window's own boxes.
+    EXPECT_EQ(control<QLineEdit>("Text2").text(), before);
 }
 
 }  // namespace
