@@ -209,6 +209,11 @@ QString JoinedTextEdit::selectedText() const {
     return mText.toQString(global(selectionStart()), global(selectionEnd()), mBreaks);
 }
 
+QByteArray JoinedTextEdit::selectedUtf8() const {
+    return JoinedText::toUtf8(mText.slice(global(selectionStart()), global(selectionEnd())),
+                              mBreaks);
+}
+
 JoinedTextEdit::Spot JoinedTextEdit::textEnd() const {
     const int last = mText.paragraphCount() - 1;
     return {last, static_cast<std::uint32_t>(mText.paragraph(last).size())};
@@ -224,12 +229,8 @@ void JoinedTextEdit::selectAll() {
 
 void JoinedTextEdit::copy() const {
     if (!hasSelection()) return;
-    // The clipboard keeps the characters as they are now, sharing the text's bytes.
-    auto slice = std::make_shared<JoinedText::Slice>(
-        mText.slice(global(selectionStart()), global(selectionEnd())));
-    const JoinedText::Breaks breaks = mBreaks;
-    QGuiApplication::clipboard()->setMimeData(
-        new LazyMimeData([slice, breaks] { return JoinedText::toQString(*slice, breaks); }));
+    QGuiApplication::clipboard()->setMimeData(LazyMimeData::ofSlice(
+        mText.slice(global(selectionStart()), global(selectionEnd())), mBreaks));
 }
 
 void JoinedTextEdit::offerSelection() const {
@@ -238,7 +239,8 @@ void JoinedTextEdit::offerSelection() const {
     // The X11 selection is what is selected when another program asks for it.
     const QPointer<const JoinedTextEdit> self(this);
     clipboard->setMimeData(
-        new LazyMimeData([self] { return self ? self->selectedText() : QString(); }),
+        new LazyMimeData([self] { return self ? self->selectedText() : QString(); },
+                         [self] { return self ? self->selectedUtf8() : QByteArray(); }),
         QClipboard::Selection);
 }
 

@@ -71,6 +71,8 @@ class JoinedTextEdit : public QAbstractScrollArea {
     void replace(std::uint64_t from, std::uint64_t to, std::string_view utf8);
     bool hasSelection() const;
     QString selectedText() const;
+    // The selection as UTF-8, as another program is given it.
+    QByteArray selectedUtf8() const;
     // Where the cursor is drawn, in viewport coordinates.
     QRect cursorRect() const;
     // Where the character at `position` is drawn, in viewport coordinates; empty where it is

@@ -85,6 +85,11 @@ QString LongLineEdit::selectedText() const {
                            JoinedText::Breaks::Kept);
 }
 
+QByteArray LongLineEdit::selectedUtf8() const {
+    return JoinedText::toUtf8(mText.slice(std::min(mAnchor, mCursor), std::max(mAnchor, mCursor)),
+                              JoinedText::Breaks::Kept);
+}
+
 void LongLineEdit::selectAll() {
     mAnchor = 0;
     mCursor = mText.size();
@@ -102,11 +107,9 @@ void LongLineEdit::cut() {
 
 void LongLineEdit::copy() const {
     if (!hasSelectedText()) return;
-    // The clipboard keeps the characters as they are now, sharing the text's bytes.
-    auto slice = std::make_shared<JoinedText::Slice>(
-        mText.slice(std::min(mAnchor, mCursor), std::max(mAnchor, mCursor)));
-    QGuiApplication::clipboard()->setMimeData(new LazyMimeData(
-        [slice] { return JoinedText::toQString(*slice, JoinedText::Breaks::Kept); }));
+    QGuiApplication::clipboard()->setMimeData(
+        LazyMimeData::ofSlice(mText.slice(std::min(mAnchor, mCursor), std::max(mAnchor, mCursor)),
+                              JoinedText::Breaks::Kept));
 }
 
 void LongLineEdit::offerSelection() const {
@@ -115,7 +118,8 @@ void LongLineEdit::offerSelection() const {
     // The X11 selection is what is selected when another program asks for it.
     const QPointer<const LongLineEdit> self(this);
     clipboard->setMimeData(
-        new LazyMimeData([self] { return self ? self->selectedText() : QString(); }),
+        new LazyMimeData([self] { return self ? self->selectedText() : QString(); },
+                         [self] { return self ? self->selectedUtf8() : QByteArray(); }),
         QClipboard::Selection);
 }
 

@@ -52,6 +52,8 @@ class LongLineEdit : public QWidget {
     }
     bool hasSelectedText() const { return mAnchor != mCursor; }
     QString selectedText() const;
+    // The selection as UTF-8, as another program is given it.
+    QByteArray selectedUtf8() const;
     void selectAll();
     // The position of the first character shown.
     qsizetype firstShown() const { return static_cast<qsizetype>(mFirstShown); }

@@ -111,13 +111,12 @@ TEST_P(BaseClassTest, TheScrollAreasBarFollowsTheText) {
     EXPECT_EQ(bar->value(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Boxes, BaseClassTest, ::testing::ValuesIn(kBoxes),
-                         [](const auto& info) {
-                             std::string name;
-                             for (const char* p = info.param.name; *p; ++p)
-                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Boxes, BaseClassTest, ::testing::ValuesIn(kBoxes), [](const auto& info) {
+    std::string name;
+    for (const char* p = info.param.name; *p; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+    return name;
+});
 
 }  // namespace
 }  // namespace quillow
