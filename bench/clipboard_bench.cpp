@@ -134,8 +134,8 @@ void BM_Text1_PasteIntoAnotherProgram(benchmark::State& state) {
         // xclip serves the same bytes, once, to the same reader.
         QProcess owner;
         owner.start(xclip, {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                            QStringLiteral("-quiet"), QStringLiteral("-loops"),
-                            QStringLiteral("1"), QStringLiteral("-i"), expected});
+                            QStringLiteral("-quiet"), QStringLiteral("-loops"), QStringLiteral("1"),
+                            QStringLiteral("-i"), expected});
         const auto asked = Clock::now();
         while (QGuiApplication::clipboard()->ownsClipboard() && seconds(asked) < 10)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

@@ -171,7 +171,10 @@ const Utf8Case kUtf8Cases[] = {
      "c",
      {4}},
     {"non-breaking spaces", "x\xC2\xA0y \xC3\xA9rable\xC2\xA0", {3, 6}},
-    {"invalid bytes", "ok\xFF\xC3 \x80end\xE2\x80", {3, 5}},
+    {"invalid bytes",
+     "ok\xFF\xC3 \x80"
+     "end\xE2\x80",
+     {3, 5}},
     {"long text without blanks",
      std::string(3 * JoinedText::kParagraphLength + 7, 'x') + "\r\n",
      {}},
