@@ -245,7 +245,8 @@ const EditCore::Step* EditCore::replay(std::vector<Step>& from, std::vector<Step
     // A step keeps its splice, which holds what the splice took out: taking it back or forth
     // is the same splice again.
     mEvents.aboutToSplice(mText, step.change);
-    step.change = mText.splice(step.change.first, step.change.count, std::move(step.change.removed));
+    step.change =
+        mText.splice(step.change.first, step.change.count, std::move(step.change.removed));
     to.push_back(std::move(step));
     return &to.back();
 }
@@ -279,8 +280,8 @@ QByteArray EditCore::selectedUtf8() const {
 }
 
 QMimeData* EditCore::copyOfSelection() const {
-    return LazyMimeData::ofSlice(
-        mText.slice(position(selectionStart()), position(selectionEnd())), mBreaks);
+    return LazyMimeData::ofSlice(mText.slice(position(selectionStart()), position(selectionEnd())),
+                                 mBreaks);
 }
 
 }  // namespace quillow

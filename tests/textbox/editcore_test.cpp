@@ -147,7 +147,9 @@ TEST_F(EditCoreTest, TypingUndoesInOneStepAndUndoPutsTheSelectionBack) {
 }
 
 TEST_F(EditCoreTest, TheSelectionReadsAsTheBoxReadsItsText) {
-    plain.assign("a\r\nb\xC2\xA0" "c");
+    plain.assign(
+        "a\r\nb\xC2\xA0"
+        "c");
     plain.select(plain.locate(0), plain.textEnd());
     EXPECT_EQ(plain.selectedText(), "a\nb c");
     EXPECT_EQ(plain.selectedUtf8(), "a\nb c");
