@@ -4,7 +4,9 @@
 // the window serves it. Beside it in the same run, xclip itself serves the same bytes to the
 // same reader. Counters: "vs_xclip", the window's time over xclip's (target: 1.2 at most), and
 // "peak_ratio", the window's peak resident size while serving, above its idle size, over the
-// text (target: 1.5 at most). The pasted bytes are checked against the text.
+// text (target: 1.5 at most). Beside them, "vs_qt_bytes": the window's time over Qt's clipboard
+// serving the same bytes made beforehand as one QByteArray, the floor of any serving through
+// QClipboard. The pasted bytes are checked against the text each time.
 #include "benchdialogs.h"
 #include "paintwatch.h"
 #include "support/windowdriver.h"
@@ -14,9 +16,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QEventLoop>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -53,11 +57,13 @@ bool resetPeak() {
 double runServing(const QString& program, const QStringList& arguments, const QString& output) {
     QProcess process;
     if (!output.isEmpty()) process.setStandardOutputFile(output);
+    // The event loop waits for events as the program's does, so that the reader has the CPU.
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
     const auto start = Clock::now();
     process.start(program, arguments);
-    if (!process.waitForStarted(5000)) return -1;
-    while (process.state() != QProcess::NotRunning)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (process.state() != QProcess::NotRunning) loop.exec();
     const double taken = seconds(start);
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 ? taken : -1;
 }
@@ -112,6 +118,7 @@ void BM_Text1_PasteIntoAnotherProgram(benchmark::State& state) {
                            QStringLiteral("-o")};
     double windowSeconds = 0;
     double xclipSeconds = 0;
+    double qtSeconds = 0;
     long peakKb = 0;
     for (auto _ : state) {
         // The window serves what Ctrl+A, Ctrl+C put on the clipboard.
@@ -145,13 +152,38 @@ void BM_Text1_PasteIntoAnotherProgram(benchmark::State& state) {
             state.SkipWithError("xclip's paste failed");
             return;
         }
+        // Qt's own clipboard serving the same bytes already made, whole: what serving through
+        // it can reach at best.
+        double byQt = 0;
+        {
+            QFile file(expected);
+            if (!file.open(QIODevice::ReadOnly)) {
+                state.SkipWithError("cannot read the expected text");
+                return;
+            }
+            auto* whole = new QMimeData;
+            const QByteArray bytes = file.readAll();
+            whole->setData(QStringLiteral("text/plain"), bytes);
+            whole->setData(QStringLiteral("text/plain;charset=utf-8"), bytes);
+            QGuiApplication::clipboard()->setMimeData(whole);
+            settle();
+            byQt = runServing(xclip, read, pasted);
+            QGuiApplication::clipboard()->clear();
+        }
+        if (byQt < 0 || !sameFiles(expected, pasted)) {
+            state.SkipWithError("Qt's paste of the whole bytes failed");
+            return;
+        }
         state.SetIterationTime(served);
         windowSeconds += served;
         xclipSeconds += byXclip;
+        qtSeconds += byQt;
     }
     state.counters["text_MB"] = static_cast<double>(textBytes) / 1e6;
     state.counters["xclip_ms"] = xclipSeconds * 1e3 / static_cast<double>(state.iterations());
     state.counters["vs_xclip"] = windowSeconds / xclipSeconds;
+    state.counters["qt_bytes_ms"] = qtSeconds * 1e3 / static_cast<double>(state.iterations());
+    state.counters["vs_qt_bytes"] = windowSeconds / qtSeconds;
     state.counters["idle_kb"] = static_cast<double>(idleKb);
     state.counters["peak_kb"] = static_cast<double>(peakKb);
     state.counters["peak_ratio"] =

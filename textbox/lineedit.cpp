@@ -209,8 +209,9 @@ void LineEdit::copyLazily() const {
     const QString all = text();
     const qsizetype from = selectionStart();
     const qsizetype count = selectionEnd() - from;
-    QGuiApplication::clipboard()->setMimeData(
-        new LazyMimeData([all, from, count] { return all.mid(from, count); }));
+    QGuiApplication::clipboard()->setMimeData(new LazyMimeData(
+        [all, from, count] { return all.mid(from, count); },
+        [all, from, count] { return QStringView(all).mid(from, count).toUtf8(); }));
 }
 
 void LineEdit::replaceAtOnce(qsizetype from, qsizetype removed, const QString& inserted) {
