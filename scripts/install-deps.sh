@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev zlib1g-dev nlohmann-json3-dev
   clang libclang-rt-14-dev
-  xvfb xauth fonts-dejavu-core
+  xvfb xauth xclip fonts-dejavu-core
   clang-format locales
   time python3
 )

@@ -219,6 +219,37 @@ QString JoinedText::toQString(const Slice& slice, Breaks breaks) {
     return out;
 }
 
+QByteArray JoinedText::toUtf8(const Slice& slice, Breaks breaks) {
+    const bool readsBreaks = breaks != Breaks::Kept;
+    // Bytes that read as themselves: ASCII, and without a carriage return where breaks are read.
+    const auto asHeld = [readsBreaks](std::string_view bytes) {
+        return isAscii(bytes) &&
+               (!readsBreaks || std::memchr(bytes.data(), '\r', bytes.size()) == nullptr);
+    };
+    QByteArray out;
+    out.reserve(static_cast<qsizetype>(slice.size()));
+    const std::size_t count = slice.paragraphs.size();
+    for (std::size_t i = 0; i < count;) {
+        const std::string_view bytes = slice.paragraph(i);
+        if (asHeld(bytes)) {
+            out.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
+            ++i;
+            continue;
+        }
+        // Read as toQString reads: each paragraph decoded on its own, then the breaks, where a
+        // "\r" at a paragraph's end reads with the next paragraph's start.
+        QString read;
+        bool special = false;
+        do {
+            appendConverted(read, slice.paragraph(i), special);
+            ++i;
+        } while (i < count && readsBreaks && slice.paragraph(i - 1).ends_with('\r'));
+        if (special && readsBreaks) normalize(read, breaks);
+        out.append(read.toUtf8());
+    }
+    return out;
+}
+
 bool JoinedText::equals(std::string_view text) const {
     if (text.size() != size()) return false;
     std::size_t at = 0;

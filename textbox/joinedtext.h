@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstddef>
@@ -95,6 +96,9 @@ class JoinedText {
     Slice slice(std::uint64_t from, std::uint64_t to) const;
     QString toQString(std::uint64_t from, std::uint64_t to, Breaks breaks) const;
     static QString toQString(const Slice& slice, Breaks breaks);
+    // The same characters as UTF-8: the bytes of toQString(slice, breaks).toUtf8(), copied from
+    // the held bytes where they read as themselves, so that no UTF-16 text of them is made.
+    static QByteArray toUtf8(const Slice& slice, Breaks breaks);
 
     // Replaces the bytes from (paragraph, offset) `from` to `to` by `inserted`, which is cut
     // into paragraphs as a text set whole; text left before and after joins it. Gives the

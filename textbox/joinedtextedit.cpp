@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "textbox/joinedtextedit.h"
 
-#include "textbox/edithistory.h"
 #include "textbox/lazymimedata.h"
 
 #include <QApplication>
@@ -11,6 +10,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
@@ -102,7 +102,10 @@ QString JoinedTextEdit::tr(const char* text) {
 // ---- Construction ----
 
 JoinedTextEdit::JoinedTextEdit(JoinedText::Breaks breaks, QWidget* parent)
-    : QAbstractScrollArea(parent), mBreaks(breaks) {
+    : QAbstractScrollArea(parent),
+      mCore(this, breaks, EditCore::WordStop::NextStart),
+      mText(mCore.text()),
+      mBreaks(breaks) {
     // What a plain text box sets up.
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_KeyCompression);
@@ -138,19 +141,14 @@ JoinedTextEdit::~JoinedTextEdit() = default;
 // ---- Text, cursor and selection ----
 
 void JoinedTextEdit::setJoinedText(std::string text, std::span<const std::size_t> ends) {
-    mEvents.aboutToChange(mText, 0, mText.size(), text.size());
-    mText.assign(std::move(text), ends);
-    mUndo.clear();
-    mRedo.clear();
-    mCursor = mAnchor = Spot{};
+    mCore.assign(std::move(text), ends);
     mTop = Line{};
     mDesiredX = -1;
     forgetLayouts();
     updateScrollBar();
     scrollToLine(Line{});
     viewport()->update();
-    mEvents.changed(mText);
-    mEvents.caretMoved(mText, 0, 0);
+    mCore.caretMoved();
 }
 
 int JoinedTextEdit::blockCount() const {
@@ -169,25 +167,8 @@ int JoinedTextEdit::blockCount() const {
 
 QString JoinedTextEdit::toPlainText() const { return mText.toQString(0, mText.size(), mBreaks); }
 
-std::uint64_t JoinedTextEdit::global(Spot spot) const {
-    return mText.paragraphStart(spot.paragraph) + spot.offset;
-}
-
-JoinedTextEdit::Spot JoinedTextEdit::locate(std::uint64_t position, int nearParagraph) const {
-    position = std::min(position, mText.size());
-    const int near = std::clamp(nearParagraph, 0, mText.paragraphCount() - 1);
-    if (position >= mText.paragraphStart(near) && position <= mText.paragraphEnd(near))
-        return {near, static_cast<std::uint32_t>(position - mText.paragraphStart(near))};
-    const int p = mText.paragraphAt(position);
-    return {p, static_cast<std::uint32_t>(position - mText.paragraphStart(p))};
-}
-
-std::uint64_t JoinedTextEdit::cursorPosition() const { return global(mCursor); }
-std::uint64_t JoinedTextEdit::anchorPosition() const { return global(mAnchor); }
-
 void JoinedTextEdit::setSelection(std::uint64_t anchor, std::uint64_t position) {
-    mAnchor = locate(anchor, mText.paragraphAt(anchor));
-    mCursor = locate(position, mText.paragraphAt(position));
+    mCore.select(mCore.locate(anchor), mCore.locate(position));
     mDesiredX = -1;
     ensureCursorVisible();
     offerSelection();
@@ -195,41 +176,16 @@ void JoinedTextEdit::setSelection(std::uint64_t anchor, std::uint64_t position) 
     viewport()->update();
 }
 
-bool JoinedTextEdit::hasSelection() const { return global(mCursor) != global(mAnchor); }
-
-JoinedTextEdit::Spot JoinedTextEdit::selectionStart() const {
-    return global(mAnchor) <= global(mCursor) ? mAnchor : mCursor;
-}
-
-JoinedTextEdit::Spot JoinedTextEdit::selectionEnd() const {
-    return global(mAnchor) <= global(mCursor) ? mCursor : mAnchor;
-}
-
-QString JoinedTextEdit::selectedText() const {
-    return mText.toQString(global(selectionStart()), global(selectionEnd()), mBreaks);
-}
-
-JoinedTextEdit::Spot JoinedTextEdit::textEnd() const {
-    const int last = mText.paragraphCount() - 1;
-    return {last, static_cast<std::uint32_t>(mText.paragraph(last).size())};
-}
-
 void JoinedTextEdit::selectAll() {
-    mAnchor = Spot{};
-    mCursor = textEnd();
+    mCore.select(Spot{}, mCore.textEnd());
     offerSelection();
     viewport()->update();
-    mEvents.caretMoved(mText, global(mCursor), global(mAnchor));
+    mCore.caretMoved();
 }
 
 void JoinedTextEdit::copy() const {
     if (!hasSelection()) return;
-    // The clipboard keeps the characters as they are now, sharing the text's bytes.
-    auto slice = std::make_shared<JoinedText::Slice>(
-        mText.slice(global(selectionStart()), global(selectionEnd())));
-    const JoinedText::Breaks breaks = mBreaks;
-    QGuiApplication::clipboard()->setMimeData(
-        new LazyMimeData([slice, breaks] { return JoinedText::toQString(*slice, breaks); }));
+    QGuiApplication::clipboard()->setMimeData(mCore.copyOfSelection());
 }
 
 void JoinedTextEdit::offerSelection() const {
@@ -238,7 +194,8 @@ void JoinedTextEdit::offerSelection() const {
     // The X11 selection is what is selected when another program asks for it.
     const QPointer<const JoinedTextEdit> self(this);
     clipboard->setMimeData(
-        new LazyMimeData([self] { return self ? self->selectedText() : QString(); }),
+        new LazyMimeData([self] { return self ? self->selectedText() : QString(); },
+                         [self] { return self ? self->selectedUtf8() : QByteArray(); }),
         QClipboard::Selection);
 }
 
@@ -256,20 +213,11 @@ void JoinedTextEdit::paste() {
 }
 
 void JoinedTextEdit::undo() {
-    const Step* step = replayStep(mUndo, mRedo, mText, mEvents);
-    if (!step) return;
-    mCursor = step->cursorBefore;
-    mAnchor = step->anchorBefore;
-    mEvents.changed(mText);
-    textChangedHere();
+    if (mCore.undo()) textChangedHere();
 }
 
 void JoinedTextEdit::redo() {
-    const Step* step = replayStep(mRedo, mUndo, mText, mEvents);
-    if (!step) return;
-    mCursor = mAnchor = step->cursorAfter;
-    mEvents.changed(mText);
-    textChangedHere();
+    if (mCore.redo()) textChangedHere();
 }
 
 void JoinedTextEdit::replaceSelection(std::string_view inserted, bool typed) {
@@ -278,65 +226,13 @@ void JoinedTextEdit::replaceSelection(std::string_view inserted, bool typed) {
 
 void JoinedTextEdit::replaceRange(Spot from, Spot to, std::string_view inserted, bool typed) {
     if (global(from) == global(to) && inserted.empty()) return;
-    // Typing on where the last typing ended undoes with it in one step, as in a plain box.
-    const bool joinsLast = typed && global(from) == global(to) && !mUndo.empty() &&
-                           mUndo.back().typed && global(mUndo.back().cursorAfter) == global(from);
-    // A removal that starts at a paragraph's end or ends at one's start keeps the paragraphs
-    // it does not take characters from: records stay on lines of their own.
-    while (from.paragraph < to.paragraph && from.offset == mText.paragraph(from.paragraph).size())
-        from = {from.paragraph + 1, 0};
-    while (to.paragraph > from.paragraph && to.offset == 0)
-        to = {to.paragraph - 1,
-              static_cast<std::uint32_t>(mText.paragraph(to.paragraph - 1).size())};
-    Step step{{}, mAnchor, mCursor, {}};
-    step.firstSource = mText.sourceCount();
-    const std::uint64_t at = global(from) + inserted.size();
-    mEvents.aboutToChange(mText, global(from), global(to), inserted.size());
-    step.change = mText.replace(from.paragraph, from.offset, to.paragraph, to.offset, inserted);
-    // The cursor goes after the inserted text, in the paragraphs the change made.
-    const int first = step.change.first;
-    Spot after{std::min(first, mText.paragraphCount() - 1), 0};
-    if (step.change.count == 0 && first > 0) {
-        after = {first - 1, static_cast<std::uint32_t>(mText.paragraph(first - 1).size())};
-    }
-    // By count, so that a change reaching the last paragraph there can be still ends.
-    for (int k = 0; k < step.change.count; ++k) {
-        const int p = first + k;
-        if (at <= mText.paragraphEnd(p)) {
-            after = {p, static_cast<std::uint32_t>(at - mText.paragraphStart(p))};
-            break;
-        }
-    }
-    step.cursorAfter = after;
-    step.typed = typed;
-    mCursor = mAnchor = after;
-    Step* previous = joinsLast ? &mUndo.back() : nullptr;
-    // The paragraphs this step replaced must be ones the last one made.
-    const auto replaced = static_cast<int>(step.change.removed.size());
-    if (previous && step.change.first >= previous->change.first &&
-        step.change.first + replaced <= previous->change.first + previous->change.count) {
-        previous->change.count += step.change.count - replaced;
-        previous->cursorAfter = after;
-        // What this typing made of a paragraph before this key is needed by nothing now.
-        const int from = previous->change.first;
-        const int to = from + previous->change.count;
-        for (const JoinedText::Paragraph& gone : step.change.removed) {
-            if (gone.source < previous->firstSource) continue;
-            bool used = false;
-            for (int p = from; p < to && !used; ++p) used = mText.source(p) == gone.source;
-            if (!used) mText.release(gone.source);
-        }
-    } else {
-        mUndo.push_back(std::move(step));
-    }
-    mRedo.clear();
-    mEvents.changed(mText);
+    mCore.replace(from, to, inserted, typed);
     textChangedHere();
 }
 
 void JoinedTextEdit::replace(std::uint64_t from, std::uint64_t to, std::string_view utf8) {
     if (from > to) std::swap(from, to);
-    replaceRange(locate(from, mText.paragraphAt(from)), locate(to, mText.paragraphAt(to)), utf8);
+    replaceRange(mCore.locate(from), mCore.locate(to), utf8);
 }
 
 void JoinedTextEdit::textChangedHere() {
@@ -557,7 +453,7 @@ std::optional<qreal> JoinedTextEdit::lineY(Line target) const {
 }
 
 void JoinedTextEdit::ensureCursorVisible() {
-    const Line cursor = lineOf(mCursor);
+    const Line cursor = lineOf(mCore.cursor());
     if (cursor.paragraph < mTop.paragraph ||
         (cursor.paragraph == mTop.paragraph && cursor.line < mTop.line)) {
         scrollToLine(cursor);
@@ -598,37 +494,6 @@ JoinedTextEdit::Spot JoinedTextEdit::spotAt(QPoint point) const {
 
 // ---- Cursor movement ----
 
-JoinedTextEdit::Spot JoinedTextEdit::stepRight(Spot from) const {
-    const std::uint64_t at = global(from);
-    if (at >= mText.size()) return from;
-    // Where paragraphs join there is no character: the step goes on into the next one.
-    const int near =
-        from.offset == mText.paragraph(from.paragraph).size() ? from.paragraph + 1 : from.paragraph;
-    return locate(mText.nextPosition(at), near);
-}
-
-JoinedTextEdit::Spot JoinedTextEdit::stepLeft(Spot from) const {
-    const std::uint64_t at = global(from);
-    if (at == 0) return from;
-    const int near = from.offset == 0 ? from.paragraph - 1 : from.paragraph;
-    return locate(mText.previousPosition(at), near);
-}
-
-JoinedTextEdit::Spot JoinedTextEdit::wordRight(Spot from) const {
-    std::uint64_t at = global(from);
-    const std::uint64_t end = mText.size();
-    while (at < end && !isBlank(mText.at(at))) ++at;
-    while (at < end && isBlank(mText.at(at))) ++at;
-    return locate(at, from.paragraph);
-}
-
-JoinedTextEdit::Spot JoinedTextEdit::wordLeft(Spot from) const {
-    std::uint64_t at = global(from);
-    while (at > 0 && isBlank(mText.at(at - 1))) --at;
-    while (at > 0 && !isBlank(mText.at(at - 1))) --at;
-    return locate(at, from.paragraph);
-}
-
 JoinedTextEdit::Spot JoinedTextEdit::verticalMove(Spot from, int lines) const {
     const Laid& here = laid(from.paragraph);
     Line line = lineOf(from);
@@ -639,7 +504,7 @@ JoinedTextEdit::Spot JoinedTextEdit::verticalMove(Spot from, int lines) const {
     }
     for (; lines < 0 && previousLine(line); ++lines) {
     }
-    if (lines > 0) return textEnd();
+    if (lines > 0) return mCore.textEnd();
     if (lines < 0) return Spot{};
     const Laid& there = laid(line.paragraph);
     if (there.layout.lineCount() == 0) return {line.paragraph, 0};
@@ -677,12 +542,37 @@ JoinedTextEdit::Spot JoinedTextEdit::lineEnd(Spot from) const {
 
 void JoinedTextEdit::moveCursor(Spot to, bool select, bool keepColumn) {
     if (!keepColumn) mDesiredX = -1;
-    mCursor = to;
-    if (!select) mAnchor = to;
+    mCore.moveCursor(to, select);
     ensureCursorVisible();
     if (select) offerSelection();
     restartCaret();
     viewport()->update();
+}
+
+// Where a cursor key moves: the core knows characters, words and the text's ends, the layout
+// lines and pages.
+void JoinedTextEdit::moveBy(KeyMotion motion) {
+    if (const auto to = mCore.moved(motion)) {
+        moveCursor(*to, motion.select);
+        return;
+    }
+    const Spot cursor = mCore.cursor();
+    if (motion.motion == Motion::LineStart || motion.motion == Motion::LineEnd) {
+        moveCursor(motion.motion == Motion::LineStart ? lineStart(cursor) : lineEnd(cursor),
+                   motion.select);
+        return;
+    }
+    const bool down = motion.motion == Motion::NextLine || motion.motion == Motion::NextPage;
+    const bool page = motion.motion == Motion::NextPage || motion.motion == Motion::PreviousPage;
+    if (mDesiredX < 0) {
+        const Laid& l = laid(cursor.paragraph);
+        if (l.layout.lineCount() > 0)
+            mDesiredX = l.layout.lineAt(lineOf(cursor).line).cursorToX(l.unitOf(cursor.offset));
+    }
+    const int count =
+        page ? std::max(1, static_cast<int>(pageHeight() / QFontMetricsF(font()).height())) : 1;
+    if (page) scrollByLines(down ? count : -count);
+    moveCursor(verticalMove(cursor, down ? count : -count), motion.select, true);
 }
 
 // ---- Events ----
@@ -759,8 +649,8 @@ void JoinedTextEdit::paintEvent(QPaintEvent* event) {
         }
         const QPointF at(kMargin, y);
         l->layout.draw(&painter, at, selections);
-        if (caret && paragraph == mCursor.paragraph)
-            l->layout.drawCursor(&painter, at, l->unitOf(mCursor.offset), 1);
+        if (caret && paragraph == mCore.cursor().paragraph)
+            l->layout.drawCursor(&painter, at, l->unitOf(mCore.cursor().offset), 1);
         if (mDropSpot && paragraph == mDropSpot->paragraph)
             l->layout.drawCursor(&painter, at, l->unitOf(mDropSpot->offset), 1);
         y += l->height;
@@ -770,15 +660,15 @@ void JoinedTextEdit::paintEvent(QPaintEvent* event) {
 }
 
 QRect JoinedTextEdit::caretRect() const {
-    const Line line = lineOf(mCursor);
+    const Line line = lineOf(mCore.cursor());
     const auto y = lineY(line);
     if (!y) return {};
-    const Laid& l = laid(mCursor.paragraph);
+    const Laid& l = laid(mCore.cursor().paragraph);
     if (l.layout.lineCount() == 0)
         return QRect(static_cast<int>(kMargin), static_cast<int>(*y), 1,
                      static_cast<int>(lineHeight(line)));
     const QTextLine textLine = l.layout.lineAt(line.line);
-    const qreal x = kMargin + textLine.cursorToX(l.unitOf(mCursor.offset));
+    const qreal x = kMargin + textLine.cursorToX(l.unitOf(mCore.cursor().offset));
     return QRect(static_cast<int>(x) - 1, static_cast<int>(*y), 3,
                  static_cast<int>(std::ceil(textLine.height())));
 }
@@ -787,7 +677,7 @@ QRect JoinedTextEdit::cursorRect() const { return caretRect(); }
 
 QRect JoinedTextEdit::characterRect(std::uint64_t position) const {
     if (position >= mText.size()) return {};
-    const Spot spot = locate(position, mText.paragraphAt(position));
+    const Spot spot = mCore.locate(position);
     const Line line = lineOf(spot);
     const auto y = lineY(line);
     const Laid& l = laid(spot.paragraph);
@@ -804,7 +694,7 @@ QRect JoinedTextEdit::characterRect(std::uint64_t position) const {
 }
 
 void JoinedTextEdit::restartCaret() {
-    mEvents.caretMoved(mText, global(mCursor), global(mAnchor));
+    mCore.caretMoved();
     mCaretOn = true;
     const int flash = QApplication::cursorFlashTime();
     if (hasFocus() && flash > 0)
@@ -844,12 +734,7 @@ void JoinedTextEdit::focusOutEvent(QFocusEvent* event) {
 
 void JoinedTextEdit::keyPressEvent(QKeyEvent* event) {
     const bool editable = !isReadOnly();
-    const Spot start = selectionStart();
-    const Spot end = selectionEnd();
     const bool selection = hasSelection();
-    const auto lines = [this] {
-        return std::max(1, static_cast<int>(pageHeight() / QFontMetricsF(font()).height()));
-    };
     if (event == QKeySequence::SelectAll) {
         selectAll();
     } else if (event == QKeySequence::Copy) {
@@ -862,61 +747,10 @@ void JoinedTextEdit::keyPressEvent(QKeyEvent* event) {
         if (editable) undo();
     } else if (event == QKeySequence::Redo) {
         if (editable) redo();
-    } else if (event == QKeySequence::MoveToNextChar) {
-        moveCursor(selection ? end : stepRight(mCursor), false);
-    } else if (event == QKeySequence::MoveToPreviousChar) {
-        moveCursor(selection ? start : stepLeft(mCursor), false);
-    } else if (event == QKeySequence::SelectNextChar) {
-        moveCursor(stepRight(mCursor), true);
-    } else if (event == QKeySequence::SelectPreviousChar) {
-        moveCursor(stepLeft(mCursor), true);
-    } else if (event == QKeySequence::MoveToNextWord) {
-        moveCursor(wordRight(mCursor), false);
-    } else if (event == QKeySequence::MoveToPreviousWord) {
-        moveCursor(wordLeft(mCursor), false);
-    } else if (event == QKeySequence::SelectNextWord) {
-        moveCursor(wordRight(mCursor), true);
-    } else if (event == QKeySequence::SelectPreviousWord) {
-        moveCursor(wordLeft(mCursor), true);
-    } else if (event == QKeySequence::MoveToNextLine || event == QKeySequence::SelectNextLine ||
-               event == QKeySequence::MoveToPreviousLine ||
-               event == QKeySequence::SelectPreviousLine || event == QKeySequence::MoveToNextPage ||
-               event == QKeySequence::SelectNextPage || event == QKeySequence::MoveToPreviousPage ||
-               event == QKeySequence::SelectPreviousPage) {
-        const bool select =
-            event == QKeySequence::SelectNextLine || event == QKeySequence::SelectPreviousLine ||
-            event == QKeySequence::SelectNextPage || event == QKeySequence::SelectPreviousPage;
-        const bool down =
-            event == QKeySequence::MoveToNextLine || event == QKeySequence::SelectNextLine ||
-            event == QKeySequence::MoveToNextPage || event == QKeySequence::SelectNextPage;
-        const bool page =
-            event == QKeySequence::MoveToNextPage || event == QKeySequence::SelectNextPage ||
-            event == QKeySequence::MoveToPreviousPage || event == QKeySequence::SelectPreviousPage;
-        if (mDesiredX < 0) {
-            const Laid& l = laid(mCursor.paragraph);
-            if (l.layout.lineCount() > 0)
-                mDesiredX =
-                    l.layout.lineAt(lineOf(mCursor).line).cursorToX(l.unitOf(mCursor.offset));
-        }
-        const int count = page ? lines() : 1;
-        if (page) scrollByLines(down ? count : -count);
-        moveCursor(verticalMove(mCursor, down ? count : -count), select, true);
-    } else if (event == QKeySequence::MoveToStartOfLine) {
-        moveCursor(lineStart(mCursor), false);
-    } else if (event == QKeySequence::MoveToEndOfLine) {
-        moveCursor(lineEnd(mCursor), false);
-    } else if (event == QKeySequence::SelectStartOfLine) {
-        moveCursor(lineStart(mCursor), true);
-    } else if (event == QKeySequence::SelectEndOfLine) {
-        moveCursor(lineEnd(mCursor), true);
-    } else if (event == QKeySequence::MoveToStartOfDocument) {
-        moveCursor(Spot{}, false);
-    } else if (event == QKeySequence::MoveToEndOfDocument) {
-        moveCursor(textEnd(), false);
-    } else if (event == QKeySequence::SelectStartOfDocument) {
-        moveCursor(Spot{}, true);
-    } else if (event == QKeySequence::SelectEndOfDocument) {
-        moveCursor(textEnd(), true);
+    } else if (const auto motion = keyMotion(event); motion &&
+                                                     motion->motion != Motion::BlockStart &&
+                                                     motion->motion != Motion::BlockEnd) {
+        moveBy(*motion);
     } else if (!editable) {
         event->ignore();
         return;
@@ -925,14 +759,14 @@ void JoinedTextEdit::keyPressEvent(QKeyEvent* event) {
                 event == QKeySequence::DeleteStartOfWord || event->key() == Qt::Key_Backspace)) {
         replaceSelection({});
     } else if (event == QKeySequence::DeleteEndOfWord) {
-        replaceRange(mCursor, wordRight(mCursor), {});
+        replaceRange(mCore.cursor(), mCore.nextWord(mCore.cursor()), {});
     } else if (event == QKeySequence::DeleteStartOfWord) {
-        replaceRange(wordLeft(mCursor), mCursor, {});
+        replaceRange(mCore.previousWord(mCore.cursor()), mCore.cursor(), {});
     } else if (event == QKeySequence::Delete) {
-        replaceRange(mCursor, stepRight(mCursor), {});
+        replaceRange(mCore.cursor(), mCore.nextCharacter(mCore.cursor()), {});
     } else if (event->key() == Qt::Key_Backspace &&
                (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == 0) {
-        replaceRange(stepLeft(mCursor), mCursor, {});
+        replaceRange(mCore.previousCharacter(mCore.cursor()), mCore.cursor(), {});
     } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         replaceSelection("\n");
     } else if (typesText(*event)) {
@@ -998,7 +832,7 @@ void JoinedTextEdit::mouseDoubleClickEvent(QMouseEvent* event) {
     std::uint32_t to = at.offset;
     while (from > 0 && !isBlank(text[from - 1])) --from;
     while (to < text.size() && !isBlank(text[to])) ++to;
-    mAnchor = {at.paragraph, from};
+    mCore.select({at.paragraph, from}, mCore.cursor());
     moveCursor({at.paragraph, to}, true);
 }
 
@@ -1017,9 +851,9 @@ void JoinedTextEdit::contextMenuEvent(QContextMenuEvent* event) {
     const bool editable = !isReadOnly();
     QMenu menu(this);
     menu.addAction(tr("&Undo"), QKeySequence::Undo, this, &JoinedTextEdit::undo)
-        ->setEnabled(editable && !mUndo.empty());
+        ->setEnabled(editable && mCore.canUndo());
     menu.addAction(tr("&Redo"), QKeySequence::Redo, this, &JoinedTextEdit::redo)
-        ->setEnabled(editable && !mRedo.empty());
+        ->setEnabled(editable && mCore.canRedo());
     menu.addSeparator();
     menu.addAction(tr("Cu&t"), QKeySequence::Cut, this, &JoinedTextEdit::cut)
         ->setEnabled(editable && hasSelection());
@@ -1040,11 +874,12 @@ void JoinedTextEdit::inputMethodEvent(QInputMethodEvent* event) {
     if (!isReadOnly() && (!event->commitString().isEmpty() || event->replacementLength() != 0)) {
         if (event->replacementLength() != 0 && !hasSelection()) {
             // The replacement counts characters around the cursor, within its paragraph.
-            const Laid& l = laid(mCursor.paragraph);
-            const int unit = l.unitOf(mCursor.offset);
-            mAnchor = {mCursor.paragraph, l.byteOf(unit + event->replacementStart())};
-            mCursor = {mCursor.paragraph,
-                       l.byteOf(unit + event->replacementStart() + event->replacementLength())};
+            const Spot cursor = mCore.cursor();
+            const Laid& l = laid(cursor.paragraph);
+            const int unit = l.unitOf(cursor.offset);
+            mCore.select({cursor.paragraph, l.byteOf(unit + event->replacementStart())},
+                         {cursor.paragraph,
+                          l.byteOf(unit + event->replacementStart() + event->replacementLength())});
         }
         replaceSelection(event->commitString().toStdString());
     }
@@ -1053,7 +888,7 @@ void JoinedTextEdit::inputMethodEvent(QInputMethodEvent* event) {
 
 QVariant JoinedTextEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
     // An input method is told of the cursor's paragraph, never of the whole text.
-    const Laid& l = laid(mCursor.paragraph);
+    const Laid& l = laid(mCore.cursor().paragraph);
     switch (query) {
         case Qt::ImEnabled:
             return !isReadOnly();
@@ -1062,10 +897,11 @@ QVariant JoinedTextEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
         case Qt::ImSurroundingText:
             return l.layout.text();
         case Qt::ImCursorPosition:
-            return l.unitOf(mCursor.offset);
+            return l.unitOf(mCore.cursor().offset);
         case Qt::ImAnchorPosition:
-            return mAnchor.paragraph == mCursor.paragraph ? l.unitOf(mAnchor.offset)
-                                                          : l.unitOf(mCursor.offset);
+            return mCore.anchor().paragraph == mCore.cursor().paragraph
+                       ? l.unitOf(mCore.anchor().offset)
+                       : l.unitOf(mCore.cursor().offset);
         case Qt::ImCurrentSelection:
             return global(selectionEnd()) - global(selectionStart()) <= kLongestSurrounding
                        ? selectedText()
@@ -1122,8 +958,7 @@ void JoinedTextEdit::dropEvent(QDropEvent* event) {
     const std::uint64_t at = global(spotAt(event->position().toPoint()));
     const auto change = mDrag.drop(*event, *this, mText, at);
     if (!change) return;
-    replaceRange(locate(change->from, mText.paragraphAt(change->from)),
-                 locate(change->to, mText.paragraphAt(change->to)), change->bytes);
+    replaceRange(mCore.locate(change->from), mCore.locate(change->to), change->bytes);
     setCursorPosition(change->cursor);
 }
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "textbox/editcore.h"
 #include "textbox/joinedtext.h"
 #include "textbox/textdrag.h"
-#include "textbox/textboxevents.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -62,15 +62,17 @@ class JoinedTextEdit : public QAbstractScrollArea {
     int blockCount() const;
 
     // Positions are byte offsets into the UTF-8 text.
-    std::uint64_t cursorPosition() const;
-    std::uint64_t anchorPosition() const;
+    std::uint64_t cursorPosition() const { return mCore.cursorPosition(); }
+    std::uint64_t anchorPosition() const { return mCore.anchorPosition(); }
     // Selects from `anchor` to `position`; the cursor goes to `position`.
     void setSelection(std::uint64_t anchor, std::uint64_t position);
     void setCursorPosition(std::uint64_t position) { setSelection(position, position); }
     // Replaces the bytes from `from` to `to` by `utf8` as typing would, recorded for undo.
     void replace(std::uint64_t from, std::uint64_t to, std::string_view utf8);
-    bool hasSelection() const;
-    QString selectedText() const;
+    bool hasSelection() const { return mCore.hasSelection(); }
+    QString selectedText() const { return mCore.selectedText(); }
+    // The selection as UTF-8, as another program is given it.
+    QByteArray selectedUtf8() const { return mCore.selectedUtf8(); }
     // Where the cursor is drawn, in viewport coordinates.
     QRect cursorRect() const;
     // Where the character at `position` is drawn, in viewport coordinates; empty where it is
@@ -85,7 +87,7 @@ class JoinedTextEdit : public QAbstractScrollArea {
     void paste();
     void undo();
     void redo();
-    bool isUndoAvailable() const { return !mUndo.empty(); }
+    bool isUndoAvailable() const { return mCore.canUndo(); }
     void setWordWrapMode(QTextOption::WrapMode mode);
     QTextOption::WrapMode wordWrapMode() const { return mWrapMode; }
     // Whether Tab moves the focus on instead of typing a tab.
@@ -124,13 +126,7 @@ class JoinedTextEdit : public QAbstractScrollArea {
   private:
     static constexpr int kScrollSteps = 64;
 
-    // A place in the text: a paragraph and a byte offset in it. Where two paragraphs join,
-    // the end of the one and the start of the next are the same position, shown on
-    // different lines.
-    struct Spot {
-        int paragraph = 0;
-        std::uint32_t offset = 0;
-    };
+    using Spot = EditCore::Spot;
     // One line of one paragraph.
     struct Line {
         int paragraph = 0;
@@ -143,12 +139,6 @@ class JoinedTextEdit : public QAbstractScrollArea {
         qreal height = 0;
         int unitOf(std::uint32_t byte) const { return shown.unitOf(byte); }
         std::uint32_t byteOf(int unit) const { return shown.byteOf(unit); }
-    };
-    struct Step {
-        JoinedText::Change change;
-        Spot anchorBefore, cursorBefore, cursorAfter;
-        bool typed = false;  // characters typed with nothing removed: the next ones join it
-        std::uint32_t firstSource = 0;  // the first source the step made
     };
 
     const Laid& laid(int paragraph) const;
@@ -174,20 +164,15 @@ class JoinedTextEdit : public QAbstractScrollArea {
     std::optional<qreal> lineY(Line line) const;
     Spot spotAt(QPoint point) const;
 
-    std::uint64_t global(Spot spot) const;
-    Spot locate(std::uint64_t position, int nearParagraph) const;
-    Spot selectionStart() const;
-    Spot selectionEnd() const;
+    std::uint64_t global(Spot spot) const { return mCore.position(spot); }
+    Spot selectionStart() const { return mCore.selectionStart(); }
+    Spot selectionEnd() const { return mCore.selectionEnd(); }
     // Moves the cursor, extending the selection or dropping it.
     void moveCursor(Spot to, bool select, bool keepColumn = false);
-    Spot stepRight(Spot from) const;
-    Spot stepLeft(Spot from) const;
-    Spot wordRight(Spot from) const;
-    Spot wordLeft(Spot from) const;
+    void moveBy(KeyMotion motion);
     Spot verticalMove(Spot from, int lines) const;
     Spot lineStart(Spot from) const;
     Spot lineEnd(Spot from) const;
-    Spot textEnd() const;
 
     // Replaces the selection by `inserted` (UTF-8), recorded for undo.
     void replaceSelection(std::string_view inserted, bool typed = false);
@@ -199,13 +184,12 @@ class JoinedTextEdit : public QAbstractScrollArea {
     void restartCaret();
     QRect caretRect() const;
 
-    JoinedText mText;
+    EditCore mCore;
+    const JoinedText& mText;  // the core's
     JoinedText::Breaks mBreaks;
     QTextOption::WrapMode mWrapMode = QTextOption::WrapAtWordBoundaryOrAnywhere;
     bool mTabChangesFocus = false;
     bool mReadOnly = false;
-    Spot mCursor;
-    Spot mAnchor;
     Line mTop;
     qreal mDesiredX = -1;
     bool mSettingScroll = false;
@@ -216,11 +200,8 @@ class JoinedTextEdit : public QAbstractScrollArea {
     bool mCaretOn = false;
     QBasicTimer mCaretTimer;
     QBasicTimer mScrollTimer;
-    std::vector<Step> mUndo;
-    std::vector<Step> mRedo;
     mutable std::unordered_map<int, std::unique_ptr<Laid>> mLaid;
     mutable qreal mLaidWidth = -1;
-    TextBoxEvents mEvents{this};
 };
 
 }  // namespace quillow

@@ -1,19 +1,28 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "textbox/joinedtext.h"
+
+#include <QByteArray>
 #include <QMimeData>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace quillow {
 
 // Text for the clipboard or the X11 selection that is made only when someone asks for it,
 // so that selecting or copying a text of hundreds of megabytes costs nothing until it is
 // pasted. It is made afresh for each request and not kept, so that a paste leaves no copy.
+// Another program asks for bytes (UTF-8): `makeUtf8` gives them without a UTF-16 text between,
+// where the holder can (made from `make` where not).
 class LazyMimeData : public QMimeData {
   public:
-    explicit LazyMimeData(std::function<QString()> make) : mMake(std::move(make)) {}
+    explicit LazyMimeData(std::function<QString()> make, std::function<QByteArray()> makeUtf8 = {})
+        : mMake(std::move(make)), mMakeUtf8(std::move(makeUtf8)) {}
+    // The characters of `slice` read as `breaks`.
+    static LazyMimeData* ofSlice(JoinedText::Slice slice, JoinedText::Breaks breaks);
 
     QStringList formats() const override;
     bool hasFormat(const QString& mimeType) const override;
@@ -23,6 +32,7 @@ class LazyMimeData : public QMimeData {
 
   private:
     std::function<QString()> mMake;
+    std::function<QByteArray()> mMakeUtf8;
 };
 
 }  // namespace quillow

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "textbox/lineedit.h"
 
+#include "textbox/editcore.h"
 #include "textbox/lazymimedata.h"
-#include "textbox/linemotion.h"
 #include "textbox/textboxevents.h"
 
 #include <QApplication>
@@ -209,8 +209,9 @@ void LineEdit::copyLazily() const {
     const QString all = text();
     const qsizetype from = selectionStart();
     const qsizetype count = selectionEnd() - from;
-    QGuiApplication::clipboard()->setMimeData(
-        new LazyMimeData([all, from, count] { return all.mid(from, count); }));
+    QGuiApplication::clipboard()->setMimeData(new LazyMimeData(
+        [all, from, count] { return all.mid(from, count); },
+        [all, from, count] { return QStringView(all).mid(from, count).toUtf8(); }));
 }
 
 void LineEdit::replaceAtOnce(qsizetype from, qsizetype removed, const QString& inserted) {
@@ -328,26 +329,28 @@ void LineEdit::keyPressEvent(QKeyEvent* event) {
             copyLazily();
             del();
         }
-    } else if (const auto motion = lineMotion(event)) {
+    } else if (const auto motion = singleLineMotion(event)) {
         // As the line edit does: one character on from the cursor, selection or not.
-        switch (motion->step) {
-            case LineStep::NextChar:
+        switch (motion->motion) {
+            case Motion::NextChar:
                 moveTo(next(cursor), motion->select);
                 break;
-            case LineStep::PreviousChar:
+            case Motion::PreviousChar:
                 moveTo(previous(cursor), motion->select);
                 break;
-            case LineStep::NextWord:
+            case Motion::NextWord:
                 moveTo(wordEnd(cursor), motion->select);
                 break;
-            case LineStep::PreviousWord:
+            case Motion::PreviousWord:
                 moveTo(wordStart(cursor), motion->select);
                 break;
-            case LineStep::Start:
+            case Motion::TextStart:
                 moveTo(0, motion->select);
                 break;
-            case LineStep::End:
+            case Motion::TextEnd:
                 moveTo(length, motion->select);
+                break;
+            default:  // a single line has no lines or pages to move by
                 break;
         }
     } else if (selection &&

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "textbox/longlineedit.h"
 
-#include "textbox/edithistory.h"
 #include "textbox/lazymimedata.h"
-#include "textbox/linemotion.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -33,8 +31,11 @@ bool continuesCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) 
 
 }  // namespace
 
-LongLineEdit::LongLineEdit(const QString& text, QWidget* parent) : QWidget(parent) {
-    mText.assign(text.toStdString());
+LongLineEdit::LongLineEdit(const QString& text, QWidget* parent)
+    : QWidget(parent),
+      mCore(this, JoinedText::Breaks::Kept, EditCore::WordStop::End),
+      mText(mCore.text()) {
+    mCore.start(text.toStdString());
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     setCursor(Qt::IBeamCursor);
@@ -55,19 +56,17 @@ QString LongLineEdit::text() const {
 
 void LongLineEdit::setText(std::string utf8) {
     const bool same = mText.equals(utf8);
+    // The start of the text shows, with the cursor before it, and no undo history.
     if (!same) {
-        mEvents.aboutToChange(mText, 0, mText.size(), utf8.size());
-        mText.assign(std::move(utf8));
-        mEvents.changed(mText);
+        mCore.assign(std::move(utf8));
+    } else {
+        mCore.clearHistory();
+        mCore.select({}, {});
     }
-    // The start of the text shows, with the cursor before it.
-    mCursor = mAnchor = 0;
     mFirstShown = 0;
-    mUndo.clear();
-    mRedo.clear();
     ensureCursorShown();
     update();
-    mEvents.caretMoved(mText, mCursor, mAnchor);
+    mCore.caretMoved();
     if (!same) emit textChanged();
 }
 
@@ -76,22 +75,16 @@ void LongLineEdit::setCursorPosition(qsizetype position) {
 }
 
 void LongLineEdit::setSelection(std::uint64_t anchor, std::uint64_t position) {
-    mAnchor = std::min(anchor, mText.size());
+    mCore.select(mCore.locate(anchor), mCore.cursor());
     moveCursor(position, true);
 }
 
-QString LongLineEdit::selectedText() const {
-    return mText.toQString(std::min(mAnchor, mCursor), std::max(mAnchor, mCursor),
-                           JoinedText::Breaks::Kept);
-}
-
 void LongLineEdit::selectAll() {
-    mAnchor = 0;
-    mCursor = mText.size();
+    mCore.select({}, mCore.textEnd());
     ensureCursorShown();
     offerSelection();
     update();
-    mEvents.caretMoved(mText, mCursor, mAnchor);
+    mCore.caretMoved();
 }
 
 void LongLineEdit::cut() {
@@ -102,11 +95,7 @@ void LongLineEdit::cut() {
 
 void LongLineEdit::copy() const {
     if (!hasSelectedText()) return;
-    // The clipboard keeps the characters as they are now, sharing the text's bytes.
-    auto slice = std::make_shared<JoinedText::Slice>(
-        mText.slice(std::min(mAnchor, mCursor), std::max(mAnchor, mCursor)));
-    QGuiApplication::clipboard()->setMimeData(new LazyMimeData(
-        [slice] { return JoinedText::toQString(*slice, JoinedText::Breaks::Kept); }));
+    QGuiApplication::clipboard()->setMimeData(mCore.copyOfSelection());
 }
 
 void LongLineEdit::offerSelection() const {
@@ -115,7 +104,8 @@ void LongLineEdit::offerSelection() const {
     // The X11 selection is what is selected when another program asks for it.
     const QPointer<const LongLineEdit> self(this);
     clipboard->setMimeData(
-        new LazyMimeData([self] { return self ? self->selectedText() : QString(); }),
+        new LazyMimeData([self] { return self ? self->selectedText() : QString(); },
+                         [self] { return self ? self->selectedUtf8() : QByteArray(); }),
         QClipboard::Selection);
 }
 
@@ -125,21 +115,12 @@ void LongLineEdit::paste() {
 }
 
 void LongLineEdit::undo() {
-    const Edit* edit = replayStep(mUndo, mRedo, mText, mEvents);
-    if (!edit) return;
     // Undo puts the cursor back where the edit found it.
-    mCursor = edit->cursorBefore;
-    mAnchor = edit->anchorBefore;
-    mEvents.changed(mText);
-    changed();
+    if (mCore.undo()) changed();
 }
 
 void LongLineEdit::redo() {
-    const Edit* edit = replayStep(mRedo, mUndo, mText, mEvents);
-    if (!edit) return;
-    mCursor = mAnchor = edit->cursorAfter;
-    mEvents.changed(mText);
-    changed();
+    if (mCore.redo()) changed();
 }
 
 QRect LongLineEdit::textArea() const {
@@ -214,8 +195,7 @@ std::uint64_t LongLineEdit::indexAt(int x) const {
 }
 
 void LongLineEdit::moveCursor(std::uint64_t position, bool select) {
-    mCursor = std::min(position, mText.size());
-    if (!select) mAnchor = mCursor;
+    mCore.moveCursor(mCore.locate(position), select);
     ensureCursorShown();
     if (select) offerSelection();
     restartCaret();
@@ -223,24 +203,14 @@ void LongLineEdit::moveCursor(std::uint64_t position, bool select) {
 }
 
 void LongLineEdit::replaceSelection(std::string_view inserted) {
-    replaceRange(std::min(mAnchor, mCursor), std::max(mAnchor, mCursor), inserted);
+    replaceRange(std::min(anchorByte(), cursorByte()), std::max(anchorByte(), cursorByte()),
+                 inserted);
 }
 
 void LongLineEdit::replaceRange(std::uint64_t from, std::uint64_t to, std::string_view inserted) {
     if (from > to) std::swap(from, to);
     if (from == to && inserted.empty()) return;
-    Edit edit{{}, mCursor, mAnchor, from + inserted.size()};
-    // Paragraphs are only how the text is held here: the one an end lies in will do.
-    const int first = mText.paragraphAt(from);
-    const int last = mText.paragraphAt(to);
-    mEvents.aboutToChange(mText, from, to, inserted.size());
-    edit.change =
-        mText.replace(first, static_cast<std::uint32_t>(from - mText.paragraphStart(first)), last,
-                      static_cast<std::uint32_t>(to - mText.paragraphStart(last)), inserted);
-    mCursor = mAnchor = edit.cursorAfter;
-    mUndo.push_back(std::move(edit));
-    mRedo.clear();
-    mEvents.changed(mText);
+    mCore.replace(mCore.locate(from), mCore.locate(to), inserted);
     changed();
 }
 
@@ -283,17 +253,17 @@ std::uint64_t LongLineEdit::startOfStretchEndingAt(std::uint64_t end) const {
 void LongLineEdit::ensureCursorShown() {
     const int room = std::max(textArea().width() - 1, 1);
     mFirstShown = std::min(mFirstShown, mText.size());
-    if (mCursor < mFirstShown) {
-        mFirstShown = mCursor;
+    if (cursorByte() < mFirstShown) {
+        mFirstShown = cursorByte();
     } else {
         QTextLayout shown;
         const ShownText window = layoutFrom(shown, mFirstShown);
-        const std::uint64_t inWindow = mCursor - mFirstShown;
+        const std::uint64_t inWindow = cursorByte() - mFirstShown;
         const std::uint64_t windowBytes = window.byteOf(static_cast<int>(window.text.size()));
         // The cursor goes to the right edge.
         if (inWindow > windowBytes ||
             shown.lineAt(0).cursorToX(window.unitOf(static_cast<std::uint32_t>(inWindow))) > room)
-            mFirstShown = startOfStretchEndingAt(mCursor);
+            mFirstShown = startOfStretchEndingAt(cursorByte());
     }
     // Where the rest of the text leaves room on the right, show more of it on the left.
     if (mFirstShown > 0) mFirstShown = std::min(mFirstShown, startOfStretchEndingAt(mText.size()));
@@ -303,7 +273,7 @@ void LongLineEdit::ensureCursorShown() {
 }
 
 void LongLineEdit::restartCaret() {
-    mEvents.caretMoved(mText, mCursor, mAnchor);
+    mCore.caretMoved();
     mCaretOn = true;
     const int flash = QApplication::cursorFlashTime();
     if (hasFocus() && flash > 0)
@@ -313,16 +283,11 @@ void LongLineEdit::restartCaret() {
 }
 
 std::uint64_t LongLineEdit::wordStart(std::uint64_t position) const {
-    while (position > 0 && isBlank(mText.at(position - 1))) --position;
-    while (position > 0 && !isBlank(mText.at(position - 1))) --position;
-    return position;
+    return mCore.position(mCore.previousWord(mCore.locate(position)));
 }
 
 std::uint64_t LongLineEdit::wordEnd(std::uint64_t position) const {
-    const std::uint64_t length = mText.size();
-    while (position < length && isBlank(mText.at(position))) ++position;
-    while (position < length && !isBlank(mText.at(position))) ++position;
-    return position;
+    return mCore.position(mCore.nextWord(mCore.locate(position)));
 }
 
 void LongLineEdit::paintEvent(QPaintEvent*) {
@@ -346,8 +311,8 @@ void LongLineEdit::paintEvent(QPaintEvent*) {
         return window.unitOf(static_cast<std::uint32_t>(position - mFirstShown));
     };
     QList<QTextLayout::FormatRange> selections;
-    const int selectionStart = unitAt(std::min(mAnchor, mCursor));
-    const int selectionEnd = unitAt(std::max(mAnchor, mCursor));
+    const int selectionStart = unitAt(std::min(anchorByte(), cursorByte()));
+    const int selectionEnd = unitAt(std::max(anchorByte(), cursorByte()));
     if (selectionStart != selectionEnd) {
         QTextLayout::FormatRange range;
         range.start = selectionStart;
@@ -358,16 +323,13 @@ void LongLineEdit::paintEvent(QPaintEvent*) {
     }
     painter.setPen(palette().color(QPalette::Text));
     layout.draw(&painter, area.topLeft(), selections);
-    if (hasFocus() && mCaretOn && mCursor >= mFirstShown && mCursor <= windowEnd)
-        layout.drawCursor(&painter, area.topLeft(), unitAt(mCursor), 1);
+    if (hasFocus() && mCaretOn && cursorByte() >= mFirstShown && cursorByte() <= windowEnd)
+        layout.drawCursor(&painter, area.topLeft(), unitAt(cursorByte()), 1);
     if (mDropAt && *mDropAt >= mFirstShown && *mDropAt <= windowEnd)
         layout.drawCursor(&painter, area.topLeft(), unitAt(*mDropAt), 1);
 }
 
 void LongLineEdit::keyPressEvent(QKeyEvent* event) {
-    const std::uint64_t selectionStart = std::min(mAnchor, mCursor);
-    const std::uint64_t selectionEnd = std::max(mAnchor, mCursor);
-    const std::uint64_t end = mText.size();
     const auto nextPosition = [this](std::uint64_t p) { return mText.nextPosition(p); };
     const auto previousPosition = [this](std::uint64_t p) { return mText.previousPosition(p); };
     if (event == QKeySequence::SelectAll) {
@@ -382,43 +344,22 @@ void LongLineEdit::keyPressEvent(QKeyEvent* event) {
         undo();
     } else if (event == QKeySequence::Redo) {
         redo();
-    } else if (const auto motion = lineMotion(event)) {
-        // Left and Right without Shift first close a selection at its end.
-        const bool closes = hasSelectedText() && !motion->select;
-        switch (motion->step) {
-            case LineStep::NextChar:
-                moveCursor(closes ? selectionEnd : nextPosition(mCursor), motion->select);
-                break;
-            case LineStep::PreviousChar:
-                moveCursor(closes ? selectionStart : previousPosition(mCursor), motion->select);
-                break;
-            case LineStep::NextWord:
-                moveCursor(wordEnd(mCursor), motion->select);
-                break;
-            case LineStep::PreviousWord:
-                moveCursor(wordStart(mCursor), motion->select);
-                break;
-            case LineStep::Start:
-                moveCursor(0, motion->select);
-                break;
-            case LineStep::End:
-                moveCursor(end, motion->select);
-                break;
-        }
+    } else if (const auto motion = singleLineMotion(event)) {
+        if (const auto to = mCore.moved(*motion)) moveCursor(mCore.position(*to), motion->select);
     } else if (hasSelectedText() &&
                (event == QKeySequence::DeleteEndOfWord ||
                 event == QKeySequence::DeleteStartOfWord || event == QKeySequence::Delete ||
                 event->key() == Qt::Key_Backspace)) {
         replaceSelection({});
     } else if (event == QKeySequence::DeleteEndOfWord) {
-        replaceRange(mCursor, wordEnd(mCursor), {});
+        replaceRange(cursorByte(), wordEnd(cursorByte()), {});
     } else if (event == QKeySequence::DeleteStartOfWord) {
-        replaceRange(wordStart(mCursor), mCursor, {});
+        replaceRange(wordStart(cursorByte()), cursorByte(), {});
     } else if (event == QKeySequence::Delete) {
-        replaceRange(mCursor, nextPosition(mCursor), {});
+        replaceRange(cursorByte(), nextPosition(cursorByte()), {});
     } else if (event->key() == Qt::Key_Backspace &&
                (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == 0) {
-        replaceRange(previousPosition(mCursor), mCursor, {});
+        replaceRange(previousPosition(cursorByte()), cursorByte(), {});
     } else if (const QString typed = event->text();
                !typed.isEmpty() && typed.at(0).isPrint() &&
                (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) == 0) {
@@ -456,7 +397,8 @@ void LongLineEdit::mousePressEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     const std::uint64_t pressed = indexAt(at.x());
     if (!(event->modifiers() & Qt::ShiftModifier) && hasSelectedText() &&
-        pressed >= std::min(mAnchor, mCursor) && pressed < std::max(mAnchor, mCursor)) {
+        pressed >= std::min(anchorByte(), cursorByte()) &&
+        pressed < std::max(anchorByte(), cursorByte())) {
         mDrag.pressOnSelection(at);  // a drag, or a click if the mouse stays
         return;
     }
@@ -467,10 +409,11 @@ void LongLineEdit::mouseMoveEvent(QMouseEvent* event) {
     if ((event->buttons() & Qt::LeftButton) == 0) return;
     if (mDrag.pressed()) {
         if (!mDrag.startsWith(event->position().toPoint())) return;
-        const std::uint64_t from = std::min(mAnchor, mCursor);
-        const std::uint64_t to = std::max(mAnchor, mCursor);
+        const std::uint64_t from = std::min(anchorByte(), cursorByte());
+        const std::uint64_t to = std::max(anchorByte(), cursorByte());
         if (mDrag.run(this, mText, from, to, JoinedText::Breaks::Kept, true) &&
-            std::min(mAnchor, mCursor) == from && std::max(mAnchor, mCursor) == to)
+            std::min(anchorByte(), cursorByte()) == from &&
+            std::max(anchorByte(), cursorByte()) == to)
             replaceSelection({});
         return;
     }
@@ -478,9 +421,9 @@ void LongLineEdit::mouseMoveEvent(QMouseEvent* event) {
     const int x = event->position().toPoint().x();
     // Dragging past an edge walks the text along.
     if (x < area.left())
-        moveCursor(mText.previousPosition(std::min(mCursor, indexAt(area.left()))), true);
+        moveCursor(mText.previousPosition(std::min(cursorByte(), indexAt(area.left()))), true);
     else if (x > area.right())
-        moveCursor(mText.nextPosition(std::max(mCursor, indexAt(area.right()))), true);
+        moveCursor(mText.nextPosition(std::max(cursorByte(), indexAt(area.right()))), true);
     else
         moveCursor(indexAt(x), true);
 }
@@ -537,16 +480,16 @@ void LongLineEdit::mouseDoubleClickEvent(QMouseEvent* event) {
     while (start > 0 && !isBlank(mText.at(start - 1))) --start;
     std::uint64_t stop = at;
     while (stop < mText.size() && !isBlank(mText.at(stop))) ++stop;
-    mAnchor = start;
+    mCore.select(mCore.locate(start), mCore.cursor());
     moveCursor(stop, true);
 }
 
 void LongLineEdit::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     menu.addAction(tr("&Undo"), QKeySequence::Undo, this, &LongLineEdit::undo)
-        ->setEnabled(!mUndo.empty());
+        ->setEnabled(mCore.canUndo());
     menu.addAction(tr("&Redo"), QKeySequence::Redo, this, &LongLineEdit::redo)
-        ->setEnabled(!mRedo.empty());
+        ->setEnabled(mCore.canRedo());
     menu.addSeparator();
     menu.addAction(tr("Cu&t"), QKeySequence::Cut, this, &LongLineEdit::cut)
         ->setEnabled(hasSelectedText());
@@ -585,13 +528,12 @@ void LongLineEdit::inputMethodEvent(QInputMethodEvent* event) {
     if (!event->commitString().isEmpty() || event->replacementLength() != 0) {
         if (event->replacementLength() != 0 && !hasSelectedText()) {
             // The replacement counts characters from the cursor.
-            std::uint64_t from = mCursor;
+            std::uint64_t from = cursorByte();
             for (int i = 0; i > event->replacementStart(); --i) from = mText.previousPosition(from);
             for (int i = 0; i < event->replacementStart(); ++i) from = mText.nextPosition(from);
             std::uint64_t to = from;
             for (int i = 0; i < event->replacementLength(); ++i) to = mText.nextPosition(to);
-            mAnchor = from;
-            mCursor = to;
+            mCore.select(mCore.locate(from), mCore.locate(to));
         }
         replaceSelection(event->commitString().toStdString());
     }
@@ -606,7 +548,8 @@ QVariant LongLineEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
             QTextLayout layout;
             const ShownText window = layoutFrom(layout, mFirstShown);
             const QRect area = textArea();
-            const std::uint64_t inWindow = mCursor >= mFirstShown ? mCursor - mFirstShown : 0;
+            const std::uint64_t inWindow =
+                cursorByte() >= mFirstShown ? cursorByte() - mFirstShown : 0;
             const qreal x = layout.lineAt(0).cursorToX(window.unitOf(
                 static_cast<std::uint32_t>(std::min<std::uint64_t>(inWindow, 4 * reach()))));
             return QRect(area.left() + static_cast<int>(x), area.top(), 1, fontMetrics().height());
@@ -616,15 +559,17 @@ QVariant LongLineEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
             return shownFrom(mFirstShown).text;
         case Qt::ImCursorPosition:
         case Qt::ImAnchorPosition: {
-            const std::uint64_t at = query == Qt::ImCursorPosition ? mCursor : mAnchor;
+            const std::uint64_t at = query == Qt::ImCursorPosition ? cursorByte() : anchorByte();
             if (at < mFirstShown) return 0;
             const ShownText window = shownFrom(mFirstShown);
             return window.unitOf(static_cast<std::uint32_t>(std::min<std::uint64_t>(
                 at - mFirstShown, window.byteOf(static_cast<int>(window.text.size())))));
         }
         case Qt::ImCurrentSelection:
-            return std::max(mAnchor, mCursor) - std::min(mAnchor, mCursor) <= 4096 ? selectedText()
-                                                                                   : QString();
+            return std::max(anchorByte(), cursorByte()) - std::min(anchorByte(), cursorByte()) <=
+                           4096
+                       ? selectedText()
+                       : QString();
         case Qt::ImHints:
             return static_cast<int>(Qt::ImhNone);
         default:

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "textbox/editcore.h"
 #include "textbox/joinedtext.h"
 #include "textbox/textdrag.h"
-#include "textbox/textboxevents.h"
 
 #include <QBasicTimer>
 #include <QString>
@@ -41,8 +41,8 @@ class LongLineEdit : public QWidget {
     void setText(const QString& text) { setText(text.toStdString()); }
     void setText(std::string utf8);
 
-    qsizetype cursorPosition() const { return static_cast<qsizetype>(mCursor); }
-    qsizetype anchorPosition() const { return static_cast<qsizetype>(mAnchor); }
+    qsizetype cursorPosition() const { return static_cast<qsizetype>(cursorByte()); }
+    qsizetype anchorPosition() const { return static_cast<qsizetype>(anchorByte()); }
     void setCursorPosition(qsizetype position);
     // Selects from `anchor` to `position`; the cursor goes to `position`.
     void setSelection(std::uint64_t anchor, std::uint64_t position);
@@ -50,8 +50,10 @@ class LongLineEdit : public QWidget {
     void replace(std::uint64_t from, std::uint64_t to, std::string_view utf8) {
         replaceRange(from, to, utf8);
     }
-    bool hasSelectedText() const { return mAnchor != mCursor; }
-    QString selectedText() const;
+    bool hasSelectedText() const { return mCore.hasSelection(); }
+    QString selectedText() const { return mCore.selectedText(); }
+    // The selection as UTF-8, as another program is given it.
+    QByteArray selectedUtf8() const { return mCore.selectedUtf8(); }
     void selectAll();
     // The position of the first character shown.
     qsizetype firstShown() const { return static_cast<qsizetype>(mFirstShown); }
@@ -93,13 +95,8 @@ class LongLineEdit : public QWidget {
     bool event(QEvent* event) override;
 
   private:
-    struct Edit {
-        JoinedText::Change change;
-        std::uint64_t cursorBefore;
-        std::uint64_t anchorBefore;
-        std::uint64_t cursorAfter;
-    };
-
+    std::uint64_t cursorByte() const { return mCore.cursorPosition(); }
+    std::uint64_t anchorByte() const { return mCore.anchorPosition(); }
     QRect textArea() const;
     // Characters enough to fill the text area, from `from` on.
     ShownText shownFrom(std::uint64_t from) const;
@@ -122,18 +119,14 @@ class LongLineEdit : public QWidget {
     std::uint64_t wordEnd(std::uint64_t position) const;
     std::uint64_t reach() const;
 
-    JoinedText mText;
-    std::uint64_t mCursor = 0;
-    std::uint64_t mAnchor = 0;
+    EditCore mCore;
+    const JoinedText& mText;  // the core's
     std::uint64_t mFirstShown = 0;
     bool mCaretOn = false;
     QBasicTimer mCaretTimer;
     TextDrag mDrag;
     // Where a drag over the box would drop, drawn as a caret.
     std::optional<std::uint64_t> mDropAt;
-    std::vector<Edit> mUndo;
-    std::vector<Edit> mRedo;
-    TextBoxEvents mEvents{this};
 };
 
 }  // namespace quillow

@@ -21,10 +21,8 @@ bool TextDrag::startsWith(QPoint at) const {
 bool TextDrag::run(QWidget* source, const JoinedText& text, std::uint64_t from, std::uint64_t to,
                    JoinedText::Breaks breaks, bool canMove) {
     mPressedAt.reset();
-    auto slice = std::make_shared<JoinedText::Slice>(text.slice(from, to));
     auto* drag = new QDrag(source);
-    drag->setMimeData(
-        new LazyMimeData([slice, breaks] { return JoinedText::toQString(*slice, breaks); }));
+    drag->setMimeData(LazyMimeData::ofSlice(text.slice(from, to), breaks));
     mDragging = Range{from, to};
     mMovedHere = false;
     const Qt::DropAction done =

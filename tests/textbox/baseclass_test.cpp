@@ -81,9 +81,13 @@ TEST_P(BaseClassTest, TheMetaObjectsCallsReachTheBoxOrNothing) {
     const BoxCase& c = GetParam();
     // A property of the kind of box reads its text, or there is none to read.
     const QVariant text = box->property("plainText");
-    if (text.isValid()) EXPECT_EQ(text.toString(), c.text(*box));
+    if (text.isValid()) {
+        EXPECT_EQ(text.toString(), c.text(*box));
+    }
     const QVariant lineText = box->property("text");
-    if (lineText.isValid()) EXPECT_EQ(lineText.toString(), c.text(*box));
+    if (lineText.isValid()) {
+        EXPECT_EQ(lineText.toString(), c.text(*box));
+    }
     // Select all by name selects the box's text where the base has such a slot; the key does
     // everywhere, and copy then gives the text.
     QMetaObject::invokeMethod(box.get(), "selectAll");

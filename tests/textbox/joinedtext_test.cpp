@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,83 @@ TEST(LazyMimeData, MakesItsTextOnlyWhenAskedAndKeepsNoCopy) {
     EXPECT_EQ(data.text(), "text");
     EXPECT_EQ(data.data(QStringLiteral("text/plain")), "text");
     EXPECT_EQ(made, 2);
+}
+
+// The bytes another program is given are the UTF-8 of the text the box reads back, whichever
+// stretch is asked for and however the paragraphs cut it.
+struct Utf8Case {
+    const char* name;
+    std::string text;
+    std::vector<std::size_t> ends;
+};
+
+const Utf8Case kUtf8Cases[] = {
+    {"ascii records", "a 1 2\nb 3 4\nc 5 6\n", {6, 12}},
+    {"crlf split across paragraphs", "one\r\ntwo\r\nthree\r", {4, 9}},
+    {"lone carriage returns", "a\rb\r\rc", {2, 5}},
+    {"line and paragraph separators",
+     "a\xE2\x80\xA8"
+     "b\xE2\x80\xA9"
+     "c",
+     {4}},
+    {"non-breaking spaces", "x\xC2\xA0y \xC3\xA9rable\xC2\xA0", {3, 6}},
+    {"invalid bytes",
+     "ok\xFF\xC3 \x80"
+     "end\xE2\x80",
+     {3, 5}},
+    {"long text without blanks",
+     std::string(3 * JoinedText::kParagraphLength + 7, 'x') + "\r\n",
+     {}},
+};
+
+TEST(JoinedText, ItsUtf8IsTheUtf8OfWhatItReadsBack) {
+    for (const Utf8Case& c : kUtf8Cases) {
+        JoinedText text;
+        text.assign(c.text, c.ends);
+        for (const auto breaks : {JoinedText::Breaks::Kept, JoinedText::Breaks::AsTyped,
+                                  JoinedText::Breaks::AsPlainText}) {
+            for (std::uint64_t from = 0; from <= text.size(); from += 1 + text.size() / 7) {
+                for (std::uint64_t to = from; to <= text.size(); to += 1 + text.size() / 5) {
+                    SCOPED_TRACE(std::string(c.name) + " from " + std::to_string(from) + " to " +
+                                 std::to_string(to) + " breaks " +
+                                 std::to_string(static_cast<int>(breaks)));
+                    const JoinedText::Slice slice = text.slice(from, to);
+                    EXPECT_EQ(JoinedText::toUtf8(slice, breaks),
+                              JoinedText::toQString(slice, breaks).toUtf8());
+                }
+            }
+            const JoinedText::Slice all = text.slice(0, text.size());
+            EXPECT_EQ(JoinedText::toUtf8(all, breaks), JoinedText::toQString(all, breaks).toUtf8())
+                << c.name;
+        }
+    }
+}
+
+TEST(LazyMimeData, GivesBytesWithoutTheTextWhereItsHolderCan) {
+    JoinedText text;
+    text.assign("one\r\ntwo\xC2\xA0three", std::vector<std::size_t>{4});
+    const std::unique_ptr<LazyMimeData> data(
+        LazyMimeData::ofSlice(text.slice(0, text.size()), JoinedText::Breaks::AsPlainText));
+    EXPECT_EQ(data->text(), "one\ntwo three");
+    EXPECT_EQ(data->data(QStringLiteral("text/plain")), "one\ntwo three");
+    EXPECT_EQ(data->data(QStringLiteral("text/plain;charset=utf-8")), "one\ntwo three");
+    EXPECT_TRUE(data->data(QStringLiteral("text/html")).isEmpty());
+
+    int madeText = 0;
+    int madeBytes = 0;
+    const LazyMimeData both(
+        [&madeText] {
+            ++madeText;
+            return QStringLiteral("text");
+        },
+        [&madeBytes] {
+            ++madeBytes;
+            return QByteArray("bytes");
+        });
+    EXPECT_EQ(both.data(QStringLiteral("text/plain")), "bytes");
+    EXPECT_EQ(both.text(), "text");
+    EXPECT_EQ(madeText, 1);
+    EXPECT_EQ(madeBytes, 1);
 }
 
 }  // namespace

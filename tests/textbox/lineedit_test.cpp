@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -52,6 +53,8 @@ TEST_F(LineEditTest, APastedTextOfMegabytesIsShownAStretchAtATime) {
     EXPECT_EQ(box.selectedText(), "77");
     QTest::keyClick(&box, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), "77");
+    // Another program asks for the bytes.
+    EXPECT_EQ(QApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")), "77");
     QTest::keyClick(&box, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(&box, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), box.text());
