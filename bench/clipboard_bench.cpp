@@ -7,7 +7,7 @@
 // text (target: 1.5 at most). Beside them, "vs_qt_bytes": the window's time over Qt's clipboard
 // serving the same bytes made beforehand as one QByteArray, the floor of any serving through
 // QClipboard. The pasted bytes are checked against the text each time.
-#include "benchdialogs.h"
+#include "support/fakes.h"
 #include "paintwatch.h"
 #include "support/windowdriver.h"
 #include "textbox/scenetextedit.h"
@@ -85,7 +85,7 @@ void BM_Text1_PasteIntoAnotherProgram(benchmark::State& state) {
     const long records = state.range(0);
     ObjectNameList names;
     RandomSource random;
-    bench::SteadyDialogs dialogs;
+    testing::SteadyDialogs dialogs;
     Form1 form(names, random);
     form.setDialogs(&dialogs);
     form.show();
