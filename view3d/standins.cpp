@@ -1,0 +1,210 @@
+// SPDX-License-Identifier: MIT
+#include "view3d/standins.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <numeric>
+
+namespace quillow::view3d {
+namespace {
+
+std::int16_t toShort(float v) {
+    return static_cast<std::int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
+}
+
+// The trunk reaches this far up the tree, and the crown starts below its top.
+constexpr double kTrunkTop = 0.35;
+constexpr double kTrunkRadius = 0.06;
+constexpr double kCrownBase = 0.25;
+constexpr double kCrownRadius = 0.3;
+
+void addVertex(std::vector<float>& out, Vec3 p, Vec3 n) {
+    out.insert(out.end(), {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z),
+                           static_cast<float>(n.x), static_cast<float>(n.y), static_cast<float>(n.z)});
+}
+
+}  // namespace
+
+Vec3 upOf(const Orientation& q) {
+    const double x = q.x, y = q.y, z = q.z, w = q.w;
+    return {2 * (x * y - w * z), 1 - 2 * (x * x + z * z), 2 * (y * z + w * x)};
+}
+
+Orientation orientationOf(const StandIn& s) {
+    double q[4];
+    double length = 0;
+    for (int k = 0; k < 4; ++k) {
+        q[k] = s.rotation[k] / 32767.0;
+        length += q[k] * q[k];
+    }
+    length = std::sqrt(length);
+    if (!(length > 0)) return {};
+    return {static_cast<float>(q[0] / length), static_cast<float>(q[1] / length),
+            static_cast<float>(q[2] / length), static_cast<float>(q[3] / length)};
+}
+
+Mat4 transformOf(const StandIn& s) {
+    const Orientation o = orientationOf(s);
+    const double x = o.x, y = o.y, z = o.z, w = o.w;
+    Mat4 r;
+    r.at(0, 0) = 1 - 2 * (y * y + z * z);
+    r.at(0, 1) = 2 * (x * y - w * z);
+    r.at(0, 2) = 2 * (x * z + w * y);
+    r.at(1, 0) = 2 * (x * y + w * z);
+    r.at(1, 1) = 1 - 2 * (x * x + z * z);
+    r.at(1, 2) = 2 * (y * z - w * x);
+    r.at(2, 0) = 2 * (x * z - w * y);
+    r.at(2, 1) = 2 * (y * z + w * x);
+    r.at(2, 2) = 1 - 2 * (x * x + y * y);
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column) r.at(row, column) *= s.height;
+    r.at(0, 3) = s.x;
+    r.at(1, 3) = s.y;
+    r.at(2, 3) = s.z;
+    return r;
+}
+
+TreeShape treeShape(int sides) {
+    sides = std::max(sides, 3);
+    TreeShape shape;
+    const double step = 2 * std::numbers::pi / sides;
+    const auto around = [&](int k, double radius, double height) {
+        return Vec3{radius * std::cos(k * step), height, -radius * std::sin(k * step)};
+    };
+    // The trunk: a prism, its sides facing out.
+    for (int k = 0; k < sides; ++k) {
+        const Vec3 n0 = around(k, 1, 0), n1 = around(k + 1, 1, 0);
+        const Vec3 a = around(k, kTrunkRadius, 0), b = around(k + 1, kTrunkRadius, 0);
+        const Vec3 c = around(k + 1, kTrunkRadius, kTrunkTop), d = around(k, kTrunkRadius, kTrunkTop);
+        addVertex(shape.vertices, a, n0);
+        addVertex(shape.vertices, b, n1);
+        addVertex(shape.vertices, c, n1);
+        addVertex(shape.vertices, a, n0);
+        addVertex(shape.vertices, c, n1);
+        addVertex(shape.vertices, d, n0);
+    }
+    shape.crownFirst = shape.vertexCount();
+    // The crown: a cone from a disc below the trunk's top to the tree's top, and its base.
+    const double slope = kCrownRadius / (1 - kCrownBase);
+    const Vec3 apex{0, 1, 0};
+    for (int k = 0; k < sides; ++k) {
+        const Vec3 a = around(k, kCrownRadius, kCrownBase), b = around(k + 1, kCrownRadius, kCrownBase);
+        const Vec3 na = Vec3{a.x, slope * kCrownRadius, a.z}.normalized();
+        const Vec3 nb = Vec3{b.x, slope * kCrownRadius, b.z}.normalized();
+        const Vec3 nApex = around(k, 1, 0) * 0.5 + around(k + 1, 1, 0) * 0.5 + Vec3{0, slope, 0};
+        addVertex(shape.vertices, a, na);
+        addVertex(shape.vertices, b, nb);
+        addVertex(shape.vertices, apex, nApex.normalized());
+        addVertex(shape.vertices, a, {0, -1, 0});
+        addVertex(shape.vertices, {0, kCrownBase, 0}, {0, -1, 0});
+        addVertex(shape.vertices, b, {0, -1, 0});
+    }
+    return shape;
+}
+
+StandIns standInsOf(const scene::SceneRecords& records,
+                    std::uint32_t (*colourOf)(std::uint32_t name), double minimumUnit) {
+    StandIns out;
+    const std::size_t n = records.objects.size();
+    if (n == 0) return out;
+    double x0 = std::numeric_limits<double>::infinity(), z0 = x0;
+    double x1 = -x0, z1 = -x0;
+    for (const scene::SceneObject& o : records.objects) {
+        x0 = std::min(x0, o.x);
+        x1 = std::max(x1, o.x);
+        z0 = std::min(z0, o.y);
+        z1 = std::max(z1, o.y);
+    }
+    const double area = std::max(x1 - x0, 0.0) * std::max(z1 - z0, 0.0);
+    // Few objects on a wide field would stand taller than its hills: at most a twentieth of
+    // the field's width.
+    const double extent = std::max({x1 - x0, z1 - z0, 1e-9});
+    out.unitHeight =
+        std::max(std::min(std::sqrt(area / static_cast<double>(n)), extent / 20), minimumUnit);
+
+    // A grid of about 64 objects a cell, at most 128 a side, for the level of detail.
+    const auto side = static_cast<std::size_t>(
+        std::clamp(std::sqrt(static_cast<double>(n) / 64), 1.0, 128.0));
+    const double cell = extent / static_cast<double>(side) * (1 + 1e-9);
+    out.cellColumns = std::clamp<std::size_t>(
+        static_cast<std::size_t>((x1 - x0) / cell) + 1, 1, side);
+    out.cellRows = std::clamp<std::size_t>(static_cast<std::size_t>((z1 - z0) / cell) + 1, 1, side);
+    const auto cellOf = [&](const scene::SceneObject& o) {
+        const auto i = std::min(static_cast<std::size_t>((o.x - x0) / cell), out.cellColumns - 1);
+        const auto j = std::min(static_cast<std::size_t>((o.y - z0) / cell), out.cellRows - 1);
+        return j * out.cellColumns + i;
+    };
+    std::vector<std::uint32_t> counts(out.cellCount() + 1, 0);
+    for (const scene::SceneObject& o : records.objects) ++counts[cellOf(o) + 1];
+    std::partial_sum(counts.begin(), counts.end(), counts.begin());
+    out.cellStart = counts;
+    out.cellBounds.assign(out.cellCount(), Box3{});
+    out.items.resize(n);
+    std::vector<std::uint32_t> next(counts.begin(), counts.end() - 1);
+    for (const scene::SceneObject& o : records.objects) {
+        const std::size_t c = cellOf(o);
+        StandIn& s = out.items[next[c]++];
+        s.x = static_cast<float>(o.x);
+        s.y = static_cast<float>(o.altitude);
+        s.z = static_cast<float>(o.y);
+        s.height = static_cast<float>(o.scale * out.unitHeight);
+        if (o.orientation) {
+            s.rotation[0] = toShort(o.orientation->x);
+            s.rotation[1] = toShort(o.orientation->y);
+            s.rotation[2] = toShort(o.orientation->z);
+            s.rotation[3] = toShort(o.orientation->w);
+        }
+        const std::uint32_t rgb = colourOf(o.name);
+        s.colour[0] = static_cast<std::uint8_t>(rgb >> 16);
+        s.colour[1] = static_cast<std::uint8_t>(rgb >> 8);
+        s.colour[2] = static_cast<std::uint8_t>(rgb);
+        s.colour[3] = 255;
+        const Vec3 foot{s.x, s.y, s.z};
+        const Vec3 top = foot + upOf(orientationOf(s)) * s.height;
+        out.cellBounds[c].add(foot);
+        out.cellBounds[c].add(top);
+    }
+    for (const Box3& b : out.cellBounds) out.bounds.addBox(b);
+    return out;
+}
+
+DetailPlan planDetail(const StandIns& standIns, Vec3 eye, std::size_t treeBudget) {
+    DetailPlan plan;
+    const std::size_t cells = standIns.cellCount();
+    if (standIns.items.empty()) return plan;
+    std::vector<char> asTree(cells, 0);
+    if (standIns.size() <= treeBudget) {
+        std::fill(asTree.begin(), asTree.end(), 1);
+    } else {
+        std::vector<std::pair<double, std::uint32_t>> byDistance;
+        byDistance.reserve(cells);
+        for (std::uint32_t c = 0; c < cells; ++c)
+            if (standIns.cellStart[c + 1] > standIns.cellStart[c])
+                byDistance.emplace_back(standIns.cellBounds[c].distanceTo(eye), c);
+        std::sort(byDistance.begin(), byDistance.end());
+        std::size_t taken = 0;
+        for (const auto& [distance, c] : byDistance) {
+            const std::size_t count = standIns.cellStart[c + 1] - standIns.cellStart[c];
+            if (taken > 0 && taken + count > treeBudget) break;
+            asTree[c] = 1;
+            taken += count;
+        }
+    }
+    // Neighbouring cells of one kind make one range.
+    for (std::uint32_t c = 0; c < cells; ++c) {
+        const std::uint32_t first = standIns.cellStart[c];
+        const std::uint32_t count = standIns.cellStart[c + 1] - first;
+        if (count == 0) continue;
+        std::vector<DrawRange>& ranges = asTree[c] ? plan.trees : plan.points;
+        (asTree[c] ? plan.treeCount : plan.pointCount) += count;
+        if (!ranges.empty() && ranges.back().first + ranges.back().count == first)
+            ranges.back().count += count;
+        else
+            ranges.push_back({first, count});
+    }
+    return plan;
+}
+
+}  // namespace quillow::view3d
