@@ -2,6 +2,7 @@
 #include "ui/placementactions.h"
 
 #include "ui/placementdialog.h"
+#include "ui/view3dwindow.h"
 
 #include <QAction>
 #include <QMenu>
@@ -21,6 +22,18 @@ PlacementActions::PlacementActions(QWidget& window, QMenu& viewMenu, QMenu& opti
     mPreview->setObjectName(QStringLiteral("actionPreview"));
     mPreview->setStatusTip(QStringLiteral("A top view of the last run"));
     connect(mPreview, &QAction::triggered, this, &PlacementActions::previewRequested);
+    mView3d = viewMenu.addAction(QStringLiteral("&3-D View"));
+    mView3d->setObjectName(QStringLiteral("action3DView"));
+    if (const QString problem = View3DWindow::openGLProblem(); problem.isEmpty()) {
+        mView3d->setStatusTip(QStringLiteral("The last run standing on its ground, in 3-D"));
+    } else {
+        // Where OpenGL cannot be had the entry stays, saying why; the rest works as ever.
+        mView3d->setText(QStringLiteral("&3-D View (unavailable: %1)").arg(problem));
+        mView3d->setToolTip(problem);
+        mView3d->setStatusTip(problem);
+        mView3d->setEnabled(false);
+    }
+    connect(mView3d, &QAction::triggered, this, &PlacementActions::view3dRequested);
 
     mPlacement = optionsMenu.addAction(QString());
     mPlacement->setObjectName(QStringLiteral("actionPlacement"));

@@ -16,8 +16,8 @@ class QMenu;
 namespace quillow {
 
 // A window's placement options in its menus: "Options → Placement…", whose text says which
-// options are on, and "View → Preview". Keeps the options (QSettings) and gives them to the
-// window's runs.
+// options are on, "View → Preview" and "View → 3-D View". Keeps the options (QSettings) and gives
+// them to the window's runs.
 class PlacementActions : public QObject {
     Q_OBJECT
 
@@ -34,12 +34,15 @@ class PlacementActions : public QObject {
 
     QAction* placementAction() const { return mPlacement; }
     QAction* previewAction() const { return mPreview; }
+    // Disabled, with the reason in its text, where OpenGL cannot be had.
+    QAction* view3dAction() const { return mView3d; }
 
     // Opens the options dialog; OK takes what it holds.
     void editPlacement();
 
   signals:
     void previewRequested();
+    void view3dRequested();
     void settingsChanged();
 
   private:
@@ -52,6 +55,7 @@ class PlacementActions : public QObject {
     PlacementSettings mSettings;
     QAction* mPlacement = nullptr;
     QAction* mPreview = nullptr;
+    QAction* mView3d = nullptr;
 };
 
 }  // namespace quillow

@@ -46,8 +46,8 @@ Mat4 Camera::projection(double aspect, double sceneRadius) const {
     const double reach = mWalking ? 0 : mDistance;
     const double farPlane = (std::max(reach, 1.0) + 2 * sceneRadius) * 1.5;
     // The depth buffer keeps its precision for a near plane a small part of the far one.
-    const double nearPlane = mWalking ? std::max(farPlane * 1e-5, 0.01)
-                                      : std::max(mDistance * 0.01, farPlane * 1e-5);
+    const double nearPlane =
+        mWalking ? std::max(farPlane * 1e-5, 0.01) : std::max(mDistance * 0.01, farPlane * 1e-5);
     return Mat4::perspective(kFovYDegrees, aspect > 0 ? aspect : 1, nearPlane, farPlane);
 }
 
@@ -71,8 +71,8 @@ void Camera::orbit(double dx, double dy) {
 }
 
 void Camera::pan(double dx, double dy, int height) {
-    const double perPixel =
-        2 * (mWalking ? 1.0 : mDistance) * std::tan(radians(kFovYDegrees) / 2) / std::max(height, 1);
+    const double perPixel = 2 * (mWalking ? 1.0 : mDistance) * std::tan(radians(kFovYDegrees) / 2) /
+                            std::max(height, 1);
     const Vec3 move = right() * (-dx * perPixel) + up() * (dy * perPixel);
     if (mWalking)
         mEye = mEye + move;
@@ -84,7 +84,8 @@ void Camera::zoomToward(double px, double py, int width, int height, double fact
     if (!(factor > 0) || !std::isfinite(factor)) return;
     const Vec3 ray = rayThrough(px, py, width, height);
     if (mWalking) {
-        mEye = mEye + ray * ((1 - 1 / factor) * 10);
+        // A step towards the pointer, a tenth of the orbit's distance.
+        mEye = mEye + ray * (mDistance * 0.1 * (factor > 1 ? 1 : -1));
         return;
     }
     const Vec3 e = eye();
@@ -130,8 +131,9 @@ void Camera::walk(double ahead, double aside, const GroundHeight& ground, double
 std::string Camera::save() const {
     const Vec3 t = mWalking ? mEye : mTarget;
     char text[256];
-    std::snprintf(text, sizeof text, "target %.17g %.17g %.17g distance %.17g yaw %.17g pitch %.17g walking %d",
-                  t.x, t.y, t.z, mDistance, mYaw, mPitch, mWalking ? 1 : 0);
+    std::snprintf(text, sizeof text,
+                  "target %.17g %.17g %.17g distance %.17g yaw %.17g pitch %.17g walking %d", t.x,
+                  t.y, t.z, mDistance, mYaw, mPitch, mWalking ? 1 : 0);
     return text;
 }
 

@@ -47,7 +47,8 @@ class Camera {
     // A drag of (dx, dy) pixels: the point under the pointer at the target's depth follows it.
     void pan(double dx, double dy, int height);
     // Comes `factor` times nearer (less than 1: farther) with the point under (px, py) at the
-    // target's depth staying under it.
+    // target's depth staying under it. In walk mode, steps towards the pointer (back when
+    // less than 1).
     void zoomToward(double px, double py, int width, int height, double factor);
     // Looks at the whole of `box` from the current heading and pitch.
     void frame(const Box3& box, double aspect);

@@ -76,10 +76,10 @@ scene::TerrainGrid altitudeGround(const scene::SceneRecords& records, int larges
     const int side = std::clamp(
         static_cast<int>(std::sqrt(static_cast<double>(records.objects.size()) / 4)), 1, largest);
     const double cell = std::max(x1 - x0, y1 - y0) / side;
-    const std::size_t columns =
-        static_cast<std::size_t>(std::clamp(static_cast<int>(std::ceil((x1 - x0) / cell)), 1, side));
-    const std::size_t rows =
-        static_cast<std::size_t>(std::clamp(static_cast<int>(std::ceil((y1 - y0) / cell)), 1, side));
+    const std::size_t columns = static_cast<std::size_t>(
+        std::clamp(static_cast<int>(std::ceil((x1 - x0) / cell)), 1, side));
+    const std::size_t rows = static_cast<std::size_t>(
+        std::clamp(static_cast<int>(std::ceil((y1 - y0) / cell)), 1, side));
     std::vector<double> sum(columns * rows, 0);
     std::vector<std::uint32_t> count(columns * rows, 0);
     for (const scene::SceneObject& o : records.objects) {
@@ -109,8 +109,8 @@ scene::TerrainGrid altitudeGround(const scene::SceneRecords& records, int larges
                         if (ni < 0 || nj < 0 || ni >= static_cast<std::ptrdiff_t>(columns) ||
                             nj >= static_cast<std::ptrdiff_t>(rows))
                             continue;
-                        const std::size_t at = static_cast<std::size_t>(ni) * rows +
-                                               static_cast<std::size_t>(nj);
+                        const std::size_t at =
+                            static_cast<std::size_t>(ni) * rows + static_cast<std::size_t>(nj);
                         if (!filled[at]) continue;
                         total += sum[at];
                         ++n;

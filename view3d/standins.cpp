@@ -21,8 +21,9 @@ constexpr double kCrownBase = 0.25;
 constexpr double kCrownRadius = 0.3;
 
 void addVertex(std::vector<float>& out, Vec3 p, Vec3 n) {
-    out.insert(out.end(), {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z),
-                           static_cast<float>(n.x), static_cast<float>(n.y), static_cast<float>(n.z)});
+    out.insert(out.end(),
+               {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z),
+                static_cast<float>(n.x), static_cast<float>(n.y), static_cast<float>(n.z)});
 }
 
 }  // namespace
@@ -77,7 +78,8 @@ TreeShape treeShape(int sides) {
     for (int k = 0; k < sides; ++k) {
         const Vec3 n0 = around(k, 1, 0), n1 = around(k + 1, 1, 0);
         const Vec3 a = around(k, kTrunkRadius, 0), b = around(k + 1, kTrunkRadius, 0);
-        const Vec3 c = around(k + 1, kTrunkRadius, kTrunkTop), d = around(k, kTrunkRadius, kTrunkTop);
+        const Vec3 c = around(k + 1, kTrunkRadius, kTrunkTop),
+                   d = around(k, kTrunkRadius, kTrunkTop);
         addVertex(shape.vertices, a, n0);
         addVertex(shape.vertices, b, n1);
         addVertex(shape.vertices, c, n1);
@@ -90,7 +92,8 @@ TreeShape treeShape(int sides) {
     const double slope = kCrownRadius / (1 - kCrownBase);
     const Vec3 apex{0, 1, 0};
     for (int k = 0; k < sides; ++k) {
-        const Vec3 a = around(k, kCrownRadius, kCrownBase), b = around(k + 1, kCrownRadius, kCrownBase);
+        const Vec3 a = around(k, kCrownRadius, kCrownBase),
+                   b = around(k + 1, kCrownRadius, kCrownBase);
         const Vec3 na = Vec3{a.x, slope * kCrownRadius, a.z}.normalized();
         const Vec3 nb = Vec3{b.x, slope * kCrownRadius, b.z}.normalized();
         const Vec3 nApex = around(k, 1, 0) * 0.5 + around(k + 1, 1, 0) * 0.5 + Vec3{0, slope, 0};
@@ -125,11 +128,11 @@ StandIns standInsOf(const scene::SceneRecords& records,
         std::max(std::min(std::sqrt(area / static_cast<double>(n)), extent / 20), minimumUnit);
 
     // A grid of about 64 objects a cell, at most 128 a side, for the level of detail.
-    const auto side = static_cast<std::size_t>(
-        std::clamp(std::sqrt(static_cast<double>(n) / 64), 1.0, 128.0));
+    const auto side =
+        static_cast<std::size_t>(std::clamp(std::sqrt(static_cast<double>(n) / 64), 1.0, 128.0));
     const double cell = extent / static_cast<double>(side) * (1 + 1e-9);
-    out.cellColumns = std::clamp<std::size_t>(
-        static_cast<std::size_t>((x1 - x0) / cell) + 1, 1, side);
+    out.cellColumns =
+        std::clamp<std::size_t>(static_cast<std::size_t>((x1 - x0) / cell) + 1, 1, side);
     out.cellRows = std::clamp<std::size_t>(static_cast<std::size_t>((z1 - z0) / cell) + 1, 1, side);
     const auto cellOf = [&](const scene::SceneObject& o) {
         const auto i = std::min(static_cast<std::size_t>((o.x - x0) / cell), out.cellColumns - 1);

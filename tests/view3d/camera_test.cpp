@@ -144,12 +144,11 @@ TEST(Camera, SavedTextRestoresTheSameCamera) {
 }
 
 TEST(Camera, OtherTextsRestoreNothing) {
-    for (const char* text :
-         {"", "target 1 2 3", "target 1 2 3 distance 0 yaw 0 pitch 0 walking 0",
-          "target 1 2 3 distance 5 yaw 0 pitch 0 walking 2",
-          "target 1 2 x distance 5 yaw 0 pitch 0 walking 0",
-          "target 1 2 3 distance 5 yaw 0 pitch 0 walking 0 more",
-          "target 1 2 3 distance inf yaw 0 pitch 0 walking 0"})
+    for (const char* text : {"", "target 1 2 3", "target 1 2 3 distance 0 yaw 0 pitch 0 walking 0",
+                             "target 1 2 3 distance 5 yaw 0 pitch 0 walking 2",
+                             "target 1 2 x distance 5 yaw 0 pitch 0 walking 0",
+                             "target 1 2 3 distance 5 yaw 0 pitch 0 walking 0 more",
+                             "target 1 2 3 distance inf yaw 0 pitch 0 walking 0"})
         EXPECT_FALSE(Camera::restore(text)) << text;
 }
 

@@ -18,7 +18,9 @@ HeightMap hill(std::int32_t maxX, std::int32_t maxY) {
     map.recreate(maxX, maxY);
     for (const std::int32_t x : map.columns())
         for (const std::int32_t y : map.rows())
-            map.setHeight(x, y, static_cast<std::uint8_t>(std::max(0, 40 - std::abs(x - 10) * 3 - std::abs(y - 8) * 2)));
+            map.setHeight(x, y,
+                          static_cast<std::uint8_t>(
+                              std::max(0, 40 - std::abs(x - 10) * 3 - std::abs(y - 8) * 2)));
     return map;
 }
 

@@ -46,17 +46,18 @@ TEST_P(UpVector, IsTheUpAxisTippedByTheLean) {
     EXPECT_NEAR(up.y, 1 - 2 * (double{q.x} * q.x + double{q.z} * q.z), 1e-6);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Leans, UpVector,
-    ::testing::Values(LeanCase{"upright", 0, 0, 0}, LeanCase{"heading alone", 90, 0, 0},
-                      LeanCase{"towards z", 0, 20, 0}, LeanCase{"towards minus x", 45, 30, 90},
-                      LeanCase{"steep and turned", -170, 80, 237.5}),
-    [](const auto& info) {
-        std::string n = info.param.name;
-        for (char& ch : n)
-            if (ch == ' ') ch = '_';
-        return n;
-    });
+INSTANTIATE_TEST_SUITE_P(Leans, UpVector,
+                         ::testing::Values(LeanCase{"upright", 0, 0, 0},
+                                           LeanCase{"heading alone", 90, 0, 0},
+                                           LeanCase{"towards z", 0, 20, 0},
+                                           LeanCase{"towards minus x", 45, 30, 90},
+                                           LeanCase{"steep and turned", -170, 80, 237.5}),
+                         [](const auto& info) {
+                             std::string n = info.param.name;
+                             for (char& ch : n)
+                                 if (ch == ' ') ch = '_';
+                             return n;
+                         });
 
 std::uint32_t grey(std::uint32_t) { return 0xFF808080; }
 
