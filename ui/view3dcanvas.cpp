@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/view3dcanvas.h"
 
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMatrix4x4>
@@ -372,15 +373,15 @@ void View3DCanvas::drawGround(const QMatrix4x4& viewProjection) {
     mGroundVao.release();
 }
 
-void View3DCanvas::drawStandIns(const QMatrix4x4& viewProjection) {
+void View3DCanvas::drawStandIns(const view3d::Mat4& viewProjection) {
     if (!mStandIns || mUploaded == 0) return;
-    mPlan = view3d::planDetail(*mStandIns, mCamera.eye(), kTreeBudget);
+    mPlan = view3d::planDetail(*mStandIns, mCamera.eye(), mBudget.trees(), &viewProjection);
     const auto clipped = [this](const view3d::DrawRange& r) {
         const std::size_t end = std::min<std::size_t>(r.first + std::size_t{r.count}, mUploaded);
         return end > r.first ? end - r.first : 0;
     };
     mTreeProgram->bind();
-    mTreeProgram->setUniformValue("viewProjection", viewProjection);
+    mTreeProgram->setUniformValue("viewProjection", toQt(viewProjection));
     mTreeProgram->setUniformValue("crownFirst", static_cast<GLint>(mShape.crownFirst));
     mTreeVao.bind();
     mInstances.bind();
@@ -395,7 +396,7 @@ void View3DCanvas::drawStandIns(const QMatrix4x4& viewProjection) {
     if (mPlan.points.empty()) return;
     if (!context()->isOpenGLES()) glEnable(kProgramPointSize);
     mPointProgram->bind();
-    mPointProgram->setUniformValue("viewProjection", viewProjection);
+    mPointProgram->setUniformValue("viewProjection", toQt(viewProjection));
     mPointVao.bind();
     for (const view3d::DrawRange& r : mPlan.points) {
         const std::size_t count = clipped(r);
@@ -409,15 +410,26 @@ void View3DCanvas::paintGL() {
     glClearColor(0.66f, 0.78f, 0.90f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!mGlReady) return;
+    QElapsedTimer timer;
+    timer.start();
     glEnable(GL_DEPTH_TEST);
     uploadGround();
     uploadStandIns();
     const double aspect = height() > 0 ? double(width()) / height() : 1;
     const double radius = std::max(sceneBounds().radius(), 1.0);
-    const QMatrix4x4 viewProjection =
-        toQt(mCamera.projection(aspect, radius) * mCamera.view());
-    drawGround(viewProjection);
+    const view3d::Mat4 viewProjection = mCamera.projection(aspect, radius) * mCamera.view();
+    drawGround(toQt(viewProjection));
+    // The trees are timed to their end, so that the budget follows what the renderer really
+    // takes for them, whatever the ground costs.
+    const bool timed = mStandIns && mUploaded > 0;
+    if (timed) glFinish();
+    const qint64 treesStart = timer.nsecsElapsed();
     drawStandIns(viewProjection);
+    if (timed) {
+        glFinish();
+        mBudget.frameTook(static_cast<double>(timer.nsecsElapsed() - treesStart) * 1e-9,
+                          mPlan.treeCount);
+    }
     const QString detail = detailText();
     if (detail != mLastDetail) {
         mLastDetail = detail;

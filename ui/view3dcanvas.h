@@ -18,15 +18,14 @@
 namespace quillow {
 
 // The 3-D view's drawing, with OpenGL: the ground as lit triangles and every object as an
-// instance of one stand-in tree (one draw call a run of cells), far cells as points. Drag to
+// instance of one stand-in tree (one draw call a run of cells), far cells as points, as many
+// trees as the renderer draws in a sixtieth of a second (view3d::DetailBudget). Drag to
 // orbit, Shift or middle drag to pan, the wheel to zoom towards the pointer; in walk mode the
 // arrows or W A S D walk and a drag looks around.
 class View3DCanvas : public QOpenGLWidget, protected QOpenGLExtraFunctions {
     Q_OBJECT
 
   public:
-    // Stand-ins drawn as trees at most; the farther ones are points.
-    static constexpr std::size_t kTreeBudget = 100'000;
     // Stand-ins given to the graphics card a frame, so that a large run fills in.
     static constexpr std::size_t kUploadPerFrame = std::size_t{1} << 18;
 
@@ -72,7 +71,7 @@ class View3DCanvas : public QOpenGLWidget, protected QOpenGLExtraFunctions {
     void uploadGround();
     void uploadStandIns();
     void drawGround(const QMatrix4x4& viewProjection);
-    void drawStandIns(const QMatrix4x4& viewProjection);
+    void drawStandIns(const view3d::Mat4& viewProjection);
     // Points attributes 2 to 4 at the stand-ins from `first` on.
     void setInstanceAttributes(std::size_t first);
     // Frees what the context holds, with it current; the context's end calls it too.
@@ -89,6 +88,8 @@ class View3DCanvas : public QOpenGLWidget, protected QOpenGLExtraFunctions {
     view3d::GroundMesh mGround;
     view3d::TreeShape mShape;
     view3d::DetailPlan mPlan;
+    // How many trees a frame draws, after how long the last ones took.
+    view3d::DetailBudget mBudget{25'000, 1.0 / 60};
     QString mLastDetail;
     QString mProblem;
 

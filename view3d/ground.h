@@ -18,7 +18,7 @@ namespace quillow::view3d {
 // at the middle of every cell and on the map's edges while the map has at most `largest`
 // points a side; a larger map is sampled at `largest` evenly spaced points on that surface.
 // IndexError without a grid.
-scene::TerrainGrid mapGround(const HeightMap& map, double multiplier, int largest = 513);
+scene::TerrainGrid mapGround(const HeightMap& map, double multiplier, int largest = 257);
 
 // The surface a field run follows, from its objects' own altitudes: the mean altitude of the
 // objects in each cell of a grid of at most `largest` cells a side over their bounds; cells

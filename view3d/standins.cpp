@@ -67,19 +67,21 @@ Mat4 transformOf(const StandIn& s) {
     return r;
 }
 
-TreeShape treeShape(int sides) {
-    sides = std::max(sides, 3);
+TreeShape treeShape(int crownSides, int trunkSides) {
+    crownSides = std::max(crownSides, 3);
+    trunkSides = std::max(trunkSides, 3);
     TreeShape shape;
-    const double step = 2 * std::numbers::pi / sides;
-    const auto around = [&](int k, double radius, double height) {
-        return Vec3{radius * std::cos(k * step), height, -radius * std::sin(k * step)};
+    const auto around = [](int k, int sides, double radius, double height) {
+        const double a = 2 * std::numbers::pi * k / sides;
+        return Vec3{radius * std::cos(a), height, -radius * std::sin(a)};
     };
     // The trunk: a prism, its sides facing out.
-    for (int k = 0; k < sides; ++k) {
-        const Vec3 n0 = around(k, 1, 0), n1 = around(k + 1, 1, 0);
-        const Vec3 a = around(k, kTrunkRadius, 0), b = around(k + 1, kTrunkRadius, 0);
-        const Vec3 c = around(k + 1, kTrunkRadius, kTrunkTop),
-                   d = around(k, kTrunkRadius, kTrunkTop);
+    for (int k = 0; k < trunkSides; ++k) {
+        const Vec3 n0 = around(k, trunkSides, 1, 0), n1 = around(k + 1, trunkSides, 1, 0);
+        const Vec3 a = around(k, trunkSides, kTrunkRadius, 0);
+        const Vec3 b = around(k + 1, trunkSides, kTrunkRadius, 0);
+        const Vec3 c = around(k + 1, trunkSides, kTrunkRadius, kTrunkTop);
+        const Vec3 d = around(k, trunkSides, kTrunkRadius, kTrunkTop);
         addVertex(shape.vertices, a, n0);
         addVertex(shape.vertices, b, n1);
         addVertex(shape.vertices, c, n1);
@@ -88,21 +90,18 @@ TreeShape treeShape(int sides) {
         addVertex(shape.vertices, d, n0);
     }
     shape.crownFirst = shape.vertexCount();
-    // The crown: a cone from a disc below the trunk's top to the tree's top, and its base.
+    // The crown: a cone from a ring below the trunk's top to the tree's top, open below, where
+    // the view seldom goes.
     const double slope = kCrownRadius / (1 - kCrownBase);
     const Vec3 apex{0, 1, 0};
-    for (int k = 0; k < sides; ++k) {
-        const Vec3 a = around(k, kCrownRadius, kCrownBase),
-                   b = around(k + 1, kCrownRadius, kCrownBase);
+    for (int k = 0; k < crownSides; ++k) {
+        const Vec3 a = around(k, crownSides, kCrownRadius, kCrownBase);
+        const Vec3 b = around(k + 1, crownSides, kCrownRadius, kCrownBase);
         const Vec3 na = Vec3{a.x, slope * kCrownRadius, a.z}.normalized();
         const Vec3 nb = Vec3{b.x, slope * kCrownRadius, b.z}.normalized();
-        const Vec3 nApex = around(k, 1, 0) * 0.5 + around(k + 1, 1, 0) * 0.5 + Vec3{0, slope, 0};
         addVertex(shape.vertices, a, na);
         addVertex(shape.vertices, b, nb);
-        addVertex(shape.vertices, apex, nApex.normalized());
-        addVertex(shape.vertices, a, {0, -1, 0});
-        addVertex(shape.vertices, {0, kCrownBase, 0}, {0, -1, 0});
-        addVertex(shape.vertices, b, {0, -1, 0});
+        addVertex(shape.vertices, apex, (na + nb).normalized());
     }
     return shape;
 }
@@ -173,25 +172,65 @@ StandIns standInsOf(const scene::SceneRecords& records,
     return out;
 }
 
-DetailPlan planDetail(const StandIns& standIns, Vec3 eye, std::size_t treeBudget) {
+namespace {
+
+// Whether the box lies wholly outside one of the planes of the view's clip space.
+bool outsideView(const Box3& box, const Mat4& m) {
+    int outside[6] = {};
+    for (int corner = 0; corner < 8; ++corner) {
+        const Vec3 p{corner & 1 ? box.max.x : box.min.x, corner & 2 ? box.max.y : box.min.y,
+                     corner & 4 ? box.max.z : box.min.z};
+        double clip[4];
+        for (int row = 0; row < 4; ++row)
+            clip[row] = m.at(row, 0) * p.x + m.at(row, 1) * p.y + m.at(row, 2) * p.z + m.at(row, 3);
+        for (int axis = 0; axis < 3; ++axis) {
+            outside[2 * axis] += clip[axis] < -clip[3];
+            outside[2 * axis + 1] += clip[axis] > clip[3];
+        }
+    }
+    return std::any_of(std::begin(outside), std::end(outside), [](int n) { return n == 8; });
+}
+
+}  // namespace
+
+void DetailBudget::frameTook(double seconds, std::size_t drawn) {
+    // A slow frame of few trees is slow for other reasons (the ground, the size of the view);
+    // only a frame that used the budget says it can grow.
+    if (seconds > mFrameSeconds * 1.5 && drawn * 2 >= mBudget)
+        mBudget = std::max(kLeast, mBudget / 2);
+    else if (seconds < mFrameSeconds / 2 && drawn >= mBudget)
+        mBudget = std::min(kMost, mBudget + mBudget / 4);
+}
+
+DetailPlan planDetail(const StandIns& standIns, Vec3 eye, std::size_t treeBudget,
+                      const Mat4* viewProjection) {
     DetailPlan plan;
     const std::size_t cells = standIns.cellCount();
     if (standIns.items.empty()) return plan;
-    std::vector<char> asTree(cells, 0);
-    if (standIns.size() <= treeBudget) {
-        std::fill(asTree.begin(), asTree.end(), 1);
+    // 0: out of view, 1: points, 2: trees.
+    std::vector<char> asTree(cells, 1);
+    std::size_t inView = 0;
+    for (std::size_t c = 0; c < cells; ++c) {
+        if (viewProjection && outsideView(standIns.cellBounds[c], *viewProjection))
+            asTree[c] = 0;
+        else
+            inView += standIns.cellStart[c + 1] - standIns.cellStart[c];
+    }
+    if (inView <= treeBudget) {
+        for (char& kind : asTree)
+            if (kind) kind = 2;
     } else {
         std::vector<std::pair<double, std::uint32_t>> byDistance;
         byDistance.reserve(cells);
         for (std::uint32_t c = 0; c < cells; ++c)
-            if (standIns.cellStart[c + 1] > standIns.cellStart[c])
+            if (asTree[c] && standIns.cellStart[c + 1] > standIns.cellStart[c])
                 byDistance.emplace_back(standIns.cellBounds[c].distanceTo(eye), c);
         std::sort(byDistance.begin(), byDistance.end());
         std::size_t taken = 0;
         for (const auto& [distance, c] : byDistance) {
             const std::size_t count = standIns.cellStart[c + 1] - standIns.cellStart[c];
             if (taken > 0 && taken + count > treeBudget) break;
-            asTree[c] = 1;
+            asTree[c] = 2;
             taken += count;
         }
     }
@@ -199,9 +238,10 @@ DetailPlan planDetail(const StandIns& standIns, Vec3 eye, std::size_t treeBudget
     for (std::uint32_t c = 0; c < cells; ++c) {
         const std::uint32_t first = standIns.cellStart[c];
         const std::uint32_t count = standIns.cellStart[c + 1] - first;
-        if (count == 0) continue;
-        std::vector<DrawRange>& ranges = asTree[c] ? plan.trees : plan.points;
-        (asTree[c] ? plan.treeCount : plan.pointCount) += count;
+        if (count == 0 || asTree[c] == 0) continue;
+        const bool tree = asTree[c] == 2;
+        std::vector<DrawRange>& ranges = tree ? plan.trees : plan.points;
+        (tree ? plan.treeCount : plan.pointCount) += count;
         if (!ranges.empty() && ranges.back().first + ranges.back().count == first)
             ranges.back().count += count;
         else

@@ -36,14 +36,14 @@ Orientation orientationOf(const StandIn& s);
 Mat4 transformOf(const StandIn& s);
 
 // The shape every stand-in shares, for a tree of height 1: positions and normals, six
-// floats a vertex, three vertices a triangle; the last float of a vertex's normal slot is
-// not used. `crownFirst` is the first vertex of the crown (trunk before it).
+// floats a vertex, three vertices a triangle. `crownFirst` is the first vertex of the crown
+// (the trunk before it). Few sides: a software renderer draws 100,000 of them a frame.
 struct TreeShape {
     std::vector<float> vertices;  // x y z nx ny nz
     std::size_t crownFirst = 0;
     std::size_t vertexCount() const { return vertices.size() / 6; }
 };
-TreeShape treeShape(int sides = 8);
+TreeShape treeShape(int crownSides = 6, int trunkSides = 3);
 
 // The stand-ins of a run, in cells of a grid over the ground: cell c's stand-ins are
 // items[cellStart[c]] to items[cellStart[c + 1]].
@@ -82,8 +82,29 @@ struct DetailPlan {
 };
 
 // The nearest cells to `eye` are drawn as trees while their stand-ins together stay within
-// `treeBudget` (the nearest cell always is); all farther cells as points. Every stand-in is
-// in exactly one range.
-DetailPlan planDetail(const StandIns& standIns, Vec3 eye, std::size_t treeBudget);
+// `treeBudget` (the nearest cell always is); all farther cells as points. With
+// `viewProjection`, cells wholly outside the view are left out; every other stand-in is in
+// exactly one range.
+DetailPlan planDetail(const StandIns& standIns, Vec3 eye, std::size_t treeBudget,
+                      const Mat4* viewProjection = nullptr);
+
+// The number of trees a frame may draw, kept so that drawing them takes about `frameSeconds`
+// on whatever draws them: it halves after a slow frame that drew at least half of it, and grows
+// by a quarter after a quick one that it held back, within its limits.
+class DetailBudget {
+  public:
+    static constexpr std::size_t kLeast = 5'000;
+    static constexpr std::size_t kMost = 400'000;
+
+    explicit DetailBudget(std::size_t start = 25'000, double frameSeconds = 1.0 / 30)
+        : mBudget(start), mFrameSeconds(frameSeconds) {}
+    std::size_t trees() const { return mBudget; }
+    // Drawing `drawn` trees (and the points beside them) took `seconds`.
+    void frameTook(double seconds, std::size_t drawn);
+
+  private:
+    std::size_t mBudget;
+    double mFrameSeconds;
+};
 
 }  // namespace quillow::view3d
