@@ -2,9 +2,10 @@
 // The 3-D view's frame on the platform QT_QPA_PLATFORM names (scripts/bench.sh gives Xvfb,
 // where Mesa draws in software): a 2001 x 2001 painted map as ground, alone and with 10,000,
 // 100,000 and 1,000,000 stand-ins in sight (the farther ones points beyond the trees the
-// renderer draws in a sixtieth of a second), and the first frame after a run of 1,000,000. A frame is timed to its pixels
-// read back, so that the renderer has finished it. Each figure is given with its target as
-// the counter "of_target" (1 is the target); without OpenGL the benchmarks say so and skip.
+// renderer draws in a sixtieth of a second), and the first frame after a run of 1,000,000. A frame
+// is timed to its pixels read back, so that the renderer has finished it. Each figure is given with
+// its target as the counter "of_target" (1 is the target); without OpenGL the benchmarks say so and
+// skip.
 #include "core/objectelement.h"
 #include "core/placement.h"
 #include "core/randomsource.h"

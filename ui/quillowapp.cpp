@@ -2,6 +2,8 @@
 #include "ui/quillowapp.h"
 
 #include "core/failure.h"
+#include "core/workerthreads.h"
+#include "preview/runreader.h"
 #include "scene/records.h"
 #include "preview/topview.h"
 #include "ui/form1.h"
@@ -127,6 +129,8 @@ void QuillowApp::noteRun(LastRun run, const QString& path) {
     mLastSavedPath = path;
     mLastReadDone = false;
     mLastView.reset();
+    mLastRecords.reset();
+    mRecordsToSort.reset();
     mLastStandIns.reset();
     mLastMultiplier.reset();
     // A view in sight follows every run; a hidden one reads the run when it is shown.
@@ -136,9 +140,11 @@ void QuillowApp::noteRun(LastRun run, const QString& path) {
 }
 
 bool QuillowApp::readLastRun() {
-    if (mLastReadDone) return mLastView != nullptr;
+    if (mLastReadDone) return mLastRecords != nullptr;
     mLastReadDone = true;
     mLastView.reset();
+    mLastRecords.reset();
+    mRecordsToSort.reset();
     std::string text;
     switch (mLastRun) {
         case LastRun::None:
@@ -165,13 +171,12 @@ bool QuillowApp::readLastRun() {
         }
     }
     try {
-        auto view = std::make_shared<TopView>(scene::readSceneRecords(text));
-        // The map run stands on the painted map; a field run on its own altitudes.
-        if (mLastRun == LastRun::MapText1)
-            view->setGround(groundOfHeightMap(mForm2->heightMap()));
-        else
-            view->setGround(groundOfAltitudes(view->records(), view->bounds()));
-        mLastView = std::move(view);
+        // On all cores; the top view, which sorts them for its hit tests, only once the
+        // preview asks.
+        auto records =
+            std::make_shared<scene::SceneRecords>(readRunRecords(text, hardwareThreads()));
+        mLastRecords = records;
+        mRecordsToSort = std::move(records);
         return true;
     } catch (const Failure& failure) {
         mLastProblem = QString::fromUtf8(failure.what());
@@ -183,10 +188,29 @@ bool QuillowApp::readLastRun() {
 
 void QuillowApp::refreshPreview() {
     mPreviewStale = false;
-    if (readLastRun())
-        mPreview->showRun(mLastView, mLastSource);
-    else
+    if (!readLastRun()) {
         mPreview->showProblem(mLastProblem);
+        return;
+    }
+    if (!mLastView) {
+        try {
+            // The top view takes the records over; the 3-D view reads them from it then.
+            auto view = std::make_shared<TopView>(std::move(*mRecordsToSort));
+            mRecordsToSort.reset();
+            // The map run stands on the painted map; a field run on its own altitudes.
+            if (mLastRun == LastRun::MapText1)
+                view->setGround(groundOfHeightMap(mForm2->heightMap()));
+            else
+                view->setGround(groundOfAltitudes(view->records(), view->bounds()));
+            mLastRecords = std::shared_ptr<const scene::SceneRecords>(view, &view->records());
+            mLastView = std::move(view);
+        } catch (const std::bad_alloc&) {
+            mPreview->showProblem(
+                QStringLiteral("The run is too large to preview in the memory left."));
+            return;
+        }
+    }
+    mPreview->showRun(mLastView, mLastSource);
 }
 
 void QuillowApp::showView3d() {
@@ -209,7 +233,7 @@ void QuillowApp::refreshView3d() {
         return;
     }
     try {
-        const scene::SceneRecords& records = mLastView->records();
+        const scene::SceneRecords& records = *mLastRecords;
         if (!mLastStandIns)
             mLastStandIns = std::make_shared<const view3d::StandIns>(
                 view3d::standInsOf(records, &TopView::colourOf));

@@ -14,6 +14,9 @@
 
 namespace quillow {
 
+namespace scene {
+struct SceneRecords;
+}
 namespace view3d {
 struct StandIns;
 }
@@ -104,7 +107,9 @@ class QuillowApp : public QObject {
     bool mPreviewStale = false;
     // The last run as read, for both views.
     bool mLastReadDone = false;
-    std::shared_ptr<TopView> mLastView;
+    std::shared_ptr<const scene::SceneRecords> mLastRecords;
+    std::shared_ptr<scene::SceneRecords> mRecordsToSort;  // until the top view takes them
+    std::shared_ptr<TopView> mLastView;  // once the preview has asked; then holds the records
     QString mLastSource;
     QString mLastProblem;
     std::shared_ptr<const view3d::StandIns> mLastStandIns;

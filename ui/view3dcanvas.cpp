@@ -18,8 +18,8 @@ namespace {
 
 // GLSL 3.30 on desktop OpenGL, 3.00 on OpenGL ES: the same language for what is used here.
 QByteArray versioned(QOpenGLContext* context, const char* source) {
-    QByteArray text = context->isOpenGLES() ? "#version 300 es\nprecision highp float;\n"
-                                            : "#version 330 core\n";
+    QByteArray text =
+        context->isOpenGLES() ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
     return text + source;
 }
 
@@ -236,7 +236,8 @@ QString View3DCanvas::detailText() const {
         return QStringLiteral("Drawing %1 of %2 objects…")
             .arg(locale.toString(qulonglong(mUploaded)), locale.toString(qulonglong(total)));
     if (!mPlan.reduced())
-        return QStringLiteral("%1 objects, each as a tree.").arg(locale.toString(qulonglong(total)));
+        return QStringLiteral("%1 objects, each as a tree.")
+            .arg(locale.toString(qulonglong(total)));
     return QStringLiteral("%1 objects: the %2 nearest as trees, %3 farther as points.")
         .arg(locale.toString(qulonglong(total)), locale.toString(qulonglong(mPlan.treeCount)),
              locale.toString(qulonglong(mPlan.pointCount)));
@@ -365,8 +366,9 @@ void View3DCanvas::drawGround(const QMatrix4x4& viewProjection) {
     if (mGround.empty()) return;
     mGroundProgram->bind();
     mGroundProgram->setUniformValue("viewProjection", viewProjection);
-    mGroundProgram->setUniformValue("heightRange", QVector2D(static_cast<float>(mGround.bounds.min.y),
-                                                            static_cast<float>(mGround.bounds.max.y)));
+    mGroundProgram->setUniformValue("heightRange",
+                                    QVector2D(static_cast<float>(mGround.bounds.min.y),
+                                              static_cast<float>(mGround.bounds.max.y)));
     mGroundVao.bind();
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mGround.indices.size()), GL_UNSIGNED_INT,
                    nullptr);
@@ -471,7 +473,8 @@ void View3DCanvas::wheelEvent(QWheelEvent* event) {
     mCamera.zoomToward(event->position().x(), event->position().y(), width(), height(),
                        std::pow(1.2, steps));
     if (mCamera.walking())
-        mCamera.walk(0, 0, [this](double x, double z) { return groundAt(x, z); }, eyeHeight());
+        mCamera.walk(
+            0, 0, [this](double x, double z) { return groundAt(x, z); }, eyeHeight());
     changed();
 }
 
@@ -484,20 +487,32 @@ void View3DCanvas::keyPressEvent(QKeyEvent* event) {
     double ahead = 0, aside = 0;
     switch (event->key()) {
         case Qt::Key_Up:
-        case Qt::Key_W: ahead = 1; break;
+        case Qt::Key_W:
+            ahead = 1;
+            break;
         case Qt::Key_Down:
-        case Qt::Key_S: ahead = -1; break;
+        case Qt::Key_S:
+            ahead = -1;
+            break;
         case Qt::Key_Left:
-        case Qt::Key_A: aside = -1; break;
+        case Qt::Key_A:
+            aside = -1;
+            break;
         case Qt::Key_Right:
-        case Qt::Key_D: aside = 1; break;
-        case Qt::Key_Escape: setWalking(false); return;
-        default: return QOpenGLWidget::keyPressEvent(event);
+        case Qt::Key_D:
+            aside = 1;
+            break;
+        case Qt::Key_Escape:
+            setWalking(false);
+            return;
+        default:
+            return QOpenGLWidget::keyPressEvent(event);
     }
     // A stride of about the eye's height, three with Shift.
     const double stride = eyeHeight() * ((event->modifiers() & Qt::ShiftModifier) ? 3 : 1);
-    mCamera.walk(ahead * stride, aside * stride,
-                 [this](double x, double z) { return groundAt(x, z); }, eyeHeight());
+    mCamera.walk(
+        ahead * stride, aside * stride, [this](double x, double z) { return groundAt(x, z); },
+        eyeHeight());
     changed();
 }
 

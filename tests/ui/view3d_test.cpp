@@ -35,10 +35,10 @@ namespace {
 
 using ::testing::HasSubstr;
 
-#define REQUIRE_OPENGL()                                                                    \
-    do {                                                                                    \
-        if (!View3DWindow::openGLProblem().isEmpty())                                       \
-            GTEST_SKIP() << View3DWindow::openGLProblem().toStdString();                    \
+#define REQUIRE_OPENGL()                                                 \
+    do {                                                                 \
+        if (!View3DWindow::openGLProblem().isEmpty())                    \
+            GTEST_SKIP() << View3DWindow::openGLProblem().toStdString(); \
     } while (false)
 
 QAction* actionOf(QMenu* menu, const char* name) {
@@ -151,8 +151,8 @@ TEST_F(CanvasTest, ATreeOnAHillSeenFromTheSideStandsAtTheExpectedRows) {
 
 struct LeanCase {
     const char* name;
-    double axis;   // the lean's axis, degrees from x towards z
-    int side;      // where the top goes on the screen: -1 left, 0 above the foot, 1 right
+    double axis;  // the lean's axis, degrees from x towards z
+    int side;     // where the top goes on the screen: -1 left, 0 above the foot, 1 right
 };
 
 class LeaningTree : public CanvasTest, public ::testing::WithParamInterface<LeanCase> {};
