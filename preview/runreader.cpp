@@ -51,14 +51,16 @@ std::size_t nextRecordStart(std::string_view text, std::size_t from) {
 
 scene::SceneRecords readRunRecords(std::string_view text, unsigned threads) {
     const std::size_t first = text.find_first_not_of(" \t\r\n\"");
-    const bool isRun = first != std::string_view::npos && text.compare(first, kWord.size(), kWord) == 0;
+    const bool isRun =
+        first != std::string_view::npos && text.compare(first, kWord.size(), kWord) == 0;
     const unsigned pieces = static_cast<unsigned>(
         std::min<std::size_t>(std::max(threads, 1u), text.size() / kLeastPiece));
     if (!isRun || pieces < 2) return scene::readSceneRecords(text);
 
     std::vector<std::size_t> cuts{0};
     for (unsigned p = 1; p < pieces; ++p) {
-        const std::size_t cut = nextRecordStart(text, std::max(cuts.back() + 1, text.size() / pieces * p));
+        const std::size_t cut =
+            nextRecordStart(text, std::max(cuts.back() + 1, text.size() / pieces * p));
         if (cut == std::string_view::npos) break;
         cuts.push_back(cut);
     }
@@ -94,8 +96,9 @@ scene::SceneRecords readRunRecords(std::string_view text, unsigned threads) {
     records.objects.resize(objectsBefore[count]);
     records.elementNames.resize(elementNamesBefore[count]);
     runParts(static_cast<unsigned>(count), count, [&](std::size_t p) {
-        std::copy(parts[p].elementNames.begin(), parts[p].elementNames.end(),
-                  records.elementNames.begin() + static_cast<std::ptrdiff_t>(elementNamesBefore[p]));
+        std::copy(
+            parts[p].elementNames.begin(), parts[p].elementNames.end(),
+            records.elementNames.begin() + static_cast<std::ptrdiff_t>(elementNamesBefore[p]));
         scene::SceneObject* out = records.objects.data() + objectsBefore[p];
         for (scene::SceneObject o : parts[p].objects) {
             o.name = nameOf[p][o.name];

@@ -62,7 +62,10 @@ bool QuillowApp::eventFilter(QObject* watched, QEvent* event) {
 
 // Members go in reverse order: the preview, the map window, then the main window, then the list and
 // random source that both read.
-QuillowApp::~QuillowApp() = default;
+QuillowApp::~QuillowApp() {
+    // The map window's history still signals as it goes, after the 3-D view has gone.
+    if (mForm2) disconnect(&mForm2->history().stack(), nullptr, this, nullptr);
+}
 
 void QuillowApp::start() { mForm1->show(); }
 

@@ -26,15 +26,21 @@ std::string runText(std::size_t count, Form form) {
     std::string text;
     for (std::size_t k = 0; k < count; ++k) {
         std::string record;
-        appendObjectElement(record,
-                            FieldElementValues{static_cast<std::int64_t>(k), names[(k * 7) % 5],
-                                               random.nextRandom() * 100.0, random.nextRandom() * 5.0,
-                                               random.nextRandom() * 100.0, 1.25, k % 2 == 0, false,
-                                               drawOrientation(options, random)});
+        appendObjectElement(
+            record, FieldElementValues{static_cast<std::int64_t>(k), names[(k * 7) % 5],
+                                       random.nextRandom() * 100.0, random.nextRandom() * 5.0,
+                                       random.nextRandom() * 100.0, 1.25, k % 2 == 0, false,
+                                       drawOrientation(options, random)});
         switch (form) {
-            case Form::Joined: text += record; break;
-            case Form::Lines: text += record + "\n"; break;
-            case Form::QuotedLines: text += "\"" + record + "\"\r\n"; break;
+            case Form::Joined:
+                text += record;
+                break;
+            case Form::Lines:
+                text += record + "\n";
+                break;
+            case Form::QuotedLines:
+                text += "\"" + record + "\"\r\n";
+                break;
         }
     }
     return text;
@@ -76,14 +82,14 @@ TEST_P(RunReader, GivesWhatTheReaderGivesOnOneThread) {
     expectSame(readRunRecords(text, c.threads), scene::readSceneRecords(text));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Forms, RunReader,
-    ::testing::Values(FormCase{"joined_on_one_thread", Form::Joined, 1},
-                      FormCase{"joined_on_four", Form::Joined, 4},
-                      FormCase{"lines_on_three", Form::Lines, 3},
-                      FormCase{"quoted_lines_on_five", Form::QuotedLines, 5},
-                      FormCase{"joined_on_more_threads_than_megabytes", Form::Joined, 64}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Forms, RunReader,
+                         ::testing::Values(FormCase{"joined_on_one_thread", Form::Joined, 1},
+                                           FormCase{"joined_on_four", Form::Joined, 4},
+                                           FormCase{"lines_on_three", Form::Lines, 3},
+                                           FormCase{"quoted_lines_on_five", Form::QuotedLines, 5},
+                                           FormCase{"joined_on_more_threads_than_megabytes",
+                                                    Form::Joined, 64}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RunReader, AFaultIsNamedAsTheWholeTextNamesIt) {
     std::string text = runText(30'000, Form::Joined);
@@ -107,9 +113,8 @@ TEST(RunReader, AFaultIsNamedAsTheWholeTextNamesIt) {
 }
 
 TEST(RunReader, AWholeSceneIsReadAsTheReaderReadsIt) {
-    const std::string text =
-        "header { version { \"1.0\" } }\nscene {\n  name { \"scene01\" }\n" +
-        runText(20'000, Form::Lines) + "}\n";
+    const std::string text = "header { version { \"1.0\" } }\nscene {\n  name { \"scene01\" }\n" +
+                             runText(20'000, Form::Lines) + "}\n";
     expectSame(readRunRecords(text, 4), scene::readSceneRecords(text));
 }
 
