@@ -12,6 +12,8 @@
 #include "heightmap/heightmap.h"
 #include "heightmap/terrainheight.h"
 #include "paintwatch.h"
+#include "core/workerthreads.h"
+#include "preview/runreader.h"
 #include "preview/topview.h"
 #include "scene/records.h"
 #include "ui/view3dcanvas.h"
@@ -49,28 +51,37 @@ const HeightMap& hills() {
     return map;
 }
 
-// A map run of `count` records over the hills, rotated and tilted, on the terrain.
+// The text of a map run of `count` records over the hills, rotated and tilted, on the terrain.
+std::string runText(std::size_t count) {
+    RandomSource random = RandomSource::fromSeed(3);
+    PlacementOptions options;
+    options.rotation = 360;
+    options.tilt = 10;
+    const std::string_view names[] = {"oak", "pine", "birch", "fir", "ash"};
+    std::string text;
+    text.reserve(count * 170);
+    for (std::size_t k = 0; k < count; ++k) {
+        const double x = random.nextRandom() * 2001.0;
+        const double y = random.nextRandom() * 2001.0;
+        appendObjectElement(text, FieldElementValues{static_cast<std::int64_t>(k), names[k % 5], x,
+                                                     mapTerrainHeight(hills(), 1, x, y), y,
+                                                     random.nextRandom() * 1.5 + 0.5, false, false,
+                                                     drawOrientation(options, random)});
+    }
+    return text;
+}
+
+const std::string& millionText() {
+    static const std::string text = runText(1'000'000);
+    return text;
+}
+
 const scene::SceneRecords& runOf(std::size_t count) {
     static std::map<std::size_t, scene::SceneRecords> runs;
     auto& records = runs[count];
-    if (records.objects.empty() && count > 0) {
-        RandomSource random = RandomSource::fromSeed(3);
-        PlacementOptions options;
-        options.rotation = 360;
-        options.tilt = 10;
-        const std::string_view names[] = {"oak", "pine", "birch", "fir", "ash"};
-        std::string text;
-        text.reserve(count * 170);
-        for (std::size_t k = 0; k < count; ++k) {
-            const double x = random.nextRandom() * 2001.0;
-            const double y = random.nextRandom() * 2001.0;
-            appendObjectElement(text, FieldElementValues{static_cast<std::int64_t>(k), names[k % 5],
-                                                         x, mapTerrainHeight(hills(), 1, x, y), y,
-                                                         random.nextRandom() * 1.5 + 0.5, false,
-                                                         false, drawOrientation(options, random)});
-        }
-        records = scene::readSceneRecords(text);
-    }
+    if (records.objects.empty() && count > 0)
+        records = count == 1'000'000 ? scene::readSceneRecords(millionText())
+                                     : scene::readSceneRecords(runText(count));
     return records;
 }
 
@@ -170,6 +181,37 @@ void BM_View3DFirstFrame1M(benchmark::State& state) {
     bench::reportTarget(state, total, 0.500);
 }
 BENCHMARK(BM_View3DFirstFrame1M)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the program does after a run of 1,000,000 records with the 3-D view open: Text1's text
+// taken, read back on all cores, made stand-ins and drawn once (the ground made before).
+void BM_View3DShownAfterRun1M(benchmark::State& state) {
+    if (!openGLOrSkip(state)) return;
+    const std::string& text = millionText();
+    View3DCanvas canvas;
+    canvas.resize(1000, 800);
+    canvas.show();
+    settle();
+    canvas.setGround(view3d::mapGround(hills(), 1));
+    canvas.grabFramebuffer();
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const std::string taken = text;
+        const scene::SceneRecords records = readRunRecords(taken, hardwareThreads());
+        canvas.setStandIns(std::make_shared<const view3d::StandIns>(
+            view3d::standInsOf(records, &TopView::colourOf)));
+        canvas.home();
+        benchmark::DoNotOptimize(canvas.grabFramebuffer());
+        total += seconds(start);
+        state.PauseTiming();
+        canvas.setStandIns(nullptr);
+        state.ResumeTiming();
+    }
+    bench::reportTarget(state, total, 0.150);
+    state.counters["standin_bytes"] = sizeof(view3d::StandIn);
+    state.counters["threads"] = hardwareThreads();
+}
+BENCHMARK(BM_View3DShownAfterRun1M)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace quillow

@@ -87,6 +87,8 @@ FIGURES = [
      r"^BM_View3DFrame/objects:1000000/", "ms", 200.0, "ms"),
     ("3-D view, first frame after a 1,000,000-object run", r"^BM_View3DFirstFrame1M", "ms", 500.0,
      "ms"),
+    ("3-D view, 1,000,000-record run read back on all cores and shown",
+     r"^BM_View3DShownAfterRun1M", "ms", 150.0, "ms"),
     ("Map view frame, 30,000 x 30,000, zoom 1/64", r"^BM_MapViewFrame30000/1/", "ms", 16.0, "ms"),
     ("Map view frame, 30,000 x 30,000, zoom 1/16", r"^BM_MapViewFrame30000/4/", "ms", 16.0, "ms"),
     ("Map view frame, 30,000 x 30,000, zoom 1/4", r"^BM_MapViewFrame30000/16/", "ms", 16.0, "ms"),
