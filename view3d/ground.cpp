@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <utility>
 
 namespace quillow::view3d {
 namespace {
@@ -76,15 +78,24 @@ scene::TerrainGrid altitudeGround(const scene::SceneRecords& records, int larges
     const int side = std::clamp(
         static_cast<int>(std::sqrt(static_cast<double>(records.objects.size()) / 4)), 1, largest);
     const double cell = std::max(x1 - x0, y1 - y0) / side;
-    const std::size_t columns = static_cast<std::size_t>(
-        std::clamp(static_cast<int>(std::ceil((x1 - x0) / cell)), 1, side));
-    const std::size_t rows = static_cast<std::size_t>(
-        std::clamp(static_cast<int>(std::ceil((y1 - y0) / cell)), 1, side));
+    // Beyond the range of a double's differences (an infinite extent) every object shares
+    // one cell a side.
+    const auto cellsOver = [&](double length) {
+        const double n = std::ceil(length / cell);
+        return n >= 1 && n <= side ? static_cast<std::size_t>(n) : std::size_t{1};
+    };
+    const std::size_t columns = cellsOver(x1 - x0);
+    const std::size_t rows = cellsOver(y1 - y0);
     std::vector<double> sum(columns * rows, 0);
     std::vector<std::uint32_t> count(columns * rows, 0);
+    const auto index = [](double offset, std::size_t count) {
+        if (!(offset >= 0)) return std::size_t{0};
+        return offset >= static_cast<double>(count - 1) ? count - 1
+                                                        : static_cast<std::size_t>(offset);
+    };
     for (const scene::SceneObject& o : records.objects) {
-        const auto i = std::min(static_cast<std::size_t>((o.x - x0) / cell), columns - 1);
-        const auto j = std::min(static_cast<std::size_t>((o.y - y0) / cell), rows - 1);
+        const std::size_t i = index((o.x - x0) / cell, columns);
+        const std::size_t j = index((o.y - y0) / cell, rows);
         sum[i * rows + j] += o.altitude;
         ++count[i * rows + j];
     }
@@ -150,13 +161,19 @@ double multiplierOf(const scene::SceneRecords& records, const HeightMap& map) {
     std::vector<double> onTerrain;
     // A sample is enough: every object of a run has the same multiplier.
     const std::size_t step = std::max<std::size_t>(1, records.objects.size() / 4096);
-    for (std::size_t k = 0; k < records.objects.size(); k += step) {
-        const scene::SceneObject& o = records.objects[k];
+    // The cell an object stands in; none off the map.
+    const auto cellOf =
+        [&](const scene::SceneObject& o) -> std::optional<std::pair<std::int32_t, std::int32_t>> {
         const double cx = std::floor(o.x);
         const double cy = std::floor(o.y);
-        if (!map.contains(static_cast<std::int64_t>(cx), static_cast<std::int64_t>(cy))) continue;
-        const double cellHeight =
-            map.heightAt(static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cy));
+        if (!(cx >= 0 && cy >= 0 && cx <= map.maxX() && cy <= map.maxY())) return std::nullopt;
+        return std::pair{static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cy)};
+    };
+    for (std::size_t k = 0; k < records.objects.size(); k += step) {
+        const scene::SceneObject& o = records.objects[k];
+        const auto cell = cellOf(o);
+        if (!cell) continue;
+        const double cellHeight = map.heightAt(cell->first, cell->second);
         if (cellHeight > 0) onSteps.push_back(o.altitude / cellHeight);
         const double terrain = mapTerrainHeight(map, 1, o.x, o.y);
         if (terrain > 0) onTerrain.push_back(o.altitude / terrain);
@@ -167,13 +184,10 @@ double multiplierOf(const scene::SceneRecords& records, const HeightMap& map) {
         std::size_t n = 0;
         for (std::size_t k = 0; k < records.objects.size(); k += step) {
             const scene::SceneObject& o = records.objects[k];
-            if (!map.contains(static_cast<std::int64_t>(std::floor(o.x)),
-                              static_cast<std::int64_t>(std::floor(o.y))))
-                continue;
-            const double expected =
-                steps ? multiplier * map.heightAt(static_cast<std::int32_t>(std::floor(o.x)),
-                                                  static_cast<std::int32_t>(std::floor(o.y)))
-                      : mapTerrainHeight(map, multiplier, o.x, o.y);
+            const auto cell = cellOf(o);
+            if (!cell) continue;
+            const double expected = steps ? multiplier * map.heightAt(cell->first, cell->second)
+                                          : mapTerrainHeight(map, multiplier, o.x, o.y);
             if (std::abs(expected - o.altitude) <= 1e-6 * std::max(1.0, std::abs(expected))) ++n;
         }
         return n;

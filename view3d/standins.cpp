@@ -10,6 +10,13 @@
 namespace quillow::view3d {
 namespace {
 
+// The cell of `offset` cells from the first, within [0, count); NaN and the far sides of a
+// coordinate beyond the others' range land at the edges.
+std::size_t cellIndex(double offset, std::size_t count) {
+    if (!(offset >= 0)) return 0;
+    return offset >= static_cast<double>(count - 1) ? count - 1 : static_cast<std::size_t>(offset);
+}
+
 std::int16_t toShort(float v) {
     return static_cast<std::int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
 }
@@ -130,13 +137,11 @@ StandIns standInsOf(const scene::SceneRecords& records,
     const auto side =
         static_cast<std::size_t>(std::clamp(std::sqrt(static_cast<double>(n) / 64), 1.0, 128.0));
     const double cell = extent / static_cast<double>(side) * (1 + 1e-9);
-    out.cellColumns =
-        std::clamp<std::size_t>(static_cast<std::size_t>((x1 - x0) / cell) + 1, 1, side);
-    out.cellRows = std::clamp<std::size_t>(static_cast<std::size_t>((z1 - z0) / cell) + 1, 1, side);
+    out.cellColumns = cellIndex((x1 - x0) / cell, side) + 1;
+    out.cellRows = cellIndex((z1 - z0) / cell, side) + 1;
     const auto cellOf = [&](const scene::SceneObject& o) {
-        const auto i = std::min(static_cast<std::size_t>((o.x - x0) / cell), out.cellColumns - 1);
-        const auto j = std::min(static_cast<std::size_t>((o.y - z0) / cell), out.cellRows - 1);
-        return j * out.cellColumns + i;
+        return cellIndex((o.y - z0) / cell, out.cellRows) * out.cellColumns +
+               cellIndex((o.x - x0) / cell, out.cellColumns);
     };
     std::vector<std::uint32_t> counts(out.cellCount() + 1, 0);
     for (const scene::SceneObject& o : records.objects) ++counts[cellOf(o) + 1];

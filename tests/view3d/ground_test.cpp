@@ -136,3 +136,17 @@ TEST(Ground, ARunOnASurfaceGivesItsAltitudesUnderIt) {
 
 }  // namespace
 }  // namespace quillow::view3d
+
+namespace quillow::view3d {
+namespace {
+
+TEST(Ground, ObjectsFarApartGiveAGroundUnderAllOfThem) {
+    const scene::TerrainGrid g =
+        altitudeGround(recordsAt({{-1e300, 1, 0}, {1e300, 2, 5}, {0, 3, 1e300}, {1, 4, 1}}));
+    ASSERT_GE(g.pointCount(), 4u);
+    EXPECT_EQ(g.xs.front(), -1e300);
+    EXPECT_EQ(g.heights.size(), g.pointCount());
+}
+
+}  // namespace
+}  // namespace quillow::view3d

@@ -174,3 +174,24 @@ TEST(Detail, NoObjectsGiveNoRanges) {
 
 }  // namespace
 }  // namespace quillow::view3d
+
+namespace quillow::view3d {
+namespace {
+
+// A pasted text may hold any finite number: the cells still hold every object once.
+TEST(StandIns, ObjectsFarApartStillFallIntoCells) {
+    std::string text;
+    const double far[][2] = {{-1e300, 0}, {1e300, 5}, {0, 1e300}, {3, -1e300}, {1, 1}};
+    std::int64_t k = 0;
+    for (const auto& p : far)
+        appendObjectElement(text, FieldElementValues{k++, "oak", p[0], 1e300, p[1], 1.0, false,
+                                                     false, std::nullopt});
+    const scene::SceneRecords records = scene::readSceneRecords(text);
+    const StandIns s = standInsOf(records, &grey);
+    ASSERT_EQ(s.size(), 5u);
+    EXPECT_EQ(s.cellStart.back(), 5u);
+    EXPECT_EQ(planDetail(s, {0, 0, 0}, 2).treeCount + planDetail(s, {0, 0, 0}, 2).pointCount, 5u);
+}
+
+}  // namespace
+}  // namespace quillow::view3d
