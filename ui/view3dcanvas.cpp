@@ -238,9 +238,14 @@ QString View3DCanvas::detailText() const {
     if (!mPlan.reduced())
         return QStringLiteral("%1 objects, each as a tree.")
             .arg(locale.toString(qulonglong(total)));
-    return QStringLiteral("%1 objects: the %2 nearest as trees, %3 farther as points.")
-        .arg(locale.toString(qulonglong(total)), locale.toString(qulonglong(mPlan.treeCount)),
-             locale.toString(qulonglong(mPlan.pointCount)));
+    QString text =
+        QStringLiteral("%1 objects: the %2 nearest as trees, %3 farther as points")
+            .arg(locale.toString(qulonglong(total)), locale.toString(qulonglong(mPlan.treeCount)),
+                 locale.toString(qulonglong(mPlan.pointCount)));
+    if (mPlan.pointsDrawn < mPlan.pointCount)
+        text += QStringLiteral(", %1 of them drawn, about one a pixel")
+                    .arg(locale.toString(qulonglong(mPlan.pointsDrawn)));
+    return text + QLatin1Char('.');
 }
 
 bool View3DCanvas::buildPrograms() {
@@ -310,6 +315,9 @@ void View3DCanvas::initializeGL() {
     setInstanceAttributes(0);
     mPointVao.release();
 
+    if (!context()->isOpenGLES())
+        mMultiDrawArrays =
+            reinterpret_cast<MultiDrawArrays>(context()->getProcAddress("glMultiDrawArrays"));
     mGlReady = true;
     mGroundDirty = mGroundIndicesDirty = true;
     mStandInsDirty = true;
@@ -377,7 +385,10 @@ void View3DCanvas::drawGround(const QMatrix4x4& viewProjection) {
 
 void View3DCanvas::drawStandIns(const view3d::Mat4& viewProjection) {
     if (!mStandIns || mUploaded == 0) return;
-    mPlan = view3d::planDetail(*mStandIns, mCamera.eye(), mBudget.trees(), &viewProjection);
+    const double pixelsPerUnit =
+        height() / (2 * std::tan(view3d::Camera::kFovYDegrees * 3.14159265358979 / 360));
+    mPlan = view3d::planDetail(*mStandIns, mCamera.eye(), mBudget.trees(), &viewProjection,
+                               pixelsPerUnit);
     const auto clipped = [this](const view3d::DrawRange& r) {
         const std::size_t end = std::min<std::size_t>(r.first + std::size_t{r.count}, mUploaded);
         return end > r.first ? end - r.first : 0;
@@ -400,10 +411,22 @@ void View3DCanvas::drawStandIns(const view3d::Mat4& viewProjection) {
     mPointProgram->bind();
     mPointProgram->setUniformValue("viewProjection", toQt(viewProjection));
     mPointVao.bind();
+    mFirsts.clear();
+    mCounts.clear();
     for (const view3d::DrawRange& r : mPlan.points) {
         const std::size_t count = clipped(r);
-        if (count > 0)
-            glDrawArrays(GL_POINTS, static_cast<GLint>(r.first), static_cast<GLsizei>(count));
+        if (count == 0) continue;
+        mFirsts.push_back(static_cast<GLint>(r.first));
+        mCounts.push_back(static_cast<GLsizei>(count));
+    }
+    // One call for all the cells where desktop OpenGL has it: a software renderer pays for
+    // each call.
+    if (mMultiDrawArrays) {
+        mMultiDrawArrays(GL_POINTS, mFirsts.data(), mCounts.data(),
+                         static_cast<GLsizei>(mFirsts.size()));
+    } else {
+        for (std::size_t k = 0; k < mFirsts.size(); ++k)
+            glDrawArrays(GL_POINTS, mFirsts[k], mCounts[k]);
     }
     mPointVao.release();
 }

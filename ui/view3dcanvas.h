@@ -14,6 +14,7 @@
 #include <QPointF>
 
 #include <memory>
+#include <vector>
 
 namespace quillow {
 
@@ -109,6 +110,12 @@ class View3DCanvas : public QOpenGLWidget, protected QOpenGLExtraFunctions {
     QOpenGLBuffer mGroundIndices{QOpenGLBuffer::IndexBuffer};
     QOpenGLBuffer mShapeVertices{QOpenGLBuffer::VertexBuffer};
     QOpenGLBuffer mInstances{QOpenGLBuffer::VertexBuffer};
+
+    // glMultiDrawArrays, from desktop OpenGL 1.4 on; none on OpenGL ES.
+    using MultiDrawArrays = void(QOPENGLF_APIENTRYP)(GLenum, const GLint*, const GLsizei*, GLsizei);
+    MultiDrawArrays mMultiDrawArrays = nullptr;
+    std::vector<GLint> mFirsts;
+    std::vector<GLsizei> mCounts;
 
     enum class Drag { None, Orbit, Pan };
     Drag mDrag = Drag::None;

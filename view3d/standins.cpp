@@ -133,9 +133,10 @@ StandIns standInsOf(const scene::SceneRecords& records,
     out.unitHeight =
         std::max(std::min(std::sqrt(area / static_cast<double>(n)), extent / 20), minimumUnit);
 
-    // A grid of about 64 objects a cell, at most 128 a side, for the level of detail.
+    // A grid of about 64 objects a cell, at most 64 a side, for the level of detail: each
+    // cell drawn is a draw call or a range of one.
     const auto side =
-        static_cast<std::size_t>(std::clamp(std::sqrt(static_cast<double>(n) / 64), 1.0, 128.0));
+        static_cast<std::size_t>(std::clamp(std::sqrt(static_cast<double>(n) / 64), 1.0, 64.0));
     const double cell = extent / static_cast<double>(side) * (1 + 1e-9);
     out.cellColumns = cellIndex((x1 - x0) / cell, side) + 1;
     out.cellRows = cellIndex((z1 - z0) / cell, side) + 1;
@@ -208,7 +209,7 @@ void DetailBudget::frameTook(double seconds, std::size_t drawn) {
 }
 
 DetailPlan planDetail(const StandIns& standIns, Vec3 eye, std::size_t treeBudget,
-                      const Mat4* viewProjection) {
+                      const Mat4* viewProjection, double pixelsPerUnit) {
     DetailPlan plan;
     const std::size_t cells = standIns.cellCount();
     if (standIns.items.empty()) return plan;
@@ -246,11 +247,26 @@ DetailPlan planDetail(const StandIns& standIns, Vec3 eye, std::size_t treeBudget
         if (count == 0 || asTree[c] == 0) continue;
         const bool tree = asTree[c] == 2;
         std::vector<DrawRange>& ranges = tree ? plan.trees : plan.points;
-        (tree ? plan.treeCount : plan.pointCount) += count;
+        std::uint32_t drawn = count;
+        if (tree) {
+            plan.treeCount += count;
+        } else {
+            plan.pointCount += count;
+            if (pixelsPerUnit > 0) {
+                const Box3& box = standIns.cellBounds[c];
+                const double side = std::max(box.max.x - box.min.x, box.max.z - box.min.z);
+                const double across = side * pixelsPerUnit / std::max(box.distanceTo(eye), 1e-9);
+                const double pixels = across * across;
+                if (pixels < count)
+                    drawn = static_cast<std::uint32_t>(std::max(1.0, std::ceil(pixels)));
+            }
+            plan.pointsDrawn += drawn;
+        }
+        // A cell drawn in part ends its range: the next cell starts one of its own.
         if (!ranges.empty() && ranges.back().first + ranges.back().count == first)
-            ranges.back().count += count;
+            ranges.back().count += drawn;
         else
-            ranges.push_back({first, count});
+            ranges.push_back({first, drawn});
     }
     return plan;
 }

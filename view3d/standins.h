@@ -77,16 +77,20 @@ struct DetailPlan {
     std::vector<DrawRange> trees;
     std::vector<DrawRange> points;
     std::size_t treeCount = 0;
-    std::size_t pointCount = 0;
+    std::size_t pointCount = 0;   // the objects shown as points
+    std::size_t pointsDrawn = 0;  // of them drawn: far cells draw about one a pixel
     bool reduced() const { return pointCount > 0; }
 };
 
 // The nearest cells to `eye` are drawn as trees while their stand-ins together stay within
 // `treeBudget` (the nearest cell always is); all farther cells as points. With
-// `viewProjection`, cells wholly outside the view are left out; every other stand-in is in
-// exactly one range.
+// `viewProjection`, cells wholly outside the view are left out. With `pixelsPerUnit` (the
+// view's height in pixels over twice the tangent of half its field of view), a cell of points
+// draws no more of its stand-ins than the pixels it covers, at least one: a random few, as a
+// run's records are in no order within a cell. Every other stand-in in view is in exactly one
+// range.
 DetailPlan planDetail(const StandIns& standIns, Vec3 eye, std::size_t treeBudget,
-                      const Mat4* viewProjection = nullptr);
+                      const Mat4* viewProjection = nullptr, double pixelsPerUnit = 0);
 
 // The number of trees a frame may draw, kept so that drawing them takes about `frameSeconds`
 // on whatever draws them: it halves after a slow frame that drew at least half of it, and grows

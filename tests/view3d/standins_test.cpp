@@ -195,3 +195,33 @@ TEST(StandIns, ObjectsFarApartStillFallIntoCells) {
 
 }  // namespace
 }  // namespace quillow::view3d
+
+namespace quillow::view3d {
+namespace {
+
+TEST(Detail, FarCellsDrawAboutOnePointAPixelAndAtLeastOne) {
+    static const StandIns s = gridOfObjects();
+    const Vec3 eye{50, 500, 50};
+    const DetailPlan all = planDetail(s, eye, 0);
+    EXPECT_EQ(all.pointsDrawn, all.pointCount);
+    const DetailPlan thinned = planDetail(s, eye, 0, nullptr, 100);
+    EXPECT_EQ(thinned.pointCount, all.pointCount);
+    EXPECT_LT(thinned.pointsDrawn, all.pointCount / 4);
+    // Every cell still shows, and only what it holds.
+    std::size_t drawn = 0;
+    for (const DrawRange& r : thinned.points) {
+        drawn += r.count;
+        const auto cell = std::upper_bound(s.cellStart.begin(), s.cellStart.end(), r.first) -
+                          s.cellStart.begin() - 1;
+        EXPECT_GE(r.count, 1u);
+        EXPECT_LE(r.first + r.count, s.cellStart[static_cast<std::size_t>(cell) + 1]);
+    }
+    EXPECT_EQ(drawn, thinned.pointsDrawn);
+    EXPECT_EQ(thinned.points.size(), s.cellCount() - 1);  // the nearest cell is trees
+    // Near enough, a cell covers more pixels than it holds objects: all of them are drawn.
+    const DetailPlan near = planDetail(s, {50, 20, 50}, 0, nullptr, 1000);
+    EXPECT_EQ(near.pointsDrawn, near.pointCount);
+}
+
+}  // namespace
+}  // namespace quillow::view3d
