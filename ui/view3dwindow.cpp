@@ -80,8 +80,10 @@ View3DWindow::View3DWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(mCanvas, &View3DCanvas::detailChanged, mDetail, &QLabel::setText);
 
     if (const auto camera =
-            view3d::Camera::restore(QSettings().value(kCameraKey).toString().toStdString()))
+            view3d::Camera::restore(QSettings().value(kCameraKey).toString().toStdString())) {
         mCanvas->setCamera(*camera);
+        mWalk->setChecked(camera->walking());
+    }
 
     auto* top = new QHBoxLayout;
     top->addWidget(mSource);

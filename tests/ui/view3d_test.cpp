@@ -347,6 +347,18 @@ TEST_F(View3DAppTest, TheCameraIsKeptForTheNextStart) {
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&canvas, &move);
     QTest::mouseRelease(&canvas, Qt::LeftButton, Qt::NoModifier, {160, 100});
+
+    // Walk and Home are buttons too; a walk is kept as well.
+    testing::WindowDriver window(*app->view3dWindow());
+    window.click("walk");
+    EXPECT_TRUE(canvas.walking());
+    EXPECT_TRUE(window.checked("walk"));
+    window.click("home");
+    EXPECT_FALSE(canvas.walking());
+    EXPECT_FALSE(window.checked("walk"));
+    EXPECT_EQ(canvas.camera().yaw(),
+              view3d::Camera().yaw() - 60 * view3d::Camera::kDegreesPerPixel);
+    window.click("walk");
     const std::string kept = canvas.camera().save();
 
     app.reset();
@@ -355,6 +367,12 @@ TEST_F(View3DAppTest, TheCameraIsKeptForTheNextStart) {
     mapRun();
     app->showView3d();
     EXPECT_EQ(app->view3dWindow()->canvas().camera().save(), kept);
+    EXPECT_TRUE(testing::WindowDriver(*app->view3dWindow()).checked("walk"));
+    EXPECT_THAT(testing::WindowDriver(*app->view3dWindow())
+                    .control<QLabel>("view3dDetail")
+                    .text()
+                    .toStdString(),
+                HasSubstr("5 objects"));
 }
 
 }  // namespace
