@@ -116,7 +116,7 @@ void BM_View3DFrame(benchmark::State& state) {
     groundAlone.setGround(view3d::mapGround(hills(), 1));
     if (count > 0)
         canvas.setStandIns(std::make_shared<const view3d::StandIns>(
-            view3d::standInsOf(runOf(count), &TopView::colourOf)));
+            view3d::standInsOf(runOf(count), &TopView::colourOf, 0.25, hardwareThreads())));
     canvas.home();
     fillIn(canvas);
     // Seen from a third of the way in, as a user orbiting over the forest.
@@ -170,7 +170,7 @@ void BM_View3DFirstFrame1M(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = Clock::now();
         canvas.setStandIns(std::make_shared<const view3d::StandIns>(
-            view3d::standInsOf(records, &TopView::colourOf)));
+            view3d::standInsOf(records, &TopView::colourOf, 0.25, hardwareThreads())));
         canvas.home();
         benchmark::DoNotOptimize(canvas.grabFramebuffer());
         total += seconds(start);
@@ -199,7 +199,7 @@ void BM_View3DShownAfterRun1M(benchmark::State& state) {
         const std::string taken = text;
         const scene::SceneRecords records = readRunRecords(taken, hardwareThreads());
         canvas.setStandIns(std::make_shared<const view3d::StandIns>(
-            view3d::standInsOf(records, &TopView::colourOf)));
+            view3d::standInsOf(records, &TopView::colourOf, 0.25, hardwareThreads())));
         canvas.home();
         benchmark::DoNotOptimize(canvas.grabFramebuffer());
         total += seconds(start);

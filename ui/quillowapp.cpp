@@ -239,7 +239,7 @@ void QuillowApp::refreshView3d() {
         const scene::SceneRecords& records = *mLastRecords;
         if (!mLastStandIns)
             mLastStandIns = std::make_shared<const view3d::StandIns>(
-                view3d::standInsOf(records, &TopView::colourOf));
+                view3d::standInsOf(records, &TopView::colourOf, 0.25, hardwareThreads()));
         scene::TerrainGrid ground;
         // The map run stands on the painted map at the run's multiplier; a field run on the
         // surface its objects follow.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "view3d/standins.h"
 
+#include "core/workerthreads.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -114,18 +116,42 @@ TreeShape treeShape(int crownSides, int trunkSides) {
 }
 
 StandIns standInsOf(const scene::SceneRecords& records,
-                    std::uint32_t (*colourOf)(std::uint32_t name), double minimumUnit) {
+                    std::uint32_t (*colourOf)(std::uint32_t name), double minimumUnit,
+                    unsigned threads) {
     StandIns out;
     const std::size_t n = records.objects.size();
     if (n == 0) return out;
-    double x0 = std::numeric_limits<double>::infinity(), z0 = x0;
-    double x1 = -x0, z1 = -x0;
-    for (const scene::SceneObject& o : records.objects) {
-        x0 = std::min(x0, o.x);
-        x1 = std::max(x1, o.x);
-        z0 = std::min(z0, o.y);
-        z1 = std::max(z1, o.y);
+    const std::span<const scene::SceneObject> objects(records.objects);
+    // Parts of at least 64 Ki objects, one a thread at first; each part's objects keep their
+    // order within a cell, so the result is the same on any number of threads.
+    const std::size_t parts = std::clamp<std::size_t>(n >> 16, 1, std::max(threads, 1u));
+    const auto partOf = [&](std::size_t p) {
+        return objects.subspan(partBegin(n, parts, p),
+                               partBegin(n, parts, p + 1) - partBegin(n, parts, p));
+    };
+
+    struct Bounds {
+        double x0 = std::numeric_limits<double>::infinity(), z0 = x0, x1 = -x0, z1 = -x0;
+    };
+    std::vector<Bounds> partBounds(parts);
+    runParts(threads, parts, [&](std::size_t p) {
+        Bounds b;
+        for (const scene::SceneObject& o : partOf(p)) {
+            b.x0 = std::min(b.x0, o.x);
+            b.x1 = std::max(b.x1, o.x);
+            b.z0 = std::min(b.z0, o.y);
+            b.z1 = std::max(b.z1, o.y);
+        }
+        partBounds[p] = b;
+    });
+    Bounds all;
+    for (const Bounds& b : partBounds) {
+        all.x0 = std::min(all.x0, b.x0);
+        all.x1 = std::max(all.x1, b.x1);
+        all.z0 = std::min(all.z0, b.z0);
+        all.z1 = std::max(all.z1, b.z1);
     }
+    const double x0 = all.x0, x1 = all.x1, z0 = all.z0, z1 = all.z1;
     const double area = std::max(x1 - x0, 0.0) * std::max(z1 - z0, 0.0);
     // Few objects on a wide field would stand taller than its hills: at most a twentieth of
     // the field's width.
@@ -140,40 +166,66 @@ StandIns standInsOf(const scene::SceneRecords& records,
     const double cell = extent / static_cast<double>(side) * (1 + 1e-9);
     out.cellColumns = cellIndex((x1 - x0) / cell, side) + 1;
     out.cellRows = cellIndex((z1 - z0) / cell, side) + 1;
+    const std::size_t cells = out.cellCount();
     const auto cellOf = [&](const scene::SceneObject& o) {
         return cellIndex((o.y - z0) / cell, out.cellRows) * out.cellColumns +
                cellIndex((o.x - x0) / cell, out.cellColumns);
     };
-    std::vector<std::uint32_t> counts(out.cellCount() + 1, 0);
-    for (const scene::SceneObject& o : records.objects) ++counts[cellOf(o) + 1];
-    std::partial_sum(counts.begin(), counts.end(), counts.begin());
-    out.cellStart = counts;
-    out.cellBounds.assign(out.cellCount(), Box3{});
-    out.items.resize(n);
-    std::vector<std::uint32_t> next(counts.begin(), counts.end() - 1);
-    for (const scene::SceneObject& o : records.objects) {
-        const std::size_t c = cellOf(o);
-        StandIn& s = out.items[next[c]++];
-        s.x = static_cast<float>(o.x);
-        s.y = static_cast<float>(o.altitude);
-        s.z = static_cast<float>(o.y);
-        s.height = static_cast<float>(o.scale * out.unitHeight);
-        if (o.orientation) {
-            s.rotation[0] = toShort(o.orientation->x);
-            s.rotation[1] = toShort(o.orientation->y);
-            s.rotation[2] = toShort(o.orientation->z);
-            s.rotation[3] = toShort(o.orientation->w);
+
+    // Each part counts its objects a cell; a part's first place in a cell follows the
+    // earlier parts' objects there.
+    std::vector<std::uint32_t> next(parts * cells, 0);
+    runParts(threads, parts, [&](std::size_t p) {
+        std::uint32_t* counts = next.data() + p * cells;
+        for (const scene::SceneObject& o : partOf(p)) ++counts[cellOf(o)];
+    });
+    out.cellStart.assign(cells + 1, 0);
+    std::uint32_t at = 0;
+    for (std::size_t c = 0; c < cells; ++c) {
+        out.cellStart[c] = at;
+        for (std::size_t p = 0; p < parts; ++p) {
+            const std::uint32_t count = next[p * cells + c];
+            next[p * cells + c] = at;
+            at += count;
         }
-        const std::uint32_t rgb = colourOf(o.name);
-        s.colour[0] = static_cast<std::uint8_t>(rgb >> 16);
-        s.colour[1] = static_cast<std::uint8_t>(rgb >> 8);
-        s.colour[2] = static_cast<std::uint8_t>(rgb);
-        s.colour[3] = 255;
-        const Vec3 foot{s.x, s.y, s.z};
-        const Vec3 top = foot + upOf(orientationOf(s)) * s.height;
-        out.cellBounds[c].add(foot);
-        out.cellBounds[c].add(top);
     }
+    out.cellStart[cells] = at;
+
+    std::vector<std::uint32_t> colours(records.names.size());
+    for (std::size_t k = 0; k < colours.size(); ++k)
+        colours[k] = colourOf(static_cast<std::uint32_t>(k));
+    out.items.resize(n);
+    std::vector<Box3> partCellBounds(parts * cells);
+    runParts(threads, parts, [&](std::size_t p) {
+        std::uint32_t* place = next.data() + p * cells;
+        Box3* bounds = partCellBounds.data() + p * cells;
+        for (const scene::SceneObject& o : partOf(p)) {
+            const std::size_t c = cellOf(o);
+            StandIn& s = out.items[place[c]++];
+            s.x = static_cast<float>(o.x);
+            s.y = static_cast<float>(o.altitude);
+            s.z = static_cast<float>(o.y);
+            s.height = static_cast<float>(o.scale * out.unitHeight);
+            if (o.orientation) {
+                s.rotation[0] = toShort(o.orientation->x);
+                s.rotation[1] = toShort(o.orientation->y);
+                s.rotation[2] = toShort(o.orientation->z);
+                s.rotation[3] = toShort(o.orientation->w);
+            }
+            const std::uint32_t rgb = o.name < colours.size() ? colours[o.name] : colourOf(o.name);
+            s.colour[0] = static_cast<std::uint8_t>(rgb >> 16);
+            s.colour[1] = static_cast<std::uint8_t>(rgb >> 8);
+            s.colour[2] = static_cast<std::uint8_t>(rgb);
+            s.colour[3] = 255;
+            const Vec3 foot{s.x, s.y, s.z};
+            bounds[c].add(foot);
+            bounds[c].add(foot + upOf(orientationOf(s)) * s.height);
+        }
+    });
+    out.cellBounds.assign(cells, Box3{});
+    for (std::size_t p = 0; p < parts; ++p)
+        for (std::size_t c = 0; c < cells; ++c)
+            out.cellBounds[c].addBox(partCellBounds[p * cells + c]);
     for (const Box3& b : out.cellBounds) out.bounds.addBox(b);
     return out;
 }

@@ -63,9 +63,10 @@ struct StandIns {
 // The run's stand-ins. A tree of scale 1 is as tall as the mean distance between the objects
 // over their bounds, at most a twentieth of their width and at least `minimumUnit`, so that a
 // run reads as a forest at any size of field. Colours as `colourOf` (0xFFRRGGBB) gives them for
-// each name index.
+// each name index. On up to `threads` threads, with the same result on any number.
 StandIns standInsOf(const scene::SceneRecords& records,
-                    std::uint32_t (*colourOf)(std::uint32_t name), double minimumUnit = 0.25);
+                    std::uint32_t (*colourOf)(std::uint32_t name), double minimumUnit = 0.25,
+                    unsigned threads = 1);
 
 // Level of detail: which stand-ins are drawn as trees and which as points, as runs of
 // consecutive items.

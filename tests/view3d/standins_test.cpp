@@ -3,11 +3,13 @@
 
 #include "core/objectelement.h"
 #include "core/placement.h"
+#include "core/randomsource.h"
 #include "preview/topview.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <set>
 #include <string>
@@ -221,6 +223,38 @@ TEST(Detail, FarCellsDrawAboutOnePointAPixelAndAtLeastOne) {
     // Near enough, a cell covers more pixels than it holds objects: all of them are drawn.
     const DetailPlan near = planDetail(s, {50, 20, 50}, 0, nullptr, 1000);
     EXPECT_EQ(near.pointsDrawn, near.pointCount);
+}
+
+}  // namespace
+}  // namespace quillow::view3d
+
+namespace quillow::view3d {
+namespace {
+
+TEST(StandIns, AreTheSameOnAnyNumberOfThreads) {
+    std::string text;
+    RandomSource random = RandomSource::fromSeed(9);
+    PlacementOptions options;
+    options.tilt = 20;
+    const std::string_view names[] = {"oak", "pine", "fir"};
+    for (std::int64_t k = 0; k < 300'000; ++k)
+        appendObjectElement(
+            text, FieldElementValues{k, names[k % 3], random.nextRandom() * 900.0,
+                                     random.nextRandom() * 9.0, random.nextRandom() * 400.0, 1.0,
+                                     false, false, drawOrientation(options, random)});
+    const scene::SceneRecords records = scene::readSceneRecords(text);
+    const StandIns one = standInsOf(records, &TopView::colourOf, 0.25, 1);
+    for (const unsigned threads : {2u, 5u}) {
+        const StandIns many = standInsOf(records, &TopView::colourOf, 0.25, threads);
+        EXPECT_EQ(many.cellStart, one.cellStart) << threads;
+        ASSERT_EQ(many.size(), one.size());
+        EXPECT_EQ(std::memcmp(many.items.data(), one.items.data(), one.size() * sizeof(StandIn)), 0)
+            << threads;
+        for (std::size_t c = 0; c < one.cellCount(); ++c) {
+            EXPECT_EQ(many.cellBounds[c].min.y, one.cellBounds[c].min.y);
+            EXPECT_EQ(many.cellBounds[c].max.x, one.cellBounds[c].max.x);
+        }
+    }
 }
 
 }  // namespace
