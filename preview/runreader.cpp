@@ -13,9 +13,6 @@ namespace quillow {
 namespace {
 
 constexpr std::string_view kWord = "objectelement";
-// Pieces shorter than this are not worth a thread.
-constexpr std::size_t kLeastPiece = std::size_t{1} << 20;
-
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Whether a record starts at `at`: the word, then a space or its brace, after a closing brace
@@ -49,12 +46,13 @@ std::size_t nextRecordStart(std::string_view text, std::size_t from) {
 
 }  // namespace
 
-scene::SceneRecords readRunRecords(std::string_view text, unsigned threads) {
+scene::SceneRecords readRunRecords(std::string_view text, unsigned threads,
+                                   std::size_t leastPiece) {
     const std::size_t first = text.find_first_not_of(" \t\r\n\"");
     const bool isRun =
         first != std::string_view::npos && text.compare(first, kWord.size(), kWord) == 0;
-    const unsigned pieces = static_cast<unsigned>(
-        std::min<std::size_t>(std::max(threads, 1u), text.size() / kLeastPiece));
+    const unsigned pieces = static_cast<unsigned>(std::min<std::size_t>(
+        std::max(threads, 1u), text.size() / std::max<std::size_t>(leastPiece, 1)));
     if (!isRun || pieces < 2) return scene::readSceneRecords(text);
 
     std::vector<std::size_t> cuts{0};

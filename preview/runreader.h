@@ -4,6 +4,7 @@
 
 #include "scene/records.h"
 
+#include <cstddef>
 #include <string_view>
 
 namespace quillow {
@@ -14,6 +15,8 @@ namespace quillow {
 // pieces joined, names in the order first met. Any other text (a whole scene), or one whose
 // pieces do not all read, is read whole on the calling thread, which names the first fault
 // as ever.
-scene::SceneRecords readRunRecords(std::string_view text, unsigned threads);
+// Pieces are `leastPiece` bytes at least (a megabyte: less is not worth a thread).
+scene::SceneRecords readRunRecords(std::string_view text, unsigned threads,
+                                   std::size_t leastPiece = std::size_t{1} << 20);
 
 }  // namespace quillow
