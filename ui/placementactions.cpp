@@ -24,15 +24,10 @@ PlacementActions::PlacementActions(QWidget& window, QMenu& viewMenu, QMenu& opti
     connect(mPreview, &QAction::triggered, this, &PlacementActions::previewRequested);
     mView3d = viewMenu.addAction(QStringLiteral("&3-D View"));
     mView3d->setObjectName(QStringLiteral("action3DView"));
-    if (const QString problem = View3DWindow::openGLProblem(); problem.isEmpty()) {
-        mView3d->setStatusTip(QStringLiteral("The last run standing on its ground, in 3-D"));
-    } else {
-        // Where OpenGL cannot be had the entry stays, saying why; the rest works as ever.
-        mView3d->setText(QStringLiteral("&3-D View (unavailable: %1)").arg(problem));
-        mView3d->setToolTip(problem);
-        mView3d->setStatusTip(problem);
-        mView3d->setEnabled(false);
-    }
+    mView3d->setStatusTip(QStringLiteral("The last run standing on its ground, in 3-D"));
+    // Whether OpenGL can be had is asked when the menu first opens, not at the start: the
+    // question loads the graphics driver.
+    connect(&viewMenu, &QMenu::aboutToShow, this, &PlacementActions::showView3dState);
     connect(mView3d, &QAction::triggered, this, &PlacementActions::view3dRequested);
 
     mPlacement = optionsMenu.addAction(QString());
@@ -54,6 +49,16 @@ void PlacementActions::editPlacement() {
         setSettings(dialog.settings());
     else
         showState();  // the click toggled the check mark
+}
+
+void PlacementActions::showView3dState() {
+    const QString problem = View3DWindow::openGLProblem();
+    if (problem.isEmpty()) return;
+    // Where OpenGL cannot be had the entry stays, saying why; the rest works as ever.
+    mView3d->setText(QStringLiteral("&3-D View (unavailable: %1)").arg(problem));
+    mView3d->setToolTip(problem);
+    mView3d->setStatusTip(problem);
+    mView3d->setEnabled(false);
 }
 
 void PlacementActions::showState() {

@@ -34,8 +34,12 @@ class PlacementActions : public QObject {
 
     QAction* placementAction() const { return mPlacement; }
     QAction* previewAction() const { return mPreview; }
-    // Disabled, with the reason in its text, where OpenGL cannot be had.
+    // Disabled, with the reason in its text, where OpenGL cannot be had (known once the View
+    // menu has opened).
     QAction* view3dAction() const { return mView3d; }
+    // Asks whether OpenGL can be had and shows the answer on the entry, as the View menu's
+    // opening does.
+    void showView3dState();
 
     // Opens the options dialog; OK takes what it holds.
     void editPlacement();

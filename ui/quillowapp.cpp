@@ -217,7 +217,12 @@ void QuillowApp::refreshPreview() {
 }
 
 void QuillowApp::showView3d() {
-    if (!View3DWindow::openGLProblem().isEmpty()) return;
+    if (!View3DWindow::openGLProblem().isEmpty()) {
+        // Reached without the menu: the entries say why instead.
+        mForm1->placement().showView3dState();
+        if (mForm2) mForm2->placement().showView3dState();
+        return;
+    }
     if (!mView3d) {
         mView3d = std::make_unique<View3DWindow>();
         mView3d->setAttribute(Qt::WA_QuitOnClose, false);

@@ -270,9 +270,15 @@ class View3DAppTest : public ::testing::Test {
 TEST_F(View3DAppTest, BothWindowsHaveTheEntryAndWithoutOpenGLItSaysWhy) {
     start();
     app->showMapWindow();
-    for (QMenu* menu : {app->mainWindow().viewMenu(), app->mapWindow()->viewMenu()}) {
+    const auto menus = {app->mainWindow().viewMenu(), app->mapWindow()->viewMenu()};
+    // The entries learn whether OpenGL can be had as their menu opens.
+    for (QMenu* menu : menus) {
+        ASSERT_NE(actionOf(menu, "action3DView"), nullptr);
+        EXPECT_EQ(actionOf(menu, "action3DView")->text(), "&3-D View");
+    }
+    for (QMenu* menu : menus) {
         QAction* action = actionOf(menu, "action3DView");
-        ASSERT_NE(action, nullptr);
+        emit menu->aboutToShow();
         const QString problem = View3DWindow::openGLProblem();
         if (problem.isEmpty()) {
             EXPECT_EQ(action->text(), "&3-D View");
