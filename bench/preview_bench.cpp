@@ -7,6 +7,9 @@
 #include "core/randomsource.h"
 #include "scene/records.h"
 #include "paintwatch.h"
+#include "core/parallel/team.h"
+#include "core/parallel/threadcount.h"
+#include "preview/runreader.h"
 #include "preview/topview.h"
 #include "ui/previewcanvas.h"
 
@@ -109,6 +112,31 @@ void BM_PreviewReadRun1M(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PreviewReadRun1M)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same on all cores, as the program reads a run (vs_one_thread: the share of the time of
+// the reading above, measured here too).
+void BM_PreviewReadRun1MOnAllCores(benchmark::State& state) {
+    RandomSource random = RandomSource::fromSeed(2);
+    std::string text;
+    for (std::int64_t k = 0; k < 1'000'000; ++k) {
+        appendObjectElement(
+            text, FieldElementValues{k, "oak", random.nextRandom() * 500.0, 0.0,
+                                     random.nextRandom() * 500.0, 1.5, false, false, std::nullopt});
+    }
+    auto start = Clock::now();
+    benchmark::DoNotOptimize(scene::readSceneRecords(text).objects.size());
+    const double oneThread = seconds(start);
+    double total = 0;
+    for (auto _ : state) {
+        start = Clock::now();
+        TopView view(readRunRecords(text, availableThreads()));
+        benchmark::DoNotOptimize(view.size());
+        total += seconds(start);
+    }
+    state.counters["vs_one_thread"] = total / static_cast<double>(state.iterations()) / oneThread;
+    state.counters["threads"] = availableThreads();
+}
+BENCHMARK(BM_PreviewReadRun1MOnAllCores)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace quillow

@@ -6,6 +6,7 @@
 #include "imageio/densityimage.h"
 #include "ui/controlfactory.h"
 #include "ui/placementdialog.h"
+#include "ui/view3dwindow.h"
 
 #include <QFileInfo>
 
@@ -27,6 +28,13 @@ PlacementActions::PlacementActions(QWidget& window, QMenu& viewMenu, QMenu& opti
     mPreview->setObjectName(QStringLiteral("actionPreview"));
     mPreview->setStatusTip(QStringLiteral("A top view of the last run"));
     connect(mPreview, &QAction::triggered, this, &PlacementActions::previewRequested);
+    mView3d = viewMenu.addAction(QStringLiteral("&3-D View"));
+    mView3d->setObjectName(QStringLiteral("action3DView"));
+    mView3d->setStatusTip(QStringLiteral("The last run standing on its ground, in 3-D"));
+    // Whether OpenGL can be had is asked when the menu first opens, not at the start: the
+    // question loads the graphics driver.
+    connect(&viewMenu, &QMenu::aboutToShow, this, &PlacementActions::showView3dState);
+    connect(mView3d, &QAction::triggered, this, &PlacementActions::view3dRequested);
 
     mPlacement = optionsMenu.addAction(QString());
     mPlacement->setObjectName(QStringLiteral("actionPlacement"));
@@ -98,6 +106,16 @@ void PlacementActions::editPlacement() {
     } else {
         showState();  // the click toggled the check mark
     }
+}
+
+void PlacementActions::showView3dState() {
+    const QString problem = View3DWindow::openGLProblem();
+    if (problem.isEmpty()) return;
+    // Where OpenGL cannot be had the entry stays, saying why; the rest works as ever.
+    mView3d->setText(QStringLiteral("&3-D View (unavailable: %1)").arg(problem));
+    mView3d->setToolTip(problem);
+    mView3d->setStatusTip(problem);
+    mView3d->setEnabled(false);
 }
 
 void PlacementActions::showState() {

@@ -17,8 +17,8 @@ class QMenu;
 namespace quillow {
 
 // A window's placement options in its menus: "Options → Placement…", whose text says which
-// options are on, "Options → Density Map…" and "View → Preview". Keeps the options
-// (QSettings) and gives them to the window's runs.
+// options are on, "Options → Density Map…", "View → Preview" and "View → 3-D View". Keeps the
+// options (QSettings) and gives them to the window's runs.
 class PlacementActions : public QObject {
     Q_OBJECT
 
@@ -37,6 +37,12 @@ class PlacementActions : public QObject {
     QAction* previewAction() const { return mPreview; }
     QAction* densityAction() const { return mDensityAction; }
     QAction* clearDensityAction() const { return mClearDensity; }
+    // Disabled, with the reason in its text, where OpenGL cannot be had (known once the View
+    // menu has opened).
+    QAction* view3dAction() const { return mView3d; }
+    // Asks whether OpenGL can be had and shows the answer on the entry, as the View menu's
+    // opening does.
+    void showView3dState();
 
     // Opens the options dialog; OK takes what it holds.
     void editPlacement();
@@ -47,6 +53,7 @@ class PlacementActions : public QObject {
 
   signals:
     void previewRequested();
+    void view3dRequested();
     void settingsChanged();
 
   private:
@@ -62,6 +69,7 @@ class PlacementActions : public QObject {
     QAction* mDensityAction = nullptr;
     QAction* mClearDensity = nullptr;
     std::shared_ptr<const DensityMask> mDensity;
+    QAction* mView3d = nullptr;
 };
 
 }  // namespace quillow

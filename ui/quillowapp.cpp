@@ -3,13 +3,19 @@
 
 #include "core/failure.h"
 #include "core/fileinput.h"
+#include "core/parallel/threadcount.h"
+#include "preview/runreader.h"
 #include "scene/records.h"
 #include "preview/topview.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
+#include "ui/maphistory.h"
 #include "ui/placementactions.h"
 #include "ui/previewwindow.h"
 #include "ui/scenefileactions.h"
+#include "ui/view3dwindow.h"
+#include "view3d/ground.h"
+#include "view3d/standins.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -22,6 +28,8 @@ QuillowApp::QuillowApp(RandomSource::Clock clock)
     connect(mForm1.get(), &Form1::mapWindowRequested, this, &QuillowApp::showMapWindow);
     connect(&mForm1->placement(), &PlacementActions::previewRequested, this,
             &QuillowApp::showPreview);
+    connect(&mForm1->placement(), &PlacementActions::view3dRequested, this,
+            &QuillowApp::showView3d);
     connect(mForm1.get(), &Form1::runShown, this, [this] { noteRun(LastRun::MainText1); });
     connect(mForm1.get(), &Form1::runSaved, this,
             [this](const QString& path) { noteRun(LastRun::SavedFile, path); });
@@ -41,13 +49,17 @@ bool QuillowApp::eventFilter(QObject* watched, QEvent* event) {
     if (watched == mForm1.get() && event->type() == QEvent::Close) {
         if (mForm2) mForm2->hide();
         if (mPreview) mPreview->hide();
+        if (mView3d) mView3d->hide();
     }
     return QObject::eventFilter(watched, event);
 }
 
 // Members go in reverse order: the preview, the map window, then the main window, then the list and
 // random source that both read.
-QuillowApp::~QuillowApp() = default;
+QuillowApp::~QuillowApp() {
+    // The map window's history still signals as it goes, after the 3-D view has gone.
+    if (mForm2) disconnect(&mForm2->history().stack(), nullptr, this, nullptr);
+}
 
 void QuillowApp::start() { mForm1->show(); }
 
@@ -72,6 +84,10 @@ void QuillowApp::showMapWindow() {
             if (mForm2->placement().options().aligns())
                 mSceneActions2->followTerrainAction()->setChecked(true);
         });
+        connect(&mForm2->placement(), &PlacementActions::view3dRequested, this,
+                &QuillowApp::showView3d);
+        connect(&mForm2->history().stack(), &QUndoStack::indexChanged, this,
+                &QuillowApp::mapEdited);
         connect(mForm2.get(), &Form2::runShown, this, [this] { noteRun(LastRun::MapText1); });
         // Beside the main window, where the screen has room; the system places it otherwise.
         const QRect main = mForm1->frameGeometry();
@@ -112,26 +128,36 @@ void QuillowApp::showPreview() {
 void QuillowApp::noteRun(LastRun run, const QString& path) {
     mLastRun = run;
     mLastSavedPath = path;
-    // A preview in sight follows every run; a hidden one reads the run when it is shown.
-    mPreviewStale = true;
+    mLastReadDone = false;
+    mLastView.reset();
+    mLastRecords.reset();
+    mRecordsToSort.reset();
+    mLastStandIns.reset();
+    mLastMultiplier.reset();
+    // A view in sight follows every run; a hidden one reads the run when it is shown.
+    mPreviewStale = mView3dStale = true;
     if (mPreview && mPreview->isVisible()) refreshPreview();
+    if (mView3d && mView3d->isVisible()) refreshView3d();
 }
 
-void QuillowApp::refreshPreview() {
-    mPreviewStale = false;
+bool QuillowApp::readLastRun() {
+    if (mLastReadDone) return mLastRecords != nullptr;
+    mLastReadDone = true;
+    mLastView.reset();
+    mLastRecords.reset();
+    mRecordsToSort.reset();
     std::string text;
-    QString source;
     switch (mLastRun) {
         case LastRun::None:
-            mPreview->showProblem(QStringLiteral("No run yet: generate one in either window."));
-            return;
+            mLastProblem = QStringLiteral("No run yet: generate one in either window.");
+            return false;
         case LastRun::MainText1:
             text = mForm1->sceneText();
-            source = QStringLiteral("the main window's Text1");
+            mLastSource = QStringLiteral("the main window's Text1");
             break;
         case LastRun::MapText1:
             text = mForm2->sceneText();
-            source = QStringLiteral("the map window's Text1");
+            mLastSource = QStringLiteral("the map window's Text1");
             break;
         case LastRun::SavedFile: {
             const std::string path = mLastSavedPath.toStdString();
@@ -140,31 +166,115 @@ void QuillowApp::refreshPreview() {
                                      "The saved run " + quoteForMessage(path, kShownPathCharacters))
                            .bytes;
             } catch (const UnreadableFileError& error) {
-                mPreview->showProblem(
-                    QStringLiteral("The saved run \"%1\" cannot be read: %2")
-                        .arg(mLastSavedPath, QString::fromStdString(error.reason())));
-                return;
+                mLastProblem = QStringLiteral("The saved run \"%1\" cannot be read: %2")
+                                   .arg(mLastSavedPath, QString::fromStdString(error.reason()));
+                return false;
             } catch (const Failure& failure) {
-                mPreview->showProblem(QString::fromUtf8(failure.what()));
-                return;
+                mLastProblem = QString::fromUtf8(failure.what());
+                return false;
             }
-            source = QStringLiteral("saved in \"%1\"").arg(mLastSavedPath);
+            mLastSource = QStringLiteral("saved in \"%1\"").arg(mLastSavedPath);
             break;
         }
     }
     try {
-        auto view = std::make_shared<TopView>(scene::readSceneRecords(text));
-        // The map run stands on the painted map; a field run on its own altitudes.
-        if (mLastRun == LastRun::MapText1)
-            view->setGround(groundOfHeightMap(mForm2->heightMap()));
-        else
-            view->setGround(groundOfAltitudes(view->records(), view->bounds()));
-        mPreview->showRun(std::move(view), source);
+        // On all cores; the top view, which sorts them for its hit tests, only once the
+        // preview asks.
+        auto records =
+            std::make_shared<scene::SceneRecords>(readRunRecords(text, availableThreads()));
+        mLastRecords = records;
+        mRecordsToSort = std::move(records);
+        return true;
     } catch (const Failure& failure) {
-        mPreview->showProblem(QString::fromUtf8(failure.what()));
+        mLastProblem = QString::fromUtf8(failure.what());
     } catch (const std::bad_alloc&) {
-        mPreview->showProblem(
-            QStringLiteral("The run is too large to preview in the memory left."));
+        mLastProblem = QStringLiteral("The run is too large to preview in the memory left.");
+    }
+    return false;
+}
+
+void QuillowApp::refreshPreview() {
+    mPreviewStale = false;
+    if (!readLastRun()) {
+        mPreview->showProblem(mLastProblem);
+        return;
+    }
+    if (!mLastView) {
+        try {
+            // The top view takes the records over; the 3-D view reads them from it then.
+            auto view = std::make_shared<TopView>(std::move(*mRecordsToSort));
+            mRecordsToSort.reset();
+            // The map run stands on the painted map; a field run on its own altitudes.
+            if (mLastRun == LastRun::MapText1)
+                view->setGround(groundOfHeightMap(mForm2->heightMap()));
+            else
+                view->setGround(groundOfAltitudes(view->records(), view->bounds()));
+            mLastRecords = std::shared_ptr<const scene::SceneRecords>(view, &view->records());
+            mLastView = std::move(view);
+        } catch (const std::bad_alloc&) {
+            mPreview->showProblem(
+                QStringLiteral("The run is too large to preview in the memory left."));
+            return;
+        }
+    }
+    mPreview->showRun(mLastView, mLastSource);
+}
+
+void QuillowApp::showView3d() {
+    if (!View3DWindow::openGLProblem().isEmpty()) {
+        // Reached without the menu: the entries say why instead.
+        mForm1->placement().showView3dState();
+        if (mForm2) mForm2->placement().showView3dState();
+        return;
+    }
+    if (!mView3d) {
+        mView3d = std::make_unique<View3DWindow>();
+        mView3d->setAttribute(Qt::WA_QuitOnClose, false);
+        mView3dStale = true;
+    }
+    mView3d->show();
+    if (mView3dStale) refreshView3d();
+    mView3d->raise();
+    mView3d->activateWindow();
+}
+
+void QuillowApp::refreshView3d() {
+    mView3dStale = false;
+    if (!readLastRun()) {
+        mView3d->showProblem(mLastProblem);
+        return;
+    }
+    try {
+        const scene::SceneRecords& records = *mLastRecords;
+        if (!mLastStandIns)
+            mLastStandIns = std::make_shared<const view3d::StandIns>(
+                view3d::standInsOf(records, &TopView::colourOf, 0.25, availableThreads()));
+        scene::TerrainGrid ground;
+        // The map run stands on the painted map at the run's multiplier; a field run on the
+        // surface its objects follow.
+        if (mLastRun == LastRun::MapText1 && mForm2->heightMap().hasGrid()) {
+            if (!mLastMultiplier)
+                mLastMultiplier = view3d::multiplierOf(records, mForm2->heightMap());
+            ground = view3d::mapGround(mForm2->heightMap(), *mLastMultiplier);
+        } else {
+            ground = view3d::altitudeGround(records);
+        }
+        mView3d->showRun(mLastStandIns, std::move(ground), mLastSource);
+    } catch (const Failure& failure) {
+        mView3d->showProblem(QString::fromUtf8(failure.what()));
+    } catch (const std::bad_alloc&) {
+        mView3d->showProblem(QStringLiteral("The run is too large to show in the memory left."));
+    }
+}
+
+void QuillowApp::mapEdited() {
+    if (!mView3d || !mView3d->isVisible() || mLastRun != LastRun::MapText1 || !mLastMultiplier ||
+        !mForm2->heightMap().hasGrid())
+        return;
+    try {
+        mView3d->showGround(view3d::mapGround(mForm2->heightMap(), *mLastMultiplier));
+    } catch (const std::bad_alloc&) {
+        mView3d->showProblem(QStringLiteral("The ground is too large to show in the memory left."));
     }
 }
 

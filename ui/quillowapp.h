@@ -10,12 +10,22 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace quillow {
+
+namespace scene {
+struct SceneRecords;
+}
+namespace view3d {
+struct StandIns;
+}
 
 class Form1;
 class Form2;
 class PreviewWindow;
+class TopView;
+class View3DWindow;
 class SceneDialogs;
 class SceneFileActions;
 
@@ -60,6 +70,9 @@ class QuillowApp : public QObject {
     void showPreview();
     // nullptr until the first "View → Preview".
     PreviewWindow* previewWindow() { return mPreview.get(); }
+    // "View → 3-D View" of either window, alike; nullptr until the first.
+    void showView3d();
+    View3DWindow* view3dWindow() { return mView3d.get(); }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -68,8 +81,14 @@ class QuillowApp : public QObject {
     // Where the last run went, which the preview shows.
     enum class LastRun { None, MainText1, MapText1, SavedFile };
     void noteRun(LastRun run, const QString& path = {});
-    // Reads the last run into the preview.
+    // Reads the last run once for both views, kept until the next run; false with
+    // mLastProblem saying why when there is none to show.
+    bool readLastRun();
+    // Shows the last run in the preview, and in the 3-D view.
     void refreshPreview();
+    void refreshView3d();
+    // A change to the map window's grid: the 3-D view's ground follows it.
+    void mapEdited();
 
     ObjectNameList mNames;
     RandomSource mRandom;
@@ -82,6 +101,17 @@ class QuillowApp : public QObject {
     LastRun mLastRun = LastRun::None;
     QString mLastSavedPath;
     bool mPreviewStale = false;
+    // The last run as read, for both views.
+    bool mLastReadDone = false;
+    std::shared_ptr<const scene::SceneRecords> mLastRecords;
+    std::shared_ptr<scene::SceneRecords> mRecordsToSort;  // until the top view takes them
+    std::shared_ptr<TopView> mLastView;  // once the preview has asked; then holds the records
+    QString mLastSource;
+    QString mLastProblem;
+    std::shared_ptr<const view3d::StandIns> mLastStandIns;
+    std::optional<double> mLastMultiplier;
+    std::unique_ptr<View3DWindow> mView3d;
+    bool mView3dStale = false;
     // Owned by their windows.
     SceneFileActions* mSceneActions1 = nullptr;
     SceneFileActions* mSceneActions2 = nullptr;
