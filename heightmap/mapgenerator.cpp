@@ -649,7 +649,7 @@ SceneText writeMapText(const MapDraws& draws, const HeightMap& map, std::int16_t
                        bool followTerrain) {
     const auto& records = draws.records;
     if (records.empty()) return {};
-    const std::string_view literalName = "object01";
+    const std::string_view literalName = kStartObjectName;
     // Turned once, not in both of the writer's passes.
     const std::vector<Orientation> turned =
         orientationsOf(draws.orientations, options, writerThreads(draws.orientations.size()));

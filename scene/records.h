@@ -36,6 +36,9 @@ class RecordSet {
     std::vector<std::uint64_t> mEnds;
 };
 
+// The object names the records use, each once, in the order first met.
+std::vector<std::string> objectNamesOf(const RecordSet& records);
+
 // The values of one objectelement chunk, as the reader of a file or a record sees them.
 struct ObjectElementValues {
     std::string identifier;

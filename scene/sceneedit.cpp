@@ -311,6 +311,20 @@ SceneEdit insertRecords(const An8Document& file, const RecordSet& records,
     return edit;
 }
 
+SceneEdit removeRecords(const An8Document& file, std::string_view scene, std::string_view prefix) {
+    checkPrefix(prefix);
+    const std::vector<std::uint32_t> removed =
+        replacedElements(file, requireScene(file, scene), prefix);
+    if (removed.empty()) {
+        throw IndexError("Scene " + quoteForMessage(scene) + " holds no element named " +
+                         quoteForMessage(prefix) + " and digits; nothing to remove.");
+    }
+    SceneEdit edit;
+    edit.removed = removed.size();
+    edit.bytes = apply(file.bytes(), removals(file, removed), 0);
+    return edit;
+}
+
 bool hasObject(const An8Document& file, std::string_view objectName) {
     const auto objects = file.objects();
     return std::any_of(objects.begin(), objects.end(),

@@ -46,6 +46,10 @@ std::size_t countReplaced(const An8Document& file, std::string_view scene, std::
 SceneEdit insertRecords(const An8Document& file, const RecordSet& records,
                         const InsertRequest& request);
 
+// The file without the scene's objectelements named `prefix` and digits, an earlier insert;
+// IndexError when the scene holds none.
+SceneEdit removeRecords(const An8Document& file, std::string_view scene, std::string_view prefix);
+
 struct TerrainRequest {
     std::string scene;
     std::string objectName = "terrain";

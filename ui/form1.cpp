@@ -3,6 +3,7 @@
 
 #include "core/failure.h"
 #include "field/fieldgenerator.h"
+#include "field/surfacename.h"
 #include "core/memorybudget.h"
 #include "core/numbers.h"
 #include "ui/controlfactory.h"
@@ -135,13 +136,15 @@ void Form1::buildControls() {
                                           QStringLiteral("Altitude Creation"));
     mChkAltitude->hide();
     mOptSine = makeControl<QRadioButton>(mFrame1, "optSine", {120, 240, 2295, 255},
-                                         QStringLiteral("Sine/Cosine (rolling)"));
-    mOptPara = makeControl<QRadioButton>(mFrame1, "OptPara", {120, 600, 2175, 255},
-                                         QStringLiteral("Parabolic Pit"));
+                                         toQString(surfaceName(AltitudeSurface::Sine).caption));
+    mOptPara =
+        makeControl<QRadioButton>(mFrame1, "OptPara", {120, 600, 2175, 255},
+                                  toQString(surfaceName(AltitudeSurface::ParabolicPit).caption));
     mOptx3 = makeControl<QRadioButton>(mFrame1, "optx3", {120, 1320, 2055, 255},
-                                       QStringLiteral("x^3 Style"));
-    mOptParaHill = makeControl<QRadioButton>(mFrame1, "optParaHill", {120, 960, 2055, 255},
-                                             QStringLiteral("Parabolic Hill"));
+                                       toQString(surfaceName(AltitudeSurface::Cubic).caption));
+    mOptParaHill =
+        makeControl<QRadioButton>(mFrame1, "optParaHill", {120, 960, 2055, 255},
+                                  toQString(surfaceName(AltitudeSurface::ParabolicHill).caption));
     // One exclusive group: once one is selected, the user cannot clear all four.
     mSurfaces = new QButtonGroup(this);
     mSurfaces->setExclusive(true);
@@ -313,8 +316,16 @@ void Form1::onOptionClick() { mTxtZ->setText(toQString(formatNumber(std::int16_t
 void Form1::onTxtZChange() {
     // The frame's own visibility property: it counts also while the window is not shown.
     const bool frameVisible = !mFrame1->isHidden();
-    if ((frameVisible && mOptx3->isChecked()) || mOptSine->isChecked() || mOptPara->isChecked())
-        mTxtZ->setText(toQString(formatNumber(std::int16_t{1})));
+    for (const auto& [option, surface] :
+         {std::pair{mOptSine, AltitudeSurface::Sine},
+          std::pair{mOptPara, AltitudeSurface::ParabolicPit},
+          std::pair{mOptx3, AltitudeSurface::Cubic},
+          std::pair{mOptParaHill, AltitudeSurface::ParabolicHill}}) {
+        if (option->isChecked() && holdsZSizeAtOne(surface, frameVisible)) {
+            mTxtZ->setText(toQString(formatNumber(std::int16_t{1})));
+            return;
+        }
+    }
 }
 
 }  // namespace quillow

@@ -176,8 +176,8 @@ TEST(SceneCommands, RecordsComeFromStandardInputThroughAPipe) {
     const auto an8 = (folder / "forest.an8").string();
     writeFile(an8, kScene);
     const std::string program = QUILLOW_PROGRAM;
-    const auto result = testing::runShell("'" + program + "' field --trees 9 | '" + program +
-                                              "' insert '" + an8 + "' --scene scene01 -",
+    const auto result = testing::runShell("'" + program + "' field --trees 9 --name fir | '" +
+                                              program + "' insert '" + an8 + "' --scene scene01 -",
                                           folder);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "Inserted 10 elements, eobject0 on, into \"scene01\".\n");
