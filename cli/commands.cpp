@@ -427,6 +427,7 @@ void checkObjectNames(const scene::An8Document& file, const std::vector<std::str
     for (const std::string& name : used)
         if (!scene::hasObject(file, name)) missing.push_back(name);
     if (missing.empty()) return;
+    std::sort(missing.begin(), missing.end());
     std::string list;
     for (std::size_t i = 0; i < missing.size(); ++i)
         list += (i == 0 ? "" : ", ") + quoteForMessage(missing[i]);
@@ -700,6 +701,11 @@ void runPlant(const PlantFlags& flags, const Console& console) {
     const scene::PlantEdit edit = scene::plantIntoFile(
         flags.scenePath, grid, terrain, records, request, writer, backup,
         [&](const scene::An8Document& file, const scene::RecordSet& set) {
+            if (!terrain.replaceObject && scene::hasObject(file, terrain.objectName))
+                throw UsageError("The scene file already has an object " +
+                                 quoteForMessage(terrain.objectName) +
+                                 ", an earlier ground; give --replace --prefix P to plant anew in "
+                                 "place of it and of the elements named P and digits.");
             checkObjectNames(file, scene::objectNamesOf(set), flags.allowMissingObjects);
         });
     std::string summary =

@@ -12,9 +12,9 @@ namespace quillow {
 
 // When the window puts Field Z Size back to 1 after it changes.
 enum class ZSizeHold {
-    Never,        // the surface reads the box as typed
-    Always,       // whenever the option is selected
-    WhileShown,   // only while the Altitudes frame is shown
+    Never,       // the surface reads the box as typed
+    Always,      // whenever the option is selected
+    WhileShown,  // only while the Altitudes frame is shown
 };
 
 struct SurfaceName {
