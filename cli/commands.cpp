@@ -565,29 +565,6 @@ class StringOutput : public Output {
     std::string& mText;
 };
 
-// The records with each altitude, the middle number of `loc`, made the ground's height under
-// the record's x and y: a field run's surface is curved, its ground a mesh of flat triangles.
-std::string standOn(const scene::RecordSet& records, const scene::TerrainGrid& grid) {
-    std::string text;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const std::string_view record = records.record(i);
-        const scene::ObjectElementValues values = scene::readObjectElement(record);
-        const auto skip = [&](std::size_t at, bool blank) {
-            while (at < record.size() && (record[at] == ' ') == blank) ++at;
-            return at;
-        };
-        const std::size_t open = record.find('(', record.find("loc"));
-        const std::size_t altitude = skip(skip(skip(open + 1, true), false), true);
-        const std::size_t end = skip(altitude, false);
-        text += ' ';
-        text.append(record.substr(0, altitude));
-        scene::appendNumber(text, grid.heightAt(values.loc[0], values.loc[2]));
-        text.append(record.substr(end));
-        text += ' ';
-    }
-    return text;
-}
-
 // The names of the file's objects to place, its ground left out.
 std::vector<std::string> objectsToPlace(const std::string& path, std::string_view ground) {
     std::vector<std::string> names;
@@ -691,7 +668,8 @@ void runPlant(const PlantFlags& flags, const Console& console) {
         const std::int32_t resolution =
             inField("--resolution", [&] { return toInt32(flags.resolution.value_or("100")); });
         grid = scene::surfaceTerrain(surface, divisor, 1, fieldX, fieldY, resolution);
-        if (!text.empty()) text = standOn(scene::RecordSet::parse(std::move(text)), grid);
+        if (!text.empty())
+            text = scene::recordsOnGround(scene::RecordSet::parse(std::move(text)), grid);
     }
     if (text.empty())
         throw UsageError("--objects: " + quoteForMessage(*flags.objects) +

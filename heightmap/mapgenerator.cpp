@@ -386,8 +386,10 @@ constexpr double kMostFollowedAtOnce = 0x1p27;
 
 }  // namespace
 
-std::int16_t askMultiplier(Dialogs& dialogs) {
-    const std::string answer = dialogs.promptText(kMultiplierPrompt);
+std::int16_t askMultiplier(Dialogs& dialogs) { return askMultiplier(dialogs, std::nullopt); }
+
+std::int16_t askMultiplier(Dialogs& dialogs, std::optional<std::string_view> suggested) {
+    const std::string answer = dialogs.promptText(kMultiplierPrompt, std::nullopt, suggested);
     return inField(kMultiplierLabel, [&] {
         const double value = parseNumber(answer);
         if (!(std::nearbyint(value) >= std::numeric_limits<std::int16_t>::min() &&

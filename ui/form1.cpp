@@ -6,6 +6,7 @@
 #include "field/surfacename.h"
 #include "core/memorybudget.h"
 #include "core/numbers.h"
+#include "ui/answerrecorder.h"
 #include "ui/controlfactory.h"
 #include "textbox/lineedit.h"
 #include "ui/placementactions.h"
@@ -223,7 +224,8 @@ FieldInputs Form1::fieldInputs() const {
 void Form1::onCommand1Click() {
     if (mRunCheck && !mRunCheck()) return;
     const FieldInputs inputs = fieldInputs();
-    FieldGenerator generator(inputs, *mDialogs, mNames, mRandom, *mFiles);
+    AnswerRecorder dialogs(*mDialogs);
+    FieldGenerator generator(inputs, dialogs, mNames, mRandom, *mFiles);
     generator.setProgress(
         [this](std::int64_t recordNumber) { setWindowTitle(QString::number(recordNumber)); });
     if (mMemoryLimit != 0) generator.setMemoryLimit(mMemoryLimit);
@@ -237,6 +239,8 @@ void Form1::onCommand1Click() {
     generator.setPlacement(mPlacement->options());
     try {
         FieldOutput output = generator.run();
+        if (output.destination != FieldOutput::Destination::None)
+            mLastRunAnswer = dialogs.lastAnswer();
         if (output.destination == FieldOutput::Destination::File)
             emit runSaved(toQString(output.path));
         if (output.destination != FieldOutput::Destination::TextBox) return;

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,6 +51,9 @@ class Form1 : public QMainWindow {
     // Where prompts, questions and failures go; nullptr returns to the Qt dialogs.
     void setDialogs(Dialogs* dialogs);
     Dialogs& dialogs() const;
+    // The divisor or multiplier the last run was given as typed; none before a run, or for a
+    // run that asked none.
+    const std::optional<std::string>& lastRunAnswer() const { return mLastRunAnswer; }
     // Where "Generate Field" saves; nullptr returns to SaveFileWriter.
     void setFileWriter(FileWriter* files);
     // Text1 holds the run's text (a byte a character) and about 0.2 bytes a character for its
@@ -109,6 +113,7 @@ class Form1 : public QMainWindow {
     std::function<bool()> mRunCheck;
     std::unique_ptr<FileWriter> mSaveFileWriter;
     Dialogs* mDialogs = nullptr;
+    std::optional<std::string> mLastRunAnswer;
     FileWriter* mFiles = nullptr;
     std::uint64_t mMemoryLimit = 0;
 

@@ -64,7 +64,8 @@ class GroundReadBack {
     double heightAt(double x, double y) const {
         const auto cell = [](const std::vector<double>& v, double at) {
             const auto upper = std::upper_bound(v.begin(), v.end(), at);
-            const std::size_t i = upper == v.begin() ? 0 : static_cast<std::size_t>(upper - v.begin()) - 1;
+            const std::size_t i =
+                upper == v.begin() ? 0 : static_cast<std::size_t>(upper - v.begin()) - 1;
             return std::min(i, v.size() - 2);
         };
         const std::size_t i = cell(mXs, x);
@@ -99,13 +100,14 @@ TEST_P(Plant, PutsTheGroundAndTheRunStandingOnItIntoTheFileInOneWrite) {
                           "-o", png})
                   .status,
               0);
-    Args args{"plant", an8, "--scene", "scene01", "--objects", "200", "--objects-from-scene",
+    Args args{"plant",    an8,  "--scene", "scene01", "--objects", "200", "--objects-from-scene",
               "--rotate", "360"};
     for (std::string a : GetParam().ground) args.push_back(a == "PNG" ? png : a);
     const auto result = runQuillow(args);
     ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_THAT(result.out, ::testing::StartsWith("Planted 200 elements, eobject0 on, on the ground "
-                                                  "\"terrain\""));
+    EXPECT_THAT(result.out,
+                ::testing::StartsWith("Planted 200 elements, eobject0 on, on the ground "
+                                      "\"terrain\""));
     EXPECT_EQ(folder.files(), (Args{"forest.an8", "forest.an8.bak", "ground.png"}));
     EXPECT_EQ(readFile(an8 + ".bak"), kScene);
 
@@ -126,20 +128,19 @@ TEST_P(Plant, PutsTheGroundAndTheRunStandingOnItIntoTheFileInOneWrite) {
 
 INSTANTIATE_TEST_SUITE_P(
     Grounds, Plant,
-    ::testing::Values(PlantRun{"HeightImage", {"--heightmap", "PNG", "--multiplier", "5"}},
-                      PlantRun{"AllZeroMap", {"--size", "30", "20"}},
-                      PlantRun{"HillSurface",
-                               {"--surface", "hill", "--divisor", "150", "--resolution", "25"}},
-                      PlantRun{"SineSurface",
-                               {"--surface", "sine", "--divisor", "80", "--field-x", "300"}}),
+    ::testing::Values(
+        PlantRun{"HeightImage", {"--heightmap", "PNG", "--multiplier", "5"}},
+        PlantRun{"AllZeroMap", {"--size", "30", "20"}},
+        PlantRun{"HillSurface", {"--surface", "hill", "--divisor", "150", "--resolution", "25"}},
+        PlantRun{"SineSurface", {"--surface", "sine", "--divisor", "80", "--field-x", "300"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Plant, AgainNeedsReplaceAndThenTakesThePlaceOfTheFirst) {
     TemporaryFolder folder;
     const auto an8 = (folder / "forest.an8").string();
     writeFile(an8, kScene);
-    const Args base{"plant", an8, "--scene", "scene01", "--size", "9", "9", "--objects", "5",
-                    "--name", "fir"};
+    const Args base{"plant", an8,         "--scene", "scene01", "--size", "9",
+                    "9",     "--objects", "5",       "--name",  "fir"};
     ASSERT_EQ(runQuillow(base).status, 0);
     const std::string first = readFile(an8);
     auto again = runQuillow(base);
@@ -163,13 +164,13 @@ TEST(ObjectNames, RecordsNamingObjectsTheFileLacksAreRefusedUnlessAllowed) {
     TemporaryFolder folder;
     const auto an8 = (folder / "forest.an8").string();
     const auto records = (folder / "run.txt").string();
-    ASSERT_EQ(runQuillow({"field", "--trees", "40", "--name", "fir", "birch", "pine", "-o", records})
-                  .status,
-              0);
-    for (const Args& command :
-         {Args{"insert", an8, records, "--scene", "scene01"},
-          Args{"plant", an8, "--scene", "scene01", "--size", "9", "9", "--objects", "40", "--name",
-               "fir", "birch", "pine"}}) {
+    ASSERT_EQ(
+        runQuillow({"field", "--trees", "40", "--name", "fir", "birch", "pine", "-o", records})
+            .status,
+        0);
+    for (const Args& command : {Args{"insert", an8, records, "--scene", "scene01"},
+                                Args{"plant", an8, "--scene", "scene01", "--size", "9", "9",
+                                     "--objects", "40", "--name", "fir", "birch", "pine"}}) {
         SCOPED_TRACE(command[0]);
         writeFile(an8, kScene);
         auto result = runQuillow(command);
@@ -191,8 +192,9 @@ TEST(ObjectNames, ObjectsFromTheSceneLeaveTheGroundOut) {
     TemporaryFolder folder;
     const auto an8 = (folder / "forest.an8").string();
     writeFile(an8, kScene);
-    const Args plant{"plant", an8, "--scene", "scene01", "--size", "9", "9", "--objects", "300",
-                     "--objects-from-scene", "--replace", "--prefix", "eobject"};
+    const Args plant{"plant",     an8,        "--scene",   "scene01", "--size",
+                     "9",         "9",        "--objects", "300",     "--objects-from-scene",
+                     "--replace", "--prefix", "eobject"};
     ASSERT_EQ(runQuillow(plant).status, 0);
     // Once more: the file now has its terrain object too.
     ASSERT_EQ(runQuillow(plant).status, 0);
@@ -219,9 +221,8 @@ TEST(Remove, TakesOutTheInsertAndLeavesTheFileAsItWas) {
                               "--backup=none"})
                       .status,
                   0);
-        const auto result =
-            runQuillow({"insert", an8, "--scene", "scene01", "--prefix", "tree", "--remove",
-                        "--backup=none"});
+        const auto result = runQuillow(
+            {"insert", an8, "--scene", "scene01", "--prefix", "tree", "--remove", "--backup=none"});
         ASSERT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.out, "Removed 10 elements named tree and digits from \"scene01\".\n");
         EXPECT_EQ(readFile(an8), scene);
@@ -249,8 +250,8 @@ TEST(Backups, EachModeKeepsWhatItSays) {
         const auto records = (folder / "run.txt").string();
         writeFile(an8, kScene);
         ASSERT_EQ(runQuillow({"field", "--trees", "2", "--name", "oak", "-o", records}).status, 0);
-        const Args insert{"insert", an8, records, "--scene", "scene01",
-                          std::string("--backup=") + c.mode};
+        const Args insert{"insert",  an8,       records,
+                          "--scene", "scene01", std::string("--backup=") + c.mode};
         ASSERT_EQ(runQuillow(insert).status, 0);
         const std::string once = readFile(an8);
         ASSERT_EQ(runQuillow(insert).status, 0);
