@@ -477,14 +477,14 @@ void SceneFileActions::plantIntoScene() {
             throw IndexError("the scene file " + quoteForMessage(fileNameOf(path)) +
                              " has no scene to plant into.");
         }
-        const scene::RecordSet records =
-            inField("Text1", [&] { return scene::RecordSet::parse(recordsOfWindow()); });
         std::string described;
         const auto grid = groundOfLastRun(described);
         if (!grid) {
             throw IndexError(std::string("There is no run to plant: press \"") +
                              (mForm2 ? "Generate Code!" : "Generate Field") + "\" first.");
         }
+        const scene::RecordSet records =
+            inField("Text1", [&] { return scene::RecordSet::parse(recordsOfWindow()); });
         // Every object stands on the ground written with it, whatever the run followed.
         const scene::RecordSet planted =
             scene::RecordSet::parse(scene::recordsOnGround(records, *grid));
