@@ -219,8 +219,9 @@ void addOutputFlags(CLI::App& app, OutputFlags& flags, bool withFormat) {
         app.add_option("--format", flags.format,
                        "text: the records joined, as the text box holds them (the default); "
                        "quoted: one per line in double quotes with CR LF, as the saved file; "
-                       "lines: one per line with LF, no quotes")
-            ->type_name("text|quoted|lines");
+                       "lines: one per line with LF, no quotes; an8: the modeller's own layout, "
+                       "one sub-chunk a line with CR LF, as insert writes them")
+            ->type_name("text|quoted|lines|an8");
     app.add_option("-o,--output", flags.path,
                    "Write to FILE, whole or not at all, instead of standard output")
         ->type_name("FILE");

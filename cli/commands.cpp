@@ -203,8 +203,10 @@ std::string speakOfFlags(std::string message, std::span<const FlagLabel> labels)
 RecordForm recordFormNamed(const std::string& name) {
     if (name == "text") return RecordForm::Joined;
     if (name == "quoted") return RecordForm::QuotedLines;
-    if (name == "lines") return RecordForm::PlainLines;
-    throw UsageError("--format: " + quoteForMessage(name) + " is none of text, quoted and lines.");
+    // The modeller's layout is made from the records one a line (openInForm).
+    if (name == "lines" || name == "an8") return RecordForm::PlainLines;
+    throw UsageError("--format: " + quoteForMessage(name) +
+                     " is none of text, quoted, lines and an8.");
 }
 
 scene::BackupMode backupModeNamed(const std::string& name) {
@@ -345,9 +347,56 @@ SceneText produceMap(const MapFlags& flags, const HeightMap& map, const MapSizeI
 
 }  // namespace
 
+namespace {
+
+// The modeller's own layout, as an insert writes a record into a scene: one sub-chunk a line
+// at a scene's indents, CR LF, each record's own identifier kept. Takes the records one a
+// line and writes them on in pieces.
+class ModellerLayout : public Output {
+  public:
+    explicit ModellerLayout(std::unique_ptr<Output> out) : mOut(std::move(out)) {}
+    void write(std::string_view bytes) override {
+        std::size_t begin = 0;
+        for (std::size_t end = bytes.find('\n'); end != std::string_view::npos;
+             end = bytes.find('\n', begin)) {
+            mLine.append(bytes.substr(begin, end - begin));
+            std::string_view record = mLine;
+            while (!record.empty() && record.front() == ' ') record.remove_prefix(1);
+            while (!record.empty() && record.back() == ' ') record.remove_suffix(1);
+            scene::appendElementLines(mPiece, record, "  ", "    ", "\r\n");
+            mLine.clear();
+            begin = end + 1;
+            if (mPiece.size() >= kPiece) flush();
+        }
+        mLine.append(bytes.substr(begin));
+    }
+    void finish() override {
+        flush();
+        mOut->finish();
+    }
+
+  private:
+    static constexpr std::size_t kPiece = 1 << 20;
+    void flush() {
+        mOut->write(mPiece);
+        mPiece.clear();
+    }
+    std::unique_ptr<Output> mOut;
+    std::string mLine;
+    std::string mPiece;
+};
+
+std::unique_ptr<Output> openInForm(const OutputFlags& flags, const Console& console) {
+    std::unique_ptr<Output> out = openOutput(flags.path, console.out);
+    if (flags.format == "an8") return std::make_unique<ModellerLayout>(std::move(out));
+    return out;
+}
+
+}  // namespace
+
 void runField(const FieldFlags& flags, const Console& console) {
     const RecordForm form = recordFormNamed(flags.output.format);
-    produceField(flags, console, form, [&] { return openOutput(flags.output.path, console.out); });
+    produceField(flags, console, form, [&] { return openInForm(flags.output, console); });
 }
 
 void runMap(const MapFlags& flags, const Console& console) {
@@ -356,7 +405,7 @@ void runMap(const MapFlags& flags, const Console& console) {
     MapSizeInputs size;
     makeGround(flags.ground, map, size, console);
     const SceneText run = produceMap(flags, map, size, console);
-    const std::unique_ptr<Output> out = openOutput(flags.output.path, console.out);
+    const std::unique_ptr<Output> out = openInForm(flags.output, console);
     writeInForm(run.text, run.recordEnds, form, *out);
     out->finish();
 }

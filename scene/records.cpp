@@ -384,6 +384,14 @@ ObjectElementValues readObjectElement(std::string_view chunk) {
     return values;
 }
 
+void appendElementLines(std::string& out, std::string_view record, std::string_view indent,
+                        std::string_view subIndent, std::string_view lineEnd) {
+    Lexer lexer(record, kSubject);
+    lexer.next();  // objectelement
+    lexer.next();  // {
+    appendElementLines(out, record, lexer.spell(lexer.next()), indent, subIndent, lineEnd);
+}
+
 void appendElementLines(std::string& out, std::string_view record,
                         std::string_view quotedIdentifier, std::string_view indent,
                         std::string_view subIndent, std::string_view lineEnd) {

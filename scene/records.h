@@ -60,6 +60,10 @@ void appendElementLines(std::string& out, std::string_view record,
                         std::string_view quotedIdentifier, std::string_view indent,
                         std::string_view subIndent, std::string_view lineEnd);
 
+// The same with the record's own identifier.
+void appendElementLines(std::string& out, std::string_view record, std::string_view indent,
+                        std::string_view subIndent, std::string_view lineEnd);
+
 // One `objectelement` as read back: its location `( x altitude y )`, its scale and, when it
 // has one, its orientation.
 struct SceneObject {

@@ -292,7 +292,7 @@ const UsageLine kUsageLines[] = {
     {{"field", "--trees", "5", "--records", "6"}, "Give either --trees or --records, not both."},
     {{"field", "--records", "-1"}, "--records: \"-1\" is not a whole number from 0 up."},
     {{"field", "--records", "2.5"}, "--records: \"2.5\" is not a whole number from 0 up."},
-    {{"field", "--format", "csv"}, "--format: \"csv\" is none of text, quoted and lines."},
+    {{"field", "--format", "csv"}, "--format: \"csv\" is none of text, quoted, lines and an8."},
     {{"field", "--forest"}, "--forest"},
     {{"field", "--trees"}, "--trees"},
     {{"forest"}, "forest"},

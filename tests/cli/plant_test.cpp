@@ -268,3 +268,41 @@ TEST(Backups, EachModeKeepsWhatItSays) {
 
 }  // namespace
 }  // namespace quillow
+
+namespace quillow {
+namespace {
+
+// The modeller's layout is what an insert writes into a scene of CR LF lines, byte for byte,
+// and reads back in as records.
+TEST(ModellerLayout, IsTheInsertsLinesAndReadsBackAsRecords) {
+    TemporaryFolder folder;
+    const auto an8 = (folder / "forest.an8").string();
+    const auto records = (folder / "run.an8part").string();
+    const std::string empty =
+        "header {\r\n  version { \"1.00\" }\r\n}\r\nobject { \"fir\"\r\n}\r\n"
+        "scene { \"scene01\"\r\n  frames { 120 }\r\n}\r\n";
+    for (const Args& run :
+         {Args{"field", "--trees", "30", "--name", "fir", "--rotate", "360", "--cast"},
+          Args{"map", "--size", "20", "20", "--objects", "30", "--multiplier", "3", "--name", "fir",
+               "--tilt", "10"}}) {
+        SCOPED_TRACE(run[0]);
+        writeFile(an8, empty);
+        Args args = run;
+        args.insert(args.end(), {"--seed", "7", "--format", "an8", "-o", records});
+        ASSERT_EQ(runQuillow(args).status, 0);
+        const std::string layout = readFile(records);
+        EXPECT_THAT(layout,
+                    ::testing::StartsWith("  objectelement { \"eobject0\" \"fir\"\r\n    loc { ("));
+        EXPECT_EQ(layout.find('\n'), layout.find("\r\n") + 1);
+        const auto result = runQuillow({"insert", an8, records, "--scene", "scene01"});
+        ASSERT_EQ(result.status, 0) << result.err;
+        const std::string file = readFile(an8);
+        const std::string before = "  frames { 120 }\r\n";
+        const std::size_t at = file.find(before) + before.size();
+        EXPECT_EQ(file.substr(at, layout.size()), layout);
+        EXPECT_EQ(file.substr(at + layout.size()), "}\r\n");
+    }
+}
+
+}  // namespace
+}  // namespace quillow
