@@ -156,14 +156,20 @@ void BM_InsertCommand1MInto100MB(benchmark::State& state) {
     measureAgainstCp(state, {QUILLOW_PROGRAM, "insert", f.scene().string(), f.records().string(),
                              "--scene", "scene01"});
 }
-BENCHMARK(BM_InsertCommand1MInto100MB)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertCommand1MInto100MB)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_PlantCommand1MInto100MB(benchmark::State& state) {
     const SceneFixture& f = fixture();
     measureAgainstCp(state, {QUILLOW_PROGRAM, "plant", f.scene().string(), "--scene", "scene01",
                              "--size", "999", "999", "--objects", "1000000", "--name", "tree"});
 }
-BENCHMARK(BM_PlantCommand1MInto100MB)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlantCommand1MInto100MB)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quillow

@@ -134,6 +134,7 @@ double placementNumber(std::string_view label, const std::optional<std::string>&
     return text ? inField(label, [&] { return toDouble(*text); }) : 0.0;
 }
 
+// The placement options, checked as the dialog checks them, and the flag only a spacing reads.
 PlacementOptions placementOf(const PlacementFlags& flags) {
     PlacementOptions options;
     options.rotation = placementNumber(placementlabel::kRotation, flags.rotate);
@@ -145,6 +146,8 @@ PlacementOptions placementOf(const PlacementFlags& flags) {
                                     placementNumber(placementlabel::kBand, flags.band[1])};
     }
     checkPlacement(options);
+    if (!options.spaces() && flags.keepPartial)
+        throw UsageError("--keep-partial is only read with --spacing.");
     return options;
 }
 
@@ -254,8 +257,6 @@ void produceField(const FieldFlags& flags, const Console& console, RecordForm fo
 
     // In the order of a window's run, so that of two bad values the same is named first.
     const PlacementOptions placement = placementOf(flags.placement);
-    if (!placement.spaces() && flags.placement.keepPartial)
-        throw UsageError("--keep-partial is only read with --spacing.");
     std::string divisorAnswer;
     if (inputs.surface != AltitudeSurface::None) {
         FlagDialogs dialogs("--divisor", "--surface " + *flags.surface, flags.divisor);
@@ -328,8 +329,6 @@ SceneText produceMap(const MapFlags& flags, const HeightMap& map, const MapSizeI
     const ObjectNameList names = nameList(flags.record);
 
     const PlacementOptions placement = placementOf(flags.placement);
-    if (!placement.spaces() && flags.placement.keepPartial)
-        throw UsageError("--keep-partial is only read with --spacing.");
     // The window's box starts empty, which makes no objects: a script is told.
     if (!flags.objects)
         throw UsageError(
