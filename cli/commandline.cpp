@@ -10,6 +10,8 @@
 #include "field/surfacename.h"
 #include "heightmap/mapgenerator.h"
 #include "heightmap/mapinputs.h"
+#include "scene/records.h"
+#include "scene/syntaxerror.h"
 
 #include <CLI/CLI.hpp>
 
@@ -500,6 +502,12 @@ int runCommandLine(const std::vector<std::string>& args, const Console& console)
     } catch (const UsageError& e) {
         err << "quillow: " << speakOfFlags(e.what(), labels) << '\n';
         return kBadInput;
+    } catch (const scene::SyntaxError& e) {
+        // A scene file that is not .an8 text cannot be read; records that are none are a bad
+        // value.
+        err << "quillow: " << e.what() << '\n';
+        return std::string_view(e.what()).starts_with(scene::kRecordsSubject) ? kBadInput
+                                                                              : kFileFailed;
     } catch (const Failure& e) {
         err << "quillow: " << speakOfFlags(e.what(), labels) << '\n';
         return e.kind() == Failure::Kind::Io ? kFileFailed : kBadInput;

@@ -151,6 +151,15 @@ PlacementOptions placementOf(const PlacementFlags& flags) {
     return options;
 }
 
+// A file that is not an image is a file that cannot be read, as one that is not there.
+ImportedHeightMap importGround(const std::string& path) {
+    try {
+        return importHeightMap(path);
+    } catch (const ConversionError& e) {
+        throw IoError(e.what());
+    }
+}
+
 void writeInForm(std::string_view text, std::span<const std::size_t> ends, RecordForm form,
                  Output& out) {
     if (form == RecordForm::Joined) return out.write(text);
@@ -175,7 +184,7 @@ void makeGround(const GroundFlags& ground, HeightMap& map, MapSizeInputs& size,
     if (ground.heightmap && !ground.size.empty())
         throw UsageError("Give either --heightmap or --size, not both.");
     if (ground.heightmap) {
-        ImportedHeightMap imported = importHeightMap(*ground.heightmap);
+        ImportedHeightMap imported = importGround(*ground.heightmap);
         // Heights read other than grey level for grey level are worth a word.
         if (imported.source != ImageSource::Grey8)
             *console.err << "quillow: " << describeImport(imported, *ground.heightmap) << '\n';
@@ -555,7 +564,7 @@ void runTerrain(const TerrainFlags& flags, const Console& console) {
     if (flags.into && !flags.scene) throw UsageError("--into needs --scene NAME.");
     scene::TerrainGrid grid;
     if (flags.heightmap) {
-        const ImportedHeightMap imported = importHeightMap(*flags.heightmap);
+        const ImportedHeightMap imported = importGround(*flags.heightmap);
         if (imported.source != ImageSource::Grey8)
             *console.err << "quillow: " << describeImport(imported, *flags.heightmap) << '\n';
         FlagDialogs dialogs("--multiplier", "The map's ground", flags.multiplier);

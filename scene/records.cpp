@@ -15,7 +15,7 @@
 namespace quillow::scene {
 namespace {
 
-constexpr std::string_view kSubject = "The records";
+constexpr std::string_view kSubject = kRecordsSubject;
 constexpr int kDeepestChunk = 64;
 
 // A number token that no double can hold: one with an exponent, or hundreds of digits.

@@ -15,6 +15,9 @@
 
 namespace quillow::scene {
 
+// What a fault in records is said of: "The records at line 1, column 5: ...".
+inline constexpr std::string_view kRecordsSubject = "The records";
+
 class RecordSet {
   public:
     // Reads the joined text Text1 holds, the saved file's quoted lines (CR LF or LF), or one

@@ -607,7 +607,7 @@ TEST(MapCommand, AnImageThatCannotBeReadOrIsNoImage) {
     const auto text = folder / "notes.png";
     testing::writeFile(text, "not a picture\n");
     result = runQuillow({"dump", "--heightmap", text.string()});
-    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.status, 1);  // a file that cannot be read, with the reason
     EXPECT_THAT(result.err, HasSubstr("quillow: The file \"" + text.string() +
                                       "\" is not an image Quillow can read"));
     EXPECT_THAT(result.out, IsEmpty());

@@ -151,7 +151,8 @@ TEST(SceneCommands, AFaultyFileOrRequestLeavesTheFileAndMakesNoBackup) {
          {"--scene", "scene02", records},
          2,
          "no scene \"scene02\"; its scenes are \"scene01\""},
-        {"object {\n", {"--scene", "scene01", records}, 2, "at line 2, column 1"},
+        // A file that is not .an8 text cannot be read.
+        {"object {\n", {"--scene", "scene01", records}, 1, "at line 2, column 1"},
         {kScene, {"--scene", "scene01", (folder / "none.txt").string()}, 1, "none.txt"},
     };
     for (const auto& c : cases) {
