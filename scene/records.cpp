@@ -392,6 +392,13 @@ void appendElementLines(std::string& out, std::string_view record, std::string_v
     appendElementLines(out, record, lexer.spell(lexer.next()), indent, subIndent, lineEnd);
 }
 
+std::string modellerLayout(const RecordSet& records, std::string_view lineEnd) {
+    std::string text;
+    for (std::size_t i = 0; i < records.size(); ++i)
+        appendElementLines(text, records.record(i), "  ", "    ", lineEnd);
+    return text;
+}
+
 void appendElementLines(std::string& out, std::string_view record,
                         std::string_view quotedIdentifier, std::string_view indent,
                         std::string_view subIndent, std::string_view lineEnd) {

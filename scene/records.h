@@ -67,6 +67,11 @@ void appendElementLines(std::string& out, std::string_view record,
 void appendElementLines(std::string& out, std::string_view record, std::string_view indent,
                         std::string_view subIndent, std::string_view lineEnd);
 
+// The records in the modeller's own layout, as an insert writes them into a scene: each one
+// sub-chunk a line at a scene's indents, its own identifier kept, every line ending in
+// `lineEnd`.
+std::string modellerLayout(const RecordSet& records, std::string_view lineEnd = "\r\n");
+
 // One `objectelement` as read back: its location `( x altitude y )`, its scale and, when it
 // has one, its orientation.
 struct SceneObject {

@@ -6,6 +6,7 @@
 #include "field/surfacename.h"
 #include "core/memorybudget.h"
 #include "core/numbers.h"
+#include "scene/records.h"
 #include "ui/answerrecorder.h"
 #include "ui/controlfactory.h"
 #include "textbox/lineedit.h"
@@ -15,6 +16,7 @@
 #include "textbox/scenetextedit.h"
 #include "ui/twips.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -28,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 
 #include <algorithm>
 #include <limits>
@@ -58,6 +61,24 @@ constexpr std::uint64_t kMostShownCharacters = std::numeric_limits<int>::max() -
 
 }  // namespace
 
+namespace {
+
+constexpr const char* kModellerLayoutKey = "save/modellerLayout";
+
+// Saves a run's quoted lines in the modeller's own layout instead.
+class ModellerLayoutWriter : public FileWriter {
+  public:
+    explicit ModellerLayoutWriter(FileWriter& files) : mFiles(files) {}
+    void writeFile(const std::string& path, std::string_view bytes) override {
+        mFiles.writeFile(path, scene::modellerLayout(scene::RecordSet::parse(std::string(bytes))));
+    }
+
+  private:
+    FileWriter& mFiles;
+};
+
+}  // namespace
+
 Form1::Form1(ObjectNameList& names, RandomSource& random, QWidget* parent)
     : QMainWindow(parent),
       mNames(names),
@@ -78,6 +99,12 @@ Form1::Form1(ObjectNameList& names, RandomSource& random, QWidget* parent)
     mOptionsMenu = menuBar()->addMenu(QStringLiteral("&Options"));
     mPlacement = new PlacementActions(*this, *mViewMenu, *mOptionsMenu, PlacementScope::Field,
                                       [this]() -> Dialogs& { return *mDialogs; });
+    mModellerLayout = mOptionsMenu->addAction(QStringLiteral("Save in the &Modeller's Layout"));
+    mModellerLayout->setCheckable(true);
+    mModellerLayout->setChecked(
+        QSettings().value(QLatin1String(kModellerLayoutKey), false).toBool());
+    connect(mModellerLayout, &QAction::toggled, this,
+            [](bool on) { QSettings().setValue(QLatin1String(kModellerLayoutKey), on); });
 
     buildControls();
     arrangeTabOrder();
@@ -225,7 +252,9 @@ void Form1::onCommand1Click() {
     if (mRunCheck && !mRunCheck()) return;
     const FieldInputs inputs = fieldInputs();
     AnswerRecorder dialogs(*mDialogs);
-    FieldGenerator generator(inputs, dialogs, mNames, mRandom, *mFiles);
+    ModellerLayoutWriter layout(*mFiles);
+    FieldGenerator generator(inputs, dialogs, mNames, mRandom,
+                             mModellerLayout->isChecked() ? layout : *mFiles);
     generator.setProgress(
         [this](std::int64_t recordNumber) { setWindowTitle(QString::number(recordNumber)); });
     if (mMemoryLimit != 0) generator.setMemoryLimit(mMemoryLimit);

@@ -34,6 +34,8 @@ class QMenu;
 class QPushButton;
 class QRadioButton;
 
+class QAction;
+
 namespace quillow {
 
 class PlacementActions;
@@ -75,6 +77,9 @@ class Form1 : public QMainWindow {
     QMenu* fileMenu() const { return mFileMenu; }
     QMenu* viewMenu() const { return mViewMenu; }
     QMenu* optionsMenu() const { return mOptionsMenu; }
+    // Options → Save in the Modeller's Layout: a saved run's records one sub-chunk a line with
+    // CR LF, as an insert writes them, instead of quoted lines. Off at first, kept.
+    QAction* modellerLayoutAction() const { return mModellerLayout; }
     // The client area: every control of the window, at its place in twips.
     QWidget* client() const { return mClient; }
 
@@ -121,6 +126,7 @@ class Form1 : public QMainWindow {
     QMenu* mFileMenu = nullptr;
     QMenu* mViewMenu = nullptr;
     QMenu* mOptionsMenu = nullptr;
+    QAction* mModellerLayout = nullptr;
     PlacementActions* mPlacement = nullptr;
 
     SceneTextEdit* mText1 = nullptr;
