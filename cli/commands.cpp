@@ -9,6 +9,7 @@
 #include "field/speciesfield.h"
 #include "field/fieldgenerator.h"
 #include "field/fieldinputs.h"
+#include "field/surfacename.h"
 #include "core/numbers.h"
 #include "core/objectnamelist.h"
 #include "core/placement.h"
@@ -27,31 +28,27 @@
 #include "scene/sceneelements.h"
 #include "scene/terrain.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <limits>
+#include <memory>
 #include <string_view>
 
 namespace quillow::cli {
 namespace {
 
-struct SurfaceName {
-    std::string_view flag;
-    AltitudeSurface surface;
-    std::string_view caption;  // the option's caption in the window
-};
-
-constexpr SurfaceName kSurfaces[] = {
-    {"sine", AltitudeSurface::Sine, "Sine/Cosine (rolling)"},
-    {"pit", AltitudeSurface::ParabolicPit, "Parabolic Pit"},
-    {"cubic", AltitudeSurface::Cubic, "x^3 Style"},
-    {"hill", AltitudeSurface::ParabolicHill, "Parabolic Hill"},
-};
-
-const SurfaceName& surfaceNamed(const std::string& name) {
-    for (const SurfaceName& s : kSurfaces)
-        if (s.flag == name) return s;
-    throw UsageError("\"--surface\": " + quoteForMessage(name) +
-                     " is none of sine, pit, cubic and hill.");
+const SurfaceName& surfaceFlag(const std::string& name) {
+    if (const SurfaceName* surface = surfaceNamed(name)) return *surface;
+    std::string words;
+    for (std::size_t i = 0; i < std::size(kSurfaceNames); ++i)
+        words += std::string(i == 0                              ? ""
+                             : i + 1 == std::size(kSurfaceNames) ? " and "
+                                                                 : ", ") +
+                 std::string(kSurfaceNames[i].flag);
+    throw UsageError("--surface: " + quoteForMessage(name) + " is none of " + words + ".");
 }
 
 // Answers the one prompt a run asks from a flag; a missing flag is a usage error naming the
@@ -69,8 +66,7 @@ class FlagDialogs : public Dialogs {
                              std::string(prompt) + "\"");
         // The window asks again until the answer is a number; a flag cannot be asked again.
         if (mAsked++ > 0)
-            throw UsageError("\"" + mFlag + "\": " + quoteForMessage(*mAnswer) +
-                             " is not a number.");
+            throw UsageError(mFlag + ": " + quoteForMessage(*mAnswer) + " is not a number.");
         return *mAnswer;
     }
     // The text box's question is answered No: the command writes the text itself. The only
@@ -150,17 +146,21 @@ ObjectNameList nameList(const RecordFlags& flags) {
 // Names are only read with "Use Multiple Objects", which adding a name checks.
 bool usesNames(const RecordFlags& flags) { return flags.multiple || !flags.names.empty(); }
 
-std::int64_t recordsWanted(const std::string& text) {
-    const auto refuse = [&] {
-        throw UsageError("\"--records\": " + quoteForMessage(text) +
-                         " is not a whole number from 0 up.");
+std::int64_t recordsWanted(const std::string& text, std::string_view flag = "--records") {
+    const auto refuse = [&](std::string_view why) {
+        throw UsageError(std::string(flag) + ": " + quoteForMessage(text) + " is " +
+                         std::string(why) + ".");
     };
-    if (text.empty() || text.size() > 19) refuse();
+    constexpr std::string_view kWhole = "not a whole number from 0 up";
+    if (text.empty() ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        refuse(kWhole);
     std::int64_t n = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') refuse();
-        n = n * 10 + (c - '0');
-    }
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (error == std::errc::result_out_of_range)
+        refuse("more than the " + std::to_string(std::numeric_limits<std::int64_t>::max()) +
+               " records a run can have");
+    if (error != std::errc() || end != text.data() + text.size()) refuse(kWhole);
     return n;
 }
 
@@ -168,6 +168,7 @@ double placementNumber(std::string_view label, const std::optional<std::string>&
     return text ? inField(label, [&] { return toDouble(*text); }) : 0.0;
 }
 
+// The placement options, checked as the dialog checks them, and the flag only a spacing reads.
 PlacementOptions placementOf(const PlacementFlags& flags) {
     PlacementOptions options;
     options.rotation = placementNumber(placementlabel::kRotation, flags.rotate);
@@ -223,6 +224,15 @@ PlacementOptions placementOf(const PlacementFlags& flags) {
     return options;
 }
 
+// A file that is not an image is a file that cannot be read, as one that is not there.
+ImportedHeightMap importGround(const std::string& path) {
+    try {
+        return importHeightMap(path);
+    } catch (const ConversionError& e) {
+        throw IoError(e.what());
+    }
+}
+
 void writeInForm(std::string_view text, std::span<const std::size_t> ends, RecordForm form,
                  Output& out) {
     if (form == RecordForm::Joined) return out.write(text);
@@ -247,7 +257,7 @@ void makeGround(const GroundFlags& ground, HeightMap& map, MapSizeInputs& size,
     if (ground.heightmap && !ground.size.empty())
         throw UsageError("Give either --heightmap or --size, not both.");
     if (ground.heightmap) {
-        ImportedHeightMap imported = importHeightMap(*ground.heightmap);
+        ImportedHeightMap imported = importGround(*ground.heightmap);
         // Heights read other than grey level for grey level are worth a word.
         if (imported.source != ImageSource::Grey8)
             *console.err << "quillow: " << describeImport(imported, *ground.heightmap) << '\n';
@@ -281,16 +291,39 @@ FileLock::WaitNote waitNote(const Console& console) {
 
 }  // namespace
 
+std::string speakOfFlags(std::string message, std::span<const FlagLabel> labels) {
+    for (const FlagLabel& l : labels) {
+        const std::string quoted = "\"" + std::string(l.label) + "\"";
+        for (std::size_t at = message.find(quoted); at != std::string::npos;
+             at = message.find(quoted, at + l.flag.size()))
+            message.replace(at, quoted.size(), l.flag);
+    }
+    return message;
+}
+
 RecordForm recordFormNamed(const std::string& name) {
     if (name == "text") return RecordForm::Joined;
     if (name == "quoted") return RecordForm::QuotedLines;
-    if (name == "lines") return RecordForm::PlainLines;
-    throw UsageError("\"--format\": " + quoteForMessage(name) +
-                     " is none of text, quoted and lines.");
+    // The modeller's layout is made from the records one a line (openInForm).
+    if (name == "lines" || name == "an8") return RecordForm::PlainLines;
+    throw UsageError("--format: " + quoteForMessage(name) +
+                     " is none of text, quoted, lines and an8.");
 }
 
-void runField(const FieldFlags& flags, const Console& console) {
-    const RecordForm form = recordFormNamed(flags.output.format);
+scene::BackupMode backupModeNamed(const std::string& name) {
+    if (name == "simple") return scene::BackupMode::Simple;
+    if (name == "numbered") return scene::BackupMode::Numbered;
+    if (name == "none") return scene::BackupMode::None;
+    throw UsageError("--backup: " + quoteForMessage(name) +
+                     " is none of numbered, simple and none.");
+}
+
+namespace {
+
+// The field run of `flags`, its text given to the output `open` makes once the run can start
+// writing.
+void produceField(const FieldFlags& flags, const Console& console, RecordForm form,
+                  const std::function<std::unique_ptr<Output>()>& open) {
     if (flags.trees && flags.records)
         throw UsageError("Give either --trees or --records, not both.");
     FieldInputs inputs;
@@ -303,19 +336,18 @@ void runField(const FieldFlags& flags, const Console& console) {
     if (flags.surface) {
         // As if "Use Z Plane", "Altitude Creation" and the option were clicked in turn: the
         // click sets Field Z Size to 1, and for three of the surfaces the box keeps it at 1.
-        const SurfaceName& surface = surfaceNamed(*flags.surface);
+        const SurfaceName& surface = surfaceFlag(*flags.surface);
         inputs.useZPlane = true;
         inputs.altitudeCreation = true;
         inputs.surface = surface.surface;
         inputs.zSize.assign(1, '1');  // a literal assigned trips a false -Wrestrict of g++ 12
-        if (flags.zSize && *flags.zSize != "1" && surface.surface != AltitudeSurface::ParabolicHill)
+        if (flags.zSize && *flags.zSize != "1" && holdsZSizeAtOne(surface.surface, true))
             throw UsageError("\"Field Z Size\": the window holds it at 1 with \"" +
                              std::string(surface.caption) + "\"; leave out --z-size.");
     } else if (flags.divisor) {
         throw UsageError("--divisor is only read with --surface.");
     }
-    if (flags.zSize && (!flags.surface || inputs.surface == AltitudeSurface::ParabolicHill))
-        inputs.zSize = *flags.zSize;
+    if (flags.zSize && !holdsZSizeAtOne(inputs.surface, true)) inputs.zSize = *flags.zSize;
     inputs.multipleObjects = usesNames(flags.record);
     inputs.castShadows = flags.record.cast;
     inputs.receiveShadows = flags.record.receive;
@@ -345,7 +377,8 @@ void runField(const FieldFlags& flags, const Console& console) {
     RandomSource program;
     if (placement.placesEach() || species) {
         // Each record is placed clear of all before it: the run is held in memory, as the
-        // window holds it, and is refused when it would not fit there.
+        // window holds it, and is refused when it would not fit there. The window's count
+        // is one less than the records; a message about it names what was typed.
         if (flags.records) inputs.count = std::to_string(count - 1);
         FlagDialogs dialogs("--divisor", "--surface", flags.divisor);
         dialogs.keepPartial(flags.placement.keepPartial, *console.err);
@@ -353,27 +386,43 @@ void runField(const FieldFlags& flags, const Console& console) {
         FieldGenerator generator(inputs, dialogs, names, program, files);
         generator.setPlacement(placement);
         generator.setSpecies(species ? &*species : nullptr);
-        const FieldOutput run = generator.run();
+        FieldOutput run;
+        try {
+            run = generator.run();
+        } catch (const Failure& failure) {
+            if (!flags.records) throw;
+            std::string message = failure.what();
+            for (const std::string& typed :
+                 {fieldPrefix(FieldInputs::kCountLabel) + quoteForMessage(inputs.count),
+                  fieldWithText(FieldInputs::kCountLabel, inputs.count),
+                  fieldPrefix(FieldInputs::kCountLabel)}) {
+                if (!message.starts_with(typed)) continue;
+                const bool withText = typed.back() == '"';
+                message.replace(0, typed.size(),
+                                withText ? "--records: " + quoteForMessage(*flags.records)
+                                         : std::string("--records: "));
+                break;
+            }
+            throwFailure(failure.kind(), message);
+        }
         if (run.destination != FieldOutput::Destination::TextBox) dialogs.refuseShortfall();
-        const std::unique_ptr<Output> out = openOutput(flags.output.path, console.out);
+        const std::unique_ptr<Output> out = open();
         writeInForm(run.scene.text, run.scene.recordEnds, form, *out);
         out->finish();
         return;
     }
     RunRandom random(placement, program);
-    const std::unique_ptr<Output> out = openOutput(flags.output.path, console.out);
+    const std::unique_ptr<Output> out = open();
     streamFieldRecords(
         settings, count, names, random.source(), form,
         [&](std::string_view text) { out->write(text); }, {}, placement);
     out->finish();
 }
 
-void runMap(const MapFlags& flags, const Console& console) {
-    refuseOutputOverInput(flags.output.path, flags.ground.heightmap, "--heightmap");
-    const RecordForm form = recordFormNamed(flags.output.format);
-    HeightMap map;
-    MapSizeInputs size;
-    makeGround(flags.ground, map, size, console);
+// The map run of `flags` over `map`; `followTerrain` puts every object on the ground
+// mapTerrain writes.
+SceneText produceMap(const MapFlags& flags, const HeightMap& map, const MapSizeInputs& size,
+                     const Console& console) {
     MapInputs inputs;
     inputs.fieldX = size.fieldX;
     inputs.fieldY = size.fieldY;
@@ -393,6 +442,10 @@ void runMap(const MapFlags& flags, const Console& console) {
     if (placement.aligns() && !flags.followTerrain)
         *console.err << "quillow: --align stands the objects on the terrain's triangles, so "
                         "--follow-terrain is on too.\n";
+    // The window's box starts empty, which makes no objects: a script is told.
+    if (!flags.objects)
+        throw UsageError(
+            "Give the number of objects as --objects N; without it the run makes none.");
     FlagDialogs dialogs("--multiplier", "A map run", flags.multiplier);
     dialogs.keepPartial(flags.placement.keepPartial, *console.err);
     RandomSource random;
@@ -400,9 +453,73 @@ void runMap(const MapFlags& flags, const Console& console) {
     generator.setPlacement(placement);
     generator.setFollowTerrain(flags.followTerrain);
     generator.setSpecies(species ? &*species : nullptr);
-    const SceneText run = generator.run();
+    SceneText run = generator.run();
     if (generator.cancelled()) dialogs.refuseShortfall();
-    const std::unique_ptr<Output> out = openOutput(flags.output.path, console.out);
+    return run;
+}
+
+}  // namespace
+
+namespace {
+
+// The modeller's own layout, as an insert writes a record into a scene: one sub-chunk a line
+// at a scene's indents, CR LF, each record's own identifier kept. Takes the records one a
+// line and writes them on in pieces.
+class ModellerLayout : public Output {
+  public:
+    explicit ModellerLayout(std::unique_ptr<Output> out) : mOut(std::move(out)) {}
+    void write(std::string_view bytes) override {
+        std::size_t begin = 0;
+        for (std::size_t end = bytes.find('\n'); end != std::string_view::npos;
+             end = bytes.find('\n', begin)) {
+            mLine.append(bytes.substr(begin, end - begin));
+            std::string_view record = mLine;
+            while (!record.empty() && record.front() == ' ') record.remove_prefix(1);
+            while (!record.empty() && record.back() == ' ') record.remove_suffix(1);
+            scene::appendElementLines(mPiece, record, "  ", "    ", "\r\n");
+            mLine.clear();
+            begin = end + 1;
+            if (mPiece.size() >= kPiece) flush();
+        }
+        mLine.append(bytes.substr(begin));
+    }
+    void finish() override {
+        flush();
+        mOut->finish();
+    }
+
+  private:
+    static constexpr std::size_t kPiece = 1 << 20;
+    void flush() {
+        mOut->write(mPiece);
+        mPiece.clear();
+    }
+    std::unique_ptr<Output> mOut;
+    std::string mLine;
+    std::string mPiece;
+};
+
+std::unique_ptr<Output> openInForm(const OutputFlags& flags, const Console& console) {
+    std::unique_ptr<Output> out = openOutput(flags.path, console.out);
+    if (flags.format == "an8") return std::make_unique<ModellerLayout>(std::move(out));
+    return out;
+}
+
+}  // namespace
+
+void runField(const FieldFlags& flags, const Console& console) {
+    const RecordForm form = recordFormNamed(flags.output.format);
+    produceField(flags, console, form, [&] { return openInForm(flags.output, console); });
+}
+
+void runMap(const MapFlags& flags, const Console& console) {
+    refuseOutputOverInput(flags.output.path, flags.ground.heightmap, "--heightmap");
+    const RecordForm form = recordFormNamed(flags.output.format);
+    HeightMap map;
+    MapSizeInputs size;
+    makeGround(flags.ground, map, size, console);
+    const SceneText run = produceMap(flags, map, size, console);
+    const std::unique_ptr<Output> out = openInForm(flags.output, console);
     writeInForm(run.text, run.recordEnds, form, *out);
     out->finish();
 }
@@ -458,12 +575,63 @@ void runObjects(const ObjectsFlags& flags, const Console& console) {
     out->finish();
 }
 
+namespace {
+
+// A summary is a courtesy: once the file is written, a reader that went away or a closed
+// standard output does not make the command fail.
+void printSummary(const std::string& summary, const Console& console) {
+    try {
+        DescriptorOutput(console.out).write(summary);
+    } catch (const BrokenPipe&) {
+    } catch (const Failure&) {
+    }
+}
+
+// The records must name objects of the file, as the windows ask before a run: a forest of
+// names the file lacks shows nothing in the modeller.
+void checkObjectNames(const scene::An8Document& file, const std::vector<std::string>& used,
+                      bool allowMissing) {
+    if (allowMissing) return;
+    std::vector<std::string> missing;
+    for (const std::string& name : used)
+        if (!scene::hasObject(file, name)) missing.push_back(name);
+    if (missing.empty()) return;
+    std::sort(missing.begin(), missing.end());
+    std::string list;
+    for (std::size_t i = 0; i < missing.size(); ++i)
+        list += (i == 0 ? "" : ", ") + quoteForMessage(missing[i]);
+    std::string have;
+    const auto objects = file.objects();
+    for (std::size_t i = 0; i < objects.size() && i < 11; ++i)
+        have += (i == 0 ? "" : ", ") + quoteForMessage(objects[i].name);
+    if (objects.size() > 11) have += ", ...";
+    throw UsageError("The records name " +
+                     std::string(missing.size() == 1 ? "an object" : "objects") +
+                     " the scene file does not have: " + list +
+                     " (its objects: " + (have.empty() ? std::string("none") : have) +
+                     "). Give --allow-missing-objects to write them all the same.");
+}
+
+std::string insertSummary(const scene::SceneEdit& edit, const scene::InsertRequest& request) {
+    std::string summary = "Inserted " + std::to_string(edit.inserted) +
+                          (edit.inserted == 1 ? " element, " : " elements, ") + request.prefix +
+                          std::to_string(edit.firstNumber) + " on, into \"" + request.scene + "\"";
+    if (request.replace) summary += "; removed " + std::to_string(edit.removed);
+    return summary;
+}
+
+}  // namespace
+
 void runInsert(const InsertFlags& flags, const Console& console) {
     // Removing by prefix could take the user's own elements: only an explicit one does.
-    if (flags.replace && !flags.prefix)
-        throw UsageError(
-            "--replace removes the scene's elements named by a prefix; give it with "
-            "--prefix (the records' own is eobject).");
+    if ((flags.replace || flags.remove) && !flags.prefix)
+        throw UsageError(std::string(flags.remove ? "--remove" : "--replace") +
+                         " removes the scene's elements named by a prefix; give it with "
+                         "--prefix (the records' own is eobject).");
+    if (flags.remove && (flags.replace || !flags.records.empty()))
+        throw UsageError("--remove takes out an earlier insert and reads no records; leave out " +
+                         std::string(flags.replace ? "--replace." : "the records."));
+    const scene::BackupMode backup = backupModeNamed(flags.backup);
     scene::InsertRequest request;
     request.scene = flags.scene;
     if (flags.prefix) {
@@ -471,20 +639,30 @@ void runInsert(const InsertFlags& flags, const Console& console) {
         request.prefix = *flags.prefix;
     }
     request.replace = flags.replace;
+    AtomicFileWriter writer;
+    if (flags.remove) {
+        const scene::SceneEdit edit = scene::removeFromFile(
+            flags.scenePath, request.scene, request.prefix, writer, backup, waitNote(console));
+        printSummary("Removed " + std::to_string(edit.removed) +
+                         (edit.removed == 1 ? " element" : " elements") + " named " +
+                         request.prefix + " and digits from \"" + request.scene + "\".\n",
+                     console);
+        return;
+    }
     std::string records;
     if (flags.records.empty() || flags.records == "-") {
         records = readStream(console.in, "The standard input");
     } else {
         records = scene::readFile(flags.records);
     }
-    AtomicFileWriter writer;
-    const scene::SceneEdit edit = scene::insertIntoFile(flags.scenePath, std::move(records),
-                                                        request, writer, waitNote(console));
-    std::string summary = "Inserted " + std::to_string(edit.inserted) +
-                          (edit.inserted == 1 ? " element, " : " elements, ") + request.prefix +
-                          std::to_string(edit.firstNumber) + " on, into \"" + request.scene + "\"";
-    if (request.replace) summary += "; removed " + std::to_string(edit.removed);
-    DescriptorOutput(console.out).write(summary + ".\n");
+    const scene::SceneEdit edit = scene::insertIntoFile(
+        flags.scenePath, std::move(records), request, writer, backup,
+        [&](const scene::An8Document& file, const scene::RecordSet& set) {
+            scene::requireScene(file, request.scene);
+            checkObjectNames(file, scene::objectNamesOf(set), flags.allowMissingObjects);
+        },
+        waitNote(console));
+    printSummary(insertSummary(edit, request) + ".\n", console);
 }
 
 void runTerrain(const TerrainFlags& flags, const Console& console) {
@@ -500,7 +678,7 @@ void runTerrain(const TerrainFlags& flags, const Console& console) {
     refuseOutputOverInput(flags.objPath, flags.heightmap, "--heightmap");
     scene::TerrainGrid grid;
     if (flags.heightmap) {
-        const ImportedHeightMap imported = importHeightMap(*flags.heightmap);
+        const ImportedHeightMap imported = importGround(*flags.heightmap);
         if (imported.source != ImageSource::Grey8)
             *console.err << "quillow: " << describeImport(imported, *flags.heightmap) << '\n';
         FlagDialogs dialogs("--multiplier", "The map's ground", flags.multiplier);
@@ -511,7 +689,7 @@ void runTerrain(const TerrainFlags& flags, const Console& console) {
         AltitudeSurface surface = AltitudeSurface::None;
         double divisor = 0;
         if (flags.surface) {
-            surface = surfaceNamed(*flags.surface).surface;
+            surface = surfaceFlag(*flags.surface).surface;
             FlagDialogs dialogs("--divisor", "--surface " + *flags.surface, flags.divisor);
             divisor = toDouble(askDivisorAnswer(surface, dialogs));
         } else if (flags.divisor) {
@@ -534,12 +712,174 @@ void runTerrain(const TerrainFlags& flags, const Console& console) {
         request.objectName = flags.objectName;
         request.replaceObject = flags.replace;
         AtomicFileWriter writer;
-        scene::addTerrainToFile(*flags.into, grid, request, writer, waitNote(console));
+        scene::addTerrainToFile(*flags.into, grid, request, writer, scene::BackupMode::Simple,
+                                waitNote(console));
         return;
     }
     const std::unique_ptr<Output> out = openOutput(flags.objPath, console.out);
     out->write(scene::objText(grid, flags.objectName));
     out->finish();
+}
+
+}  // namespace quillow::cli
+
+namespace quillow::cli {
+namespace {
+
+// Collects a run's text for a command that writes it into a file of its own making.
+class StringOutput : public Output {
+  public:
+    explicit StringOutput(std::string& text) : mText(text) {}
+    void write(std::string_view bytes) override { mText.append(bytes); }
+    void finish() override {}
+
+  private:
+    std::string& mText;
+};
+
+// The names of the file's objects to place, its ground left out.
+std::vector<std::string> objectsToPlace(const std::string& path, std::string_view ground) {
+    std::vector<std::string> names;
+    for (std::string& name : scene::objectNames(path))
+        if (name != ground) names.push_back(std::move(name));
+    if (names.empty())
+        throw UsageError("--objects-from-scene: the scene file " +
+                         quoteForMessage(path, kShownPathCharacters) +
+                         " has no object to place besides its ground.");
+    if (names.size() > static_cast<std::size_t>(ObjectNameList::kCapacity))
+        throw UsageError("--objects-from-scene: the scene file has " +
+                         std::to_string(names.size()) + " objects, more than the " +
+                         std::to_string(ObjectNameList::kCapacity) +
+                         " a run can place; name them with --name instead.");
+    return names;
+}
+
+constexpr FlagLabel kMapSizeLabels[] = {{MapSizeInputs::kFieldXLabel, "--size"},
+                                        {MapSizeInputs::kFieldYLabel, "--size"}};
+
+}  // namespace
+
+namespace {
+
+// --clear-elements keeps clear of the elements of the scene planted into.
+PlacementFlags plantPlacement(const PlantFlags& flags) {
+    PlacementFlags placement = flags.placement;
+    placement.sceneFile = flags.scenePath;
+    placement.scene = flags.scene;
+    placement.prefix = flags.prefix;
+    return placement;
+}
+
+}  // namespace
+
+void runPlant(const PlantFlags& flags, const Console& console) {
+    const bool onMap = flags.ground.heightmap || !flags.ground.size.empty();
+    if (onMap && (flags.surface || flags.fieldX || flags.fieldY || flags.resolution))
+        throw UsageError(
+            "Give the ground as --heightmap FILE --multiplier M, --size X Y, or the field's "
+            "--surface with --divisor, --field-x, --field-y and --resolution, not two of them.");
+    if (!onMap && !flags.surface)
+        throw UsageError(
+            "Give the ground as --heightmap FILE --multiplier M, --size X Y, or --surface "
+            "NAME --divisor D.");
+    if (!flags.objects)
+        throw UsageError(
+            "Give the number of objects as --objects N; without it nothing is planted.");
+    if (flags.replace && !flags.prefix)
+        throw UsageError(
+            "--replace removes the scene's elements named by a prefix; give it with --prefix "
+            "(the records' own is eobject).");
+    if (flags.objectsFromScene && !flags.record.names.empty())
+        throw UsageError("Give either --name or --objects-from-scene, not both.");
+    const scene::BackupMode backup = backupModeNamed(flags.backup);
+    scene::InsertRequest request;
+    request.scene = flags.scene;
+    if (flags.prefix) {
+        scene::checkPrefix(*flags.prefix);
+        request.prefix = *flags.prefix;
+    }
+    request.replace = flags.replace;
+    scene::TerrainRequest terrain;
+    terrain.scene = flags.scene;
+    terrain.replaceObject = flags.replace;
+
+    RecordFlags record = flags.record;
+    if (flags.objectsFromScene) {
+        record.names = objectsToPlace(flags.scenePath, terrain.objectName);
+        record.multiple = true;
+    }
+    scene::TerrainGrid grid;
+    std::string text;
+    if (onMap) {
+        HeightMap map;
+        MapSizeInputs size;
+        try {
+            makeGround(flags.ground, map, size, console);
+        } catch (const Failure& failure) {
+            throwFailure(failure.kind(), speakOfFlags(failure.what(), kMapSizeLabels));
+        }
+        MapFlags run;
+        run.objects = flags.objects;
+        // An all-zero map is flat whatever the multiplier.
+        run.multiplier = flags.multiplier            ? flags.multiplier
+                         : flags.ground.size.empty() ? std::nullopt
+                                                     : std::optional<std::string>("1");
+        run.followTerrain = true;
+        run.record = record;
+        run.placement = plantPlacement(flags);
+        const SceneText records = produceMap(run, map, size, console);
+        FlagDialogs dialogs("--multiplier", "A map run", run.multiplier);
+        grid = scene::mapTerrain(map, askMultiplier(dialogs));
+        text = records.text;
+    } else {
+        if (!flags.placement.band.empty())
+            throw UsageError("--band is only read over a height map.");
+        FieldFlags run;
+        run.records = std::to_string(recordsWanted(*flags.objects, "--objects"));
+        run.surface = flags.surface;
+        run.divisor = flags.divisor;
+        run.fieldX = flags.fieldX;
+        run.fieldY = flags.fieldY;
+        run.record = record;
+        run.placement = plantPlacement(flags);
+        produceField(run, console, RecordForm::Joined,
+                     [&] { return std::make_unique<StringOutput>(text); });
+        const AltitudeSurface surface = surfaceFlag(*flags.surface).surface;
+        FlagDialogs dialogs("--divisor", "--surface " + *flags.surface, flags.divisor);
+        const double divisor = toDouble(askDivisorAnswer(surface, dialogs));
+        const FieldInputs start;
+        const double fieldX = parseNumber(flags.fieldX.value_or(start.fieldX));
+        const double fieldY = parseNumber(flags.fieldY.value_or(start.fieldY));
+        const std::int32_t resolution =
+            inField("--resolution", [&] { return toInt32(flags.resolution.value_or("100")); });
+        grid = scene::surfaceTerrain(surface, divisor, 1, fieldX, fieldY, resolution);
+        if (!text.empty())
+            text = scene::recordsOnGround(scene::RecordSet::parse(std::move(text)), grid);
+    }
+    if (text.empty())
+        throw UsageError("--objects: " + quoteForMessage(*flags.objects) +
+                         " makes no objects; give 1 or more.");
+    const scene::RecordSet records = scene::RecordSet::parse(std::move(text));
+    AtomicFileWriter writer;
+    const scene::PlantEdit edit = scene::plantIntoFile(
+        flags.scenePath, grid, terrain, records, request, writer, backup,
+        [&](const scene::An8Document& file, const scene::RecordSet& set) {
+            if (!terrain.replaceObject && scene::hasObject(file, terrain.objectName))
+                throw UsageError("The scene file already has an object " +
+                                 quoteForMessage(terrain.objectName) +
+                                 ", an earlier ground; give --replace --prefix P to plant anew in "
+                                 "place of it and of the elements named P and digits.");
+            checkObjectNames(file, scene::objectNamesOf(set), flags.allowMissingObjects);
+        },
+        waitNote(console));
+    std::string summary =
+        "Planted " + std::to_string(edit.records.inserted) +
+        (edit.records.inserted == 1 ? " element, " : " elements, ") + request.prefix +
+        std::to_string(edit.records.firstNumber) + " on, on the ground \"" + terrain.objectName +
+        "\" of " + std::to_string(grid.pointCount()) + " points, into \"" + request.scene + "\"";
+    if (edit.terrain.removed > 0) summary += "; replaced the ground";
+    if (request.replace) summary += "; removed " + std::to_string(edit.records.removed);
+    printSummary(summary + ".\n", console);
 }
 
 }  // namespace quillow::cli

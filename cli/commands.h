@@ -5,11 +5,14 @@
 #pragma once
 
 #include "field/fieldstream.h"
+#include "scene/scenefiles.h"
 
 #include <optional>
 #include <ostream>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillow::cli {
@@ -27,6 +30,16 @@ class UsageError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
+
+// A window's label as a message names it, and the flag that stands for it.
+struct FlagLabel {
+    std::string_view label;
+    std::string_view flag;
+};
+
+// `message` with every quoted label of `labels` ("Field X Size") replaced by its flag
+// (--field-x): a message speaks of what the user typed.
+std::string speakOfFlags(std::string message, std::span<const FlagLabel> labels);
 
 struct OutputFlags {
     std::string format = "text";
@@ -110,7 +123,7 @@ struct HeightMapFlags {
     std::string path;
 };
 
-// "text", "quoted" or "lines"; UsageError for any other.
+// "text", "quoted", "lines" or "an8"; UsageError for any other.
 RecordForm recordFormNamed(const std::string& name);
 
 // The scene file's object names.
@@ -119,13 +132,43 @@ struct ObjectsFlags {
     OutputFlags output;
 };
 
-// A run's records put into a scene of a scene file.
+// How a scene file's state before a change is kept, as GNU tools' --backup names it.
+// "simple" (the default): FILE.bak, made at the first change of a program start;
+// "numbered": FILE.~1~, FILE.~2~, ... one per change; "none".
+scene::BackupMode backupModeNamed(const std::string& name);
+
+// A run's records put into a scene of a scene file, or an earlier insert taken out.
 struct InsertFlags {
     std::string scenePath;
     std::string scene;
     std::optional<std::string> prefix;
     bool replace = false;
+    bool remove = false;               // only take out the elements named --prefix and digits
+    bool allowMissingObjects = false;  // records may name objects the file does not have
+    std::string backup = "simple";
     std::string records;  // a file of records; "" or "-": standard input
+};
+
+// The ground and a run standing on it, put into a scene file in one write: a map run over a
+// height image or an all-zero map, or a field run over a surface.
+struct PlantFlags {
+    std::string scenePath;
+    std::string scene;
+    GroundFlags ground;
+    std::optional<std::string> multiplier;
+    std::optional<std::string> surface;
+    std::optional<std::string> divisor;
+    std::optional<std::string> fieldX;
+    std::optional<std::string> fieldY;
+    std::optional<std::string> resolution;
+    std::optional<std::string> objects;  // how many elements
+    bool objectsFromScene = false;       // the names are the file's objects, terrain left out
+    bool allowMissingObjects = false;
+    std::optional<std::string> prefix;
+    bool replace = false;  // replace the ground object and the elements named --prefix
+    std::string backup = "simple";
+    RecordFlags record;
+    PlacementFlags placement;
 };
 
 // The ground under a run, as a Wavefront file or into a scene file.
@@ -153,5 +196,6 @@ void runHeightMap(const HeightMapFlags& flags, const Console& console);
 void runObjects(const ObjectsFlags& flags, const Console& console);
 void runInsert(const InsertFlags& flags, const Console& console);
 void runTerrain(const TerrainFlags& flags, const Console& console);
+void runPlant(const PlantFlags& flags, const Console& console);
 
 }  // namespace quillow::cli

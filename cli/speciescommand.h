@@ -17,7 +17,8 @@ struct SpeciesFlags {
     OutputFlags output;
 };
 
-CLI::App* addSpeciesCommand(CLI::App& app, SpeciesFlags& flags);
+// The species command's flags on `command`.
+void addSpeciesFlags(CLI::App& command, SpeciesFlags& flags);
 // One row per object of the file but its terrain, weight 1 and the windows' start sizes.
 void runSpecies(const SpeciesFlags& flags, const Console& console);
 

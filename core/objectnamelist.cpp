@@ -22,7 +22,7 @@ std::string listFullMessage(std::string_view field) {
     return fieldPrefix(field) + "the " + fullListReason();
 }
 
-ObjectNameList::ObjectNameList() { mNames[0] = "object01"; }
+ObjectNameList::ObjectNameList() { mNames[0] = kStartObjectName; }
 
 void ObjectNameList::addName(std::string name) {
     if (isFull()) throw ListFullError(listFullMessage());
@@ -70,8 +70,7 @@ void checkObjectName(std::string_view name) {
 
 std::string_view recordName(bool useMultipleObjects, const ObjectNameList& names,
                             RandomSource& random) {
-    static constexpr std::string_view kFixedName = "object01";
-    return useMultipleObjects ? std::string_view(names.pickName(random)) : kFixedName;
+    return useMultipleObjects ? std::string_view(names.pickName(random)) : kStartObjectName;
 }
 
 }  // namespace quillow

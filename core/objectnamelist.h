@@ -11,7 +11,10 @@
 
 namespace quillow {
 
-// The names of the objects a run places. One list per program, seeded with "object01".
+// The name every run places until the list is changed, the object Anim8or names first.
+inline constexpr std::string_view kStartObjectName = "object01";
+
+// The names of the objects a run places. One list per program, seeded with kStartObjectName.
 class ObjectNameList {
   public:
     static constexpr int kCapacity = 11;

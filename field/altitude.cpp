@@ -40,9 +40,15 @@ DivisorPrompt divisorPrompt(AltitudeSurface surface) {
 }  // namespace
 
 std::string askDivisorAnswer(AltitudeSurface surface, Dialogs& dialogs) {
+    return askDivisorAnswer(surface, dialogs, std::nullopt);
+}
+
+std::string askDivisorAnswer(AltitudeSurface surface, Dialogs& dialogs,
+                             std::optional<std::string_view> suggested) {
     const DivisorPrompt p = divisorPrompt(surface);
     for (;;) {
-        std::string answer = dialogs.promptText(p.prompt, p.title, p.defaultText);
+        std::string answer =
+            dialogs.promptText(p.prompt, p.title, suggested ? suggested : p.defaultText);
         if (isNumeric(answer)) return answer;
     }
 }

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quillow {
 
@@ -15,6 +16,9 @@ enum class AltitudeSurface { None, Sine, ParabolicPit, Cubic, ParabolicHill };
 // Asks for the surface's divisor until the answer is a number, and gives the answer as it
 // was typed, for messages about it. Not for None.
 std::string askDivisorAnswer(AltitudeSurface surface, Dialogs& dialogs);
+// The same, `suggested` in place of the prompt's own start text.
+std::string askDivisorAnswer(AltitudeSurface surface, Dialogs& dialogs,
+                             std::optional<std::string_view> suggested);
 
 // One draw r, giving r * zSize; from the program's source or a stream of it.
 template <class Random>

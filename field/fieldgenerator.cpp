@@ -9,6 +9,7 @@
 #include "core/growthfilter.h"
 #include "core/spacinggrid.h"
 #include "field/speciesfield.h"
+#include "field/surfacename.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,19 +28,7 @@ double numberIn(std::string_view text, std::string_view label) {
 }
 
 std::string_view surfaceCaption(AltitudeSurface surface) {
-    switch (surface) {
-        case AltitudeSurface::Sine:
-            return "Sine/Cosine (rolling)";
-        case AltitudeSurface::ParabolicPit:
-            return "Parabolic Pit";
-        case AltitudeSurface::Cubic:
-            return "x^3 Style";
-        case AltitudeSurface::ParabolicHill:
-            return "Parabolic Hill";
-        case AltitudeSurface::None:
-            break;
-    }
-    return "Altitudes";
+    return surface == AltitudeSurface::None ? "Altitudes" : surfaceName(surface).caption;
 }
 
 // Room for a number of 15 significant digits with its sign, point and a few zeros after the
@@ -371,7 +360,7 @@ std::uint64_t leastTextCharacters(std::int64_t records, std::size_t shortestName
 
 std::string FieldGenerator::reasonNotToShow(std::int64_t records) const {
     if (!mTextBoxRoom || records <= 0) return {};
-    std::size_t shortestName = std::string_view("object01").size();
+    std::size_t shortestName = kStartObjectName.size();
     if (mInputs.multipleObjects) {
         shortestName = std::numeric_limits<std::size_t>::max();
         for (const std::string& name : mNames.names())
@@ -404,7 +393,7 @@ FieldOutput FieldGenerator::run() {
 
     const std::string& countText = mInputs.count;
     const FieldCount count = countFieldRecords(countText);
-    std::size_t longestName = std::string_view("object01").size();
+    std::size_t longestName = kStartObjectName.size();
     if (mInputs.multipleObjects)
         for (const std::string& name : mNames.names())
             longestName = std::max(longestName, name.size());

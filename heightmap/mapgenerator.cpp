@@ -378,8 +378,10 @@ constexpr double kMostFollowedAtOnce = 0x1p27;
 
 }  // namespace
 
-std::int16_t askMultiplier(Dialogs& dialogs) {
-    const std::string answer = dialogs.promptText(kMultiplierPrompt);
+std::int16_t askMultiplier(Dialogs& dialogs) { return askMultiplier(dialogs, std::nullopt); }
+
+std::int16_t askMultiplier(Dialogs& dialogs, std::optional<std::string_view> suggested) {
+    const std::string answer = dialogs.promptText(kMultiplierPrompt, std::nullopt, suggested);
     return inField(kMultiplierLabel, [&] {
         const double value = parseNumber(answer);
         if (!(std::nearbyint(value) >= std::numeric_limits<std::int16_t>::min() &&
@@ -734,7 +736,7 @@ SceneText writeMapText(const MapDraws& draws, const HeightMap& map, std::int16_t
                        bool followTerrain) {
     const auto& records = draws.records;
     if (records.empty()) return {};
-    const std::string_view literalName = "object01";
+    const std::string_view literalName = kStartObjectName;
     // Turned once, not in both of the writer's passes.
     const std::vector<Orientation> turned =
         orientationsOf(draws.orientations, options, writerThreads(draws.orientations.size()));

@@ -27,6 +27,7 @@
 #include "heightmap/mapinputs.h"
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -39,6 +40,8 @@ inline constexpr std::string_view kMultiplierLabel = "Altitude Multiplier";
 // The multiplier, asked once: the answer rounded half to even. ConversionError for an answer
 // that is not a number, OverflowError beyond 16 bits, both naming the multiplier.
 std::int16_t askMultiplier(Dialogs& dialogs);
+// The same, `suggested` filled in as the prompt's text.
+std::int16_t askMultiplier(Dialogs& dialogs, std::optional<std::string_view> suggested);
 
 // One record's values as drawn, kept small until the records are written. Plain, so that a
 // long run's records need not be written once before they are drawn.

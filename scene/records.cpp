@@ -10,11 +10,12 @@
 #include <new>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace quillow::scene {
 namespace {
 
-constexpr std::string_view kSubject = "The records";
+constexpr std::string_view kSubject = kRecordsSubject;
 constexpr int kDeepestChunk = 64;
 
 // A number token that no double can hold: one with an exponent, or hundreds of digits.
@@ -353,11 +354,49 @@ std::string_view RecordSet::record(std::size_t i) const {
     return std::string_view(mText).substr(mBegins.at(i), mEnds.at(i) - mBegins.at(i));
 }
 
+std::vector<std::string> objectNamesOf(const RecordSet& records) {
+    // A run names a handful of objects over a million records: the names are compared as
+    // they stand in the text, and only the new ones are decoded.
+    std::unordered_set<std::string_view> seen;
+    std::vector<std::string> names;
+    std::string_view last;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        Lexer lexer(records.record(i), kSubject);
+        lexer.next();  // objectelement
+        lexer.next();  // {
+        lexer.next();  // the identifier
+        const std::string_view name = lexer.spell(lexer.next());
+        if (name == last) continue;
+        last = name;
+        if (!seen.insert(name).second) continue;
+        std::string decoded;
+        assignDecoded(decoded, name);
+        if (std::find(names.begin(), names.end(), decoded) == names.end())
+            names.push_back(std::move(decoded));
+    }
+    return names;
+}
+
 ObjectElementValues readObjectElement(std::string_view chunk) {
     Lexer lexer(chunk, "The element");
     ObjectElementValues values;
     readRecord(lexer, lexer.next(), &values);
     return values;
+}
+
+void appendElementLines(std::string& out, std::string_view record, std::string_view indent,
+                        std::string_view subIndent, std::string_view lineEnd) {
+    Lexer lexer(record, kSubject);
+    lexer.next();  // objectelement
+    lexer.next();  // {
+    appendElementLines(out, record, lexer.spell(lexer.next()), indent, subIndent, lineEnd);
+}
+
+std::string modellerLayout(const RecordSet& records, std::string_view lineEnd) {
+    std::string text;
+    for (std::size_t i = 0; i < records.size(); ++i)
+        appendElementLines(text, records.record(i), "  ", "    ", lineEnd);
+    return text;
 }
 
 void appendElementLines(std::string& out, std::string_view record,

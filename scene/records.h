@@ -15,6 +15,9 @@
 
 namespace quillow::scene {
 
+// What a fault in records is said of: "The records at line 1, column 5: ...".
+inline constexpr std::string_view kRecordsSubject = "The records";
+
 class RecordSet {
   public:
     // Reads the joined text Text1 holds, the saved file's quoted lines (CR LF or LF), or one
@@ -34,6 +37,9 @@ class RecordSet {
     std::vector<std::uint64_t> mBegins;
     std::vector<std::uint64_t> mEnds;
 };
+
+// The object names the records use, each once, in the order first met.
+std::vector<std::string> objectNamesOf(const RecordSet& records);
 
 // The values of one objectelement chunk, as the reader of a file or a record sees them.
 struct ObjectElementValues {
@@ -55,6 +61,15 @@ ObjectElementValues readObjectElement(std::string_view chunk);
 void appendElementLines(std::string& out, std::string_view record,
                         std::string_view quotedIdentifier, std::string_view indent,
                         std::string_view subIndent, std::string_view lineEnd);
+
+// The same with the record's own identifier.
+void appendElementLines(std::string& out, std::string_view record, std::string_view indent,
+                        std::string_view subIndent, std::string_view lineEnd);
+
+// The records in the modeller's own layout, as an insert writes them into a scene: each one
+// sub-chunk a line at a scene's indents, its own identifier kept, every line ending in
+// `lineEnd`.
+std::string modellerLayout(const RecordSet& records, std::string_view lineEnd = "\r\n");
 
 // One `objectelement` as read back: its location `( x altitude y )`, its scale and, when it
 // has one, its orientation.

@@ -369,6 +369,50 @@ SceneEdit insertRecords(const An8Document& file, const RecordSet& records,
     return edit;
 }
 
+SceneEdit removeRecords(const An8Document& file, std::string_view scene, std::string_view prefix) {
+    checkPrefix(prefix);
+    // As a replace: an element of the user's own inside one of the prefix refuses the file.
+    const Replaced removed = replacedElements(file, requireScene(file, scene), prefix, true);
+    if (removed.chunks.empty()) {
+        throw IndexError("Scene " + quoteForMessage(scene) + " holds no element named " +
+                         quoteForMessage(prefix) + " and digits; nothing to remove.");
+    }
+    SceneEdit edit;
+    edit.removed = removed.elements;
+    edit.bytes = apply(file.bytes(), removals(file, removed.chunks), 0);
+    return edit;
+}
+
+std::string recordsOnGround(const RecordSet& records, const TerrainGrid& grid) {
+    std::string text;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const std::string_view record = records.record(i);
+        const ObjectElementValues values = readObjectElement(record);
+        const auto skip = [&](std::size_t at, bool blank) {
+            while (at < record.size() && (record[at] == ' ') == blank) ++at;
+            return at;
+        };
+        // `loc { ( x altitude y ) }` as the runs write it, after the identifier and the object
+        // name, which may hold any text.
+        std::size_t names = record.find('"');
+        for (int string = 0; string < 2; ++string) {
+            ++names;
+            while (names < record.size() && record[names] != '"')
+                names += record[names] == '\\' ? 2 : 1;
+            if (string == 0) names = record.find('"', names + 1);
+        }
+        const std::size_t open = record.find('(', record.find("loc", names));
+        const std::size_t altitude = skip(skip(skip(open + 1, true), false), true);
+        const std::size_t end = skip(altitude, false);
+        text += ' ';
+        text.append(record.substr(0, altitude));
+        appendNumber(text, grid.heightAt(values.loc[0], values.loc[2]));
+        text.append(record.substr(end));
+        text += ' ';
+    }
+    return text;
+}
+
 bool hasObject(const An8Document& file, std::string_view objectName) {
     const auto objects = file.objects();
     return std::any_of(objects.begin(), objects.end(),

@@ -48,6 +48,15 @@ std::size_t countReplaced(const An8Document& file, std::string_view scene, std::
 SceneEdit insertRecords(const An8Document& file, const RecordSet& records,
                         const InsertRequest& request);
 
+// The file without the scene's objectelements named `prefix` and digits, an earlier insert;
+// IndexError when the scene holds none.
+SceneEdit removeRecords(const An8Document& file, std::string_view scene, std::string_view prefix);
+
+// The records joined, each with its altitude (the middle number of `loc`) made the ground's
+// height under its x and y, and every other byte as it was: a field's surface is curved, its
+// ground flat triangles, and a map run's objects may stand on their cells' steps.
+std::string recordsOnGround(const RecordSet& records, const TerrainGrid& grid);
+
 struct TerrainRequest {
     std::string scene;
     std::string objectName = "terrain";

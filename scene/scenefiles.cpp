@@ -5,7 +5,11 @@
 #include "scene/an8document.h"
 #include "scene/records.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -88,11 +92,34 @@ bool SceneFiles::backedUp(const std::string& path) {
     return b.paths.count(keyOf(path)) > 0;
 }
 
+std::string SceneFiles::nextNumberedBackup(const std::string& path) {
+    const std::filesystem::path file(path);
+    const std::string stem = file.filename().string() + ".~";
+    std::uint64_t highest = 0;
+    std::error_code error;
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() < stem.size() + 2 || !name.starts_with(stem) || !name.ends_with('~'))
+            continue;
+        const std::string_view digits =
+            std::string_view(name).substr(stem.size(), name.size() - stem.size() - 1);
+        std::uint64_t n = 0;
+        const auto [last, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+        if (ec == std::errc() && last == digits.data() + digits.size() && digits[0] != '0')
+            highest = std::max(highest, n);
+    }
+    return path + ".~" + std::to_string(highest + 1) + "~";
+}
+
 void SceneFiles::replace(const std::string& path, std::string_view original,
                          std::string_view bytes) {
     const std::string key = keyOf(path);
-    const bool first = !backedUp(path);
-    const std::string backup = path + ".bak";
+    const bool first =
+        mBackup == BackupMode::Numbered || (mBackup == BackupMode::Simple && !backedUp(path));
+    const std::string backup =
+        mBackup == BackupMode::Numbered ? nextNumberedBackup(path) : path + ".bak";
     if (first) mWriter.writeFile(backup, original);
     try {
         mWriter.writeFile(path, bytes);
@@ -103,7 +130,7 @@ void SceneFiles::replace(const std::string& path, std::string_view original,
         }
         throw;
     }
-    if (first) {
+    if (first && mBackup == BackupMode::Simple) {
         Backups& b = backups();
         const std::lock_guard lock(b.mutex);
         b.paths.insert(key);
@@ -118,26 +145,58 @@ void SceneFiles::replaceUnchanged(const std::string& path, const FileStamp& read
 }
 
 SceneEdit insertIntoFile(const std::string& path, std::string records, const InsertRequest& request,
-                         FileWriter& writer, const FileLock::WaitNote& onWait) {
+                         FileWriter& writer, BackupMode backup, const InsertCheck& check,
+                         const FileLock::WaitNote& onWait) {
     const RecordSet set = RecordSet::parse(std::move(records));
     const FileLock lock(path, sceneFileNamed(path), onWait);
     InputFile read = readLocked(path, lock);
     const An8Document file = An8Document::parse(std::move(read.bytes), sceneFileNamed(path));
+    if (check) check(file, set);
     SceneEdit edit = insertRecords(file, set, request);
     requireUnchanged(path, lock, read.stamp, file.bytes());
-    SceneFiles(writer).replace(path, file.bytes(), edit.bytes);
+    SceneFiles(writer, backup).replace(path, file.bytes(), edit.bytes);
     return edit;
 }
 
 SceneEdit addTerrainToFile(const std::string& path, const TerrainGrid& grid,
-                           const TerrainRequest& request, FileWriter& writer,
+                           const TerrainRequest& request, FileWriter& writer, BackupMode backup,
                            const FileLock::WaitNote& onWait) {
     const FileLock lock(path, sceneFileNamed(path), onWait);
     InputFile read = readLocked(path, lock);
     const An8Document file = An8Document::parse(std::move(read.bytes), sceneFileNamed(path));
     SceneEdit edit = addTerrain(file, grid, request);
     requireUnchanged(path, lock, read.stamp, file.bytes());
-    SceneFiles(writer).replace(path, file.bytes(), edit.bytes);
+    SceneFiles(writer, backup).replace(path, file.bytes(), edit.bytes);
+    return edit;
+}
+
+SceneEdit removeFromFile(const std::string& path, std::string_view scene, std::string_view prefix,
+                         FileWriter& writer, BackupMode backup, const FileLock::WaitNote& onWait) {
+    const FileLock lock(path, sceneFileNamed(path), onWait);
+    InputFile read = readLocked(path, lock);
+    const An8Document file = An8Document::parse(std::move(read.bytes), sceneFileNamed(path));
+    SceneEdit edit = removeRecords(file, scene, prefix);
+    requireUnchanged(path, lock, read.stamp, file.bytes());
+    SceneFiles(writer, backup).replace(path, file.bytes(), edit.bytes);
+    return edit;
+}
+
+PlantEdit plantIntoFile(const std::string& path, const TerrainGrid& grid,
+                        const TerrainRequest& terrain, const RecordSet& records,
+                        const InsertRequest& request, FileWriter& writer, BackupMode backup,
+                        const InsertCheck& check, const FileLock::WaitNote& onWait) {
+    const FileLock lock(path, sceneFileNamed(path), onWait);
+    InputFile read = readLocked(path, lock);
+    const An8Document file = An8Document::parse(std::move(read.bytes), sceneFileNamed(path));
+    requireScene(file, request.scene);
+    if (check) check(file, records);
+    PlantEdit edit;
+    edit.terrain = addTerrain(file, grid, terrain);
+    const An8Document grounded =
+        An8Document::parse(std::move(edit.terrain.bytes), sceneFileNamed(path));
+    edit.records = insertRecords(grounded, records, request);
+    requireUnchanged(path, lock, read.stamp, file.bytes());
+    SceneFiles(writer, backup).replace(path, file.bytes(), edit.records.bytes);
     return edit;
 }
 

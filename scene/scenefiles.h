@@ -8,6 +8,7 @@
 #include "core/filewriter.h"
 #include "scene/sceneedit.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,14 +26,22 @@ An8Document readDocument(const std::string& path);
 // The file's bytes and which file they came from, to tell a change before it is replaced.
 InputFile readForEdit(const std::string& path);
 
+// How the state of a file before a change is kept, as GNU tools' --backup names them.
+enum class BackupMode {
+    Simple,    // <name>.bak, written at the first change of a program start
+    Numbered,  // <name>.~1~, <name>.~2~, ...: one more at every change
+    None,
+};
+
 class SceneFiles {
   public:
-    explicit SceneFiles(FileWriter& writer) : mWriter(writer) {}
+    explicit SceneFiles(FileWriter& writer, BackupMode backup = BackupMode::Simple)
+        : mWriter(writer), mBackup(backup) {}
 
-    // Replaces the file at `path`, whose bytes were `original`, with `bytes`. The first time
-    // a path is replaced in this program (by any SceneFiles), `original` is first written to
-    // `path` + ".bak"; when the file itself then cannot be written, that backup is removed
-    // again. IoError from the writer, the file as it was.
+    // Replaces the file at `path`, whose bytes were `original`, with `bytes`, after writing
+    // `original` to the backup the mode asks for (simple: the first time a path is replaced
+    // in this program, by any SceneFiles); when the file itself then cannot be written, that
+    // backup is removed again. IoError from the writer, the file as it was.
     void replace(const std::string& path, std::string_view original, std::string_view bytes);
     // The same once the file at `path` is still what `read` stamped and holds `original`,
     // under the file's lock: IoError naming the holder when another program writes it now,
@@ -42,9 +51,12 @@ class SceneFiles {
 
     // Whether `path` was backed up in this program start.
     static bool backedUp(const std::string& path);
+    // The name of the next numbered backup of `path`: one past the highest `path.~N~` there.
+    static std::string nextNumberedBackup(const std::string& path);
 
   private:
     FileWriter& mWriter;
+    BackupMode mBackup;
 };
 
 // The whole of an edit as the windows and the command line make it, each reading the file
@@ -54,10 +66,28 @@ class SceneFiles {
 // from the read to the write: while another program holds it, `onWait` is told and the edit
 // waits (without `onWait` it fails naming the holder). A file changed meanwhile by a program
 // that takes no lock is not replaced.
+// Runs on the file and the records read, before anything is written; it throws to refuse.
+using InsertCheck = std::function<void(const An8Document& file, const RecordSet& records)>;
 SceneEdit insertIntoFile(const std::string& path, std::string records, const InsertRequest& request,
-                         FileWriter& writer, const FileLock::WaitNote& onWait = {});
+                         FileWriter& writer, BackupMode backup = BackupMode::Simple,
+                         const InsertCheck& check = {}, const FileLock::WaitNote& onWait = {});
+// The scene's elements named the prefix and digits taken out (removeRecords).
+SceneEdit removeFromFile(const std::string& path, std::string_view scene, std::string_view prefix,
+                         FileWriter& writer, BackupMode backup = BackupMode::Simple,
+                         const FileLock::WaitNote& onWait = {});
+// The ground added (addTerrain), then the records inserted (insertRecords), in one write.
+struct PlantEdit {
+    SceneEdit terrain;
+    SceneEdit records;
+};
+PlantEdit plantIntoFile(const std::string& path, const TerrainGrid& grid,
+                        const TerrainRequest& terrain, const RecordSet& records,
+                        const InsertRequest& request, FileWriter& writer,
+                        BackupMode backup = BackupMode::Simple, const InsertCheck& check = {},
+                        const FileLock::WaitNote& onWait = {});
 SceneEdit addTerrainToFile(const std::string& path, const TerrainGrid& grid,
                            const TerrainRequest& request, FileWriter& writer,
+                           BackupMode backup = BackupMode::Simple,
                            const FileLock::WaitNote& onWait = {});
 // The names of the file's objects, in the file's order.
 std::vector<std::string> objectNames(const std::string& path);

@@ -4,8 +4,11 @@
 #include "core/atomicfile.h"
 #include "core/failure.h"
 #include "field/fieldgenerator.h"
+#include "field/surfacename.h"
 #include "core/memorybudget.h"
 #include "core/numbers.h"
+#include "scene/records.h"
+#include "ui/answerrecorder.h"
 #include "ui/controlfactory.h"
 #include "textbox/lineedit.h"
 #include "ui/placementactions.h"
@@ -13,6 +16,7 @@
 #include "textbox/scenetextedit.h"
 #include "ui/twips.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -26,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 
 #include <algorithm>
 #include <limits>
@@ -56,6 +61,24 @@ constexpr std::uint64_t kMostShownCharacters = std::numeric_limits<int>::max() -
 
 }  // namespace
 
+namespace {
+
+constexpr const char* kModellerLayoutKey = "save/modellerLayout";
+
+// Saves a run's quoted lines in the modeller's own layout instead.
+class ModellerLayoutWriter : public FileWriter {
+  public:
+    explicit ModellerLayoutWriter(FileWriter& files) : mFiles(files) {}
+    void writeFile(const std::string& path, std::string_view bytes) override {
+        mFiles.writeFile(path, scene::modellerLayout(scene::RecordSet::parse(std::string(bytes))));
+    }
+
+  private:
+    FileWriter& mFiles;
+};
+
+}  // namespace
+
 Form1::Form1(ObjectNameList& names, RandomSource& random, QWidget* parent)
     : QMainWindow(parent),
       mNames(names),
@@ -76,6 +99,12 @@ Form1::Form1(ObjectNameList& names, RandomSource& random, QWidget* parent)
     mOptionsMenu = menuBar()->addMenu(QStringLiteral("&Options"));
     mPlacement = new PlacementActions(*this, *mViewMenu, *mOptionsMenu, PlacementScope::Field,
                                       [this]() -> Dialogs& { return *mDialogs; });
+    mModellerLayout = mOptionsMenu->addAction(QStringLiteral("Save in the &Modeller's Layout"));
+    mModellerLayout->setCheckable(true);
+    mModellerLayout->setChecked(
+        QSettings().value(QLatin1String(kModellerLayoutKey), false).toBool());
+    connect(mModellerLayout, &QAction::toggled, this,
+            [](bool on) { QSettings().setValue(QLatin1String(kModellerLayoutKey), on); });
 
     buildControls();
     arrangeTabOrder();
@@ -135,13 +164,15 @@ void Form1::buildControls() {
                                           QStringLiteral("Altitude Creation"));
     mChkAltitude->hide();
     mOptSine = makeControl<QRadioButton>(mFrame1, "optSine", {120, 240, 2295, 255},
-                                         QStringLiteral("Sine/Cosine (rolling)"));
-    mOptPara = makeControl<QRadioButton>(mFrame1, "OptPara", {120, 600, 2175, 255},
-                                         QStringLiteral("Parabolic Pit"));
+                                         toQString(surfaceName(AltitudeSurface::Sine).caption));
+    mOptPara =
+        makeControl<QRadioButton>(mFrame1, "OptPara", {120, 600, 2175, 255},
+                                  toQString(surfaceName(AltitudeSurface::ParabolicPit).caption));
     mOptx3 = makeControl<QRadioButton>(mFrame1, "optx3", {120, 1320, 2055, 255},
-                                       QStringLiteral("x^3 Style"));
-    mOptParaHill = makeControl<QRadioButton>(mFrame1, "optParaHill", {120, 960, 2055, 255},
-                                             QStringLiteral("Parabolic Hill"));
+                                       toQString(surfaceName(AltitudeSurface::Cubic).caption));
+    mOptParaHill =
+        makeControl<QRadioButton>(mFrame1, "optParaHill", {120, 960, 2055, 255},
+                                  toQString(surfaceName(AltitudeSurface::ParabolicHill).caption));
     // One exclusive group: once one is selected, the user cannot clear all four.
     mSurfaces = new QButtonGroup(this);
     mSurfaces->setExclusive(true);
@@ -220,7 +251,10 @@ FieldInputs Form1::fieldInputs() const {
 void Form1::onCommand1Click() {
     if (mRunCheck && !mRunCheck()) return;
     const FieldInputs inputs = fieldInputs();
-    FieldGenerator generator(inputs, *mDialogs, mNames, mRandom, *mFiles);
+    AnswerRecorder dialogs(*mDialogs);
+    ModellerLayoutWriter layout(*mFiles);
+    FieldGenerator generator(inputs, dialogs, mNames, mRandom,
+                             mModellerLayout->isChecked() ? layout : *mFiles);
     generator.setProgress(
         [this](std::int64_t recordNumber) { setWindowTitle(QString::number(recordNumber)); });
     if (mMemoryLimit != 0) generator.setMemoryLimit(mMemoryLimit);
@@ -234,6 +268,8 @@ void Form1::onCommand1Click() {
     generator.setPlacement(mPlacement->options());
     try {
         FieldOutput output = generator.run();
+        if (output.destination != FieldOutput::Destination::None)
+            mLastRunAnswer = dialogs.lastAnswer();
         if (output.destination == FieldOutput::Destination::File)
             emit runSaved(toQString(output.path));
         if (output.destination != FieldOutput::Destination::TextBox) return;
@@ -313,8 +349,16 @@ void Form1::onOptionClick() { mTxtZ->setText(toQString(formatNumber(std::int16_t
 void Form1::onTxtZChange() {
     // The frame's own visibility property: it counts also while the window is not shown.
     const bool frameVisible = !mFrame1->isHidden();
-    if ((frameVisible && mOptx3->isChecked()) || mOptSine->isChecked() || mOptPara->isChecked())
-        mTxtZ->setText(toQString(formatNumber(std::int16_t{1})));
+    for (const auto& [option, surface] :
+         {std::pair{mOptSine, AltitudeSurface::Sine},
+          std::pair{mOptPara, AltitudeSurface::ParabolicPit},
+          std::pair{mOptx3, AltitudeSurface::Cubic},
+          std::pair{mOptParaHill, AltitudeSurface::ParabolicHill}}) {
+        if (option->isChecked() && holdsZSizeAtOne(surface, frameVisible)) {
+            mTxtZ->setText(toQString(formatNumber(std::int16_t{1})));
+            return;
+        }
+    }
 }
 
 }  // namespace quillow

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,6 +33,8 @@ class QListWidget;
 class QMenu;
 class QPushButton;
 class QRadioButton;
+
+class QAction;
 
 namespace quillow {
 
@@ -50,6 +53,9 @@ class Form1 : public QMainWindow {
     // Where prompts, questions and failures go; nullptr returns to the Qt dialogs.
     void setDialogs(Dialogs* dialogs);
     Dialogs& dialogs() const;
+    // The divisor or multiplier the last run was given as typed; none before a run, or for a
+    // run that asked none.
+    const std::optional<std::string>& lastRunAnswer() const { return mLastRunAnswer; }
     // Where "Generate Field" saves; nullptr returns to AtomicFileWriter.
     void setFileWriter(FileWriter* files);
     // Text1 holds the run's text (a byte a character) and about 0.2 bytes a character for its
@@ -71,6 +77,9 @@ class Form1 : public QMainWindow {
     QMenu* fileMenu() const { return mFileMenu; }
     QMenu* viewMenu() const { return mViewMenu; }
     QMenu* optionsMenu() const { return mOptionsMenu; }
+    // Options → Save in the Modeller's Layout: a saved run's records one sub-chunk a line with
+    // CR LF, as an insert writes them, instead of quoted lines. Off at first, kept.
+    QAction* modellerLayoutAction() const { return mModellerLayout; }
     // The client area: every control of the window, at its place in twips.
     QWidget* client() const { return mClient; }
 
@@ -112,6 +121,7 @@ class Form1 : public QMainWindow {
     std::function<bool()> mRunCheck;
     std::unique_ptr<FileWriter> mSaveFileWriter;
     Dialogs* mDialogs = nullptr;
+    std::optional<std::string> mLastRunAnswer;
     FileWriter* mFiles = nullptr;
     std::uint64_t mMemoryLimit = 0;
 
@@ -119,6 +129,7 @@ class Form1 : public QMainWindow {
     QMenu* mFileMenu = nullptr;
     QMenu* mViewMenu = nullptr;
     QMenu* mOptionsMenu = nullptr;
+    QAction* mModellerLayout = nullptr;
     PlacementActions* mPlacement = nullptr;
 
     SceneTextEdit* mText1 = nullptr;

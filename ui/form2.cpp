@@ -6,6 +6,7 @@
 #include "heightmap/circlebrush.h"
 #include "heightmap/mapgenerator.h"
 #include "heightmap/pointdump.h"
+#include "ui/answerrecorder.h"
 #include "ui/controlfactory.h"
 #include "textbox/lineedit.h"
 #include "textbox/longlineedit.h"
@@ -264,7 +265,8 @@ void Form2::onCommand2Click() {
     if (mRunCheck && !mRunCheck()) return;
     guarded("Generate Code!", [this] {
         const MapInputs inputs = mapInputs();
-        MapGenerator generator(inputs, *mDialogs, mMap, mNames, mRandom);
+        AnswerRecorder dialogs(*mDialogs);
+        MapGenerator generator(inputs, dialogs, mMap, mNames, mRandom);
         generator.setPlacement(mPlacement->options());
         generator.setFollowTerrain(mFollowTerrain && mFollowTerrain());
         SceneText run = generator.run(
@@ -272,6 +274,7 @@ void Form2::onCommand2Click() {
         if (generator.cancelled()) return;
         requireRoomToShow("Text1", "the scene text", run.text.size(), kText1BytesPerCharacter);
         showSceneText(std::move(run.text));
+        mLastRunAnswer = dialogs.lastAnswer();
         emit runShown();
     });
 }

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,9 @@ class Form2 : public QMainWindow, public MapWindow {
     // Where prompts and failures go; nullptr returns to the Qt dialogs.
     void setDialogs(Dialogs* dialogs);
     Dialogs& dialogs() const override;
+    // The divisor or multiplier the last run was given as typed; none before a run, or for a
+    // run that asked none.
+    const std::optional<std::string>& lastRunAnswer() const { return mLastRunAnswer; }
     // Bytes the showing of a run's text or a dump may take; 0, the default, is the memory
     // free at each one.
     void setMemoryLimit(std::uint64_t bytes) { mMemoryLimit = bytes; }
@@ -131,6 +135,7 @@ class Form2 : public QMainWindow, public MapWindow {
     std::function<bool()> mRunCheck;
     std::function<bool()> mFollowTerrain;
     Dialogs* mDialogs = nullptr;
+    std::optional<std::string> mLastRunAnswer;
 
     HeightMap mMap;
     std::uint8_t mPeaksFactor = 0;

@@ -125,8 +125,8 @@ void PlacementActions::showState() {
     mPlacement->setCheckable(true);
     mPlacement->setChecked(!options.isOff());
     const QString file = QFileInfo(mSettings.densityPath).fileName();
-    mDensityAction->setText(mDensity ? QStringLiteral("Density &Map… (%1)").arg(file)
-                                     : QStringLiteral("Density &Map… (none)"));
+    mDensityAction->setText(mDensity ? QStringLiteral("&Density Map… (%1)").arg(file)
+                                     : QStringLiteral("&Density Map… (none)"));
     mClearDensity->setEnabled(mDensity != nullptr);
 }
 

@@ -3,6 +3,7 @@
 
 #include "core/atomicfile.h"
 #include "field/altitude.h"
+#include "field/surfacename.h"
 #include "core/failure.h"
 #include "core/numbers.h"
 #include "heightmap/mapgenerator.h"
@@ -15,6 +16,7 @@
 #include "textbox/scenetextedit.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QKeySequence>
@@ -114,6 +116,20 @@ void SceneFileActions::addActions() {
                               &SceneFileActions::insertIntoScene);
     mExportTerrain =
         file->addAction(QStringLiteral("Export &Terrain…"), this, &SceneFileActions::exportTerrain);
+    mPlant = file->addAction(QStringLiteral("&Plant into Scene…"), this,
+                             &SceneFileActions::plantIntoScene);
+    mBackups = options->addMenu(QString());
+    auto* backups = new QActionGroup(mBackups);
+    for (const auto& [mode, caption] :
+         {std::pair{scene::BackupMode::Simple, QStringLiteral("&Simple: forest.an8.bak")},
+          std::pair{scene::BackupMode::Numbered, QStringLiteral("&Numbered: forest.an8.~1~, ~2~…")},
+          std::pair{scene::BackupMode::None, QStringLiteral("N&one")}}) {
+        QAction* choice = mBackups->addAction(caption);
+        choice->setCheckable(true);
+        choice->setData(static_cast<int>(mode));
+        backups->addAction(choice);
+        connect(choice, &QAction::triggered, this, [this, mode] { mSession.setBackupMode(mode); });
+    }
     mFollowTerrain = options->addAction(QStringLiteral("Objects &Follow the Terrain"));
     mFollowTerrain->setCheckable(true);
     connect(mFollowTerrain, &QAction::toggled, this,
@@ -129,6 +145,14 @@ void SceneFileActions::refresh() {
     mUseObjects->setEnabled(open);
     mInsert->setEnabled(open);
     mFollowTerrain->setChecked(mSession.followTerrain());
+    mPlant->setEnabled(open);
+    const scene::BackupMode backup = mSession.backupMode();
+    for (QAction* choice : mBackups->actions())
+        choice->setChecked(choice->data().toInt() == static_cast<int>(backup));
+    mBackups->setTitle(
+        backup == scene::BackupMode::Simple     ? QStringLiteral("Scene File &Backups (.bak)")
+        : backup == scene::BackupMode::Numbered ? QStringLiteral("Scene File &Backups (numbered)")
+                                                : QStringLiteral("Scene File &Backups (none)"));
     mRecent->clear();
     const QStringList recent = mSession.recentFiles();
     for (const QString& path : recent) {
@@ -301,7 +325,8 @@ void SceneFileActions::insertIntoScene() {
         scene::SceneEdit edit =
             scene::insertRecords(file, records, scene::InsertRequest{sceneName, prefix, replace});
         // Not if another program wrote to the file while the question was showing.
-        scene::SceneFiles(*mFiles).replaceUnchanged(path, read.stamp, file.bytes(), edit.bytes);
+        scene::SceneFiles(*mFiles, mSession.backupMode())
+            .replaceUnchanged(path, read.stamp, file.bytes(), edit.bytes);
         mSession.lastPrefix = prefix;
         mSession.lastResult =
             QStringLiteral("Inserted %1 elements (%2%3 on)%4.")
@@ -315,9 +340,21 @@ void SceneFileActions::insertIntoScene() {
     });
 }
 
+bool SceneFileActions::keepsRunGround(const std::optional<std::string>& ran, double ranValue,
+                                      double value) {
+    if (!ran || ranValue == value) return true;
+    return dialogs().askYesNo("The run used " + *ran +
+                              "; the trees will not stand on this ground. Export it with " +
+                              describeNumber(value) + " all the same?");
+}
+
 std::optional<scene::TerrainGrid> SceneFileActions::terrainOfWindow() {
     if (mForm2) {
-        const std::int16_t multiplier = askMultiplier(dialogs());
+        // The last run's multiplier is offered: the ground its objects stand on.
+        const auto& ran = mForm2->lastRunAnswer();
+        const std::int16_t multiplier = askMultiplier(dialogs(), ran);
+        if (!keepsRunGround(ran, ran ? roundToInt16(parseNumber(*ran)) : 0, multiplier))
+            return std::nullopt;
         return scene::mapTerrain(mForm2->heightMap(), multiplier);
     }
     const FieldInputs in = mForm1->fieldInputs();
@@ -328,7 +365,11 @@ std::optional<scene::TerrainGrid> SceneFileActions::terrainOfWindow() {
     double divisor = 0;
     double zSize = 0;
     if (surface != AltitudeSurface::None) {
-        divisor = toDouble(askDivisorAnswer(surface, dialogs()));
+        const std::optional<std::string> ran = isNumeric(mForm1->lastRunAnswer().value_or(""))
+                                                   ? mForm1->lastRunAnswer()
+                                                   : std::nullopt;
+        divisor = toDouble(askDivisorAnswer(surface, dialogs(), ran));
+        if (!keepsRunGround(ran, ran ? toDouble(*ran) : 0, divisor)) return std::nullopt;
         if (surface == AltitudeSurface::Sine)
             zSize = inField(FieldInputs::kZSizeLabel, [&] { return parseNumber(in.zSize); });
     }
@@ -391,10 +432,92 @@ void SceneFileActions::exportTerrain() {
         scene::SceneEdit edit = scene::addTerrain(
             file, *grid,
             scene::TerrainRequest{mSession.sceneName(), std::string(kTerrainName), replace});
-        scene::SceneFiles(*mFiles).replaceUnchanged(path, read.stamp, file.bytes(), edit.bytes);
+        scene::SceneFiles(*mFiles, mSession.backupMode())
+            .replaceUnchanged(path, read.stamp, file.bytes(), edit.bytes);
         mSession.lastResult = QStringLiteral("Terrain of %1 points put into the file.")
                                   .arg(static_cast<qulonglong>(grid->pointCount()));
         mSession.replaceDocument(scene::An8Document::parse(std::move(edit.bytes)));
+    });
+}
+
+std::optional<scene::TerrainGrid> SceneFileActions::groundOfLastRun(std::string& described) {
+    if (mForm2) {
+        const auto& ran = mForm2->lastRunAnswer();
+        if (!ran) return std::nullopt;
+        const std::int16_t multiplier = roundToInt16(parseNumber(*ran));
+        described = "the painted map × " + formatNumber(multiplier);
+        return scene::mapTerrain(mForm2->heightMap(), multiplier);
+    }
+    const FieldInputs in = mForm1->fieldInputs();
+    const AltitudeSurface surface =
+        in.useZPlane && in.altitudeCreation ? in.surface : AltitudeSurface::None;
+    double divisor = 0;
+    double zSize = 0;
+    described = "the flat field";
+    if (surface != AltitudeSurface::None) {
+        const auto& ran = mForm1->lastRunAnswer();
+        if (!ran || !isNumeric(*ran)) return std::nullopt;
+        divisor = toDouble(*ran);
+        if (surface == AltitudeSurface::Sine)
+            zSize = inField(FieldInputs::kZSizeLabel, [&] { return parseNumber(in.zSize); });
+        described = "the field's " + std::string(surfaceName(surface).caption) + " over " + *ran;
+    }
+    const double fieldX =
+        inField(FieldInputs::kFieldXLabel, [&] { return parseNumber(in.fieldX); });
+    const double fieldY =
+        inField(FieldInputs::kFieldYLabel, [&] { return parseNumber(in.fieldY); });
+    return scene::surfaceTerrain(surface, divisor, zSize, fieldX, fieldY, kPlantResolution);
+}
+
+void SceneFileActions::plantIntoScene() {
+    guarded("Plant into Scene", [&] {
+        const std::string path = mSession.path();
+        const std::string sceneName = mSession.sceneName();
+        if (sceneName.empty()) {
+            throw IndexError("the scene file " + quoteForMessage(fileNameOf(path)) +
+                             " has no scene to plant into.");
+        }
+        std::string described;
+        const auto grid = groundOfLastRun(described);
+        if (!grid) {
+            throw IndexError(std::string("There is no run to plant: press \"") +
+                             (mForm2 ? "Generate Code!" : "Generate Field") + "\" first.");
+        }
+        const scene::RecordSet records =
+            inField("Text1", [&] { return scene::RecordSet::parse(recordsOfWindow()); });
+        // Every object stands on the ground written with it, whatever the run followed.
+        const scene::RecordSet planted =
+            scene::RecordSet::parse(scene::recordsOnGround(records, *grid));
+        const scene::An8Document file = scene::An8Document::parse(scene::readFile(path));
+        const std::string prefix = mSession.lastPrefix;
+        const std::size_t replaceable = scene::countReplaced(file, sceneName, prefix);
+        const bool hasGround = scene::hasObject(file, kTerrainName);
+        std::string replacing;
+        if (hasGround) replacing += " the file's object " + quoteForMessage(kTerrainName);
+        if (replaceable > 0) {
+            replacing += std::string(hasGround ? " and" : "") + " the scene's " +
+                         std::to_string(replaceable) +
+                         (replaceable == 1 ? " element" : " elements") + " named " +
+                         quoteForMessage(prefix) + " and digits";
+        }
+        const std::size_t count = planted.size();
+        if (!dialogs().askYesNo(
+                "Plant " + std::to_string(count) + (count == 1 ? " element" : " elements") +
+                " named " + quoteForMessage(prefix) + " and digits into scene " +
+                quoteForMessage(sceneName) + " of " + quoteForMessage(fileNameOf(path)) +
+                ", standing on the ground " + quoteForMessage(kTerrainName) + " (" + described +
+                ", " + std::to_string(grid->pointCount()) + " points)" +
+                (replacing.empty() ? std::string() : ", in place of" + replacing) + "?"))
+            return;
+        scene::PlantEdit edit = scene::plantIntoFile(
+            path, *grid, scene::TerrainRequest{sceneName, std::string(kTerrainName), hasGround},
+            planted, scene::InsertRequest{sceneName, prefix, replaceable > 0}, *mFiles,
+            mSession.backupMode());
+        mSession.lastResult = QStringLiteral("Planted %1 elements (%2%3 on) on the terrain.")
+                                  .arg(static_cast<qulonglong>(edit.records.inserted))
+                                  .arg(toQString(prefix))
+                                  .arg(edit.records.firstNumber);
+        mSession.replaceDocument(scene::An8Document::parse(std::move(edit.records.bytes)));
     });
 }
 

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,6 +54,10 @@ class SceneFileActions : public QObject {
     QAction* insertAction() const { return mInsert; }
     QAction* exportTerrainAction() const { return mExportTerrain; }
     QAction* followTerrainAction() const { return mFollowTerrain; }
+    QAction* plantAction() const { return mPlant; }
+    QMenu* backupsMenu() const { return mBackups; }
+    // Squares a side of the field's ground that Plant into Scene writes.
+    static constexpr std::int64_t kPlantResolution = 100;
 
     // Whether the names a run is about to use are objects of the open file, or the user
     // wants to run anyway.
@@ -73,6 +78,12 @@ class SceneFileActions : public QObject {
     void exportTerrain();
     // The ground of this window's field or map, after asking what it needs; none on Cancel.
     std::optional<scene::TerrainGrid> terrainOfWindow();
+    // Whether the ground may be made with `value` when the run used `ranValue` (typed `ran`):
+    // asked when they differ.
+    bool keepsRunGround(const std::optional<std::string>& ran, double ranValue, double value);
+    void plantIntoScene();
+    // The ground the last run stands on, without asking; none before a run.
+    std::optional<scene::TerrainGrid> groundOfLastRun(std::string& described);
     std::string recordsOfWindow() const;
     // Runs an action; a failure is shown and ends it.
     template <class Action>
@@ -97,6 +108,8 @@ class SceneFileActions : public QObject {
     QAction* mInsert = nullptr;
     QAction* mExportTerrain = nullptr;
     QAction* mFollowTerrain = nullptr;
+    QAction* mPlant = nullptr;
+    QMenu* mBackups = nullptr;
 };
 
 }  // namespace quillow

@@ -14,6 +14,7 @@ namespace {
 
 constexpr auto kRecentKey = "sceneFile/recent";
 constexpr auto kFollowKey = "sceneFile/followTerrain";
+constexpr auto kBackupKey = "sceneFile/backup";
 
 }  // namespace
 
@@ -28,6 +29,10 @@ SceneFileSession::SceneFileSession() {
     // A longer or faulty list was written by hand or by another program: keep it clean.
     if (mRecent != stored) settings.setValue(QString::fromLatin1(kRecentKey), mRecent);
     mFollowTerrain = settings.value(QString::fromLatin1(kFollowKey), false).toBool();
+    // Anything but a known word (an old or edited file) is the default.
+    const QString backup = settings.value(QString::fromLatin1(kBackupKey)).toString();
+    if (backup == QLatin1String("numbered")) mBackupMode = scene::BackupMode::Numbered;
+    if (backup == QLatin1String("none")) mBackupMode = scene::BackupMode::None;
 }
 
 void SceneFileSession::open(std::string path, scene::An8Document document, std::string sceneName) {
@@ -57,6 +62,16 @@ void SceneFileSession::setFollowTerrain(bool on) {
     if (on == mFollowTerrain) return;
     mFollowTerrain = on;
     QSettings().setValue(QString::fromLatin1(kFollowKey), on);
+    emit changed();
+}
+
+void SceneFileSession::setBackupMode(scene::BackupMode mode) {
+    if (mode == mBackupMode) return;
+    mBackupMode = mode;
+    QSettings().setValue(QString::fromLatin1(kBackupKey),
+                         mode == scene::BackupMode::Numbered ? QStringLiteral("numbered")
+                         : mode == scene::BackupMode::None   ? QStringLiteral("none")
+                                                             : QStringLiteral("simple"));
     emit changed();
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "scene/an8document.h"
+#include "scene/scenefiles.h"
 
 #include <QObject>
 #include <QString>
@@ -38,6 +39,9 @@ class SceneFileSession : public QObject {
 
     bool followTerrain() const { return mFollowTerrain; }
     void setFollowTerrain(bool on);
+    // How an edit keeps the file as it was (kept between starts; simple .bak at first).
+    scene::BackupMode backupMode() const { return mBackupMode; }
+    void setBackupMode(scene::BackupMode mode);
 
     // The prefix the last insert used, offered for the next.
     std::string lastPrefix = "eobject";
@@ -56,6 +60,7 @@ class SceneFileSession : public QObject {
     std::string mScene;
     QStringList mRecent;
     bool mFollowTerrain = false;
+    scene::BackupMode mBackupMode = scene::BackupMode::Simple;
 };
 
 }  // namespace quillow

@@ -184,59 +184,61 @@ TEST_P(BadValue, GivesTheWindowsMessageAndStatus2) {
 }
 
 const BadLine kBadLines[] = {
-    {{"field", "--trees", "lots"}, "\"# of Trees\": \"lots\" is not a number."},
+    {{"field", "--trees", "lots"}, "--trees: \"lots\" is not a number."},
     {{"field", "--trees", "1e10"},
-     "\"# of Trees\": \"1e10\" does not fit in a 32-bit integer (-2147483648 to 2147483647)."},
-    {{"field", "--field-x", "1e999"}, "\"Field X Size\": \"1e999\" is too large a number."},
-    {{"field", "--field-y", "1e999"}, "\"Field Y Size\": \"1e999\" is too large a number."},
-    {{"field", "--z-size", "1e999"}, "\"Field Z Size\": \"1e999\" is too large a number."},
-    {{"field", "--high", "1e999"}, "\"Tree High Size\": \"1e999\" is too large a number."},
-    {{"field", "--low", "1e999"}, "\"Tree Low Size\": \"1e999\" is too large a number."},
+     "--trees: \"1e10\" does not fit in a 32-bit integer (-2147483648 to 2147483647)."},
+    {{"field", "--field-x", "1e999"}, "--field-x: \"1e999\" is too large a number."},
+    {{"field", "--field-y", "1e999"}, "--field-y: \"1e999\" is too large a number."},
+    {{"field", "--z-size", "1e999"}, "--z-size: \"1e999\" is too large a number."},
+    {{"field", "--high", "1e999"}, "--high: \"1e999\" is too large a number."},
+    {{"field", "--low", "1e999"}, "--low: \"1e999\" is too large a number."},
     {{"field", "--field-x", "1e999", "--low", "1e999"},
-     "\"Field X Size\": \"1e999\" is too large a number."},
+     "--field-x: \"1e999\" is too large a number."},
     {{"field", "--low", "1.7e308", "--high", "1.7e308"},
-     "\"Tree Low Size\" and \"Tree High Size\": the scale of eobject0 is too large a number "
+     "--low and --high: the scale of eobject0 is too large a number "
      "(from 1.7e+308 and 1.7e+308)."},
     {{"field", "--surface", "pit", "--divisor", "0"},
-     "\"Parabolic Pit\": the divisor \"0\" is 0, and the altitude divides by it."},
+     "--surface pit: the divisor \"0\" is 0, and the altitude divides by it."},
     {{"field", "--surface", "hill", "--divisor", "1e-300", "--field-x", "1e300"},
-     "\"Parabolic Hill\": An altitude of the surface is too large a number (at x "
+     "--surface hill: An altitude of the surface is too large a number (at x "
      "-2.542285919189453e+299, y 125.129610300064)."},
     {{"field",  "--name", "1",      "--name", "2",      "--name", "3",      "--name", "4",
       "--name", "5",      "--name", "6",      "--name", "7",      "--name", "8",      "--name",
       "9",      "--name", "10",     "--name", "11",     "--name", "12"},
-     "\"Add Object to Field\": the object list already holds 11 names; no more can be added."},
+     "--name: the object list already holds 11 names; no more can be added."},
     {{"field", "--name", "fir\tnorth"},
-     "\"Change Object01\": The name \"fir\\tnorth\" holds a tab, which no object's name in a "
+     "--name: The name \"fir\\tnorth\" holds a tab, which no object's name in a "
      "record may hold."},
     {{"map", "--size", "3", "3", "--name", "fir", "--name", "oak\n"},
-     "\"Add Object to Field\": The name \"oak\\n\" holds a line break, which no object's name "
+     "--name: The name \"oak\\n\" holds a line break, which no object's name "
      "in a record may hold."},
     {{"map", "--size", "10", "10", "--objects", "3", "--multiplier", "1e9"},
-     "\"Altitude Multiplier\": \"1e9\" does not fit in a 16-bit integer (-32768 to 32767)."},
+     "--multiplier: \"1e9\" does not fit in a 16-bit integer (-32768 to 32767)."},
     {{"map", "--size", "-1", "10", "--objects", "3", "--multiplier", "1"},
-     "\"Field X Size\": \"-1\" is negative; a field size must be 0 or more."},
+     "--size: \"-1\" is negative; a field size must be 0 or more."},
     {{"map", "--size", "10", "10", "--objects", "3", "--multiplier", "1", "--low", "1e999"},
-     "\"Tree Low Size\": \"1e999\" is too large a number."},
+     "--low: \"1e999\" is too large a number."},
     {{"map", "--size", "0", "0", "--objects", "3", "--multiplier", "1"},
-     "\"Field X Size\" \"0\" leaves no column of the height map (0 to 0) for an object to land "
+     "--size \"0\" leaves no column of the height map (0 to 0) for an object to land "
      "in."},
-    {{"dump", "--size", "x", "3"}, "\"Field X Size\": \"x\" is not a number."},
+    {{"dump", "--size", "x", "3"}, "--size: \"x\" is not a number."},
 };
 
 INSTANTIATE_TEST_SUITE_P(Values, BadValue, ::testing::ValuesIn(kBadLines));
 
-// The messages above are the ones the windows show for the same texts.
+// The messages above are the ones the windows show for the same texts, naming the flags.
 TEST(BadValue, FieldMessagesAreTheCoresForTheSameTexts) {
     const struct {
         std::string FieldInputs::*box;
+        std::string_view label;
         Args args;
-    } cases[] = {{&FieldInputs::count, {"field", "--trees", "lots"}},
-                 {&FieldInputs::fieldX, {"field", "--field-x", "1e999"}},
-                 {&FieldInputs::fieldY, {"field", "--field-y", "1e999"}},
-                 {&FieldInputs::zSize, {"field", "--z-size", "1e999"}},
-                 {&FieldInputs::highSize, {"field", "--high", "1e999"}},
-                 {&FieldInputs::lowSize, {"field", "--low", "1e999"}}};
+    } cases[] = {
+        {&FieldInputs::count, FieldInputs::kCountLabel, {"field", "--trees", "1e10"}},
+        {&FieldInputs::fieldX, FieldInputs::kFieldXLabel, {"field", "--field-x", "1e999"}},
+        {&FieldInputs::fieldY, FieldInputs::kFieldYLabel, {"field", "--field-y", "1e999"}},
+        {&FieldInputs::zSize, FieldInputs::kZSizeLabel, {"field", "--z-size", "1e999"}},
+        {&FieldInputs::highSize, FieldInputs::kHighSizeLabel, {"field", "--high", "1e999"}},
+        {&FieldInputs::lowSize, FieldInputs::kLowSizeLabel, {"field", "--low", "1e999"}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(joined(c.args));
         WindowRun window;
@@ -248,7 +250,11 @@ TEST(BadValue, FieldMessagesAreTheCoresForTheSameTexts) {
             message = failure.what();
         }
         ASSERT_FALSE(message.empty());
-        EXPECT_EQ(runQuillow(c.args).err, "quillow: " + message + "\n");
+        // The same words, naming the flag where the window names its box.
+        const std::string box = "\"" + std::string(c.label) + "\"";
+        ASSERT_TRUE(message.starts_with(box));
+        EXPECT_EQ(runQuillow(c.args).err,
+                  "quillow: " + c.args[1] + message.substr(box.size()) + "\n");
     }
 }
 
@@ -277,18 +283,16 @@ const UsageLine kUsageLines[] = {
     {{"field", "--surface", "hill", "--trees", "0"},
      "needs --divisor, the answer to the window's \"how much do you want to shrink your hill "
      "vertically by? Recommended: 100-300\""},
-    {{"field", "--surface", "sine", "--divisor", "fast"},
-     "\"--divisor\": \"fast\" is not a number."},
+    {{"field", "--surface", "sine", "--divisor", "fast"}, "--divisor: \"fast\" is not a number."},
     {{"field", "--divisor", "200"}, "--divisor is only read with --surface."},
     {{"field", "--surface", "wave", "--divisor", "1"},
-     "\"--surface\": \"wave\" is none of sine, pit, cubic and hill."},
+     "--surface: \"wave\" is none of sine, pit, cubic and hill."},
     {{"field", "--surface", "sine", "--divisor", "200", "--z-size", "5"},
-     "\"Field Z Size\": the window holds it at 1 with \"Sine/Cosine (rolling)\"; leave out "
-     "--z-size."},
+     "--z-size: the window holds it at 1 with --surface sine; leave out --z-size."},
     {{"field", "--trees", "5", "--records", "6"}, "Give either --trees or --records, not both."},
-    {{"field", "--records", "-1"}, "\"--records\": \"-1\" is not a whole number from 0 up."},
-    {{"field", "--records", "2.5"}, "\"--records\": \"2.5\" is not a whole number from 0 up."},
-    {{"field", "--format", "csv"}, "\"--format\": \"csv\" is none of text, quoted and lines."},
+    {{"field", "--records", "-1"}, "--records: \"-1\" is not a whole number from 0 up."},
+    {{"field", "--records", "2.5"}, "--records: \"2.5\" is not a whole number from 0 up."},
+    {{"field", "--format", "csv"}, "--format: \"csv\" is none of text, quoted, lines and an8."},
     {{"field", "--forest"}, "--forest"},
     {{"field", "--trees"}, "--trees"},
     {{"forest"}, "forest"},
@@ -303,7 +307,7 @@ const UsageLine kUsageLines[] = {
     {{"dump", "--format", "lines", "--size", "1", "1"}, "--format"},
     // Values that may fail part way are drawn whole before anything is written.
     {{"field", "--records", "9000000000000000000", "--low", "1.795e308", "--high", "2.8e305"},
-     "quillow: \"# of Trees\": values this large can fail part way, so all 9000000000000000000 "
+     "quillow: --trees: values this large can fail part way, so all 9000000000000000000 "
      "records are drawn before the first is written; they would need 504.0 EB of memory"},
 };
 
@@ -569,11 +573,14 @@ TEST(HeightMapCommand, BadPressesAndSizesSayWhichAndWriteNothing) {
     } cases[] = {
         {{"--size", "20", "20", "--peaks", "300"},
          2,
-         "\"Peaks (1=Sharp, 10 = Flat)\": \"300\" does not fit in a byte (0 to 255)."},
+         "--peaks: \"300\" does not fit in a byte (0 to 255)."},
         {{"--size", "20", "20", "--press", "a", "1", "2", "3"},
          2,
-         "\"--press 1\": \"a\" is not a number."},
-        {{"--size", "x", "20"}, 2, "\"Field X Size\": \"x\" is not a number."},
+         "--press: \"a\" is not a number."},
+        {{"--size", "x", "20"}, 2, "--size: \"x\" is not a number."},
+        {{"--size", "20", "20", "--press", "1", "1", "200", "wide"},
+         2,
+         "--press: \"wide\" is not a number."},
         {{"--size", "20", "20", "--press", "1", "1", "2"}, 2, "--press"},
     };
     for (const auto& c : cases) {
@@ -600,7 +607,7 @@ TEST(MapCommand, AnImageThatCannotBeReadOrIsNoImage) {
     const auto text = folder / "notes.png";
     testing::writeFile(text, "not a picture\n");
     result = runQuillow({"dump", "--heightmap", text.string()});
-    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.status, 1);  // a file that cannot be read, with the reason
     EXPECT_THAT(result.err, HasSubstr("quillow: The file \"" + text.string() +
                                       "\" is not an image Quillow can read"));
     EXPECT_THAT(result.out, IsEmpty());

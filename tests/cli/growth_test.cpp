@@ -273,7 +273,7 @@ const BadGrowth kBadGrowths[] = {
      "\"Slope range\": 95 lies outside 0 to 90 degrees."},
     {"slope not a number",
      {"field", "--slope", "flat", "30"},
-     "\"Slope range\": \"flat\" is not a number."},
+     "--slope: \"flat\" is not a number."},
     {"align above 1", {"field", "--align", "2"}, "\"Align\": 2 lies outside 0 to 1."},
     {"odd path line",
      {"field", "--path", "ODD", "--path-width", "4"},

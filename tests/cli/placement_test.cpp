@@ -172,17 +172,17 @@ TEST_P(BadPlacementValue, GivesTheOptionsMessageAndStatus2) {
 }
 
 const BadPlacement kBadPlacements[] = {
-    {{"field", "--rotate", "400"}, "\"Rotation\": 400 lies outside 0 to 360 degrees."},
-    {{"field", "--tilt", "91"}, "\"Tilt\": 91 lies outside 0 to 90 degrees."},
-    {{"field", "--rotate", "left"}, "\"Rotation\": \"left\" is not a number."},
-    {{"field", "--spacing", "-1"}, "\"Spacing\": -1 is not a distance (0 or more, 0 for off)."},
-    {{"field", "--seed", "abc"},
-     "\"Seed\": \"abc\" is not a whole number from 0 to 18446744073709551615."},
+    {{"field", "--rotate", "400"}, "--rotate: 400 lies outside 0 to 360 degrees."},
+    {{"field", "--tilt", "91"}, "--tilt: 91 lies outside 0 to 90 degrees."},
+    {{"field", "--rotate", "left"}, "--rotate: \"left\" is not a number."},
+    {{"field", "--spacing", "-1"}, "--spacing: -1 is not a distance (0 or more, 0 for off)."},
+    {{"field", "--seed", "1.5"},
+     "--seed: \"1.5\" is not a whole number from 0 to 18446744073709551615."},
     {{"field", "--keep-partial"}, "--keep-partial is only read with --spacing."},
     {{"map", "--size", "9", "9", "--objects", "1", "--multiplier", "1", "--band", "20", "10"},
-     "\"Altitude band\": the low height 20 lies above the high height 10."},
+     "--band: the low height 20 lies above the high height 10."},
     {{"map", "--size", "9", "9", "--objects", "1", "--multiplier", "1", "--band", "10", "20"},
-     "\"Altitude band\": no cell of the height map that an object can land in has a height from "
+     "--band: no cell of the height map that an object can land in has a height from "
      "10 to 20; change the band or paint the map."},
 };
 

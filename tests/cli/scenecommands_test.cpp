@@ -171,19 +171,20 @@ TEST(SceneCommands, InsertIntoHostileFiles) {
         {"WideStringThatIsNoUtf8",
          "object { L\"\\154000x\" }\nscene { \"s\" }\n",
          {"--scene", "s"},
-         2,
+         1,
          "The scene file \"" + an8 + "\" at line 1, column 12: the escape \"\\154000\""},
         {"SyntaxErrorNamesTheFile",
          "scene {\n",
          {"--scene", "s"},
-         2,
+         1,
          "The scene file \"" + an8 + "\" at line 2, column 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(an8 + ".bak");
         writeFile(an8, c.file);
-        Args args{"insert", an8};
+        // The files hold none of the run's objects: the check of names is not what is tried.
+        Args args{"insert", an8, "--allow-missing-objects"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         args.push_back(records);
         const auto result = runQuillow(args);
@@ -206,7 +207,8 @@ TEST(SceneCommands, InsertKeepsTheFilesOwnLineEnds) {
     writeFile(records,
               " objectelement { \"eobject0\" \"fir\"    loc { ( 1 0  2 ) }  scale {  1 }  } ");
     writeFile(an8, "scene { \"s\"\r  frames { 1 }\r}\r");
-    const auto result = runQuillow({"insert", an8, "--scene", "s", records});
+    const auto result =
+        runQuillow({"insert", an8, "--scene", "s", "--allow-missing-objects", records});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(readFile(an8),
               "scene { \"s\"\r  frames { 1 }\r  objectelement { \"eobject0\" \"fir\"\r"
@@ -254,7 +256,8 @@ TEST(SceneCommands, AFaultyFileOrRequestLeavesTheFileAndMakesNoBackup) {
          {"--scene", "scene02", records},
          2,
          "no scene \"scene02\"; its scenes are \"scene01\""},
-        {"object {\n", {"--scene", "scene01", records}, 2, "at line 2, column 1"},
+        // A file that is not .an8 text cannot be read.
+        {"object {\n", {"--scene", "scene01", records}, 1, "at line 2, column 1"},
         {kScene, {"--scene", "scene01", (folder / "none.txt").string()}, 1, "none.txt"},
     };
     for (const auto& c : cases) {
@@ -279,8 +282,8 @@ TEST(SceneCommands, RecordsComeFromStandardInputThroughAPipe) {
     const auto an8 = (folder / "forest.an8").string();
     writeFile(an8, kScene);
     const std::string program = QUILLOW_PROGRAM;
-    const auto result = testing::runShell("'" + program + "' field --trees 9 | '" + program +
-                                              "' insert '" + an8 + "' --scene scene01 -",
+    const auto result = testing::runShell("'" + program + "' field --trees 9 --name fir | '" +
+                                              program + "' insert '" + an8 + "' --scene scene01 -",
                                           folder);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "Inserted 10 elements, eobject0 on, into \"scene01\".\n");

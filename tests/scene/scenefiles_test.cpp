@@ -66,6 +66,55 @@ TEST_F(SceneFilesTest, KeepsTheFirstStateBesideTheFileOnlyOnce) {
     EXPECT_EQ(contents(path + ".bak"), "first");
 }
 
+// Numbered backups go one past the highest number there, whatever else lies beside the file.
+TEST_F(SceneFilesTest, NumberedBackupsCountOnFromTheHighest) {
+    const std::string path = file("forest.an8", "first");
+    for (const char* other : {"forest.an8.~x~", "forest.an8.~07~", "forest.an8.~~", "forest.an8~3~",
+                              "other.an8.~9~", "forest.an8.~2~"})
+        file(other, "");
+    EXPECT_EQ(SceneFiles::nextNumberedBackup(path), path + ".~3~");
+    DiskWriter writer;
+    SceneFiles files(writer, BackupMode::Numbered);
+    files.replace(path, readFile(path), "second");
+    files.replace(path, readFile(path), "third");
+    EXPECT_EQ(contents(path + ".~3~"), "first");
+    EXPECT_EQ(contents(path + ".~4~"), "second");
+    EXPECT_EQ(contents(path), "third");
+    EXPECT_FALSE(fs::exists(path + ".bak"));
+    SceneFiles none(writer, BackupMode::None);
+    none.replace(path, readFile(path), "fourth");
+    EXPECT_EQ(contents(path), "fourth");
+    EXPECT_FALSE(fs::exists(path + ".~5~"));
+    EXPECT_FALSE(fs::exists(path + ".bak"));
+}
+
+// An insert taken out again leaves the file byte for byte as it was, in its own line ends.
+TEST_F(SceneFilesTest, RemoveFromFileUndoesAnInsert) {
+    for (const std::string lineEnd : {"\n", "\r\n"}) {
+        SCOPED_TRACE(lineEnd.size());
+        std::string scene =
+            "object { \"fir\"\n}\nscene { \"s\"\n  objectelement { \"mine\" \"fir\"\n"
+            "    loc { (1 0 2) }\n  }\n}\n";
+        for (std::size_t at = scene.find('\n'); at != std::string::npos;
+             at = scene.find('\n', at + lineEnd.size()))
+            scene.replace(at, 1, lineEnd);
+        const std::string path = file("forest.an8", scene);
+        DiskWriter writer;
+        insertIntoFile(
+            path,
+            " objectelement { \"eobject0\" \"fir\"    loc { ( 1 0  2 ) }  scale {  1 }  } "
+            " objectelement { \"eobject1\" \"fir\"    loc { ( 3 0  4 ) }  } ",
+            InsertRequest{"s", "tree", false}, writer, BackupMode::None);
+        EXPECT_NE(contents(path), scene);
+        const SceneEdit edit = removeFromFile(path, "s", "tree", writer, BackupMode::None);
+        EXPECT_EQ(edit.removed, 2u);
+        EXPECT_EQ(contents(path), scene);
+        EXPECT_THROW_MSG(removeFromFile(path, "s", "tree", writer, BackupMode::None), IndexError,
+                         "Scene \"s\" holds no element named \"tree\" and digits; nothing to "
+                         "remove.");
+    }
+}
+
 TEST_F(SceneFilesTest, AFailedWriteLeavesTheFileAndNoBackup) {
     const std::string path = file("forest.an8", "first");
     DiskWriter writer;

@@ -2,6 +2,7 @@
 #include "ui/form1.h"
 
 #include "field/fieldgenerator.h"
+#include "scene/records.h"
 #include "filesizelimit.h"
 #include "focuschain.h"
 #include "support/fakes.h"
@@ -9,6 +10,7 @@
 #include "textbox/scenetextedit.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
@@ -731,6 +733,40 @@ TEST_F(Form1Test, MapItYourselfOnlyAsksForTheMapWindow) {
     EXPECT_EQ(requests.count(), 2);
     EXPECT_TRUE(dialogs.prompts.empty());
     EXPECT_EQ(text("Text1"), "Text1");
+}
+
+}  // namespace
+}  // namespace quillow
+
+namespace quillow {
+namespace {
+
+// Options → Save in the Modeller's Layout: the saved file holds the run as an insert writes
+// it into a scene, off at first and kept for the next start.
+TEST_F(Form1Test, SaveInTheModellersLayoutWritesTheRecordsAsAnInsertDoes) {
+    QAction* layout = form->modellerLayoutAction();
+    ASSERT_NE(layout, nullptr);
+    EXPECT_TRUE(layout->isCheckable());
+    EXPECT_FALSE(layout->isChecked());
+    form->setFileWriter(&files);
+    const auto save = [&] {
+        dialogs.yesNo = {true};
+        dialogs.answers = {"saved"};
+        click("Command1");
+        EXPECT_TRUE(dialogs.failures.empty()) << dialogs.failures.front();
+        return files.files.at("saved");
+    };
+    const std::string quoted = save();
+    EXPECT_TRUE(quoted.starts_with("\" objectelement { \"eobject0\"")) << quoted.substr(0, 40);
+    layout->trigger();
+    EXPECT_TRUE(Form1(names, random).modellerLayoutAction()->isChecked());
+    const std::string lines = save();
+    EXPECT_TRUE(lines.starts_with("  objectelement { \"eobject0\" \"object01\"\r\n    loc { ("))
+        << lines.substr(0, 60);
+    EXPECT_TRUE(lines.ends_with("\r\n  }\r\n"));
+    EXPECT_EQ(scene::RecordSet::parse(std::string(lines)).size(), 6u);
+    layout->trigger();
+    EXPECT_FALSE(Form1(names, random).modellerLayoutAction()->isChecked());
 }
 
 }  // namespace

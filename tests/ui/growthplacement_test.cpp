@@ -135,13 +135,13 @@ TEST_F(GrowthPlacementTest, AlignmentOnTheMapTurnsOnObjectsFollowTheTerrainAndSa
 TEST_F(GrowthPlacementTest, TheDensityMapIsChosenShownClearedAndABadOneChangesNothing) {
     start();
     Form1& form = app->mainWindow();
-    EXPECT_EQ(menuText(form.optionsMenu(), "actionDensityMap"), "Density &Map… (none)");
+    EXPECT_EQ(menuText(form.optionsMenu(), "actionDensityMap"), "&Density Map… (none)");
     EXPECT_FALSE(form.placement().clearDensityAction()->isEnabled());
 
     dialogs.answers = {greyImage("forest.png", 8, 4, 200)};
     form.placement().densityAction()->trigger();
     ASSERT_TRUE(dialogs.failures.empty()) << dialogs.failures.front();
-    EXPECT_EQ(menuText(form.optionsMenu(), "actionDensityMap"), "Density &Map… (forest.png)");
+    EXPECT_EQ(menuText(form.optionsMenu(), "actionDensityMap"), "&Density Map… (forest.png)");
     EXPECT_EQ(menuText(form.optionsMenu(), "actionPlacement"), "&Placement… (density map)");
     ASSERT_TRUE(form.placement().options().density);
 
@@ -151,16 +151,16 @@ TEST_F(GrowthPlacementTest, TheDensityMapIsChosenShownClearedAndABadOneChangesNo
     ASSERT_EQ(dialogs.failures.size(), 1u);
     EXPECT_EQ(dialogs.failures[0],
               "\"Density map\": every pixel is black (0), so no object could be kept.");
-    EXPECT_EQ(menuText(form.optionsMenu(), "actionDensityMap"), "Density &Map… (forest.png)");
+    EXPECT_EQ(menuText(form.optionsMenu(), "actionDensityMap"), "&Density Map… (forest.png)");
 
     // Kept over a restart.
     app.reset();
     app = std::make_unique<QuillowApp>();
     start();
     Form1& again = app->mainWindow();
-    EXPECT_EQ(menuText(again.optionsMenu(), "actionDensityMap"), "Density &Map… (forest.png)");
+    EXPECT_EQ(menuText(again.optionsMenu(), "actionDensityMap"), "&Density Map… (forest.png)");
     again.placement().clearDensityAction()->trigger();
-    EXPECT_EQ(menuText(again.optionsMenu(), "actionDensityMap"), "Density &Map… (none)");
+    EXPECT_EQ(menuText(again.optionsMenu(), "actionDensityMap"), "&Density Map… (none)");
     EXPECT_TRUE(again.placement().options().isOff());
 }
 

@@ -9,6 +9,7 @@
 #include "scene/records.h"
 #include "support/fakes.h"
 #include "support/windowdriver.h"
+#include "scene/terrain.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
 #include "textbox/longlineedit.h"
@@ -18,6 +19,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -504,6 +506,158 @@ TEST_F(SceneFileActionsTest, MapRunFollowsTheTerrainWhenTheOptionIsOn) {
     EXPECT_EQ(run(), 0u);
     app.mapSceneActions()->followTerrainAction()->trigger();
     EXPECT_GT(run(), 0u);
+}
+
+// The map window's run and its ground, in one step after one question.
+TEST_F(SceneFileActionsTest, MapWindowPlantsItsRunOnItsGroundAfterOneQuestion) {
+    const std::string path = openScene();
+    app.mainSceneActions().useObjectsAction()->trigger();
+    app.showMapWindow();
+    Form2& map = *app.mapWindow();
+    dialogs.answers = {};
+    app.mapSceneActions()->plantAction()->trigger();
+    ASSERT_EQ(dialogs.failures.size(), 1u);
+    EXPECT_EQ(dialogs.failures[0],
+              "\"Plant into Scene\": There is no run to plant: press \"Generate Code!\" first.");
+    dialogs.failures.clear();
+
+    control<QLineEdit>("Text5", &map).setText(QStringLiteral("20"));
+    control<QLineEdit>("Text6", &map).setText(QStringLiteral("20"));
+    click("Command3", &map);
+    control<QLineEdit>("txtAlt", &map).setText(QStringLiteral("200"));
+    control<QLineEdit>("txtRad", &map).setText(QStringLiteral("100"));
+    QTest::mouseClick(&control("Picture1", &map), Qt::LeftButton, {}, QPoint(7, 7));
+    control<QLineEdit>("txtMax", &map).setText(QStringLiteral("50"));
+    control<QCheckBox>("Check1", &map).setChecked(true);
+    dialogs.answers = {"4"};
+    click("Command2", &map);
+    ASSERT_TRUE(dialogs.failures.empty()) << dialogs.failures.front();
+
+    // No keeps the file as it was.
+    dialogs.questions.clear();
+    dialogs.yesNo = {false};
+    app.mapSceneActions()->plantAction()->trigger();
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.questions[0],
+              "Plant 50 elements named \"eobject\" and digits into scene \"scene01\" of "
+              "\"forest.an8\", standing on the ground \"terrain\" (the painted map × 4, 529 "
+              "points), in place of the scene's 1 element named \"eobject\" and digits?");
+    EXPECT_EQ(readBytes(path), kScene);
+
+    dialogs.yesNo = {true};
+    app.mapSceneActions()->plantAction()->trigger();
+    ASSERT_TRUE(dialogs.failures.empty()) << dialogs.failures.front();
+    EXPECT_TRUE(dialogs.prompts.size() == 1u);  // the run's multiplier only: nothing asked again
+    EXPECT_EQ(readBytes(path + ".bak"), kScene);
+    const std::string bytes = readBytes(path);
+    const auto doc = scene::An8Document::parse(bytes);
+    ASSERT_EQ(doc.objects().size(), 3u);
+    EXPECT_EQ(doc.objects()[2].name, "terrain");
+    const scene::TerrainGrid ground = scene::mapTerrain(map.heightMap(), 4);
+    std::size_t planted = 0;
+    std::size_t between = 0;
+    const scene::SceneRecords records = scene::readSceneRecords(bytes);
+    for (const scene::SceneObject& o : records.objects) {
+        if (records.names[o.name] == "terrain") continue;
+        ++planted;
+        if (o.altitude != std::floor(o.altitude)) ++between;
+        EXPECT_NEAR(o.altitude, ground.heightAt(o.x, o.y), 1e-4);
+    }
+    EXPECT_EQ(planted, 50u);
+    EXPECT_GT(between, 0u);  // on the slopes, though the run stood on the cells' steps
+}
+
+TEST_F(SceneFileActionsTest, ExportTerrainOffersTheRunsMultiplierAndAsksWhenAnotherIsTyped) {
+    const std::string path = openScene();
+    app.mainSceneActions().useObjectsAction()->trigger();
+    app.showMapWindow();
+    Form2& map = *app.mapWindow();
+    click("Command3", &map);
+    control<QLineEdit>("txtMax", &map).setText(QStringLiteral("3"));
+    control<QCheckBox>("Check1", &map).setChecked(true);
+    dialogs.answers = {"7"};
+    click("Command2", &map);
+    ASSERT_TRUE(dialogs.failures.empty()) << dialogs.failures.front();
+    dialogs.answers = {"9"};
+    dialogs.yesNo = {false};
+    app.mapSceneActions()->exportTerrainAction()->trigger();
+    EXPECT_EQ(dialogs.prompts.back().defaultText, "7");
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.questions[0],
+              "The run used 7; the trees will not stand on this ground. Export it with 9 all the "
+              "same?");
+    EXPECT_EQ(readBytes(path), kScene);
+    // The run's own value asks nothing more than where the ground goes.
+    dialogs.questions.clear();
+    dialogs.answers = {"7"};
+    dialogs.yesNo = {true};
+    app.mapSceneActions()->exportTerrainAction()->trigger();
+    ASSERT_TRUE(dialogs.failures.empty()) << dialogs.failures.front();
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_THAT(dialogs.questions[0], HasSubstr("Put the terrain into"));
+}
+
+TEST_F(SceneFileActionsTest, MainWindowPlantsOnItsSurfaceAndOffersTheRunsDivisor) {
+    const std::string path = openScene();
+    app.mainSceneActions().useObjectsAction()->trigger();
+    control<QLineEdit>("Text2", &main()).setText(QStringLiteral("30"));
+    control<QCheckBox>("Check4", &main()).setChecked(true);
+    control<QCheckBox>("chkAltitude", &main()).setChecked(true);
+    click("optParaHill");
+    dialogs.answers = {"150"};
+    generateField();
+    ASSERT_TRUE(dialogs.failures.empty()) << dialogs.failures.front();
+
+    const std::string obj = dir.filePath(QStringLiteral("hill.obj")).toStdString();
+    dialogs.answers = {"150", "10"};
+    sceneDialogs.files = {obj};
+    dialogs.yesNo = {false};  // as a .obj file
+    app.mainSceneActions().exportTerrainAction()->trigger();
+    ASSERT_TRUE(dialogs.failures.empty()) << dialogs.failures.front();
+    EXPECT_EQ(dialogs.prompts[dialogs.prompts.size() - 2].defaultText, "150");
+
+    dialogs.yesNo = {true};
+    app.mainSceneActions().plantAction()->trigger();
+    ASSERT_TRUE(dialogs.failures.empty()) << dialogs.failures.front();
+    EXPECT_THAT(dialogs.questions.back(),
+                HasSubstr("(the field's Parabolic Hill over 150, 10201 points)"));
+    const std::string bytes = readBytes(path);
+    const FieldInputs in = main().fieldInputs();
+    const scene::TerrainGrid ground = scene::surfaceTerrain(
+        AltitudeSurface::ParabolicHill, 150, 0, 500, 500, SceneFileActions::kPlantResolution);
+    const scene::SceneRecords records = scene::readSceneRecords(bytes);
+    std::size_t planted = 0;
+    for (const scene::SceneObject& o : records.objects) {
+        if (records.names[o.name] == "terrain") continue;
+        ++planted;
+        EXPECT_NEAR(o.altitude, ground.heightAt(o.x, o.y), 1e-4);
+    }
+    EXPECT_EQ(planted, 31u);
+    EXPECT_EQ(in.surface, AltitudeSurface::ParabolicHill);
+}
+
+TEST_F(SceneFileActionsTest, TheBackupChoiceStartsAtBakIsKeptAndNumbersBackups) {
+    QMenu* backups = app.mainSceneActions().backupsMenu();
+    EXPECT_EQ(backups->title(), QStringLiteral("Scene File &Backups (.bak)"));
+    backups->actions()[1]->trigger();
+    EXPECT_EQ(app.sceneFile().backupMode(), scene::BackupMode::Numbered);
+    EXPECT_EQ(backups->title(), QStringLiteral("Scene File &Backups (numbered)"));
+    EXPECT_EQ(QuillowApp([] { return std::uint64_t{1}; }).sceneFile().backupMode(),
+              scene::BackupMode::Numbered);
+    const std::string path = openScene();
+    app.mainSceneActions().useObjectsAction()->trigger();
+    generateField();
+    for (int i = 0; i < 2; ++i) {
+        dialogs.answers = {"eobject"};
+        dialogs.yesNo = {false, false};
+        app.mainSceneActions().insertAction()->trigger();
+        ASSERT_TRUE(dialogs.failures.empty()) << dialogs.failures.front();
+    }
+    EXPECT_EQ(readBytes(path + ".~1~"), kScene);
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(path + ".~2~")));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path + ".bak")));
+    backups->actions()[0]->trigger();
+    EXPECT_EQ(app.sceneFile().backupMode(), scene::BackupMode::Simple);
 }
 
 // The real file dialog, driven by typing the path and pressing Enter.
