@@ -39,8 +39,10 @@ class GrowthFilter {
         ++mCandidates;
         if (!mClearings.isClear(x, y)) return false;
         if (mSlope) {
-            const double slope = slopeDegrees(gradient());
-            if (!(slope >= mSlope->low && slope <= mSlope->high)) return false;
+            // Compared as the squared rise against the squared tangents of the range's ends.
+            const GroundGradient g = gradient();
+            const double rise = g.x * g.x + g.y * g.y;
+            if (!(rise >= mLowRise && rise <= mHighRise)) return false;
         }
         if (mDensity || mClumps) {
             const double r = random.nextRandom();
@@ -60,6 +62,8 @@ class GrowthFilter {
     GrowthGround mGround;
     Clearings mClearings;
     std::optional<SlopeRange> mSlope;
+    double mLowRise = 0;   // tan²(low)
+    double mHighRise = 0;  // tan²(high), infinite at 90
     const DensityMask* mDensity = nullptr;
     std::optional<ClumpNoise> mClumps;
     std::int64_t mCandidates = 0;

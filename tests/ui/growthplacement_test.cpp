@@ -106,7 +106,8 @@ TEST_F(GrowthPlacementTest, AReversedSlopeRangeKeepsTheDialogOpenWithAMessage) {
     form.placement().placementAction()->trigger();
     EXPECT_TRUE(driver.allDone());
     ASSERT_EQ(dialogs.failures.size(), 1u);
-    EXPECT_EQ(dialogs.failures[0], "\"Slope range\": the low slope 40 lies above the high slope 30.");
+    EXPECT_EQ(dialogs.failures[0],
+              "\"Slope range\": the low slope 40 lies above the high slope 30.");
     EXPECT_TRUE(form.placement().options().isOff());
 }
 
