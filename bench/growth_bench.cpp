@@ -29,7 +29,9 @@ class OneAnswer : public Dialogs {
         return "1";
     }
     bool askYesNo(std::string_view) override { return true; }
-    void showFailure(std::string_view message) override { throw std::runtime_error(std::string(message)); }
+    void showFailure(std::string_view message) override {
+        throw std::runtime_error(std::string(message));
+    }
 };
 
 // 2001 x 2001 cells of rolling hills, smooth enough that a slope range keeps about half.
