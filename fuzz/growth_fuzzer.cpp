@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     HeightMap map;
     updateMap({std::to_string(width - 1), std::to_string(height - 1)}, map);
     for (const std::int32_t x : map.columns())
-        for (const std::int32_t y : map.rows()) map.setHeight(x, y, input.ConsumeIntegral<std::uint8_t>());
+        for (const std::int32_t y : map.rows())
+            map.setHeight(x, y, input.ConsumeIntegral<std::uint8_t>());
     MapInputs inputs;
     inputs.fieldX = std::to_string(width - 1);
     inputs.fieldY = std::to_string(height - 1);
@@ -128,7 +129,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(lean <= o.alignMax + 1e-2, "no lean past the limit", text.text);
         }
     }
-    check(runOnce(inputs, map, o, multiplier).text == text.text, "a seeded run repeats",
-          text.text);
+    check(runOnce(inputs, map, o, multiplier).text == text.text, "a seeded run repeats", text.text);
     return 0;
 }
