@@ -145,6 +145,9 @@ class MapGenerator {
     // A spacing that left the map too small asks to keep what fits; No cancels the run, which
     // then gives no text and leaves this set.
     bool cancelled() const { return mCancelled; }
+    // With options that may draw a place again: the places the last run drew, kept or drawn
+    // again; else 0.
+    std::int64_t candidates() const { return mCandidates; }
 
     SceneText run(const Progress& progress = {});
 
@@ -157,6 +160,7 @@ class MapGenerator {
     PlacementOptions mPlacement;
     bool mFollowTerrain = false;
     bool mCancelled = false;
+    std::int64_t mCandidates = 0;
 };
 
 }  // namespace quillow

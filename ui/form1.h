@@ -79,6 +79,9 @@ class Form1 : public QMainWindow {
     void showSceneText(std::string text, std::span<const std::size_t> recordEnds);
     // What Text1 holds, in UTF-8.
     std::string sceneText() const;
+    // The places the last run shown or saved drew, kept or drawn again: 0 without the
+    // placement options that draw a place again.
+    std::int64_t lastRunCandidates() const { return mLastRunCandidates; }
     // The placement options and the preview's menu entry.
     PlacementActions& placement() const { return *mPlacement; }
 
@@ -116,6 +119,7 @@ class Form1 : public QMainWindow {
     QMenu* mFileMenu = nullptr;
     QMenu* mViewMenu = nullptr;
     QMenu* mOptionsMenu = nullptr;
+    std::int64_t mLastRunCandidates = 0;
     PlacementActions* mPlacement = nullptr;
 
     SceneTextEdit* mText1 = nullptr;

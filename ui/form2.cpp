@@ -271,6 +271,7 @@ void Form2::onCommand2Click() {
         if (generator.cancelled()) return;
         requireRoomToShow("Text1", "the scene text", run.text.size(), kText1BytesPerCharacter);
         showSceneText(std::move(run.text));
+        mLastRunCandidates = generator.candidates();
         emit runShown();
     });
 }

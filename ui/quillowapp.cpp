@@ -119,6 +119,9 @@ void QuillowApp::showPreview() {
 void QuillowApp::noteRun(LastRun run, const QString& path) {
     mLastRun = run;
     mLastSavedPath = path;
+    mLastCandidates = run == LastRun::MapText1 ? mForm2->lastRunCandidates()
+                      : run == LastRun::None   ? 0
+                                               : mForm1->lastRunCandidates();
     // A preview in sight follows every run; a hidden one reads the run when it is shown.
     mPreviewStale = true;
     if (mPreview && mPreview->isVisible()) refreshPreview();
@@ -159,6 +162,15 @@ void QuillowApp::refreshPreview() {
             view->setGround(groundOfHeightMap(mForm2->heightMap()));
         else
             view->setGround(groundOfAltitudes(view->records(), view->bounds()));
+        // Places drawn again, when the options that keep objects off the ground drew any.
+        const auto objects = static_cast<std::int64_t>(view->size());
+        if (mLastCandidates > objects) {
+            const double share = 100.0 * static_cast<double>(mLastCandidates - objects) /
+                                 static_cast<double>(mLastCandidates);
+            source += QStringLiteral("; %1 % of %2 places drawn were drawn again")
+                          .arg(QString::number(share, 'f', 1))
+                          .arg(mLastCandidates);
+        }
         mPreview->showRun(std::move(view), source);
     } catch (const Failure& failure) {
         mPreview->showProblem(QString::fromUtf8(failure.what()));

@@ -85,6 +85,7 @@ class QuillowApp : public QObject {
     std::unique_ptr<PreviewWindow> mPreview;
     LastRun mLastRun = LastRun::None;
     QString mLastSavedPath;
+    std::int64_t mLastCandidates = 0;
     bool mPreviewStale = false;
     // Owned by their windows.
     SceneFileActions* mSceneActions1 = nullptr;
