@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "ui/quillowapp.h"
 
+#include "core/densitymask.h"
 #include "core/failure.h"
+#include "core/numbers.h"
 #include "scene/records.h"
 #include "preview/topview.h"
 #include "ui/form1.h"
@@ -14,6 +16,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+
+#include <cmath>
 
 namespace quillow {
 
@@ -119,6 +123,20 @@ void QuillowApp::showPreview() {
 void QuillowApp::noteRun(LastRun run, const QString& path) {
     mLastRun = run;
     mLastSavedPath = path;
+    mLastDensity = run == LastRun::MapText1 ? mForm2->placement().options().density
+                   : run == LastRun::None   ? nullptr
+                                            : mForm1->placement().options().density;
+    mLastField = {};
+    if (run != LastRun::MapText1 && run != LastRun::None) {
+        // The field the density map was stretched over, as the run read its sizes.
+        try {
+            const FieldInputs inputs = mForm1->fieldInputs();
+            const double x = parseNumber(inputs.fieldX);
+            const double y = parseNumber(inputs.fieldY);
+            mLastField = {-std::fabs(x) / 2, -std::fabs(y) / 2, std::fabs(x) / 2, std::fabs(y) / 2};
+        } catch (const Failure&) {
+        }
+    }
     mLastCandidates = run == LastRun::MapText1 ? mForm2->lastRunCandidates()
                       : run == LastRun::None   ? 0
                                                : mForm1->lastRunCandidates();
@@ -158,10 +176,13 @@ void QuillowApp::refreshPreview() {
     try {
         auto view = std::make_shared<TopView>(scene::readSceneRecords(text));
         // The map run stands on the painted map; a field run on its own altitudes.
-        if (mLastRun == LastRun::MapText1)
-            view->setGround(groundOfHeightMap(mForm2->heightMap()));
-        else
-            view->setGround(groundOfAltitudes(view->records(), view->bounds()));
+        Ground ground = mLastRun == LastRun::MapText1
+                            ? groundOfHeightMap(mForm2->heightMap())
+                            : groundOfAltitudes(view->records(), view->bounds());
+        if (mLastDensity && (mLastRun == LastRun::MapText1 || !mLastField.empty()))
+            tintWithDensity(ground, *mLastDensity,
+                            mLastRun == LastRun::MapText1 ? GroundRect{} : mLastField);
+        view->setGround(std::move(ground));
         // Places drawn again, when the options that keep objects off the ground drew any.
         const auto objects = static_cast<std::int64_t>(view->size());
         if (mLastCandidates > objects) {

@@ -4,6 +4,7 @@
 #include "core/dialogs.h"
 #include "core/objectnamelist.h"
 #include "core/randomsource.h"
+#include "preview/topview.h"
 #include "ui/scenefilesession.h"
 
 #include <QObject>
@@ -86,6 +87,8 @@ class QuillowApp : public QObject {
     LastRun mLastRun = LastRun::None;
     QString mLastSavedPath;
     std::int64_t mLastCandidates = 0;
+    std::shared_ptr<const DensityMask> mLastDensity;  // the last run's, for the preview's tint
+    GroundRect mLastField;                            // the main window's field of that run
     bool mPreviewStale = false;
     // Owned by their windows.
     SceneFileActions* mSceneActions1 = nullptr;

@@ -9,6 +9,7 @@
 #include "ui/form1.h"
 #include "ui/form2.h"
 #include "ui/placementdialog.h"
+#include "ui/previewcanvas.h"
 #include "ui/previewwindow.h"
 #include "ui/quillowapp.h"
 #include "ui/scenefileactions.h"
@@ -22,6 +23,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -210,6 +213,12 @@ TEST_F(GrowthPlacementTest, ThePreviewTellsTheShareOfPlacesDrawnAgain) {
     dialogs.yesNo.push_back(false);
     testing::WindowDriver(form).click("Command1");
     ASSERT_TRUE(dialogs.failures.empty()) << dialogs.failures.front();
+    // The ground, where objects stand, is tinted by the mask: faint where it fades toward its
+    // black left, full on its white right.
+    const Ground& ground = app->previewWindow()->canvas().topView()->ground();
+    ASSERT_EQ(ground.density.size(), ground.greys.size());
+    EXPECT_EQ(*std::max_element(ground.density.begin(), ground.density.end()), 255);
+    EXPECT_LT(*std::min_element(ground.density.begin(), ground.density.end()), 64);
     EXPECT_THAT(status(), ::testing::MatchesRegex("1000 objects, the main window's Text1; "
                                                   "[45][0-9]\\.[0-9] % of [0-9]+ places "
                                                   "drawn were drawn again"));
