@@ -2,11 +2,11 @@
 #include "field/fieldgenerator.h"
 
 #include "core/failure.h"
+#include "core/growthfilter.h"
 #include "core/numbers.h"
 #include "core/objectelement.h"
 #include "core/parallelwriter.h"
 #include "core/prefault.h"
-#include "core/growthfilter.h"
 #include "core/spacinggrid.h"
 
 #include <algorithm>

@@ -2,11 +2,11 @@
 #include "heightmap/mapgenerator.h"
 
 #include "core/failure.h"
+#include "core/growthfilter.h"
 #include "core/numbers.h"
 #include "core/objectelement.h"
 #include "core/parallelwriter.h"
 #include "core/prefault.h"
-#include "core/growthfilter.h"
 #include "core/spacinggrid.h"
 #include "core/workerthreads.h"
 #include "heightmap/altitudeband.h"
