@@ -52,8 +52,10 @@ double ClumpNoise::octave(double x, double y, std::uint32_t salt) const {
 double ClumpNoise::noiseAt(double x, double y) const {
     if (!std::isfinite(x) || !std::isfinite(y)) return 0;
     // Lattice indices beyond 2^52 would lose the fraction: the ground wraps there.
-    const double u = std::fmod(x * mInverseSize, 0x1p40);
-    const double v = std::fmod(y * mInverseSize, 0x1p40);
+    double u = x * mInverseSize;
+    double v = y * mInverseSize;
+    if (!(std::fabs(u) < 0x1p40)) u = std::isfinite(u) ? std::fmod(u, 0x1p40) : 0;
+    if (!(std::fabs(v) < 0x1p40)) v = std::isfinite(v) ? std::fmod(v, 0x1p40) : 0;
     // Octaves of half the size and half the weight; the sum is scaled back to 0 to 1.
     return (octave(u, v, 0) * 4 + octave(u * 2 + 17.3, v * 2 + 5.1, 1) * 2 +
             octave(u * 4 + 3.7, v * 4 + 29.9, 2)) /

@@ -5,6 +5,9 @@
 #include "core/numbers.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
 
 namespace quillow {
 namespace {
@@ -25,6 +28,15 @@ GrowthFilter::GrowthFilter(const PlacementOptions& o, const GrowthGround& ground
       mSlope(o.slope),
       mDensity(o.density.get()) {
     if (o.clumps()) mClumps.emplace(random.next32(), o.clumpSize, o.clumpContrast);
+    if (mSlope) {
+        const auto rise = [](double degrees) {
+            if (degrees >= 90) return std::numeric_limits<double>::infinity();
+            const double t = std::tan(degrees * std::numbers::pi / 180);
+            return t * t;
+        };
+        mLowRise = mSlope->low <= 0 ? 0 : rise(mSlope->low);
+        mHighRise = rise(mSlope->high);
+    }
 }
 
 double GrowthFilter::chanceAt(double x, double y, std::int32_t X, std::int32_t Y) const {

@@ -37,18 +37,26 @@ class GrowthFilter {
     bool keeps(double x, double y, std::int32_t X, std::int32_t Y, Gradient&& gradient,
                RandomSource& random) {
         ++mCandidates;
-        if (!mClearings.isClear(x, y)) return false;
-        if (mSlope) {
-            const double slope = slopeDegrees(gradient());
-            if (!(slope >= mSlope->low && slope <= mSlope->high)) return false;
-        }
-        if (mDensity || mClumps) {
-            const double r = random.nextRandom();
-            if (!(r < chanceAt(x, y, X, Y))) return false;
-        }
+        if (!standsWell(x, y, gradient)) return false;
+        if (drawsChance() && !(random.nextRandom() < chanceAt(x, y, X, Y))) return false;
         ++mKept;
         return true;
     }
+    // The part of keeps that needs no draw: clear of the clearings, on a slope in the range.
+    // Safe from any thread.
+    template <class Gradient>
+    bool standsWell(double x, double y, Gradient&& gradient) const {
+        if (!mClearings.isClear(x, y)) return false;
+        if (mSlope) {
+            // Compared as the squared rise against the squared tangents of the range's ends.
+            const GroundGradient g = gradient();
+            const double rise = g.x * g.x + g.y * g.y;
+            if (!(rise >= mLowRise && rise <= mHighRise)) return false;
+        }
+        return true;
+    }
+    // Whether keeps draws a value against the chance: with a density map or clumps.
+    bool drawsChance() const { return mDensity || mClumps; }
     // The chance that a candidate there is kept, from 0 to 1.
     double chanceAt(double x, double y, std::int32_t X, std::int32_t Y) const;
 
@@ -60,6 +68,8 @@ class GrowthFilter {
     GrowthGround mGround;
     Clearings mClearings;
     std::optional<SlopeRange> mSlope;
+    double mLowRise = 0;   // tan²(low)
+    double mHighRise = 0;  // tan²(high), infinite at 90
     const DensityMask* mDensity = nullptr;
     std::optional<ClumpNoise> mClumps;
     std::int64_t mCandidates = 0;

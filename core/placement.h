@@ -51,22 +51,22 @@ struct SlopeRange {
 class DensityMask;
 
 struct PlacementOptions {
-    double rotation = 0;                // degrees of heading range: 0 off, 360 any heading
-    double tilt = 0;                    // largest lean from the vertical, in degrees: 0 off
-    double spacing = 0;                 // least distance on the ground plane: 0 off
-    std::optional<std::uint64_t> seed;  // none: the program's random source
-    std::optional<AltitudeBand> band;   // map runs only
-    std::optional<SlopeRange> slope;    // none: any slope
-    double align = 0;                   // 0 upright, 1 along the ground's normal, between blended
-    double alignMax = 90;               // the most the alignment leans an object, in degrees
-    std::shared_ptr<const DensityMask> density;  // none: every candidate may be kept
-    double clumpSize = 0;                        // the groves' size across: 0 off
-    double clumpContrast = 1;                    // 0 no groves, 1 nothing between them
-    std::vector<Clearing> clearings;
-    std::vector<GroundPath> paths;
+    double rotation = 0;                  // degrees of heading range: 0 off, 360 any heading
+    double tilt = 0;                      // largest lean from the vertical, in degrees: 0 off
+    double spacing = 0;                   // least distance on the ground plane: 0 off
+    std::optional<std::uint64_t> seed{};  // none: the program's random source
+    std::optional<AltitudeBand> band{};   // map runs only
+    std::optional<SlopeRange> slope{};    // none: any slope
+    double align = 0;                     // 0 upright, 1 along the ground's normal, between blended
+    double alignMax = 90;                 // the most the alignment leans an object, in degrees
+    std::shared_ptr<const DensityMask> density{};  // none: every candidate may be kept
+    double clumpSize = 0;                          // the groves' size across: 0 off
+    double clumpContrast = 1;                      // 0 no groves, 1 nothing between them
+    std::vector<Clearing> clearings{};
+    std::vector<GroundPath> paths{};
     double pathWidth = 0;
-    double clearElements = 0;           // the least distance from the scene's elements: 0 off
-    std::vector<GroundPoint> elements;  // those elements' places on the ground plane
+    double clearElements = 0;             // the least distance from the scene's elements: 0 off
+    std::vector<GroundPoint> elements{};  // those elements' places on the ground plane
 
     bool aligns() const { return align > 0; }
     bool orients() const { return rotation > 0 || tilt > 0 || aligns(); }

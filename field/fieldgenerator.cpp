@@ -2,11 +2,11 @@
 #include "field/fieldgenerator.h"
 
 #include "core/failure.h"
+#include "core/growthfilter.h"
 #include "core/numbers.h"
 #include "core/objectelement.h"
 #include "core/parallelwriter.h"
 #include "core/prefault.h"
-#include "core/growthfilter.h"
 #include "core/spacinggrid.h"
 #include "field/speciesfield.h"
 #include "field/surfacename.h"
@@ -432,6 +432,7 @@ FieldOutput FieldGenerator::run() {
 
     SceneText scene;
     std::int64_t records = count.records;  // fewer when the spacing leaves no room
+    std::int64_t candidates = 0;
     if (count.records > 0) {
         try {
             if (mSpecies) {
@@ -467,6 +468,7 @@ FieldOutput FieldGenerator::run() {
                 }
                 scene = writeFieldText(placed.records, settings.castShadow, settings.receiveShadows,
                                        placed.orientations, mPlacement, placed.grounds);
+                if (mPlacement.filters()) candidates = placed.candidates;
             }
         } catch (const std::bad_alloc&) {
             throw TooLargeError(fieldPrefix(kCountField) + quoteForMessage(countText) +
@@ -482,10 +484,12 @@ FieldOutput FieldGenerator::run() {
     if (!earlyPath && !mDialogs.askYesNo(kOutputQuestion)) {
         FieldOutput output;
         output.scene = std::move(scene);
+        output.candidates = candidates;
         return output;
     }
     FieldOutput output;
     output.destination = FieldOutput::Destination::File;
+    output.candidates = candidates;
     output.path = earlyPath ? *earlyPath : mDialogs.promptText(kSavePathPrompt);
     std::string bytes;
     try {

@@ -181,6 +181,8 @@ struct FieldOutput {
     Destination destination = Destination::TextBox;
     SceneText scene;   // TextBox only
     std::string path;  // File only
+    // With options that may draw a place again: the places drawn, kept or drawn again.
+    std::int64_t candidates = 0;
 };
 
 // One run behind "Generate Field". Takes what the user typed as `inputs`, asks through

@@ -2,6 +2,7 @@
 #include "heightmap/mapgenerator.h"
 
 #include "core/failure.h"
+#include "core/growthfilter.h"
 #include "core/numbers.h"
 #include "core/objectelement.h"
 #include "core/parallelwriter.h"
@@ -780,6 +781,7 @@ SceneText writeMapText(const MapDraws& draws, const HeightMap& map, std::int16_t
 
 SceneText MapGenerator::run(const Progress& progress) {
     mCancelled = false;
+    mCandidates = 0;
     checkPlacement(mPlacement);
     if (mPlacement.band && mMap.hasGrid() &&
         !anyCellInBand(mMap, *mPlacement.band, mMap.maxX(), mMap.maxY()))
@@ -794,6 +796,7 @@ SceneText MapGenerator::run(const Progress& progress) {
     const MapDraws draws = drawPlacedMapRecords(mInputs, mMap, m, mNames, runRandom.source(),
                                                 mPlacement, progress, mSpecies);
     const auto kept = static_cast<std::int64_t>(draws.records.size());
+    mCandidates = mPlacement.filters() ? draws.candidates : 0;
     if (mSpecies && kept < draws.wanted) {
         const std::string ground = std::to_string(std::int64_t{mMap.maxX()} + 1) + " × " +
                                    std::to_string(std::int64_t{mMap.maxY()} + 1) +

@@ -161,6 +161,9 @@ class MapGenerator {
     // A spacing that left the map too small asks to keep what fits; No cancels the run, which
     // then gives no text and leaves this set.
     bool cancelled() const { return mCancelled; }
+    // With options that may draw a place again: the places the last run drew, kept or drawn
+    // again; else 0.
+    std::int64_t candidates() const { return mCandidates; }
 
     SceneText run(const Progress& progress = {});
 
@@ -174,6 +177,7 @@ class MapGenerator {
     bool mFollowTerrain = false;
     bool mCancelled = false;
     const SpeciesTable* mSpecies = nullptr;
+    std::int64_t mCandidates = 0;
 };
 
 }  // namespace quillow

@@ -55,6 +55,32 @@ Ground groundOfHeightMap(const HeightMap& map, int largest) {
     return ground;
 }
 
+void tintWithDensity(Ground& ground, const DensityMask& mask, GroundRect field) {
+    if (ground.empty()) return;
+    ground.density.assign(ground.greys.size(), 0);
+    const double cellWidth = ground.area.width() / ground.width;
+    const double cellHeight = ground.area.height() / ground.height;
+    for (int gy = 0; gy < ground.height; ++gy) {
+        const double y = ground.area.y0 + (gy + 0.5) * cellHeight;
+        for (int gx = 0; gx < ground.width; ++gx) {
+            const double x = ground.area.x0 + (gx + 0.5) * cellWidth;
+            double chance = 0;
+            if (field.empty()) {
+                const double X = std::floor(x);
+                const double Y = std::floor(y);
+                if (X >= 0 && Y >= 0 && X < mask.width() && Y < mask.height())
+                    chance =
+                        mask.chanceAt(static_cast<std::int32_t>(X), static_cast<std::int32_t>(Y));
+            } else {
+                chance = mask.chanceOver((x - field.x0) / field.width(),
+                                         (y - field.y0) / field.height());
+            }
+            ground.density[static_cast<std::size_t>(gy) * ground.width + gx] =
+                static_cast<std::uint8_t>(std::lround(chance * 255));
+        }
+    }
+}
+
 Ground groundOfAltitudes(const scene::SceneRecords& records, GroundRect area, int largest) {
     Ground ground;
     if (records.objects.empty() || area.empty()) return ground;

@@ -5,6 +5,7 @@
 // pixel buffer and a view; drawing, hit tests and tooltips are all done here.
 #pragma once
 
+#include "core/densitymask.h"
 #include "scene/records.h"
 #include "heightmap/heightmap.h"
 
@@ -35,6 +36,8 @@ struct Ground {
     int height = 0;
     std::vector<std::uint8_t> greys;
     GroundRect area;
+    // With a density map: the chance 0 to 255 of each of those cells, shown as a tint.
+    std::vector<std::uint8_t> density;
 
     bool empty() const { return width == 0 || height == 0; }
 };
@@ -46,6 +49,9 @@ Ground groundOfHeightMap(const HeightMap& map, int largest = 2048);
 // surface a field run follows. Cells no object stands in stay transparent (grey 0 is
 // taken by the lowest altitude, so these come out as a middle grey).
 Ground groundOfAltitudes(const scene::SceneRecords& records, GroundRect area, int largest = 256);
+// Tints the ground with a run's density map, at each ground cell's middle: one pixel per cell
+// of the height map (`field` empty), or stretched over the field `field`.
+void tintWithDensity(Ground& ground, const DensityMask& mask, GroundRect field = {});
 
 // Screen pixel = (world - origin) * pixelsPerUnit.
 struct View {

@@ -270,8 +270,10 @@ void Form1::onCommand1Click() {
         FieldOutput output = generator.run();
         if (output.destination != FieldOutput::Destination::None)
             mLastRunAnswer = dialogs.lastAnswer();
-        if (output.destination == FieldOutput::Destination::File)
+        if (output.destination == FieldOutput::Destination::File) {
+            mLastRunCandidates = output.candidates;
             emit runSaved(toQString(output.path));
+        }
         if (output.destination != FieldOutput::Destination::TextBox) return;
         const std::size_t characters = output.scene.text.size();
         if (characters + output.scene.recordEnds.size() > kMostShownCharacters) {
@@ -289,6 +291,7 @@ void Form1::onCommand1Click() {
             return;
         }
         showSceneText(std::move(output.scene.text), output.scene.recordEnds);
+        mLastRunCandidates = output.candidates;
         emit runShown();
     } catch (const Failure& failure) {
         mDialogs->showFailure(failure.what());

@@ -88,6 +88,9 @@ class Form1 : public QMainWindow {
     void showSceneText(std::string text, std::span<const std::size_t> recordEnds);
     // What Text1 holds, in UTF-8.
     std::string sceneText() const;
+    // The places the last run shown or saved drew, kept or drawn again: 0 without the
+    // placement options that draw a place again.
+    std::int64_t lastRunCandidates() const { return mLastRunCandidates; }
     // The placement options and the preview's menu entry.
     PlacementActions& placement() const { return *mPlacement; }
     // The controls the menus' actions fill: the name list and "Use Multiple Objects".
@@ -130,6 +133,7 @@ class Form1 : public QMainWindow {
     QMenu* mViewMenu = nullptr;
     QMenu* mOptionsMenu = nullptr;
     QAction* mModellerLayout = nullptr;
+    std::int64_t mLastRunCandidates = 0;
     PlacementActions* mPlacement = nullptr;
 
     SceneTextEdit* mText1 = nullptr;

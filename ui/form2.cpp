@@ -275,6 +275,7 @@ void Form2::onCommand2Click() {
         requireRoomToShow("Text1", "the scene text", run.text.size(), kText1BytesPerCharacter);
         showSceneText(std::move(run.text));
         mLastRunAnswer = dialogs.lastAnswer();
+        mLastRunCandidates = generator.candidates();
         emit runShown();
     });
 }

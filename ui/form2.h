@@ -94,6 +94,9 @@ class Form2 : public QMainWindow, public MapWindow {
     void showSceneText(std::string text);
     // What Text1 holds, in UTF-8.
     std::string sceneText() const;
+    // The places the last run shown or saved drew, kept or drawn again: 0 without the
+    // placement options that draw a place again.
+    std::int64_t lastRunCandidates() const { return mLastRunCandidates; }
     // The placement options and the preview's menu entry.
     PlacementActions& placement() const { return *mPlacement; }
     // The controls the menus' actions read or fill: "Use Multiple Objects" and "Radius".
@@ -150,6 +153,7 @@ class Form2 : public QMainWindow, public MapWindow {
     QMenu* mEditMenu = nullptr;
     QMenu* mViewMenu = nullptr;
     QMenu* mOptionsMenu = nullptr;
+    std::int64_t mLastRunCandidates = 0;
     PlacementActions* mPlacement = nullptr;
 
     PictureBox* mPicture1 = nullptr;

@@ -30,7 +30,23 @@ QImage groundImage(const Ground& ground) {
                     ground.greys.data() + static_cast<std::size_t>(y) * ground.width,
                     static_cast<std::size_t>(ground.width));
     // Converted once, so that every frame only scales it.
-    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (!ground.density.empty()) {
+        // Density as green over the greys: the more objects may grow, the greener.
+        for (int y = 0; y < ground.height; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < ground.width; ++x) {
+                if (qAlpha(row[x]) == 0) continue;
+                const double a =
+                    0.5 * ground.density[static_cast<std::size_t>(y) * ground.width + x] / 255.0;
+                const int grey = qRed(row[x]);
+                row[x] = qRgb(static_cast<int>(grey * (1 - a) + 40 * a),
+                              static_cast<int>(grey * (1 - a) + 170 * a),
+                              static_cast<int>(grey * (1 - a) + 60 * a));
+            }
+        }
+    }
+    return image;
 }
 
 }  // namespace

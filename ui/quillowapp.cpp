@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "ui/quillowapp.h"
 
+#include "core/densitymask.h"
 #include "core/failure.h"
 #include "core/fileinput.h"
 #include "core/parallel/threadcount.h"
 #include "preview/runreader.h"
+#include "core/numbers.h"
 #include "scene/records.h"
 #include "preview/topview.h"
 #include "ui/form1.h"
@@ -20,6 +22,8 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+
+#include <cmath>
 
 namespace quillow {
 
@@ -134,6 +138,23 @@ void QuillowApp::noteRun(LastRun run, const QString& path) {
     mRecordsToSort.reset();
     mLastStandIns.reset();
     mLastMultiplier.reset();
+    mLastDensity = run == LastRun::MapText1 ? mForm2->placement().options().density
+                   : run == LastRun::None   ? nullptr
+                                            : mForm1->placement().options().density;
+    mLastField = {};
+    if (run != LastRun::MapText1 && run != LastRun::None) {
+        // The field the density map was stretched over, as the run read its sizes.
+        try {
+            const FieldInputs inputs = mForm1->fieldInputs();
+            const double x = parseNumber(inputs.fieldX);
+            const double y = parseNumber(inputs.fieldY);
+            mLastField = {-std::fabs(x) / 2, -std::fabs(y) / 2, std::fabs(x) / 2, std::fabs(y) / 2};
+        } catch (const Failure&) {
+        }
+    }
+    mLastCandidates = run == LastRun::MapText1 ? mForm2->lastRunCandidates()
+                      : run == LastRun::None   ? 0
+                                               : mForm1->lastRunCandidates();
     // A view in sight follows every run; a hidden one reads the run when it is shown.
     mPreviewStale = mView3dStale = true;
     if (mPreview && mPreview->isVisible()) refreshPreview();
@@ -205,10 +226,13 @@ void QuillowApp::refreshPreview() {
             auto view = std::make_shared<TopView>(std::move(*mRecordsToSort));
             mRecordsToSort.reset();
             // The map run stands on the painted map; a field run on its own altitudes.
-            if (mLastRun == LastRun::MapText1)
-                view->setGround(groundOfHeightMap(mForm2->heightMap()));
-            else
-                view->setGround(groundOfAltitudes(view->records(), view->bounds()));
+            Ground ground = mLastRun == LastRun::MapText1
+                                ? groundOfHeightMap(mForm2->heightMap())
+                                : groundOfAltitudes(view->records(), view->bounds());
+            if (mLastDensity && (mLastRun == LastRun::MapText1 || !mLastField.empty()))
+                tintWithDensity(ground, *mLastDensity,
+                                mLastRun == LastRun::MapText1 ? GroundRect{} : mLastField);
+            view->setGround(std::move(ground));
             mLastRecords = std::shared_ptr<const scene::SceneRecords>(view, &view->records());
             mLastView = std::move(view);
         } catch (const std::bad_alloc&) {
@@ -217,7 +241,17 @@ void QuillowApp::refreshPreview() {
             return;
         }
     }
-    mPreview->showRun(mLastView, mLastSource);
+    QString source = mLastSource;
+    // Places drawn again, when the options that keep objects off the ground drew any.
+    const auto objects = static_cast<std::int64_t>(mLastView->size());
+    if (mLastCandidates > objects) {
+        const double share = 100.0 * static_cast<double>(mLastCandidates - objects) /
+                             static_cast<double>(mLastCandidates);
+        source += QStringLiteral("; %1 % of %2 places drawn were drawn again")
+                      .arg(QString::number(share, 'f', 1))
+                      .arg(mLastCandidates);
+    }
+    mPreview->showRun(mLastView, source);
 }
 
 void QuillowApp::showView3d() {

@@ -4,6 +4,7 @@
 #include "core/dialogs.h"
 #include "core/objectnamelist.h"
 #include "core/randomsource.h"
+#include "preview/topview.h"
 #include "ui/scenefilesession.h"
 
 #include <QObject>
@@ -100,6 +101,9 @@ class QuillowApp : public QObject {
     std::unique_ptr<PreviewWindow> mPreview;
     LastRun mLastRun = LastRun::None;
     QString mLastSavedPath;
+    std::int64_t mLastCandidates = 0;
+    std::shared_ptr<const DensityMask> mLastDensity;  // the last run's, for the preview's tint
+    GroundRect mLastField;                            // the main window's field of that run
     bool mPreviewStale = false;
     // The last run as read, for both views.
     bool mLastReadDone = false;

@@ -117,10 +117,10 @@ TEST(StreamedRun, OrientedRecordsAreThePlacedRunInMemory) {
         PlacementOptions options;
         bool names;
     } cases[] = {
-        {"rotation", {360, 0, 0, std::nullopt, std::nullopt}, false},
-        {"tilt", {0, 5, 0, std::nullopt, std::nullopt}, false},
-        {"both, seeded", {90, 10, 0, 42, std::nullopt}, false},
-        {"both, with names", {360, 5, 0, 7, std::nullopt}, true},
+        {"rotation", {.rotation = 360}, false},
+        {"tilt", {.tilt = 5}, false},
+        {"both, seeded", {.rotation = 90, .tilt = 10, .seed = 42}, false},
+        {"both, with names", {.rotation = 360, .tilt = 5, .seed = 7}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

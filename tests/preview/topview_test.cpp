@@ -121,3 +121,28 @@ TEST(Ground, TheHeightMapInGreysLowToHigh) {
 
 }  // namespace
 }  // namespace quillow
+
+namespace quillow {
+namespace {
+
+TEST(DensityTint, TheMasksChanceAtEachGroundCellsMiddle) {
+    // A map of 4 × 2 cells, a cell a ground cell; the mask one pixel per cell.
+    HeightMap map;
+    map.recreate(3, 1);
+    Ground ground = groundOfHeightMap(map);
+    const DensityMask mask(4, 2, {0, 85, 170, 255, 255, 255, 0, 0});
+    tintWithDensity(ground, mask);
+    EXPECT_EQ(ground.density, (std::vector<std::uint8_t>{0, 85, 170, 255, 255, 255, 0, 0}));
+
+    // Stretched over a field from -2 to 2 and -1 to 1: the ground's cells are the pixels.
+    Ground field;
+    field.width = 4;
+    field.height = 2;
+    field.greys.assign(8, 100);
+    field.area = {-2, -1, 2, 1};
+    tintWithDensity(field, mask, GroundRect{-2, -1, 2, 1});
+    EXPECT_EQ(field.density, (std::vector<std::uint8_t>{0, 85, 170, 255, 255, 255, 0, 0}));
+}
+
+}  // namespace
+}  // namespace quillow

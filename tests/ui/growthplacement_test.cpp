@@ -9,6 +9,8 @@
 #include "ui/form1.h"
 #include "ui/form2.h"
 #include "ui/placementdialog.h"
+#include "ui/previewcanvas.h"
+#include "ui/previewwindow.h"
 #include "ui/quillowapp.h"
 #include "ui/scenefileactions.h"
 
@@ -21,6 +23,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -179,6 +183,45 @@ TEST_F(GrowthPlacementTest, AMapRunWithAMaskOfTheWrongSizeSaysWhichSizeAndKeepsT
               "\"Density map\": the image has 30 × 20 pixels; it must have 501 × 501, one pixel "
               "per cell of the height map.");
     EXPECT_EQ(testing::WindowDriver(map).text("Text1"), before);
+}
+
+TEST_F(GrowthPlacementTest, ThePreviewTellsTheShareOfPlacesDrawnAgain) {
+    start();
+    Form1& form = app->mainWindow();
+    testing::WindowDriver(form).type("Text2", QStringLiteral("999"));
+    PlacementSettings settings;
+    settings.seed = QStringLiteral("5");
+    form.placement().setSettings(settings);
+    dialogs.yesNo.push_back(false);
+    testing::WindowDriver(form).click("Command1");
+    form.placement().previewAction()->trigger();
+    ASSERT_NE(app->previewWindow(), nullptr);
+    const auto status = [&] {
+        return child<QLabel>(*app->previewWindow(), "previewSource").text().toStdString();
+    };
+    // Without the options that draw places again, the line is as it was.
+    EXPECT_EQ(status(), "1000 objects, the main window's Text1");
+
+    // A mask black on its left half: about half the places are drawn again.
+    QImage image(2, 1, QImage::Format_Grayscale8);
+    image.scanLine(0)[0] = 0;
+    image.scanLine(0)[1] = 255;
+    const QString mask = dir.filePath(QStringLiteral("half.png"));
+    ASSERT_TRUE(image.save(mask, "PNG"));
+    dialogs.answers = {mask.toStdString()};
+    form.placement().densityAction()->trigger();
+    dialogs.yesNo.push_back(false);
+    testing::WindowDriver(form).click("Command1");
+    ASSERT_TRUE(dialogs.failures.empty()) << dialogs.failures.front();
+    // The ground, where objects stand, is tinted by the mask: faint where it fades toward its
+    // black left, full on its white right.
+    const Ground& ground = app->previewWindow()->canvas().topView()->ground();
+    ASSERT_EQ(ground.density.size(), ground.greys.size());
+    EXPECT_EQ(*std::max_element(ground.density.begin(), ground.density.end()), 255);
+    EXPECT_LT(*std::min_element(ground.density.begin(), ground.density.end()), 64);
+    EXPECT_THAT(status(), ::testing::MatchesRegex("1000 objects, the main window's Text1; "
+                                                  "[45][0-9]\\.[0-9] % of [0-9]+ places "
+                                                  "drawn were drawn again"));
 }
 
 }  // namespace
