@@ -646,9 +646,10 @@ MapDraws drawPlacedMapRecords(const MapInputs& inputs, const HeightMap& map, std
 SceneText writeMapText(const MapDraws& draws, const HeightMap& map, std::int16_t m,
                        const ObjectNameList& names, bool castShadows, bool receiveShadows,
                        const MemoryBudget& budget, const PlacementOptions& options,
-                       bool followTerrain) {
+                       bool followTerrain, std::int32_t terrainStep) {
     const auto& records = draws.records;
     if (records.empty()) return {};
+    const bool fine = map.isFine();
     const std::string_view literalName = "object01";
     // Turned once, not in both of the writer's passes.
     const std::vector<Orientation> turned =
@@ -660,10 +661,13 @@ SceneText writeMapText(const MapDraws& draws, const HeightMap& map, std::int16_t
             d.name == MapDraw::kLiteralName ? literalName : std::string_view(names.names()[d.name]);
         std::optional<Orientation> orientation;
         if (!turned.empty()) orientation = turned[k];
-        if (followTerrain) {
+        if (followTerrain || fine) {
             // The ground under the position as the text gives it, so that a reader of the
-            // scene finds the object on the terrain to the last digit it can see.
-            const double ground = mapTerrainHeight(map, m, asWritten(d.x), asWritten(d.y));
+            // scene finds the object on the terrain to the last digit it can see; on a fine
+            // map off the terrain, the cell's own height at its precision.
+            const double ground = followTerrain ? mapTerrainHeight(map, m, asWritten(d.x),
+                                                                   asWritten(d.y), terrainStep)
+                                                : map.preciseHeightAt(d.X, d.Y) * m;
             appendObjectElement(
                 text, GroundElementValues{static_cast<std::int64_t>(k), name, d.x, ground, d.y,
                                           roundDigits(d.scale, 13), castShadows, receiveShadows,
@@ -709,7 +713,7 @@ SceneText MapGenerator::run(const Progress& progress) {
         }
     }
     return writeMapText(draws, mMap, m, mNames, mInputs.castShadows, mInputs.receiveShadows, budget,
-                        mPlacement, mFollowTerrain);
+                        mPlacement, mFollowTerrain, mTerrainStep);
 }
 
 }  // namespace quillow

@@ -109,11 +109,12 @@ MapDraws drawPlacedMapRecords(const MapInputs& inputs, const HeightMap& map,
 // The records' text. TooLargeError when it would leave too little of `budget` for a window
 // to show it. Orientation draws, when the draws have them, are written as `options` turns them.
 // With `followTerrain` each altitude is the terrain's height (heightmap/terrainheight.h) at
-// the position as written, instead of its cell's height times the multiplier.
+// the position as written (on the terrain of that step), instead of its cell's height times the
+// multiplier. On a fine map the altitudes keep the heights' precision.
 SceneText writeMapText(const MapDraws& draws, const HeightMap& map, std::int16_t multiplier,
                        const ObjectNameList& names, bool castShadows, bool receiveShadows,
                        const MemoryBudget& budget, const PlacementOptions& options = {},
-                       bool followTerrain = false);
+                       bool followTerrain = false, std::int32_t terrainStep = 1);
 
 // One run of "Generate Code!". `inputs` must outlive the generator. Each text is parsed once,
 // though a record needs it afresh: the window cannot change while a run holds its thread, so
@@ -136,6 +137,8 @@ class MapGenerator {
     // "Objects Follow the Terrain": every object stands on the exported terrain's surface at
     // its exact position, not on its cell's step. Off by default.
     void setFollowTerrain(bool on) { mFollowTerrain = on; }
+    // The step of the terrain followed (scene/terrain.h's mapTerrain); 1 by default.
+    void setTerrainStep(std::int32_t step) { mTerrainStep = step; }
     // A spacing that left the map too small asks to keep what fits; No cancels the run, which
     // then gives no text and leaves this set.
     bool cancelled() const { return mCancelled; }
@@ -150,6 +153,7 @@ class MapGenerator {
     RandomSource& mRandom;
     PlacementOptions mPlacement;
     bool mFollowTerrain = false;
+    std::int32_t mTerrainStep = 1;
     bool mCancelled = false;
 };
 

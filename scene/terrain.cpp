@@ -134,36 +134,30 @@ double TerrainGrid::heightAt(double x, double y) const {
                           t);
 }
 
-TerrainGrid mapTerrain(const HeightMap& map, double multiplier) {
+TerrainGrid mapTerrain(const HeightMap& map, double multiplier, std::int32_t step) {
     if (!map.hasGrid()) throw IndexError(noGridMessage());
-    const std::size_t columns = static_cast<std::size_t>(map.maxX()) + 3;
-    const std::size_t rows = static_cast<std::size_t>(map.maxY()) + 3;
+    const MapAxis across(map.maxX(), step);
+    const MapAxis down(map.maxY(), step);
+    const std::size_t columns = across.points();
+    const std::size_t rows = down.points();
     TerrainGrid grid;
     try {
-        const auto edges = [](std::size_t count, std::int32_t max) {
-            std::vector<double> v(count);
-            v.front() = 0;
-            for (std::size_t k = 1; k + 1 < count; ++k) v[k] = static_cast<double>(k) - 0.5;
-            v.back() = static_cast<double>(max) + 1;
+        const auto points = [](const MapAxis& axis) {
+            std::vector<double> v(axis.points());
+            for (std::size_t k = 0; k < v.size(); ++k) v[k] = axis.at(k);
             return v;
         };
-        grid.xs = edges(columns, map.maxX());
-        grid.ys = edges(rows, map.maxY());
+        grid.xs = points(across);
+        grid.ys = points(down);
         grid.heights.resize(columns * rows);
     } catch (const std::bad_alloc&) {
         throwTooLarge(columns * rows);
     }
-    // The edge points take the heights of the cells beside them.
-    const auto cell = [](std::size_t k, std::int32_t max) {
-        return static_cast<std::int32_t>(
-            std::clamp<std::int64_t>(static_cast<std::int64_t>(k) - 1, 0, max));
-    };
     for (std::size_t i = 0; i < columns; ++i) {
-        const auto column = map.column(cell(i, map.maxX()));
+        const std::int32_t x = across.cell(i);
         double* out = grid.heights.data() + i * rows;
         for (std::size_t j = 0; j < rows; ++j)
-            out[j] = static_cast<double>(column[static_cast<std::size_t>(cell(j, map.maxY()))]) *
-                     multiplier;
+            out[j] = terrainCellHeight(map, x, down.cell(j)) * multiplier;
     }
     return grid;
 }
