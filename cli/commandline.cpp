@@ -177,6 +177,9 @@ int runCommandLine(const std::vector<std::string>& args, const Console& console)
     mapCommand->add_flag("--follow-terrain", map.followTerrain,
                          "Objects Follow the Terrain: each altitude is the height of the ground "
                          "quillow terrain writes, at the object's own point");
+    textFlag(*mapCommand, "--terrain-step", map.terrainStep,
+             "With --follow-terrain: the ground quillow terrain --step K writes (1)")
+        ->type_name("K");
     addRecordFlags(*mapCommand, map.record);
     addPlacementFlags(*mapCommand, map.placement, true);
     addOutputFlags(*mapCommand, map.output, true);
@@ -216,9 +219,44 @@ int runCommandLine(const std::vector<std::string>& args, const Console& console)
         ->option_text("CELL_X CELL_Y ALTITUDE RADIUS")
         ->expected(4)
         ->take_all();
+    textFlag(*heightmapCommand, "--heightmap", heightmap.heightmap,
+             "Start from this height image instead of --size")
+        ->type_name("FILE");
+    TerrainToolFlags& tools = heightmap.tools;
+    textFlag(*heightmapCommand, "--noise", tools.noise,
+             "Fill the map with fractal gradient noise (before any --press)")
+        ->type_name("fbm|ridged|billow");
+    textFlag(*heightmapCommand, "--feature-size", tools.featureSize,
+             "Cells across the noise's largest features (64)")
+        ->type_name("S");
+    textFlag(*heightmapCommand, "--octaves", tools.octaves, "Layers of noise, 1 to 16 (6)")
+        ->type_name("N");
+    textFlag(*heightmapCommand, "--persistence", tools.persistence,
+             "Each octave's amplitude over the last (0.5)")
+        ->type_name("P");
+    textFlag(*heightmapCommand, "--lacunarity", tools.lacunarity,
+             "Each octave's frequency over the last (2)")
+        ->type_name("L");
+    textFlag(*heightmapCommand, "--seed", tools.seed,
+             "The noise's and the droplets' seed: the same heights on every machine (0)")
+        ->type_name("N");
+    heightmapCommand->add_option("--range", tools.range, "The lowest and highest heights (0 255)")
+        ->option_text("LOW HIGH")
+        ->expected(2);
+    textFlag(*heightmapCommand, "--erode", tools.erode, "Erode the map last")
+        ->type_name("thermal|hydraulic");
+    textFlag(*heightmapCommand, "--talus", tools.talus,
+             "Thermal: the steepest slope left standing, in degrees (35)")
+        ->type_name("DEG");
+    textFlag(*heightmapCommand, "--iterations", tools.iterations, "Thermal: rounds (50)")
+        ->type_name("N");
+    textFlag(*heightmapCommand, "--droplets", tools.droplets,
+             "Hydraulic: droplets of water run down the map (50000)")
+        ->type_name("N");
     heightmapCommand
         ->add_option("-o,--output", heightmap.path,
-                     "The 8-bit greyscale PNG to write, whole or not at all")
+                     "The PNG to write, whole or not at all: 8-bit grey, or 16-bit for a map "
+                     "made fine by an image, the noise or erosion")
         ->type_name("FILE.png");
 
     ObjectsFlags objects;
@@ -267,6 +305,12 @@ int runCommandLine(const std::vector<std::string>& args, const Console& console)
     textFlag(*terrainCommand, "--field-y", terrain.fieldY, "Field Y Size (500)");
     textFlag(*terrainCommand, "--resolution", terrain.resolution,
              "Squares a side of the field's ground (100)")
+        ->type_name("N");
+    textFlag(*terrainCommand, "--step", terrain.step,
+             "The map's ground at every K-th cell and the last (1)")
+        ->type_name("K");
+    textFlag(*terrainCommand, "--max-vertices", terrain.maxVertices,
+             "The map's ground at the finest step with at most N vertices")
         ->type_name("N");
     terrainCommand->add_option("-o,--output", terrain.objPath, "Write a Wavefront .obj file")
         ->type_name("FILE.obj");

@@ -12,6 +12,9 @@
 #include "core/placement.h"
 #include "core/randomsource.h"
 #include "heightmap/circlebrush.h"
+#include "heightmap/erosion.h"
+#include "heightmap/noise.h"
+#include "heightmap/terrainheight.h"
 #include "heightmap/mapgenerator.h"
 #include "heightmap/mapinputs.h"
 #include "heightmap/picture.h"
@@ -23,6 +26,7 @@
 #include "scene/terrain.h"
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 namespace quillow::cli {
@@ -188,6 +192,80 @@ void makeGround(const GroundFlags& ground, HeightMap& map, MapSizeInputs& size,
     updateMap(size, map);
 }
 
+double numberFlag(std::string_view flag, const std::optional<std::string>& text, double start) {
+    return text ? inField(flag, [&] { return toDouble(*text); }) : start;
+}
+
+std::int32_t wholeFlag(std::string_view flag, const std::optional<std::string>& text,
+                       std::int32_t start) {
+    return text ? inField(flag, [&] { return toInt32(*text); }) : start;
+}
+
+std::uint64_t seedFlag(const std::optional<std::string>& text) {
+    return text ? inField("--seed", [&] { return parseSeed(*text).value_or(0); }) : 0;
+}
+
+// --noise's options, checked before any cell changes; none without --noise.
+std::optional<NoiseOptions> noiseOf(const TerrainToolFlags& flags) {
+    if (!flags.noise) {
+        if (flags.featureSize || flags.octaves || flags.persistence || flags.lacunarity ||
+            !flags.range.empty())
+            throw UsageError(
+                "--feature-size, --octaves, --persistence, --lacunarity and --range are only "
+                "read with --noise.");
+        return std::nullopt;
+    }
+    NoiseOptions o;
+    o.kind = noiseKindNamed(*flags.noise);
+    o.featureSize = numberFlag(noiselabel::kFeatureSize, flags.featureSize, o.featureSize);
+    o.octaves = wholeFlag(noiselabel::kOctaves, flags.octaves, o.octaves);
+    o.persistence = numberFlag(noiselabel::kPersistence, flags.persistence, o.persistence);
+    o.lacunarity = numberFlag(noiselabel::kLacunarity, flags.lacunarity, o.lacunarity);
+    o.seed = seedFlag(flags.seed);
+    if (!flags.range.empty()) {
+        o.low = numberFlag(noiselabel::kRange, flags.range[0], 0);
+        o.high = numberFlag(noiselabel::kRange, flags.range[1], 0);
+    }
+    checkNoise(o);
+    return o;
+}
+
+// --erode's erosion, checked before any cell changes; nothing without --erode.
+std::function<void(HeightMap&)> erosionOf(const TerrainToolFlags& flags) {
+    const bool thermal = flags.erode == "thermal";
+    const bool hydraulic = flags.erode == "hydraulic";
+    if (flags.erode && !thermal && !hydraulic)
+        throw UsageError("\"--erode\": " + quoteForMessage(*flags.erode) +
+                         " is none of thermal and hydraulic.");
+    if ((flags.talus || flags.iterations) && !thermal)
+        throw UsageError("--talus and --iterations are only read with --erode thermal.");
+    if (flags.droplets && !hydraulic)
+        throw UsageError("--droplets is only read with --erode hydraulic.");
+    if (thermal) {
+        ThermalOptions o;
+        o.talus = numberFlag(erosionlabel::kTalus, flags.talus, o.talus);
+        o.iterations = wholeFlag(erosionlabel::kIterations, flags.iterations, o.iterations);
+        checkThermal(o);
+        return [o](HeightMap& map) { erodeThermal(map, o); };
+    }
+    if (hydraulic) {
+        HydraulicOptions o;
+        o.droplets = wholeFlag(erosionlabel::kDroplets, flags.droplets,
+                               static_cast<std::int32_t>(o.droplets));
+        o.seed = seedFlag(flags.seed);
+        checkHydraulic(o);
+        return [o](HeightMap& map) { erodeHydraulic(map, o); };
+    }
+    return {};
+}
+
+// A step flag as typed: 1 to 2^31 - 1.
+std::int32_t stepFlag(std::string_view flag, const std::optional<std::string>& text) {
+    if (!text) return 1;
+    const std::int32_t step = inField(flag, [&] { return toInt32(*text); });
+    return checkTerrainStep(step, std::string(flag).c_str());
+}
+
 }  // namespace
 
 RecordForm recordFormNamed(const std::string& name) {
@@ -296,6 +374,9 @@ void runMap(const MapFlags& flags, const Console& console) {
     MapGenerator generator(inputs, dialogs, map, names, random);
     generator.setPlacement(placement);
     generator.setFollowTerrain(flags.followTerrain);
+    if (flags.terrainStep && !flags.followTerrain)
+        throw UsageError("--terrain-step is only read with --follow-terrain.");
+    generator.setTerrainStep(stepFlag("--terrain-step", flags.terrainStep));
     const SceneText run = generator.run();
     if (generator.cancelled()) dialogs.refuseShortfall();
     const std::unique_ptr<Output> out = openOutput(flags.output.path, console.out);
@@ -313,14 +394,32 @@ void runDump(const DumpFlags& flags, const Console& console) {
     out->finish();
 }
 
-void runHeightMap(const HeightMapFlags& flags, const Console&) {
-    if (flags.size.size() != 2) throw UsageError("Give the map's size as --size X Y.");
+void runHeightMap(const HeightMapFlags& flags, const Console& console) {
+    if (flags.size.size() != 2 && !flags.heightmap)
+        throw UsageError("Give the map's size as --size X Y, or an image as --heightmap FILE.");
+    if (flags.size.size() == 2 && flags.heightmap)
+        throw UsageError("Give either --heightmap or --size, not both.");
     if (flags.path.empty() || flags.path == "-")
         throw UsageError("Give the image file as -o FILE.png.");
     if (flags.presses.size() % 4 != 0)
         throw UsageError("Each --press takes four values: CELL_X CELL_Y ALTITUDE RADIUS.");
+    const std::optional<NoiseOptions> noise = noiseOf(flags.tools);
+    const std::function<void(HeightMap&)> erode = erosionOf(flags.tools);
+    if (flags.tools.seed && !noise && flags.tools.erode != "hydraulic")
+        throw UsageError("--seed is only read with --noise or --erode hydraulic.");
     HeightMap map;
-    const PictureSize picture = updateMap(MapSizeInputs{flags.size[0], flags.size[1]}, map);
+    PictureSize picture;
+    if (flags.heightmap) {
+        GroundFlags ground;
+        ground.heightmap = flags.heightmap;
+        MapSizeInputs size;
+        makeGround(ground, map, size, console);
+        // The picture "Update Map" gives for the image's size texts.
+        picture = {static_cast<float>(static_cast<double>(map.maxX()) * kTwipsPerCell),
+                   static_cast<float>(static_cast<double>(map.maxY()) * kTwipsPerCell)};
+    } else {
+        picture = updateMap(MapSizeInputs{flags.size[0], flags.size[1]}, map);
+    }
     const std::uint8_t peaks =
         flags.peaks ? peaksFactorFor(*flags.peaks, kStartPeaksFactor) : kStartPeaksFactor;
     std::vector<CellPress> presses;
@@ -336,7 +435,9 @@ void runHeightMap(const HeightMapFlags& flags, const Console&) {
         press.brush.radius = flags.presses[i + 3];
         presses.push_back(std::move(press));
     }
+    if (noise) generateNoise(map, *noise);
     applyPresses(presses, picture, peaks, map);
+    if (erode) erode(map);
     exportHeightMap(map, flags.path);
 }
 
@@ -378,6 +479,8 @@ void runInsert(const InsertFlags& flags, const Console& console) {
 }
 
 void runTerrain(const TerrainFlags& flags, const Console& console) {
+    if (!flags.heightmap && (flags.step || flags.maxVertices))
+        throw UsageError("--step and --max-vertices are only read with --heightmap.");
     if (flags.heightmap && (flags.surface || flags.fieldX || flags.fieldY || flags.resolution))
         throw UsageError(
             "Give the ground as --heightmap FILE --multiplier M, or as the field's "
@@ -393,7 +496,21 @@ void runTerrain(const TerrainFlags& flags, const Console& console) {
         if (imported.source != ImageSource::Grey8)
             *console.err << "quillow: " << describeImport(imported, *flags.heightmap) << '\n';
         FlagDialogs dialogs("--multiplier", "The map's ground", flags.multiplier);
-        grid = scene::mapTerrain(imported.map, askMultiplier(dialogs));
+        const std::int16_t multiplier = askMultiplier(dialogs);
+        if (flags.step && flags.maxVertices)
+            throw UsageError("Give either --step or --max-vertices, not both.");
+        std::int32_t step = stepFlag("--step", flags.step);
+        if (flags.maxVertices) {
+            const double most =
+                inField("--max-vertices", [&] { return toDouble(*flags.maxVertices); });
+            if (!(most >= 1 && most <= 0x1p62))
+                throw UsageError("\"--max-vertices\": " + quoteForMessage(*flags.maxVertices) +
+                                 " is not a count of vertices from 1 up.");
+            step = inField("--max-vertices", [&] {
+                return stepForVertices(imported.map, static_cast<std::uint64_t>(most));
+            });
+        }
+        grid = scene::mapTerrain(imported.map, multiplier, step);
     } else {
         // The main window's field: flat, or the surface its run follows, whose Field Z Size
         // the window holds at 1.
