@@ -35,9 +35,8 @@ struct Heights {
 };
 
 Heights heightsOf(const HeightMap& map) {
-    Heights heights{static_cast<std::size_t>(map.maxX()) + 1,
-                    static_cast<std::size_t>(map.maxY()) + 1,
-                    {}};
+    Heights heights{
+        static_cast<std::size_t>(map.maxX()) + 1, static_cast<std::size_t>(map.maxY()) + 1, {}};
     requireMemory(static_cast<double>(heights.columns) * static_cast<double>(heights.rows) * 24,
                   "Eroding the map");
     heights.h.resize(heights.columns * heights.rows);
@@ -266,15 +265,15 @@ void erodeHydraulic(HeightMap& map, const HydraulicOptions& options) {
             const double ny = py + dy;
             if (!(nx >= 0 && nx < width && ny >= 0 && ny < depth)) break;
             const Corner to = cornerOf(nx, ny);
-            const double hNew =
-                heights.at(to.x, to.y) * (1 - to.u) * (1 - to.v) +
-                heights.at(to.x + 1, to.y) * to.u * (1 - to.v) +
-                heights.at(to.x, to.y + 1) * (1 - to.u) * to.v +
-                heights.at(to.x + 1, to.y + 1) * to.u * to.v;
+            const double hNew = heights.at(to.x, to.y) * (1 - to.u) * (1 - to.v) +
+                                heights.at(to.x + 1, to.y) * to.u * (1 - to.v) +
+                                heights.at(to.x, to.y + 1) * (1 - to.u) * to.v +
+                                heights.at(to.x + 1, to.y + 1) * to.u * to.v;
             const double dh = hNew - hOld;
             const double capacity = std::max(-dh, kMinSlope) * speed * water * kCapacity;
             if (sediment > capacity || dh > 0) {
-                const double drop = dh > 0 ? std::min(dh, sediment) : (sediment - capacity) * kDeposition;
+                const double drop =
+                    dh > 0 ? std::min(dh, sediment) : (sediment - capacity) * kDeposition;
                 sediment -= lay(at, drop);
             } else {
                 const double take = std::min((capacity - sediment) * kErosion, -dh);
@@ -286,7 +285,8 @@ void erodeHydraulic(HeightMap& map, const HydraulicOptions& options) {
             py = ny;
         }
         // What the droplet still carries stays where it ends.
-        if (sediment > 0) lay(cornerOf(std::min(px, width - 1e-9), std::min(py, depth - 1e-9)), sediment);
+        if (sediment > 0)
+            lay(cornerOf(std::min(px, width - 1e-9), std::min(py, depth - 1e-9)), sediment);
     }
     storeHeights(heights, map);
 }
@@ -298,8 +298,8 @@ double steepestSlope(const HeightMap& map) {
         for (const std::int32_t y : map.rows()) {
             const double h = map.preciseHeightAt(x, y);
             // Each pair once: the neighbours after this cell.
-            for (const auto [ox, oy] : {std::array{1, -1}, std::array{1, 0}, std::array{1, 1},
-                                        std::array{0, 1}}) {
+            for (const auto [ox, oy] :
+                 {std::array{1, -1}, std::array{1, 0}, std::array{1, 1}, std::array{0, 1}}) {
                 if (!map.contains(std::int64_t{x} + ox, std::int64_t{y} + oy)) continue;
                 const double d = std::fabs(h - map.preciseHeightAt(x + ox, y + oy));
                 const double run = ox != 0 && oy != 0 ? std::sqrt(2.0) : 1.0;

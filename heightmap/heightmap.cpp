@@ -5,6 +5,7 @@
 #include "core/memorybudget.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <vector>
 
@@ -69,6 +70,21 @@ void HeightMap::makeFine(const MemoryBudget& budget) {
     for (std::size_t k = 0; k < count; ++k)
         block[k] = static_cast<std::uint16_t>(mCells[k] * kLevelsPerUnit);
     mLevels.reset(block);
+}
+
+HeightMap HeightMap::copied(const MemoryBudget& budget) const {
+    HeightMap copy;
+    if (!mCells) return copy;
+    copy.allocate(mMaxX, mMaxY, mColumnsBacked, budget);
+    copy.mColumnStride = mColumnStride;
+    const std::size_t count =
+        static_cast<std::size_t>(mColumnsBacked * (static_cast<std::uint64_t>(mMaxY) + 1));
+    std::memcpy(copy.mCells.get(), mCells.get(), count);
+    if (mLevels) {
+        copy.makeFine(budget);
+        std::memcpy(copy.mLevels.get(), mLevels.get(), count * 2);
+    }
+    return copy;
 }
 
 void HeightMap::roundLevels() {

@@ -94,6 +94,9 @@ class HeightMap {
         if (mLevels) mLevels[at] = static_cast<std::uint16_t>(height * kLevelsPerUnit);
     }
 
+    // A copy of the grid and its levels. TooLargeError when it does not fit within `budget`.
+    HeightMap copied(const MemoryBudget& budget = MemoryBudget::freeNow()) const;
+
     // Whether the map holds 16-bit levels.
     bool isFine() const { return mLevels != nullptr; }
     // Gives a byte map its plane of levels, each its byte's; nothing on a fine map.

@@ -87,18 +87,28 @@ Place placeOf(const Octave& octave, std::uint64_t offset, std::uint64_t n) {
 
 std::int64_t gradient(std::uint64_t hash, std::int64_t dx, std::int64_t dy) {
     switch (hash & 7) {
-        case 0: return dx + dy;
-        case 1: return dy - dx;
-        case 2: return dx - dy;
-        case 3: return -dx - dy;
-        case 4: return dx;
-        case 5: return -dx;
-        case 6: return dy;
-        default: return -dy;
+        case 0:
+            return dx + dy;
+        case 1:
+            return dy - dx;
+        case 2:
+            return dx - dy;
+        case 3:
+            return -dx - dy;
+        case 4:
+            return dx;
+        case 5:
+            return -dx;
+        case 6:
+            return dy;
+        default:
+            return -dy;
     }
 }
 
-std::int64_t lerp(std::int64_t a, std::int64_t b, std::int64_t t) { return a + (((b - a) * t) >> 16); }
+std::int64_t lerp(std::int64_t a, std::int64_t b, std::int64_t t) {
+    return a + (((b - a) * t) >> 16);
+}
 
 // Along y a place and its two lattice rows' hashes, worked out once for every column.
 struct RowPlace {
@@ -163,7 +173,8 @@ void noiseColumn(const Prepared& p, const std::vector<RowPlace>& places, std::ui
         for (std::size_t y = 0; y < rows; ++y, ++row)
             sum[y] += shaped(p.kind, gradientNoise(octave, px, hx0, hx1, *row)) * octave.amplitude;
     }
-    for (std::size_t y = 0; y < rows; ++y) out[y] = static_cast<std::int32_t>(sum[y] / p.amplitudes);
+    for (std::size_t y = 0; y < rows; ++y)
+        out[y] = static_cast<std::int32_t>(sum[y] / p.amplitudes);
 }
 
 [[noreturn]] void refuse(std::string_view label, double value, const std::string& range) {
@@ -183,9 +194,12 @@ NoiseKind noiseKindNamed(std::string_view name) {
 
 std::string_view noiseKindName(NoiseKind kind) {
     switch (kind) {
-        case NoiseKind::Fbm: return "fbm";
-        case NoiseKind::Ridged: return "ridged";
-        case NoiseKind::Billow: return "billow";
+        case NoiseKind::Fbm:
+            return "fbm";
+        case NoiseKind::Ridged:
+            return "ridged";
+        case NoiseKind::Billow:
+            return "billow";
     }
     return "fbm";
 }
@@ -201,8 +215,8 @@ void checkNoise(const NoiseOptions& o) {
     double finest = 1 / o.featureSize;
     for (std::int32_t k = 1; k < o.octaves; ++k) finest *= o.lacunarity;
     if (finest > 0x1p16)
-        throw ConversionError("\"" + std::string(noiselabel::kOctaves) + "\": " +
-                              std::to_string(o.octaves) + " octaves with the lacunarity " +
+        throw ConversionError("\"" + std::string(noiselabel::kOctaves) +
+                              "\": " + std::to_string(o.octaves) + " octaves with the lacunarity " +
                               describeNumber(o.lacunarity) + " and the feature size " +
                               describeNumber(o.featureSize) +
                               " make the finest octave more than 65536 cycles a cell.");
@@ -221,9 +235,8 @@ std::int32_t noiseAt(const NoiseOptions& options, std::int64_t x, std::int64_t y
     for (const Octave& octave : p.octaves) {
         const Place px = placeOf(octave, octave.offsetX, static_cast<std::uint64_t>(x));
         const RowPlace py = rowPlaceOf(octave, static_cast<std::uint64_t>(y));
-        sum += shaped(p.kind,
-                      gradientNoise(octave, px, px.cell * 0x9E3779B97F4A7C15ull,
-                                    (px.cell + 1) * 0x9E3779B97F4A7C15ull, py)) *
+        sum += shaped(p.kind, gradientNoise(octave, px, px.cell * 0x9E3779B97F4A7C15ull,
+                                            (px.cell + 1) * 0x9E3779B97F4A7C15ull, py)) *
                octave.amplitude;
     }
     return static_cast<std::int32_t>(sum / p.amplitudes);
@@ -248,13 +261,13 @@ void generateNoise(HeightMap& map, const NoiseOptions& options, unsigned threads
     runParts(threads, parts, [&](std::size_t part) {
         std::vector<std::int32_t> raw(rows);
         std::vector<std::int64_t> sum;
-        for (std::size_t x = partBegin(columns, parts, part); x < partBegin(columns, parts, part + 1);
-             ++x) {
+        for (std::size_t x = partBegin(columns, parts, part);
+             x < partBegin(columns, parts, part + 1); ++x) {
             noiseColumn(p, places, x, rows, sum, raw.data());
             std::uint16_t* levels = map.levels(static_cast<std::int32_t>(x)).data();
             for (std::size_t y = 0; y < rows; ++y) {
-                const auto q = static_cast<std::uint16_t>(((raw[y] - rawLow) * kTopLevel + rawSpan / 2) /
-                                                          rawSpan);
+                const auto q = static_cast<std::uint16_t>(
+                    ((raw[y] - rawLow) * kTopLevel + rawSpan / 2) / rawSpan);
                 levels[y] = q;
                 lows[part] = std::min(lows[part], q);
                 highs[part] = std::max(highs[part], q);
@@ -267,8 +280,8 @@ void generateNoise(HeightMap& map, const NoiseOptions& options, unsigned threads
     const auto high = static_cast<std::int64_t>(std::nearbyint(options.high * kLevelsPerUnit));
     const std::int64_t span = qHigh - qLow;
     runParts(threads, parts, [&](std::size_t part) {
-        for (std::size_t x = partBegin(columns, parts, part); x < partBegin(columns, parts, part + 1);
-             ++x) {
+        for (std::size_t x = partBegin(columns, parts, part);
+             x < partBegin(columns, parts, part + 1); ++x) {
             const auto column = static_cast<std::int32_t>(x);
             std::uint16_t* levels = map.levels(column).data();
             std::uint8_t* bytes = map.column(column).data();
