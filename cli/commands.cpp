@@ -263,7 +263,10 @@ std::function<void(HeightMap&)> erosionOf(const TerrainToolFlags& flags) {
 std::int32_t stepFlag(std::string_view flag, const std::optional<std::string>& text) {
     if (!text) return 1;
     const std::int32_t step = inField(flag, [&] { return toInt32(*text); });
-    return checkTerrainStep(step, std::string(flag).c_str());
+    std::string quoted(1, '"');
+    quoted += flag;
+    quoted += '"';
+    return checkTerrainStep(step, quoted.c_str());
 }
 
 }  // namespace

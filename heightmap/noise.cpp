@@ -242,6 +242,39 @@ std::int32_t noiseAt(const NoiseOptions& options, std::int64_t x, std::int64_t y
     return static_cast<std::int32_t>(sum / p.amplitudes);
 }
 
+std::vector<std::uint8_t> noisePreview(const NoiseOptions& options, std::int32_t maxX,
+                                       std::int32_t maxY, int width, int height) {
+    checkNoise(options);
+    const Prepared p = prepare(options);
+    const auto w = static_cast<std::size_t>(std::max(width, 1));
+    const auto h = static_cast<std::size_t>(std::max(height, 1));
+    const auto cellOf = [](std::size_t i, std::size_t n, std::int32_t max) {
+        return n < 2 ? 0
+                     : static_cast<std::uint64_t>(i) * static_cast<std::uint64_t>(max) / (n - 1);
+    };
+    std::vector<std::int64_t> raw(w * h);
+    for (std::size_t j = 0; j < h; ++j)
+        for (std::size_t i = 0; i < w; ++i) {
+            const std::uint64_t x = cellOf(i, w, maxX);
+            const std::uint64_t y = cellOf(j, h, maxY);
+            std::int64_t sum = 0;
+            for (const Octave& octave : p.octaves) {
+                const Place px = placeOf(octave, octave.offsetX, x);
+                sum += shaped(p.kind, gradientNoise(octave, px, px.cell * 0x9E3779B97F4A7C15ull,
+                                                    (px.cell + 1) * 0x9E3779B97F4A7C15ull,
+                                                    rowPlaceOf(octave, y))) *
+                       octave.amplitude;
+            }
+            raw[j * w + i] = sum / p.amplitudes;
+        }
+    const auto [low, high] = std::minmax_element(raw.begin(), raw.end());
+    const std::int64_t span = *high - *low;
+    std::vector<std::uint8_t> greys(raw.size());
+    for (std::size_t k = 0; k < raw.size(); ++k)
+        greys[k] = static_cast<std::uint8_t>(span == 0 ? 0 : (raw[k] - *low) * 255 / span);
+    return greys;
+}
+
 void generateNoise(HeightMap& map, const NoiseOptions& options, unsigned threads) {
     checkNoise(options);
     if (!map.hasGrid()) throw IndexError(noGridMessage());

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillow {
 
@@ -51,6 +52,12 @@ void checkNoise(const NoiseOptions& options);
 // rounded), and makes it fine. Threads: 0 for all the machine has. IndexError without a grid;
 // checkNoise's failures before any cell changes.
 void generateNoise(HeightMap& map, const NoiseOptions& options, unsigned threads = 0);
+
+// A small picture of the noise over a map of cells 0..maxX and 0..maxY: width × height greys,
+// row by row, each pixel the cell at its place, the lowest black and the highest white.
+// checkNoise's failures.
+std::vector<std::uint8_t> noisePreview(const NoiseOptions& options, std::int32_t maxX,
+                                       std::int32_t maxY, int width, int height);
 
 // The noise's raw value at one cell, fixed point with 65536 for 1: -65536..65536 (fbm,
 // billow) or 0..65536 (ridged). For tests and the preview.

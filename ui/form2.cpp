@@ -10,6 +10,7 @@
 #include "textbox/lineedit.h"
 #include "textbox/longlineedit.h"
 #include "ui/mapactions.h"
+#include "ui/terrainactions.h"
 #include "ui/maphistory.h"
 #include "ui/picturebox.h"
 #include "ui/placementactions.h"
@@ -71,6 +72,7 @@ Form2::Form2(const ObjectNameList& names, RandomSource& random, QWidget* parent)
     arrangeTabOrder();
     mHistory = std::make_unique<MapHistory>(mMap, mPictureSize, *mPicture1, *mText5, *mText6);
     mActions = std::make_unique<MapActions>(*this, *mHistory, *mPicture1);
+    mTerrain = new TerrainActions(*this, *mHistory, *mPicture1);
     // The load step.
     mPeaksFactor = kStartPeaksFactor;
     mTxtAlt->setFocus();
@@ -266,6 +268,7 @@ void Form2::onCommand2Click() {
         MapGenerator generator(inputs, *mDialogs, mMap, mNames, mRandom);
         generator.setPlacement(mPlacement->options());
         generator.setFollowTerrain(mFollowTerrain && mFollowTerrain());
+        if (mTerrainStep) generator.setTerrainStep(mTerrainStep());
         SceneText run = generator.run(
             [this](std::int64_t reached) { setWindowTitle(QString::number(reached)); });
         if (generator.cancelled()) return;

@@ -71,6 +71,7 @@ void QuillowApp::showMapWindow() {
         mSceneActions2->setSceneDialogs(mSceneDialogs);
         mSceneActions2->setFileWriter(mSceneFiles);
         mForm2->setFollowTerrain([this] { return mSceneFile.followTerrain(); });
+        mForm2->setTerrainStep([this] { return mSceneFile.terrainStep(); });
         connect(mForm2.get(), &Form2::mainWindowRequested, this, &QuillowApp::showMainWindow);
         connect(&mForm2->placement(), &PlacementActions::previewRequested, this,
                 &QuillowApp::showPreview);

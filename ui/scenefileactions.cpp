@@ -118,6 +118,22 @@ void SceneFileActions::addActions() {
     mFollowTerrain->setCheckable(true);
     connect(mFollowTerrain, &QAction::toggled, this,
             [this](bool on) { mSession.setFollowTerrain(on); });
+    if (mForm2) {
+        mTerrainStep = options->addAction(QString(), this, &SceneFileActions::chooseTerrainStep);
+        mTerrainStep->setObjectName(QStringLiteral("terrainStep"));
+    }
+}
+
+void SceneFileActions::chooseTerrainStep() {
+    guarded("Terrain Step", [&] {
+        const std::string answer = dialogs().promptText(
+            "Keep every how-many-th cell of the map in the exported terrain, and under objects "
+            "that follow it? (1: every cell; the last cell is always kept)",
+            "Terrain Step", std::to_string(mSession.terrainStep()));
+        if (answer.empty()) return;  // Cancel
+        const std::int32_t step = inField("Terrain Step", [&] { return toInt32(answer); });
+        mSession.setTerrainStep(checkTerrainStep(step, "\"Terrain Step\""));
+    });
 }
 
 void SceneFileActions::refresh() {
@@ -129,6 +145,12 @@ void SceneFileActions::refresh() {
     mUseObjects->setEnabled(open);
     mInsert->setEnabled(open);
     mFollowTerrain->setChecked(mSession.followTerrain());
+    if (mTerrainStep) {
+        const std::int32_t step = mSession.terrainStep();
+        mTerrainStep->setText(
+            step == 1 ? QStringLiteral("Terrain &Step\u2026 (every cell)")
+                      : QStringLiteral("Terrain &Step\u2026 (every %1th cell)").arg(step));
+    }
     mRecent->clear();
     const QStringList recent = mSession.recentFiles();
     for (const QString& path : recent) {
@@ -322,7 +344,7 @@ void SceneFileActions::insertIntoScene() {
 std::optional<scene::TerrainGrid> SceneFileActions::terrainOfWindow() {
     if (mForm2) {
         const std::int16_t multiplier = askMultiplier(dialogs());
-        return scene::mapTerrain(mForm2->heightMap(), multiplier);
+        return scene::mapTerrain(mForm2->heightMap(), multiplier, mSession.terrainStep());
     }
     const FieldInputs in = mForm1->fieldInputs();
     // The ground a run's altitudes come from: the selected surface when they follow one,

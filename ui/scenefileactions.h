@@ -53,6 +53,9 @@ class SceneFileActions : public QObject {
     QAction* insertAction() const { return mInsert; }
     QAction* exportTerrainAction() const { return mExportTerrain; }
     QAction* followTerrainAction() const { return mFollowTerrain; }
+    // The map window's Options → Terrain Step…; nullptr on the main window.
+    QAction* terrainStepAction() const { return mTerrainStep; }
+    void chooseTerrainStep();
 
     // Whether the names a run is about to use are objects of the open file, or the user
     // wants to run anyway.
@@ -97,6 +100,7 @@ class SceneFileActions : public QObject {
     QAction* mInsert = nullptr;
     QAction* mExportTerrain = nullptr;
     QAction* mFollowTerrain = nullptr;
+    QAction* mTerrainStep = nullptr;
 };
 
 }  // namespace quillow

@@ -4,11 +4,14 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <algorithm>
+
 namespace quillow {
 namespace {
 
 constexpr auto kRecentKey = "sceneFile/recent";
 constexpr auto kFollowKey = "sceneFile/followTerrain";
+constexpr auto kStepKey = "sceneFile/terrainStep";
 
 }  // namespace
 
@@ -16,6 +19,7 @@ SceneFileSession::SceneFileSession() {
     const QSettings settings;
     mRecent = settings.value(QString::fromLatin1(kRecentKey)).toStringList();
     mFollowTerrain = settings.value(QString::fromLatin1(kFollowKey), false).toBool();
+    mTerrainStep = std::max(settings.value(QString::fromLatin1(kStepKey), 1).toInt(), 1);
 }
 
 void SceneFileSession::open(std::string path, scene::An8Document document, std::string sceneName) {
@@ -45,6 +49,13 @@ void SceneFileSession::setFollowTerrain(bool on) {
     if (on == mFollowTerrain) return;
     mFollowTerrain = on;
     QSettings().setValue(QString::fromLatin1(kFollowKey), on);
+    emit changed();
+}
+
+void SceneFileSession::setTerrainStep(std::int32_t step) {
+    if (step == mTerrainStep || step < 1) return;
+    mTerrainStep = step;
+    QSettings().setValue(QString::fromLatin1(kStepKey), step);
     emit changed();
 }
 

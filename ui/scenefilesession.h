@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -38,6 +39,10 @@ class SceneFileSession : public QObject {
 
     bool followTerrain() const { return mFollowTerrain; }
     void setFollowTerrain(bool on);
+    // The map's terrain keeps every step-th cell: what Export Terrain writes and a run that
+    // follows the terrain stands on. 1 (every cell) at first.
+    std::int32_t terrainStep() const { return mTerrainStep; }
+    void setTerrainStep(std::int32_t step);
 
     // The prefix the last insert used, offered for the next.
     std::string lastPrefix = "eobject";
@@ -56,6 +61,7 @@ class SceneFileSession : public QObject {
     std::string mScene;
     QStringList mRecent;
     bool mFollowTerrain = false;
+    std::int32_t mTerrainStep = 1;
 };
 
 }  // namespace quillow

@@ -111,8 +111,8 @@ TEST(FineHeights, A16BitRampKeepsItsLevelsThroughImportExportAndTheTerrain) {
     for (const std::string step : {"1", "2", "5", "64"}) {
         SCOPED_TRACE("step " + step);
         const std::string obj = (folder / ("ramp" + step + ".obj")).string();
-        auto result = runQuillow({"terrain", "--heightmap", again, "--multiplier", "1", "--step",
-                                  step, "-o", obj});
+        auto result = runQuillow(
+            {"terrain", "--heightmap", again, "--multiplier", "1", "--step", step, "-o", obj});
         ASSERT_EQ(result.status, 0) << result.err;
         const ObjMesh mesh = readObj(readFile(obj));
         const MapAxis across(1023, std::stoi(step));
@@ -133,9 +133,8 @@ TEST(FineHeights, A16BitRampKeepsItsLevelsThroughImportExportAndTheTerrain) {
             EXPECT_EQ(heights.size(), 1024u);
         }
 
-        result = runQuillow({"map", "--heightmap", again, "--objects", "400", "--multiplier",
-                             "1", "--follow-terrain", "--terrain-step", step, "--format",
-                             "lines"});
+        result = runQuillow({"map", "--heightmap", again, "--objects", "400", "--multiplier", "1",
+                             "--follow-terrain", "--terrain-step", step, "--format", "lines"});
         ASSERT_EQ(result.status, 0) << result.err;
         const scene::RecordSet set = scene::RecordSet::parse(result.out);
         ASSERT_EQ(set.size(), 400u);
@@ -150,8 +149,8 @@ TEST(FineHeights, A16BitRampKeepsItsLevelsThroughImportExportAndTheTerrain) {
 TEST(FineHeights, AMapRunOnAFineMapKeepsItsPrecision) {
     TemporaryFolder folder;
     const std::string ramp = writeRamp(folder);
-    const auto result = runQuillow({"map", "--heightmap", ramp, "--objects", "2000",
-                                    "--multiplier", "1", "--format", "lines"});
+    const auto result = runQuillow({"map", "--heightmap", ramp, "--objects", "2000", "--multiplier",
+                                    "1", "--format", "lines"});
     ASSERT_EQ(result.status, 0) << result.err;
     const ImportedHeightMap imported = importHeightMap(ramp);
     const scene::RecordSet set = scene::RecordSet::parse(result.out);
@@ -192,9 +191,9 @@ TEST(Noise, TheSameSeedGivesTheSamePngOnOneThreadAndOnMany) {
     // The command line, on every core, writes the same file.
     TemporaryFolder folder;
     const std::string path = (folder / "ridged.png").string();
-    const auto result = runQuillow({"heightmap", "--size", "300", "200", "--noise", "ridged",
-                                    "--seed", "7", "--octaves", "8", "--feature-size", "40", "-o",
-                                    path});
+    const auto result =
+        runQuillow({"heightmap", "--size", "300", "200", "--noise", "ridged", "--seed", "7",
+                    "--octaves", "8", "--feature-size", "40", "-o", path});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(readFile(path), one);
     EXPECT_EQ(QImage(QString::fromStdString(path)).format(), QImage::Format_Grayscale16);
@@ -228,10 +227,10 @@ TEST(TerrainTools, BadValuesNameTheirFlag) {
         EXPECT_THAT(result.err, HasSubstr(row.message));
     }
     EXPECT_TRUE(folder.files().empty());
-    for (const Args& args : {Args{"terrain", "--surface", "hill", "--divisor", "9", "--step", "2",
-                                  "-o", "-"},
-                             Args{"map", "--size", "9", "9", "--objects", "3", "--multiplier",
-                                  "1", "--terrain-step", "2"}}) {
+    for (const Args& args :
+         {Args{"terrain", "--surface", "hill", "--divisor", "9", "--step", "2", "-o", "-"},
+          Args{"map", "--size", "9", "9", "--objects", "3", "--multiplier", "1", "--terrain-step",
+               "2"}}) {
         const auto result = runQuillow(args);
         EXPECT_EQ(result.status, 2);
         EXPECT_THAT(result.err, HasSubstr("only read with"));
@@ -246,15 +245,15 @@ TEST(TerrainTools, ErosionFromTheCommandLineMeetsItsPromises) {
                   .status,
               0);
     const std::string thermal = (folder / "thermal.png").string();
-    auto result = runQuillow({"heightmap", "--heightmap", ridged, "--erode", "thermal",
-                              "--talus", "35", "--iterations", "20", "-o", thermal});
+    auto result = runQuillow({"heightmap", "--heightmap", ridged, "--erode", "thermal", "--talus",
+                              "35", "--iterations", "20", "-o", thermal});
     ASSERT_EQ(result.status, 0) << result.err;
     const HeightMap eroded = importHeightMap(thermal).map;
     double steepest = 0;
     for (const std::int32_t x : eroded.columns())
         for (const std::int32_t y : eroded.rows())
-            for (const auto [dx, dy] : {std::array{1, 0}, std::array{0, 1}, std::array{1, 1},
-                                        std::array{1, -1}})
+            for (const auto [dx, dy] :
+                 {std::array{1, 0}, std::array{0, 1}, std::array{1, 1}, std::array{1, -1}})
                 if (eroded.contains(std::int64_t{x} + dx, std::int64_t{y} + dy)) {
                     const double rise = std::fabs(eroded.preciseHeightAt(x, y) -
                                                   eroded.preciseHeightAt(x + dx, y + dy));
@@ -265,8 +264,8 @@ TEST(TerrainTools, ErosionFromTheCommandLineMeetsItsPromises) {
     EXPECT_GT(steepest, 30.0);
 
     const std::string hydraulic = (folder / "hydraulic.png").string();
-    result = runQuillow({"heightmap", "--heightmap", ridged, "--erode", "hydraulic",
-                         "--droplets", "5000", "--seed", "2", "-o", hydraulic});
+    result = runQuillow({"heightmap", "--heightmap", ridged, "--erode", "hydraulic", "--droplets",
+                         "5000", "--seed", "2", "-o", hydraulic});
     ASSERT_EQ(result.status, 0) << result.err;
     const HeightMap before = importHeightMap(ridged).map;
     const HeightMap after = importHeightMap(hydraulic).map;

@@ -49,7 +49,8 @@ TEST(FineMap, ALevelSetsItsRoundedByte) {
         std::uint16_t level;
         std::uint8_t byte;
     };
-    const Row rows[] = {{0, 0}, {128, 0}, {129, 1}, {257, 1}, {65406, 254}, {65407, 255}, {65535, 255}};
+    const Row rows[] = {{0, 0},       {128, 0},     {129, 1},    {257, 1},
+                        {65406, 254}, {65407, 255}, {65535, 255}};
     HeightMap map;
     map.recreate(0, 0);
     for (const Row& row : rows) {
@@ -178,8 +179,7 @@ TEST(TerrainStep, FollowingIsTheSteppedMeshToTheLastBit) {
         for (const std::int32_t step : {1, 2, 3, 7, 50}) {
             SCOPED_TRACE(step);
             const scene::TerrainGrid grid = scene::mapTerrain(*map, 3, step);
-            EXPECT_EQ(grid.pointCount(),
-                      MapAxis(37, step).points() * MapAxis(23, step).points());
+            EXPECT_EQ(grid.pointCount(), MapAxis(37, step).points() * MapAxis(23, step).points());
             for (int k = 0; k < 2000; ++k) {
                 const double x = across(random);
                 const double y = across(random) * 0.6;
@@ -205,8 +205,8 @@ TEST(TerrainStep, MaxVerticesGivesTheFinestStepWithinThem) {
     }
     EXPECT_THROW_MSG(stepForVertices(map, 15), ConversionError,
                      "A terrain of this map has at least 16 vertices, more than 15.");
-    EXPECT_THROW_MSG(checkTerrainStep(0, "--step"), ConversionError,
-                     "--step: 0 is no step; it keeps every K-th cell, K from 1 to 2147483647.");
+    EXPECT_THROW_MSG(checkTerrainStep(0, "\"--step\""), ConversionError,
+                     "\"--step\": 0 is no step; it keeps every K-th cell, K from 1 to 2147483647.");
 }
 
 TEST(FineMap, AMapRunWritesAFineMapsHeightsAtTheirPrecision) {

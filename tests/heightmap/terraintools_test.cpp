@@ -41,7 +41,8 @@ TEST(Noise, TheSameSeedGivesTheSameLevelsOnAnyNumberOfThreads) {
         options.featureSize = 20;
         const HeightMap one = noiseMap(130, 77, options, 1);
         EXPECT_TRUE(one.isFine());
-        for (const unsigned threads : {2u, 5u, 15u}) EXPECT_TRUE(sameLevels(one, noiseMap(130, 77, options, threads)));
+        for (const unsigned threads : {2u, 5u, 15u})
+            EXPECT_TRUE(sameLevels(one, noiseMap(130, 77, options, threads)));
         options.seed = 8;
         EXPECT_FALSE(sameLevels(one, noiseMap(130, 77, options, 3)));
     }
@@ -165,8 +166,9 @@ std::vector<ErosionMap> erosionMaps() {
     std::mt19937 random(11);
     std::vector<std::uint16_t> white(61 * 31);
     for (auto& v : white) v = static_cast<std::uint16_t>(random());
-    add("white noise", 60, 30,
-        [&](std::int32_t x, std::int32_t y) { return white[static_cast<std::size_t>(x * 31 + y)]; });
+    add("white noise", 60, 30, [&](std::int32_t x, std::int32_t y) {
+        return white[static_cast<std::size_t>(x * 31 + y)];
+    });
     NoiseOptions options;
     options.kind = NoiseKind::Ridged;
     options.featureSize = 24;
@@ -220,7 +222,8 @@ TEST(HydraulicErosion, KeepsTheMassAndCarves) {
         double deepest = 0;
         for (const std::int32_t x : map.columns())
             for (const std::int32_t y : map.rows())
-                deepest = std::max(deepest, row.map.preciseHeightAt(x, y) - map.preciseHeightAt(x, y));
+                deepest =
+                    std::max(deepest, row.map.preciseHeightAt(x, y) - map.preciseHeightAt(x, y));
         if (std::string(row.name) != "a single spike") {
             EXPECT_GT(deepest, 0.05);
         }
