@@ -125,7 +125,8 @@ void SceneFileActions::addActions() {
 }
 
 void SceneFileActions::chooseTerrainStep() {
-    guarded("Terrain Step", [&] {
+    // The failures name the step themselves.
+    try {
         const std::string answer = dialogs().promptText(
             "Keep every how-many-th cell of the map in the exported terrain, and under objects "
             "that follow it? (1: every cell; the last cell is always kept)",
@@ -133,7 +134,9 @@ void SceneFileActions::chooseTerrainStep() {
         if (answer.empty()) return;  // Cancel
         const std::int32_t step = inField("Terrain Step", [&] { return toInt32(answer); });
         mSession.setTerrainStep(checkTerrainStep(step, "\"Terrain Step\""));
-    });
+    } catch (const Failure& failure) {
+        dialogs().showFailure(failure.what());
+    }
 }
 
 void SceneFileActions::refresh() {

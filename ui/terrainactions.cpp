@@ -94,13 +94,11 @@ void TerrainActions::setAsk(AskNoise noise, AskErosion erosion) {
         const HeightMap& map = mForm.heightMap();
         GenerateTerrainDialog dialog(start, map.hasGrid() ? map.maxX() : 500,
                                      map.hasGrid() ? map.maxY() : 500, &mForm);
-        return dialog.exec() == QDialog::Accepted ? std::optional(dialog.options())
-                                                  : std::nullopt;
+        return dialog.exec() == QDialog::Accepted ? std::optional(dialog.options()) : std::nullopt;
     };
     mAskErosion = erosion ? std::move(erosion) : [this](const ErosionChoice& start) {
         ErodeTerrainDialog dialog(start, &mForm);
-        return dialog.exec() == QDialog::Accepted ? std::optional(dialog.choice())
-                                                  : std::nullopt;
+        return dialog.exec() == QDialog::Accepted ? std::optional(dialog.choice()) : std::nullopt;
     };
 }
 
