@@ -26,6 +26,7 @@
 #include "scene/terrain.h"
 
 #include <cstdint>
+#include <malloc.h>
 #include <functional>
 #include <string_view>
 
@@ -380,10 +381,18 @@ void runMap(const MapFlags& flags, const Console& console) {
     if (flags.terrainStep && !flags.followTerrain)
         throw UsageError("--terrain-step is only read with --follow-terrain.");
     generator.setTerrainStep(stepFlag("--terrain-step", flags.terrainStep));
-    const SceneText run = generator.run();
+    // Every piece's blocks are mapped afresh and given back when freed. Left to itself the
+    // allocator raises this bound after the first piece and keeps the later pieces' freed
+    // blocks in its arenas, one set per writer thread, so a long run grew with its length.
+    ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    // Opened at the first piece, after every check a run makes first.
+    std::unique_ptr<Output> out;
+    generator.stream([&](const SceneText& piece) {
+        if (!out) out = openOutput(flags.output.path, console.out);
+        writeInForm(piece.text, piece.recordEnds, form, *out);
+    });
     if (generator.cancelled()) dialogs.refuseShortfall();
-    const std::unique_ptr<Output> out = openOutput(flags.output.path, console.out);
-    writeInForm(run.text, run.recordEnds, form, *out);
+    if (!out) out = openOutput(flags.output.path, console.out);
     out->finish();
 }
 
@@ -512,6 +521,15 @@ void runTerrain(const TerrainFlags& flags, const Console& console) {
             step = inField("--max-vertices", [&] {
                 return stepForVertices(imported.map, static_cast<std::uint64_t>(most));
             });
+        }
+        if (!flags.into) {
+            // Written as it is worked out, from the map: a map of any size in the memory of
+            // the map and a few pieces.
+            const std::unique_ptr<Output> out = openOutput(flags.objPath, console.out);
+            scene::writeMapObj(imported.map, multiplier, step, flags.objectName,
+                               [&](std::string_view text) { out->write(text); });
+            out->finish();
+            return;
         }
         grid = scene::mapTerrain(imported.map, multiplier, step);
     } else {

@@ -646,7 +646,7 @@ MapDraws drawPlacedMapRecords(const MapInputs& inputs, const HeightMap& map, std
 SceneText writeMapText(const MapDraws& draws, const HeightMap& map, std::int16_t m,
                        const ObjectNameList& names, bool castShadows, bool receiveShadows,
                        const MemoryBudget& budget, const PlacementOptions& options,
-                       bool followTerrain, std::int32_t terrainStep) {
+                       bool followTerrain, std::int32_t terrainStep, std::int64_t firstRecord) {
     const auto& records = draws.records;
     if (records.empty()) return {};
     const bool fine = map.isFine();
@@ -669,13 +669,13 @@ SceneText writeMapText(const MapDraws& draws, const HeightMap& map, std::int16_t
                                                                    asWritten(d.y), terrainStep)
                                                 : map.preciseHeightAt(d.X, d.Y) * m;
             appendObjectElement(
-                text, GroundElementValues{static_cast<std::int64_t>(k), name, d.x, ground, d.y,
-                                          roundDigits(d.scale, 13), castShadows, receiveShadows,
-                                          orientation});
+                text, GroundElementValues{firstRecord + static_cast<std::int64_t>(k), name, d.x,
+                                          ground, d.y, roundDigits(d.scale, 13), castShadows,
+                                          receiveShadows, orientation});
             return;
         }
-        appendObjectElement(text, MapElementValues{static_cast<std::int64_t>(k), name, d.x,
-                                                   altitude, d.y, roundDigits(d.scale, 13),
+        appendObjectElement(text, MapElementValues{firstRecord + static_cast<std::int64_t>(k), name,
+                                                   d.x, altitude, d.y, roundDigits(d.scale, 13),
                                                    castShadows, receiveShadows, orientation});
     };
     // The first record tells how long the others will be, give or take; a text beyond half
@@ -714,6 +714,70 @@ SceneText MapGenerator::run(const Progress& progress) {
     }
     return writeMapText(draws, mMap, m, mNames, mInputs.castShadows, mInputs.receiveShadows, budget,
                         mPlacement, mFollowTerrain, mTerrainStep);
+}
+
+void MapGenerator::stream(const std::function<void(const SceneText&)>& write,
+                          std::int64_t pieceRecords) {
+    mCancelled = false;
+    // Whether every record the run can draw can be written: then no piece but the first (which
+    // reads every text) can fail, and the pieces may go out as they come.
+    const auto streamable = [&](std::int16_t m) -> std::optional<std::int64_t> {
+        if (mPlacement.spaces() || !mMap.hasGrid()) return std::nullopt;
+        double count = 0;
+        double high = 0;
+        double low = 0;
+        try {
+            count = parseNumber(mInputs.objectCount);
+            high = parseNumber(mInputs.highSize);
+            low = parseNumber(mInputs.lowSize);
+        } catch (const Failure&) {
+            return std::nullopt;
+        }
+        if (!(count > static_cast<double>(pieceRecords)) || !(count < 0x1p62)) return std::nullopt;
+        if (!(std::fabs(high) + std::fabs(low) < 0x1p1000)) return std::nullopt;
+        std::uint8_t tallest = 0;
+        for (const std::int32_t x : mMap.columns())
+            for (const std::uint8_t h : mMap.column(x)) tallest = std::max(tallest, h);
+        if (!fits16(std::int32_t{tallest} * m)) return std::nullopt;
+        return static_cast<std::int64_t>(std::ceil(count));
+    };
+    checkPlacement(mPlacement);
+    if (mPlacement.band && mMap.hasGrid() &&
+        !anyCellInBand(mMap, *mPlacement.band, mMap.maxX(), mMap.maxY()))
+        throw IndexError(emptyBandMessage(*mPlacement.band));
+    RunRandom runRandom(mPlacement, mRandom);
+    const std::int16_t m = askMultiplier(mDialogs);
+    const MemoryBudget budget = MemoryBudget::freeNow();
+    const std::optional<std::int64_t> records = streamable(m);
+    if (!records) {
+        // Held as run() holds it, from the multiplier already asked.
+        MapDraws draws =
+            drawPlacedMapRecords(mInputs, mMap, m, mNames, runRandom.source(), mPlacement);
+        const auto kept = static_cast<std::int64_t>(draws.records.size());
+        if (mPlacement.spaces() && kept < draws.wanted) {
+            const std::string ground = std::to_string(std::int64_t{mMap.maxX()} + 1) + " × " +
+                                       std::to_string(std::int64_t{mMap.maxY()} + 1) +
+                                       " cells of the height map";
+            if (!mDialogs.askYesNo(
+                    spacingQuestion(kept, draws.wanted, mPlacement.spacing, ground))) {
+                mCancelled = true;
+                return;
+            }
+        }
+        write(writeMapText(draws, mMap, m, mNames, mInputs.castShadows, mInputs.receiveShadows,
+                           budget, mPlacement, mFollowTerrain, mTerrainStep));
+        return;
+    }
+    // Each piece draws on from where the last left the source: drawing is in the order of the
+    // records however it is cut.
+    MapInputs piece = mInputs;
+    for (std::int64_t first = 0; first < *records; first += pieceRecords) {
+        piece.objectCount = std::to_string(std::min(pieceRecords, *records - first));
+        const MapDraws draws =
+            drawPlacedMapRecords(piece, mMap, m, mNames, runRandom.source(), mPlacement);
+        write(writeMapText(draws, mMap, m, mNames, mInputs.castShadows, mInputs.receiveShadows,
+                           budget, mPlacement, mFollowTerrain, mTerrainStep, first));
+    }
 }
 
 }  // namespace quillow

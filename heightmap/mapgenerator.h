@@ -26,6 +26,7 @@
 #include "heightmap/mapinputs.h"
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -114,7 +115,8 @@ MapDraws drawPlacedMapRecords(const MapInputs& inputs, const HeightMap& map,
 SceneText writeMapText(const MapDraws& draws, const HeightMap& map, std::int16_t multiplier,
                        const ObjectNameList& names, bool castShadows, bool receiveShadows,
                        const MemoryBudget& budget, const PlacementOptions& options = {},
-                       bool followTerrain = false, std::int32_t terrainStep = 1);
+                       bool followTerrain = false, std::int32_t terrainStep = 1,
+                       std::int64_t firstRecord = 0);
 
 // One run of "Generate Code!". `inputs` must outlive the generator. Each text is parsed once,
 // though a record needs it afresh: the window cannot change while a run holds its thread, so
@@ -144,6 +146,15 @@ class MapGenerator {
     bool cancelled() const { return mCancelled; }
 
     SceneText run(const Progress& progress = {});
+
+    // The same run's text in pieces of about `pieceRecords` records, each handed to `write`
+    // as soon as it is written, so that a run of any length takes the memory of one piece;
+    // the pieces joined are run()'s text. Runs with a spacing, whose every object looks at all
+    // before it, and runs that could fail after their first piece (a cell whose height times
+    // the multiplier leaves 16 bits, sizes near the largest double) are held and handed over
+    // whole. Fails as run() fails, before the first piece.
+    void stream(const std::function<void(const SceneText&)>& write,
+                std::int64_t pieceRecords = std::int64_t{1} << 18);
 
   private:
     const MapInputs& mInputs;

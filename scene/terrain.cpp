@@ -6,6 +6,7 @@
 #include "core/prefault.h"
 #include "scene/lexer.h"
 #include "scene/parallel.h"
+#include "core/workerthreads.h"
 
 #include <algorithm>
 #include <array>
@@ -240,6 +241,78 @@ std::string objText(const TerrainGrid& grid, std::string_view objectName) {
         throwTooLarge(grid.pointCount());
     }
     return out;
+}
+
+void writeMapObj(const HeightMap& map, double multiplier, std::int32_t step,
+                 std::string_view objectName, const std::function<void(std::string_view)>& sink) {
+    if (!map.hasGrid()) throw IndexError(noGridMessage());
+    const MapAxis across(map.maxX(), step);
+    const MapAxis down(map.maxY(), step);
+    const std::size_t columns = across.points();
+    const std::size_t rows = down.points();
+    const std::size_t points = columns * rows;
+    const std::size_t triangles = 2 * (columns - 1) * (rows - 1);
+    const double width = across.at(columns - 1);
+    const double depth = down.at(rows - 1);
+    std::string head = "# Quillow ground: " + std::to_string(points) + " points, " +
+                       std::to_string(triangles) + " triangles\no ";
+    head += objectName;
+    head += '\n';
+    sink(head);
+    // Lines in parts of consecutive items, a batch of parts written on several threads and
+    // handed on in order, so that only a batch is held.
+    constexpr std::size_t kPart = 1 << 14;
+    const unsigned threads = threadsFor(points, kPart);
+    const std::size_t batch = std::size_t{threads} * 4;
+    std::vector<std::string> parts(batch);
+    const auto writeAll = [&](std::size_t count, const auto& write) {
+        const std::size_t partCount = (count + kPart - 1) / kPart;
+        for (std::size_t first = 0; first < partCount; first += batch) {
+            const std::size_t here = std::min(batch, partCount - first);
+            runParts(threads, here, [&](std::size_t k) {
+                std::string& text = parts[k];
+                text.clear();
+                const std::size_t begin = (first + k) * kPart;
+                const std::size_t end = std::min(count, begin + kPart);
+                for (std::size_t item = begin; item < end; ++item) write(text, item);
+            });
+            for (std::size_t k = 0; k < here; ++k) sink(parts[k]);
+        }
+    };
+    writeAll(points, [&](std::string& piece, std::size_t p) {
+        const std::size_t i = p / rows;
+        const std::size_t j = p % rows;
+        piece += "v ";
+        appendNumber(piece, across.at(i));
+        piece += ' ';
+        appendNumber(piece, terrainCellHeight(map, across.cell(i), down.cell(j)) * multiplier);
+        piece += ' ';
+        appendNumber(piece, down.at(j));
+        piece += '\n';
+    });
+    writeAll(points, [&](std::string& piece, std::size_t p) {
+        piece += "vt ";
+        appendNumber(piece, width > 0 ? across.at(p / rows) / width : 0);
+        piece += ' ';
+        appendNumber(piece, depth > 0 ? down.at(p % rows) / depth : 0);
+        piece += '\n';
+    });
+    writeAll(triangles, [&](std::string& piece, std::size_t q) {
+        const std::size_t square = q / 2;
+        const std::size_t i = square / (rows - 1);
+        const std::size_t j = square % (rows - 1);
+        const std::size_t a = i * rows + j;
+        const std::size_t b = q % 2 == 0 ? (i + 1) * rows + j : (i + 1) * rows + j + 1;
+        const std::size_t c = q % 2 == 0 ? (i + 1) * rows + j + 1 : i * rows + j + 1;
+        piece += 'f';
+        for (const std::size_t corner : {a, c, b}) {
+            piece += ' ';
+            appendInteger(piece, corner + 1);
+            piece += '/';
+            appendInteger(piece, corner + 1);
+        }
+        piece += '\n';
+    });
 }
 
 void appendAn8Object(std::string& out, const TerrainGrid& grid, std::string_view objectName,

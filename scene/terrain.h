@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,12 @@ TerrainGrid surfaceTerrain(AltitudeSurface surface, double divisor, double zSize
 // Wavefront .obj text: `v x altitude y` per point, `vt u v` per point, and triangles whose
 // right-handed normals point up (counter-clockwise seen from above), LF line ends.
 std::string objText(const TerrainGrid& grid, std::string_view objectName);
+
+// objText(mapTerrain(map, multiplier, step), objectName), handed to `sink` a piece at a time
+// and worked out from the map itself: the memory is the map's and a few pieces', whatever its
+// size. IndexError without a grid.
+void writeMapObj(const HeightMap& map, double multiplier, std::int32_t step,
+                 std::string_view objectName, const std::function<void(std::string_view)>& sink);
 
 // An .an8 `object` holding one mesh of the grid, with texture coordinates, its faces wound
 // as the modeller winds them (clockwise seen from the side they face), each line at `indent`

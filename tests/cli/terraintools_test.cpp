@@ -2,10 +2,12 @@
 // Fine heights, noise, erosion and terrain steps from the command line, read back from the
 // files it writes.
 #include "clitest.h"
+#include "heightmap/mapgenerator.h"
 #include "heightmap/noise.h"
 #include "heightmap/terrainheight.h"
 #include "imageio/heightmapimage.h"
 #include "scene/records.h"
+#include "support/fakes.h"
 
 #include <QImage>
 
@@ -197,6 +199,46 @@ TEST(Noise, TheSameSeedGivesTheSamePngOnOneThreadAndOnMany) {
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(readFile(path), one);
     EXPECT_EQ(QImage(QString::fromStdString(path)).format(), QImage::Format_Grayscale16);
+}
+
+// A run longer than a piece goes out piece by piece: the same bytes as the run held whole.
+TEST(MapStreaming, AStreamedRunIsTheHeldRun) {
+    TemporaryFolder folder;
+    const std::string png = (folder / "hills.png").string();
+    ASSERT_EQ(runQuillow({"heightmap", "--size", "300", "200", "--press", "100", "80", "250", "900",
+                          "-o", png})
+                  .status,
+              0);
+    for (const Args& extra : {Args{}, Args{"--rotate", "360", "--seed", "4"},
+                              Args{"--follow-terrain", "--terrain-step", "3"}}) {
+        Args args{"map", "--heightmap", png, "--objects", "600000", "--multiplier", "2"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        SCOPED_TRACE(extra.empty() ? "plain" : extra[0]);
+        const auto streamed = runQuillow(args);
+        ASSERT_EQ(streamed.status, 0) << streamed.err;
+
+        ImportedHeightMap imported = importHeightMap(png);
+        MapInputs inputs;
+        inputs.fieldX = std::to_string(imported.map.maxX());
+        inputs.fieldY = std::to_string(imported.map.maxY());
+        inputs.objectCount = "600000";
+        testing::ScriptedDialogs dialogs;
+        dialogs.answers = {"2"};
+        const ObjectNameList names;
+        RandomSource random;
+        MapGenerator generator(inputs, dialogs, imported.map, names, random);
+        PlacementOptions placement;
+        if (extra.size() == 4) {
+            placement.rotation = 360;
+            placement.seed = 4;
+        }
+        generator.setPlacement(placement);
+        generator.setFollowTerrain(extra.size() == 3);
+        generator.setTerrainStep(extra.size() == 3 ? 3 : 1);
+        const SceneText held = generator.run();
+        EXPECT_EQ(streamed.out.size(), held.text.size());
+        EXPECT_TRUE(streamed.out == held.text);
+    }
 }
 
 TEST(TerrainTools, BadValuesNameTheirFlag) {

@@ -188,6 +188,27 @@ TEST(TerrainStep, FollowingIsTheSteppedMeshToTheLastBit) {
         }
 }
 
+TEST(TerrainStep, TheStreamedObjIsTheHeldOneByteForByte) {
+    const HeightMap fine = randomFineMap(300, 170, 2);
+    HeightMap bytes;
+    bytes.recreate(0, 40);
+    bytes.setHeight(0, 7, 99);
+    for (const HeightMap* map : {&fine, static_cast<const HeightMap*>(&bytes)})
+        for (const std::int32_t step : {1, 4, 1000}) {
+            SCOPED_TRACE(step);
+            std::string streamed;
+            std::size_t pieces = 0;
+            scene::writeMapObj(*map, 2.5, step, "ground", [&](std::string_view text) {
+                streamed += text;
+                ++pieces;
+            });
+            EXPECT_EQ(streamed, scene::objText(scene::mapTerrain(*map, 2.5, step), "ground"));
+            if (step == 1 && map == &fine) {
+                EXPECT_GT(pieces, 10u);
+            }
+        }
+}
+
 TEST(TerrainStep, MaxVerticesGivesTheFinestStepWithinThem) {
     HeightMap map;
     map.recreate(100, 50);
