@@ -133,55 +133,62 @@ void erodeThermal(HeightMap& map, const ThermalOptions& options, unsigned thread
     std::vector<double> moved(columns * rows);
     std::vector<double> excessSum(columns * rows);
     const std::size_t parts = std::min<std::size_t>(columns, std::size_t{threads} * 8);
-    const auto excess = [&](std::size_t x, std::size_t y, std::size_t k, double h) {
+    // Neighbour k of cell a is cell a + offset[k]; away from the edges every one is there.
+    std::array<std::ptrdiff_t, 8> offset{};
+    for (std::size_t k = 0; k < 8; ++k)
+        offset[k] =
+            static_cast<std::ptrdiff_t>(kNeighbours[k][0]) * static_cast<std::ptrdiff_t>(rows) +
+            kNeighbours[k][1];
+    const auto inside = [&](std::size_t x, std::size_t y, std::size_t k) {
         const std::int64_t nx = static_cast<std::int64_t>(x) + kNeighbours[k][0];
         const std::int64_t ny = static_cast<std::int64_t>(y) + kNeighbours[k][1];
-        if (nx < 0 || ny < 0 || nx >= static_cast<std::int64_t>(columns) ||
-            ny >= static_cast<std::int64_t>(rows))
-            return 0.0;
-        const double d = h - now.at(static_cast<std::size_t>(nx), static_cast<std::size_t>(ny));
-        return d > limit[k] ? d - limit[k] : 0.0;
+        return nx >= 0 && ny >= 0 && nx < static_cast<std::int64_t>(columns) &&
+               ny < static_cast<std::int64_t>(rows);
+    };
+    const auto onEdge = [&](std::size_t x, std::size_t y) {
+        return x == 0 || y == 0 || x + 1 == columns || y + 1 == rows;
     };
     for (std::int32_t iteration = 0; iteration < options.iterations; ++iteration) {
+        const double* h = now.h.data();
         // What each cell gives away, and how it shares it among its lower neighbours.
         runParts(threads, parts, [&](std::size_t part) {
             for (std::size_t x = partBegin(columns, parts, part);
                  x < partBegin(columns, parts, part + 1); ++x)
                 for (std::size_t y = 0; y < rows; ++y) {
-                    const double h = now.at(x, y);
+                    const std::size_t a = x * rows + y;
+                    const bool edge = onEdge(x, y);
                     double sum = 0;
                     double most = 0;
                     for (std::size_t k = 0; k < 8; ++k) {
-                        const double e = excess(x, y, k, h);
-                        sum += e;
-                        most = std::max(most, e);
+                        if (edge && !inside(x, y, k)) continue;
+                        const double e = h[a] - h[a + offset[k]] - limit[k];
+                        if (e > 0) {
+                            sum += e;
+                            most = std::max(most, e);
+                        }
                     }
                     // A quarter of the largest excess: half would level one pair, and a cell
                     // may give and take at once.
-                    moved[x * rows + y] = most / 4;
-                    excessSum[x * rows + y] = sum;
+                    moved[a] = most / 4;
+                    excessSum[a] = sum;
                 }
         });
         runParts(threads, parts, [&](std::size_t part) {
             for (std::size_t x = partBegin(columns, parts, part);
                  x < partBegin(columns, parts, part + 1); ++x)
                 for (std::size_t y = 0; y < rows; ++y) {
-                    double h = now.at(x, y) - moved[x * rows + y];
+                    const std::size_t a = x * rows + y;
+                    const bool edge = onEdge(x, y);
+                    double height = h[a] - moved[a];
                     for (std::size_t k = 0; k < 8; ++k) {
-                        const std::int64_t nx = static_cast<std::int64_t>(x) + kNeighbours[k][0];
-                        const std::int64_t ny = static_cast<std::int64_t>(y) + kNeighbours[k][1];
-                        if (nx < 0 || ny < 0 || nx >= static_cast<std::int64_t>(columns) ||
-                            ny >= static_cast<std::int64_t>(rows))
-                            continue;
-                        const auto bx = static_cast<std::size_t>(nx);
-                        const auto by = static_cast<std::size_t>(ny);
-                        const std::size_t b = bx * rows + by;
+                        if (edge && !inside(x, y, k)) continue;
+                        const std::size_t b = a + static_cast<std::size_t>(offset[k]);
                         if (moved[b] <= 0) continue;
-                        // The neighbour sees this cell in the opposite direction.
-                        const double e = excess(bx, by, 7 - k, now.at(bx, by));
-                        if (e > 0) h += moved[b] * e / excessSum[b];
+                        // The neighbour sees this cell in the opposite direction, as far.
+                        const double e = h[b] - h[a] - limit[k];
+                        if (e > 0) height += moved[b] * e / excessSum[b];
                     }
-                    next.at(x, y) = h;
+                    next.h[a] = height;
                 }
         });
         std::swap(now.h, next.h);

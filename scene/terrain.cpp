@@ -261,7 +261,7 @@ void writeMapObj(const HeightMap& map, double multiplier, std::int32_t step,
     sink(head);
     // Lines in parts of consecutive items, a batch of parts written on several threads and
     // handed on in order, so that only a batch is held.
-    constexpr std::size_t kPart = 1 << 14;
+    constexpr std::size_t kPart = 1 << 12;
     const unsigned threads = threadsFor(points, kPart);
     const std::size_t batch = std::size_t{threads} * 4;
     std::vector<std::string> parts(batch);

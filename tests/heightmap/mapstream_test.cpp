@@ -83,15 +83,15 @@ PlacementOptions with(double rotation, double tilt, std::optional<AltitudeBand> 
     return o;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Runs, MapStream,
-    ::testing::Values(StreamRow{"Plain", {}}, StreamRow{"Names", {}, true},
-                      StreamRow{"RotationAndTilt", with(360, 10)},
-                      StreamRow{"Band", with(0, 0, AltitudeBand{50, 255})},
-                      StreamRow{"FollowingAtAStep", {}, false, true, 3},
-                      StreamRow{"FineMap", {}, false, false, 1, true},
-                      StreamRow{"FineMapFollowing", with(90, 0), true, true, 1, true, "4321"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Runs, MapStream,
+                         ::testing::Values(StreamRow{"Plain", {}}, StreamRow{"Names", {}, true},
+                                           StreamRow{"RotationAndTilt", with(360, 10)},
+                                           StreamRow{"Band", with(0, 0, AltitudeBand{50, 255})},
+                                           StreamRow{"FollowingAtAStep", {}, false, true, 3},
+                                           StreamRow{"FineMap", {}, false, false, 1, true},
+                                           StreamRow{"FineMapFollowing", with(90, 0), true, true, 1,
+                                                     true, "4321"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quillow
