@@ -47,11 +47,10 @@ HeightMap noiseMap(std::int32_t last, const NoiseOptions& options, unsigned thre
 // NumPy's time for the same noise, and whether its levels are the map's; none without NumPy.
 std::pair<double, bool> numpyRun(const HeightMap& map, const NoiseOptions& o) {
     const std::string out = (std::filesystem::temp_directory_path() / "quillow-numpy.raw").string();
-    const std::string command = "/usr/bin/python3 '" QUILLOW_NUMPY_SCRIPT "' " +
-                                std::to_string(map.maxX() + 1) + " " +
-                                std::to_string(map.maxY() + 1) + " " + std::to_string(o.octaves) +
-                                " " + std::to_string(o.seed) + " " + std::to_string(o.featureSize) +
-                                " '" + out + "'";
+    const std::string command =
+        "/usr/bin/python3 '" QUILLOW_NUMPY_SCRIPT "' " + std::to_string(map.maxX() + 1) + " " +
+        std::to_string(map.maxY() + 1) + " " + std::to_string(o.octaves) + " " +
+        std::to_string(o.seed) + " " + std::to_string(o.featureSize) + " '" + out + "'";
     std::FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return {0, false};
     double seconds = 0;
@@ -96,7 +95,12 @@ void BM_Fbm4097(benchmark::State& state) {
         state.counters["numpy_same_levels"] = same ? 1 : 0;
     }
 }
-BENCHMARK(BM_Fbm4097)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Fbm4097)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 void BM_Thermal100On2049(benchmark::State& state) {
     NoiseOptions ridged = fbm8();
@@ -161,14 +165,16 @@ class BufferedFile {
 
 void BM_TerrainObjStreamed2001(benchmark::State& state) {
     const HeightMap& map = map2001();
-    const std::string path = (std::filesystem::temp_directory_path() / "quillow-ground.obj").string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "quillow-ground.obj").string();
     const std::string same = scene::objText(scene::mapTerrain(map, 5), "terrain");
     double streamed = 0;
     double written = 0;
     for (auto _ : state) {
         const double s = secondsOf([&] {
             BufferedFile file(path);
-            scene::writeMapObj(map, 5, 1, "terrain", [&](std::string_view text) { file.write(text); });
+            scene::writeMapObj(map, 5, 1, "terrain",
+                               [&](std::string_view text) { file.write(text); });
         });
         state.SetIterationTime(s);
         streamed += s;
