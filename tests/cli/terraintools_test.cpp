@@ -148,6 +148,32 @@ TEST(FineHeights, A16BitRampKeepsItsLevelsThroughImportExportAndTheTerrain) {
     }
 }
 
+TEST(FineHeights, MaxVerticesPicksTheFinestStepWithinThem) {
+    TemporaryFolder folder;
+    const std::string ramp = writeRamp(folder);
+    struct Row {
+        const char* vertices;
+        std::int32_t step;
+    };
+    // 1024 × 6 cells: step 1 has 1026 × 8 points, step 2 515 × 6, step 3 344 × 5, step 7
+    // 150 × 4.
+    for (const Row row : {Row{"8208", 1}, Row{"8207", 2}, Row{"3089", 3}, Row{"600", 7}}) {
+        SCOPED_TRACE(row.vertices);
+        const auto result = runQuillow({"terrain", "--heightmap", ramp, "--multiplier", "1",
+                                        "--max-vertices", row.vertices, "-o", "-"});
+        ASSERT_EQ(result.status, 0) << result.err;
+        const std::size_t points = MapAxis(1023, row.step).points() * MapAxis(5, row.step).points();
+        EXPECT_TRUE(
+            result.out.starts_with("# Quillow ground: " + std::to_string(points) + " points"))
+            << result.out.substr(0, 60);
+    }
+    const auto none = runQuillow(
+        {"terrain", "--heightmap", ramp, "--multiplier", "1", "--max-vertices", "8", "-o", "-"});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_THAT(none.err, HasSubstr("\"--max-vertices\": A terrain of this map has at least 16 "
+                                    "vertices, more than 8."));
+}
+
 TEST(FineHeights, AMapRunOnAFineMapKeepsItsPrecision) {
     TemporaryFolder folder;
     const std::string ramp = writeRamp(folder);
