@@ -85,25 +85,14 @@ Place placeOf(const Octave& octave, std::uint64_t offset, std::uint64_t n) {
     return place;
 }
 
+// The eight gradients: the diagonals and the axes. A table rather than a switch, whose
+// branches on a random hash the processor could not foretell.
+constexpr std::int64_t kGradientX[8] = {1, -1, 1, -1, 1, -1, 0, 0};
+constexpr std::int64_t kGradientY[8] = {1, 1, -1, -1, 0, 0, 1, -1};
+
 std::int64_t gradient(std::uint64_t hash, std::int64_t dx, std::int64_t dy) {
-    switch (hash & 7) {
-        case 0:
-            return dx + dy;
-        case 1:
-            return dy - dx;
-        case 2:
-            return dx - dy;
-        case 3:
-            return -dx - dy;
-        case 4:
-            return dx;
-        case 5:
-            return -dx;
-        case 6:
-            return dy;
-        default:
-            return -dy;
-    }
+    const std::size_t k = hash & 7;
+    return kGradientX[k] * dx + kGradientY[k] * dy;
 }
 
 std::int64_t lerp(std::int64_t a, std::int64_t b, std::int64_t t) {
