@@ -213,6 +213,7 @@ TEST_F(TerrainMenu, TheTerrainStepShapesTheExportAndTheRunsThatFollowIt) {
     terrain().generateAction()->trigger();
     QAction* step = app.mapSceneActions()->terrainStepAction();
     ASSERT_NE(step, nullptr);
+    app.sceneFile().setTerrainStep(1);  // whatever an earlier test left
     EXPECT_EQ(step->text(), "Terrain &Step\u2026 (every cell)");
     EXPECT_EQ(app.mainSceneActions().terrainStepAction(), nullptr);
     dialogs.answers = {"0"};
@@ -239,7 +240,9 @@ TEST_F(TerrainMenu, TheTerrainStepShapesTheExportAndTheRunsThatFollowIt) {
                                         (MapAxis(30, 4).points() - 1)) +
                          " triangles");
 
-    app.mapSceneActions()->followTerrainAction()->trigger();
+    // Checked whatever an earlier test left in the settings.
+    app.mapSceneActions()->followTerrainAction()->setChecked(true);
+    ASSERT_TRUE(app.sceneFile().followTerrain());
     setText("txtMax", QStringLiteral("300"));
     dialogs.answers = {"2"};
     click("Command2");
