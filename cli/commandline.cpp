@@ -45,8 +45,10 @@ constexpr const char* kTerrainExample = R"(Examples, the ground of a map run and
   quillow terrain --heightmap hills.png --multiplier 2 --into forest.an8 --scene scene01
   quillow terrain --surface hill --divisor 200 --resolution 50 -o hill.obj)";
 
-constexpr const char* kHeightMapExample = R"(Example, a 200 x 200 map with two hills:
-  quillow heightmap --size 200 200 --press 60 60 200 600 --press 150 120 120 900 -o hills.png)";
+constexpr const char* kHeightMapExample =
+    R"(Examples, a 200 x 200 map with two hills, and eroded ridges:
+  quillow heightmap --size 200 200 --press 60 60 200 600 --press 150 120 120 900 -o hills.png
+  quillow heightmap --size 1024 1024 --noise ridged --seed 7 --erode thermal -o ridges.png)";
 
 // Flags read as texts, so that the core reads each value as the window's box would.
 CLI::Option* textFlag(CLI::App& app, const std::string& name, std::optional<std::string>& into,
@@ -203,7 +205,8 @@ int runCommandLine(const std::vector<std::string>& args, const Console& console)
 
     HeightMapFlags heightmap;
     CLI::App* heightmapCommand = app.add_subcommand(
-        "heightmap", "The map window's Update Map and presses, exported as a height image");
+        "heightmap",
+        "The map window's Update Map, Terrain menu and presses, exported as a height image");
     heightmapCommand->footer(kHeightMapExample);
     heightmapCommand
         ->add_option("--size", heightmap.size,
