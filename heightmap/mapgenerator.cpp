@@ -691,6 +691,18 @@ SceneText writeMapText(const MapDraws& draws, const HeightMap& map, std::int16_t
 }
 
 SceneText MapGenerator::run(const Progress& progress) {
+    SceneText whole;
+    generate([&](SceneText& text) { whole = std::move(text); }, 0, progress);
+    return whole;
+}
+
+void MapGenerator::stream(const std::function<void(const SceneText&)>& write,
+                          std::int64_t pieceRecords) {
+    generate([&](SceneText& piece) { write(piece); }, pieceRecords, {});
+}
+
+void MapGenerator::generate(const std::function<void(SceneText&)>& write, std::int64_t pieceRecords,
+                            const Progress& progress) {
     mCancelled = false;
     checkPlacement(mPlacement);
     if (mPlacement.band && mMap.hasGrid() &&
@@ -700,59 +712,10 @@ SceneText MapGenerator::run(const Progress& progress) {
     const std::int16_t m = askMultiplier(mDialogs);
     // Taken once, before the records: the text's expected size is checked against it.
     const MemoryBudget budget = MemoryBudget::freeNow();
-    const MapDraws draws =
-        drawPlacedMapRecords(mInputs, mMap, m, mNames, runRandom.source(), mPlacement, progress);
-    const auto kept = static_cast<std::int64_t>(draws.records.size());
-    if (mPlacement.spaces() && kept < draws.wanted) {
-        const std::string ground = std::to_string(std::int64_t{mMap.maxX()} + 1) + " × " +
-                                   std::to_string(std::int64_t{mMap.maxY()} + 1) +
-                                   " cells of the height map";
-        if (!mDialogs.askYesNo(spacingQuestion(kept, draws.wanted, mPlacement.spacing, ground))) {
-            mCancelled = true;
-            return {};
-        }
-    }
-    return writeMapText(draws, mMap, m, mNames, mInputs.castShadows, mInputs.receiveShadows, budget,
-                        mPlacement, mFollowTerrain, mTerrainStep);
-}
-
-void MapGenerator::stream(const std::function<void(const SceneText&)>& write,
-                          std::int64_t pieceRecords) {
-    mCancelled = false;
-    // Whether every record the run can draw can be written: then no piece but the first (which
-    // reads every text) can fail, and the pieces may go out as they come.
-    const auto streamable = [&](std::int16_t m) -> std::optional<std::int64_t> {
-        if (mPlacement.spaces() || !mMap.hasGrid()) return std::nullopt;
-        double count = 0;
-        double high = 0;
-        double low = 0;
-        try {
-            count = parseNumber(mInputs.objectCount);
-            high = parseNumber(mInputs.highSize);
-            low = parseNumber(mInputs.lowSize);
-        } catch (const Failure&) {
-            return std::nullopt;
-        }
-        if (!(count > static_cast<double>(pieceRecords)) || !(count < 0x1p62)) return std::nullopt;
-        if (!(std::fabs(high) + std::fabs(low) < 0x1p1000)) return std::nullopt;
-        std::uint8_t tallest = 0;
-        for (const std::int32_t x : mMap.columns())
-            for (const std::uint8_t h : mMap.column(x)) tallest = std::max(tallest, h);
-        if (!fits16(std::int32_t{tallest} * m)) return std::nullopt;
-        return static_cast<std::int64_t>(std::ceil(count));
-    };
-    checkPlacement(mPlacement);
-    if (mPlacement.band && mMap.hasGrid() &&
-        !anyCellInBand(mMap, *mPlacement.band, mMap.maxX(), mMap.maxY()))
-        throw IndexError(emptyBandMessage(*mPlacement.band));
-    RunRandom runRandom(mPlacement, mRandom);
-    const std::int16_t m = askMultiplier(mDialogs);
-    const MemoryBudget budget = MemoryBudget::freeNow();
-    const std::optional<std::int64_t> records = streamable(m);
+    const std::optional<std::int64_t> records = streamedRecords(m, pieceRecords);
     if (!records) {
-        // Held as run() holds it, from the multiplier already asked.
-        MapDraws draws =
-            drawPlacedMapRecords(mInputs, mMap, m, mNames, runRandom.source(), mPlacement);
+        const MapDraws draws = drawPlacedMapRecords(mInputs, mMap, m, mNames, runRandom.source(),
+                                                    mPlacement, progress);
         const auto kept = static_cast<std::int64_t>(draws.records.size());
         if (mPlacement.spaces() && kept < draws.wanted) {
             const std::string ground = std::to_string(std::int64_t{mMap.maxX()} + 1) + " × " +
@@ -764,8 +727,10 @@ void MapGenerator::stream(const std::function<void(const SceneText&)>& write,
                 return;
             }
         }
-        write(writeMapText(draws, mMap, m, mNames, mInputs.castShadows, mInputs.receiveShadows,
-                           budget, mPlacement, mFollowTerrain, mTerrainStep));
+        SceneText text =
+            writeMapText(draws, mMap, m, mNames, mInputs.castShadows, mInputs.receiveShadows,
+                         budget, mPlacement, mFollowTerrain, mTerrainStep);
+        write(text);
         return;
     }
     // Each piece draws on from where the last left the source: drawing is in the order of the
@@ -775,9 +740,35 @@ void MapGenerator::stream(const std::function<void(const SceneText&)>& write,
         piece.objectCount = std::to_string(std::min(pieceRecords, *records - first));
         const MapDraws draws =
             drawPlacedMapRecords(piece, mMap, m, mNames, runRandom.source(), mPlacement);
-        write(writeMapText(draws, mMap, m, mNames, mInputs.castShadows, mInputs.receiveShadows,
-                           budget, mPlacement, mFollowTerrain, mTerrainStep, first));
+        SceneText text =
+            writeMapText(draws, mMap, m, mNames, mInputs.castShadows, mInputs.receiveShadows,
+                         budget, mPlacement, mFollowTerrain, mTerrainStep, first);
+        write(text);
     }
+}
+
+std::optional<std::int64_t> MapGenerator::streamedRecords(std::int16_t m,
+                                                          std::int64_t pieceRecords) const {
+    // Only where every record the run can draw can be written: then no piece but the first
+    // (which reads every text) can fail, and the pieces may go out as they come.
+    if (pieceRecords <= 0 || mPlacement.spaces() || !mMap.hasGrid()) return std::nullopt;
+    double count = 0;
+    double high = 0;
+    double low = 0;
+    try {
+        count = parseNumber(mInputs.objectCount);
+        high = parseNumber(mInputs.highSize);
+        low = parseNumber(mInputs.lowSize);
+    } catch (const Failure&) {
+        return std::nullopt;
+    }
+    if (!(count > static_cast<double>(pieceRecords)) || !(count < 0x1p62)) return std::nullopt;
+    if (!(std::fabs(high) + std::fabs(low) < 0x1p1000)) return std::nullopt;
+    std::uint8_t tallest = 0;
+    for (const std::int32_t x : mMap.columns())
+        for (const std::uint8_t h : mMap.column(x)) tallest = std::max(tallest, h);
+    if (!fits16(std::int32_t{tallest} * m)) return std::nullopt;
+    return static_cast<std::int64_t>(std::ceil(count));
 }
 
 }  // namespace quillow

@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -157,6 +158,12 @@ class MapGenerator {
                 std::int64_t pieceRecords = std::int64_t{1} << 18);
 
   private:
+    // A run handed to `write` in pieces of `pieceRecords` (0: whole), as stream() says.
+    void generate(const std::function<void(SceneText&)>& write, std::int64_t pieceRecords,
+                  const Progress& progress);
+    // The records of a run that goes out in pieces; none for one held whole.
+    std::optional<std::int64_t> streamedRecords(std::int16_t m, std::int64_t pieceRecords) const;
+
     const MapInputs& mInputs;
     Dialogs& mDialogs;
     const HeightMap& mMap;
