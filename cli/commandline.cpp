@@ -119,11 +119,13 @@ constexpr Command kDump{"dump", "The map window's point dump: every cell as (x h
                         R"(Example, every point of a height image:
   quillow dump --heightmap hills.png -o points.txt)",
                         kHeightMapLabels};
-constexpr Command kHeightMap{"heightmap",
-                             "The map window's Update Map and presses, exported as a height image",
-                             R"(Example, a 200 x 200 map with two hills:
-  quillow heightmap --size 200 200 --press 60 60 200 600 --press 150 120 120 900 -o hills.png)",
-                             kHeightMapLabels};
+constexpr Command kHeightMap{
+    "heightmap",
+    "The map window's Update Map, Terrain menu and presses, exported as a height image",
+    R"(Examples, a 200 x 200 map with two hills, and eroded ridges:
+  quillow heightmap --size 200 200 --press 60 60 200 600 --press 150 120 120 900 -o hills.png
+  quillow heightmap --size 1024 1024 --noise ridged --seed 7 --erode thermal -o ridges.png)",
+    kHeightMapLabels};
 constexpr Command kObjects{"objects",
                            "The names of a scene file's objects, one a line",
                            R"(Example:
@@ -405,6 +407,9 @@ int runCommandLine(const std::vector<std::string>& args, const Console& console)
     mapCommand->add_flag("--follow-terrain", map.followTerrain,
                          "Objects Follow the Terrain: each altitude is the height of the ground "
                          "quillow terrain writes, at the object's own point");
+    numberFlag(*mapCommand, "--terrain-step", map.terrainStep,
+               "With --follow-terrain: the ground quillow terrain --step K writes (1)")
+        ->type_name("K");
     addRecordFlags(*mapCommand, map.record);
     addPlacementFlags(*mapCommand, map.placement, true);
     addOutputFlags(*mapCommand, map.output, true);
@@ -424,9 +429,43 @@ int runCommandLine(const std::vector<std::string>& args, const Console& console)
                 "A press on the picture at a cell's point, as the window's brush stamps it: "
                 "Set to Altitude and Radius (in twips) as typed; repeat, in order",
                 true);
+    textFlag(*heightmapCommand, "--heightmap", heightmap.heightmap,
+             "Start from this height image instead of --size")
+        ->type_name("FILE");
+    TerrainToolFlags& tools = heightmap.tools;
+    textFlag(*heightmapCommand, "--noise", tools.noise,
+             "Fill the map with fractal gradient noise (before any --press)")
+        ->type_name("fbm|ridged|billow");
+    numberFlag(*heightmapCommand, "--feature-size", tools.featureSize,
+               "Cells across the noise's largest features (64)")
+        ->type_name("S");
+    numberFlag(*heightmapCommand, "--octaves", tools.octaves, "Layers of noise, 1 to 16 (6)")
+        ->type_name("N");
+    numberFlag(*heightmapCommand, "--persistence", tools.persistence,
+               "Each octave's amplitude over the last (0.5)")
+        ->type_name("P");
+    numberFlag(*heightmapCommand, "--lacunarity", tools.lacunarity,
+               "Each octave's frequency over the last (2)")
+        ->type_name("L");
+    numberFlag(*heightmapCommand, "--seed", tools.seed,
+               "The noise's and the droplets' seed: the same heights on every machine (0)")
+        ->type_name("N");
+    numbersFlag(*heightmapCommand, "--range", tools.range, 2, "LOW HIGH",
+                "The lowest and highest heights (0 255)");
+    textFlag(*heightmapCommand, "--erode", tools.erode, "Erode the map last")
+        ->type_name("thermal|hydraulic");
+    numberFlag(*heightmapCommand, "--talus", tools.talus,
+               "Thermal: the steepest slope left standing, in degrees (35)")
+        ->type_name("DEG");
+    numberFlag(*heightmapCommand, "--iterations", tools.iterations, "Thermal: rounds (50)")
+        ->type_name("N");
+    numberFlag(*heightmapCommand, "--droplets", tools.droplets,
+               "Hydraulic: droplets of water run down the map (50000)")
+        ->type_name("N");
     heightmapCommand
         ->add_option("-o,--output", heightmap.path,
-                     "The 8-bit greyscale PNG to write, whole or not at all")
+                     "The PNG to write, whole or not at all: 8-bit grey, or 16-bit for a map "
+                     "made fine by an image, the noise or erosion")
         ->type_name("FILE.png");
 
     ObjectsFlags objects;
@@ -473,6 +512,12 @@ int runCommandLine(const std::vector<std::string>& args, const Console& console)
     numberFlag(*terrainCommand, "--field-y", terrain.fieldY, "Field Y Size (500)");
     numberFlag(*terrainCommand, "--resolution", terrain.resolution,
                "Squares a side of the field's ground (100)")
+        ->type_name("N");
+    numberFlag(*terrainCommand, "--step", terrain.step,
+               "The map's ground at every K-th cell and the last (1)")
+        ->type_name("K");
+    numberFlag(*terrainCommand, "--max-vertices", terrain.maxVertices,
+               "The map's ground at the finest step with at most N vertices")
         ->type_name("N");
     terrainCommand->add_option("-o,--output", terrain.objPath, "Write a Wavefront .obj file")
         ->type_name("FILE.obj");

@@ -15,6 +15,9 @@
 #include "core/placement.h"
 #include "core/randomsource.h"
 #include "heightmap/circlebrush.h"
+#include "heightmap/erosion.h"
+#include "heightmap/noise.h"
+#include "heightmap/terrainheight.h"
 #include "heightmap/mapgenerator.h"
 #include "heightmap/mapinputs.h"
 #include "heightmap/picture.h"
@@ -31,6 +34,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <malloc.h>
+
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -289,6 +294,83 @@ FileLock::WaitNote waitNote(const Console& console) {
     };
 }
 
+double numberFlag(std::string_view flag, const std::optional<std::string>& text, double start) {
+    return text ? inField(flag, [&] { return toDouble(*text); }) : start;
+}
+
+std::int32_t wholeFlag(std::string_view flag, const std::optional<std::string>& text,
+                       std::int32_t start) {
+    return text ? inField(flag, [&] { return toInt32(*text); }) : start;
+}
+
+std::uint64_t seedFlag(const std::optional<std::string>& text) {
+    return text ? inField("--seed", [&] { return parseSeed(*text).value_or(0); }) : 0;
+}
+
+// --noise's options, checked before any cell changes; none without --noise.
+std::optional<NoiseOptions> noiseOf(const TerrainToolFlags& flags) {
+    if (!flags.noise) {
+        if (flags.featureSize || flags.octaves || flags.persistence || flags.lacunarity ||
+            !flags.range.empty())
+            throw UsageError(
+                "--feature-size, --octaves, --persistence, --lacunarity and --range are only "
+                "read with --noise.");
+        return std::nullopt;
+    }
+    NoiseOptions o;
+    o.kind = noiseKindNamed(*flags.noise);
+    o.featureSize = numberFlag(noiselabel::kFeatureSize, flags.featureSize, o.featureSize);
+    o.octaves = wholeFlag(noiselabel::kOctaves, flags.octaves, o.octaves);
+    o.persistence = numberFlag(noiselabel::kPersistence, flags.persistence, o.persistence);
+    o.lacunarity = numberFlag(noiselabel::kLacunarity, flags.lacunarity, o.lacunarity);
+    o.seed = seedFlag(flags.seed);
+    if (!flags.range.empty()) {
+        o.low = numberFlag(noiselabel::kRange, flags.range[0], 0);
+        o.high = numberFlag(noiselabel::kRange, flags.range[1], 0);
+    }
+    checkNoise(o);
+    return o;
+}
+
+// --erode's erosion, checked before any cell changes; nothing without --erode.
+std::function<void(HeightMap&)> erosionOf(const TerrainToolFlags& flags) {
+    const bool thermal = flags.erode == "thermal";
+    const bool hydraulic = flags.erode == "hydraulic";
+    if (flags.erode && !thermal && !hydraulic)
+        throw UsageError("\"--erode\": " + quoteForMessage(*flags.erode) +
+                         " is none of thermal and hydraulic.");
+    if ((flags.talus || flags.iterations) && !thermal)
+        throw UsageError("--talus and --iterations are only read with --erode thermal.");
+    if (flags.droplets && !hydraulic)
+        throw UsageError("--droplets is only read with --erode hydraulic.");
+    if (thermal) {
+        ThermalOptions o;
+        o.talus = numberFlag(erosionlabel::kTalus, flags.talus, o.talus);
+        o.iterations = wholeFlag(erosionlabel::kIterations, flags.iterations, o.iterations);
+        checkThermal(o);
+        return [o](HeightMap& map) { erodeThermal(map, o); };
+    }
+    if (hydraulic) {
+        HydraulicOptions o;
+        o.droplets = wholeFlag(erosionlabel::kDroplets, flags.droplets,
+                               static_cast<std::int32_t>(o.droplets));
+        o.seed = seedFlag(flags.seed);
+        checkHydraulic(o);
+        return [o](HeightMap& map) { erodeHydraulic(map, o); };
+    }
+    return {};
+}
+
+// A step flag as typed: 1 to 2^31 - 1.
+std::int32_t stepFlag(std::string_view flag, const std::optional<std::string>& text) {
+    if (!text) return 1;
+    const std::int32_t step = inField(flag, [&] { return toInt32(*text); });
+    std::string quoted(1, '"');
+    quoted += flag;
+    quoted += '"';
+    return checkTerrainStep(step, quoted.c_str());
+}
+
 }  // namespace
 
 std::string speakOfFlags(std::string message, std::span<const FlagLabel> labels) {
@@ -419,10 +501,11 @@ void produceField(const FieldFlags& flags, const Console& console, RecordForm fo
     out->finish();
 }
 
-// The map run of `flags` over `map`; `followTerrain` puts every object on the ground
-// mapTerrain writes.
-SceneText produceMap(const MapFlags& flags, const HeightMap& map, const MapSizeInputs& size,
-                     const Console& console) {
+// The map run of `flags` over `map`, handed to `write`: `streamed`, in pieces as they are
+// made where the run allows it, else whole.
+void produceMap(const MapFlags& flags, const HeightMap& map, const MapSizeInputs& size,
+                const Console& console, bool streamed,
+                const std::function<void(const SceneText&)>& write) {
     MapInputs inputs;
     inputs.fieldX = size.fieldX;
     inputs.fieldY = size.fieldY;
@@ -453,9 +536,16 @@ SceneText produceMap(const MapFlags& flags, const HeightMap& map, const MapSizeI
     generator.setPlacement(placement);
     generator.setFollowTerrain(flags.followTerrain);
     generator.setSpecies(species ? &*species : nullptr);
-    SceneText run = generator.run();
+    if (flags.terrainStep && !flags.followTerrain)
+        throw UsageError("--terrain-step is only read with --follow-terrain.");
+    generator.setTerrainStep(stepFlag("--terrain-step", flags.terrainStep));
+    if (streamed) {
+        generator.stream(write);
+    } else {
+        const SceneText run = generator.run();
+        if (!generator.cancelled()) write(run);
+    }
     if (generator.cancelled()) dialogs.refuseShortfall();
-    return run;
 }
 
 }  // namespace
@@ -518,9 +608,17 @@ void runMap(const MapFlags& flags, const Console& console) {
     HeightMap map;
     MapSizeInputs size;
     makeGround(flags.ground, map, size, console);
-    const SceneText run = produceMap(flags, map, size, console);
-    const std::unique_ptr<Output> out = openInForm(flags.output, console);
-    writeInForm(run.text, run.recordEnds, form, *out);
+    // Every piece's blocks are mapped afresh and given back when freed. Left to itself the
+    // allocator raises this bound after the first piece and keeps the later pieces' freed
+    // blocks in its arenas, one set per writer thread, so a long run grew with its length.
+    ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    // Opened at the first piece, after every check a run makes first.
+    std::unique_ptr<Output> out;
+    produceMap(flags, map, size, console, true, [&](const SceneText& piece) {
+        if (!out) out = openInForm(flags.output, console);
+        writeInForm(piece.text, piece.recordEnds, form, *out);
+    });
+    if (!out) out = openInForm(flags.output, console);
     out->finish();
 }
 
@@ -535,14 +633,32 @@ void runDump(const DumpFlags& flags, const Console& console) {
     out->finish();
 }
 
-void runHeightMap(const HeightMapFlags& flags, const Console&) {
-    if (flags.size.size() != 2) throw UsageError("Give the map's size as --size X Y.");
+void runHeightMap(const HeightMapFlags& flags, const Console& console) {
+    if (flags.size.size() != 2 && !flags.heightmap)
+        throw UsageError("Give the map's size as --size X Y, or an image as --heightmap FILE.");
+    if (flags.size.size() == 2 && flags.heightmap)
+        throw UsageError("Give either --heightmap or --size, not both.");
     if (flags.path.empty() || flags.path == "-")
         throw UsageError("Give the image file as -o FILE.png.");
     if (flags.presses.size() % 4 != 0)
         throw UsageError("Each --press takes four values: CELL_X CELL_Y ALTITUDE RADIUS.");
+    const std::optional<NoiseOptions> noise = noiseOf(flags.tools);
+    const std::function<void(HeightMap&)> erode = erosionOf(flags.tools);
+    if (flags.tools.seed && !noise && flags.tools.erode != "hydraulic")
+        throw UsageError("--seed is only read with --noise or --erode hydraulic.");
     HeightMap map;
-    const PictureSize picture = updateMap(MapSizeInputs{flags.size[0], flags.size[1]}, map);
+    PictureSize picture;
+    if (flags.heightmap) {
+        GroundFlags ground;
+        ground.heightmap = flags.heightmap;
+        MapSizeInputs size;
+        makeGround(ground, map, size, console);
+        // The picture "Update Map" gives for the image's size texts.
+        picture = {static_cast<float>(static_cast<double>(map.maxX()) * kTwipsPerCell),
+                   static_cast<float>(static_cast<double>(map.maxY()) * kTwipsPerCell)};
+    } else {
+        picture = updateMap(MapSizeInputs{flags.size[0], flags.size[1]}, map);
+    }
     const std::uint8_t peaks =
         flags.peaks ? peaksFactorFor(*flags.peaks, kStartPeaksFactor) : kStartPeaksFactor;
     std::vector<CellPress> presses;
@@ -558,7 +674,9 @@ void runHeightMap(const HeightMapFlags& flags, const Console&) {
         press.brush.radius = flags.presses[i + 3];
         presses.push_back(std::move(press));
     }
+    if (noise) generateNoise(map, *noise);
     applyPresses(presses, picture, peaks, map);
+    if (erode) erode(map);
     exportHeightMap(map, flags.path);
 }
 
@@ -666,6 +784,8 @@ void runInsert(const InsertFlags& flags, const Console& console) {
 }
 
 void runTerrain(const TerrainFlags& flags, const Console& console) {
+    if (!flags.heightmap && (flags.step || flags.maxVertices))
+        throw UsageError("--step and --max-vertices are only read with --heightmap.");
     if (flags.heightmap && (flags.surface || flags.fieldX || flags.fieldY || flags.resolution))
         throw UsageError(
             "Give the ground as --heightmap FILE --multiplier M, or as the field's "
@@ -682,7 +802,30 @@ void runTerrain(const TerrainFlags& flags, const Console& console) {
         if (imported.source != ImageSource::Grey8)
             *console.err << "quillow: " << describeImport(imported, *flags.heightmap) << '\n';
         FlagDialogs dialogs("--multiplier", "The map's ground", flags.multiplier);
-        grid = scene::mapTerrain(imported.map, askMultiplier(dialogs));
+        const std::int16_t multiplier = askMultiplier(dialogs);
+        if (flags.step && flags.maxVertices)
+            throw UsageError("Give either --step or --max-vertices, not both.");
+        std::int32_t step = stepFlag("--step", flags.step);
+        if (flags.maxVertices) {
+            const double most =
+                inField("--max-vertices", [&] { return toDouble(*flags.maxVertices); });
+            if (!(most >= 1 && most <= 0x1p62))
+                throw UsageError("\"--max-vertices\": " + quoteForMessage(*flags.maxVertices) +
+                                 " is not a count of vertices from 1 up.");
+            step = inField("--max-vertices", [&] {
+                return stepForVertices(imported.map, static_cast<std::uint64_t>(most));
+            });
+        }
+        if (!flags.into) {
+            // Written as it is worked out, from the map: a map of any size in the memory of
+            // the map and a few pieces.
+            const std::unique_ptr<Output> out = openOutput(flags.objPath, console.out);
+            scene::writeMapObj(imported.map, multiplier, step, flags.objectName,
+                               [&](std::string_view text) { out->write(text); });
+            out->finish();
+            return;
+        }
+        grid = scene::mapTerrain(imported.map, multiplier, step);
     } else {
         // The main window's field: flat, or the surface its run follows, whose Field Z Size
         // the window holds at 1.
@@ -827,7 +970,9 @@ void runPlant(const PlantFlags& flags, const Console& console) {
         run.followTerrain = true;
         run.record = record;
         run.placement = plantPlacement(flags);
-        const SceneText records = produceMap(run, map, size, console);
+        SceneText records;
+        produceMap(run, map, size, console, false,
+                   [&records](const SceneText& whole) { records = whole; });
         FlagDialogs dialogs("--multiplier", "A map run", run.multiplier);
         grid = scene::mapTerrain(map, askMultiplier(dialogs));
         text = records.text;

@@ -105,6 +105,7 @@ struct MapFlags {
     std::optional<std::string> objects;
     std::optional<std::string> multiplier;
     bool followTerrain = false;  // altitudes on the ground's triangles, not the cells' steps
+    std::optional<std::string> terrainStep;
     RecordFlags record;
     PlacementFlags placement;
     OutputFlags output;
@@ -115,11 +116,29 @@ struct DumpFlags {
     OutputFlags output;
 };
 
-// A map painted with the window's brush and written as a height image.
+// Noise, then the brush's presses, then erosion, each when asked for.
+struct TerrainToolFlags {
+    std::optional<std::string> noise;  // fbm, ridged or billow
+    std::optional<std::string> featureSize;
+    std::optional<std::string> octaves;
+    std::optional<std::string> persistence;
+    std::optional<std::string> lacunarity;
+    std::optional<std::string> seed;
+    std::vector<std::string> range;    // LOW and HIGH
+    std::optional<std::string> erode;  // thermal or hydraulic
+    std::optional<std::string> talus;
+    std::optional<std::string> iterations;
+    std::optional<std::string> droplets;
+};
+
+// A map painted with the window's brush (or read from an image), generated or eroded, and
+// written as a height image.
 struct HeightMapFlags {
     std::vector<std::string> size;  // X and Y as typed
+    std::optional<std::string> heightmap;
     std::optional<std::string> peaks;
     std::vector<std::string> presses;  // four texts each: cell x, cell y, altitude, radius
+    TerrainToolFlags tools;
     std::string path;
 };
 
@@ -180,6 +199,8 @@ struct TerrainFlags {
     std::optional<std::string> fieldX;
     std::optional<std::string> fieldY;
     std::optional<std::string> resolution;
+    std::optional<std::string> step;         // the map's: every K-th cell
+    std::optional<std::string> maxVertices;  // or the finest step within so many
     std::string objPath;
     std::optional<std::string> into;
     std::optional<std::string> scene;

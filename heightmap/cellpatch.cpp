@@ -42,41 +42,54 @@ CellPatch CellPatch::record(HeightMap& map, CellBox box, const std::function<voi
         edit();
         return patch;
     }
+    // A fine map's levels are kept with its bytes; an edit does not make a map fine.
+    const bool fine = map.isFine();
     const std::size_t rows = static_cast<std::size_t>(box.y1 - box.y0) + 1;
-    requireMemory(static_cast<double>(box.cells()), "Keeping a press for undo");
+    requireMemory(static_cast<double>(box.cells()) * (fine ? 3 : 1), "Keeping a press for undo");
     std::vector<std::uint8_t> before(static_cast<std::size_t>(box.cells()));
+    std::vector<std::uint16_t> levelsBefore(fine ? before.size() : 0);
+    const auto at = [&](std::int32_t x) { return static_cast<std::size_t>(x - box.x0) * rows; };
+    const auto levelsOf = [&](std::int32_t x) { return map.levels(x).data() + box.y0; };
     for (const std::int32_t x : IndexRange(box.x0, box.x1)) {
         const auto column = map.column(x).subspan(static_cast<std::size_t>(box.y0), rows);
-        std::memcpy(before.data() + static_cast<std::size_t>(x - box.x0) * rows, column.data(),
-                    rows);
+        std::memcpy(before.data() + at(x), column.data(), rows);
+        if (fine) std::memcpy(levelsBefore.data() + at(x), levelsOf(x), rows * 2);
     }
     const auto keepChanged = [&] {
         for (const std::int32_t x : IndexRange(box.x0, box.x1)) {
             const std::uint8_t* now = map.column(x).data() + box.y0;
-            const std::uint8_t* was = before.data() + static_cast<std::size_t>(x - box.x0) * rows;
+            const std::uint8_t* was = before.data() + at(x);
+            const std::uint16_t* levelNow = fine ? levelsOf(x) : nullptr;
+            const std::uint16_t* levelWas = fine ? levelsBefore.data() + at(x) : nullptr;
+            const auto changed = [&](std::size_t y) {
+                return now[y] != was[y] || (fine && levelNow[y] != levelWas[y]);
+            };
             std::size_t y = 0;
             while (y < rows) {
-                if (now[y] == was[y]) {
+                if (!changed(y)) {
                     ++y;
                     continue;
                 }
                 const std::size_t from = y;
-                while (y < rows && now[y] != was[y]) ++y;
+                while (y < rows && changed(y)) ++y;
                 patch.mRuns.push_back({x, box.y0 + static_cast<std::int32_t>(from),
                                        static_cast<std::uint32_t>(y - from)});
                 patch.mHeights.insert(patch.mHeights.end(), was + from, was + y);
+                if (fine) patch.mLevels.insert(patch.mLevels.end(), levelWas + from, levelWas + y);
             }
         }
         patch.mRuns.shrink_to_fit();
         patch.mHeights.shrink_to_fit();
+        patch.mLevels.shrink_to_fit();
     };
     try {
         edit();
     } catch (...) {
         // A failed edit leaves the box as it found it.
-        for (const std::int32_t x : IndexRange(box.x0, box.x1))
-            std::memcpy(map.column(x).data() + box.y0,
-                        before.data() + static_cast<std::size_t>(x - box.x0) * rows, rows);
+        for (const std::int32_t x : IndexRange(box.x0, box.x1)) {
+            std::memcpy(map.column(x).data() + box.y0, before.data() + at(x), rows);
+            if (fine) std::memcpy(levelsOf(x), levelsBefore.data() + at(x), rows * 2);
+        }
         throw;
     }
     keepChanged();
@@ -85,11 +98,18 @@ CellPatch CellPatch::record(HeightMap& map, CellBox box, const std::function<voi
 
 void CellPatch::swap(HeightMap& map) {
     std::uint8_t* kept = mHeights.data();
+    std::uint16_t* keptLevels = mLevels.data();
+    const bool fine = !mLevels.empty() && map.isFine();
     for (const Run& run : mRuns) {
         std::uint8_t* cells =
             map.column(run.x).subspan(static_cast<std::size_t>(run.y), run.length).data();
         std::swap_ranges(cells, cells + run.length, kept);
         kept += run.length;
+        if (!fine) continue;
+        std::uint16_t* levels =
+            map.levels(run.x).subspan(static_cast<std::size_t>(run.y), run.length).data();
+        std::swap_ranges(levels, levels + run.length, keptLevels);
+        keptLevels += run.length;
     }
 }
 

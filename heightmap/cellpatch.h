@@ -50,7 +50,8 @@ class CellPatch {
     std::size_t changedCells() const { return mHeights.size(); }
     // The memory the patch holds.
     std::size_t bytes() const {
-        return mHeights.capacity() + mRuns.capacity() * sizeof(Run) + sizeof(*this);
+        return mHeights.capacity() + mLevels.capacity() * 2 + mRuns.capacity() * sizeof(Run) +
+               sizeof(*this);
     }
 
   private:
@@ -61,6 +62,7 @@ class CellPatch {
     };
     std::vector<Run> mRuns;
     std::vector<std::uint8_t> mHeights;  // run after run
+    std::vector<std::uint16_t> mLevels;  // alike, on a fine map
 };
 
 }  // namespace quillow

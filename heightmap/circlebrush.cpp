@@ -135,6 +135,24 @@ void UpCircle(float Xp, float Yp, const BrushInputs& brush, PictureSize picture,
         return static_cast<std::uint8_t>(h);
     };
 
+    // A fine map takes the same stamp and the same mean at its own precision.
+    const bool fine = map.isFine();
+    std::vector<std::int32_t> stampLevelAt(fine ? stampAt.size() : 0, -1);
+    const auto stampLevel = [&](std::int32_t d) {
+        std::int32_t& h = stampLevelAt[static_cast<std::size_t>(d - nearest)];
+        if (h < 0) {
+            const double rim = r - d / p;
+            const double level = std::nearbyint(alt * kLevelsPerUnit * (rim * rim / rr));
+            h = static_cast<std::int32_t>(std::clamp(level, 0.0, double{kTopLevel}));
+        }
+        return static_cast<std::uint32_t>(h);
+    };
+    const auto meanLevel = [](std::uint32_t old, std::uint32_t h) {
+        const std::uint32_t sum = old + h;
+        const std::uint32_t half = sum / 2;
+        return static_cast<std::uint16_t>(sum % 2 == 0 || half % 2 == 0 ? half : half + 1);
+    };
+
     static const Means means;
     for (std::int64_t x = x0; x <= x1; ++x) {
         const auto dx = static_cast<std::int32_t>(x - cx);
@@ -152,6 +170,17 @@ void UpCircle(float Xp, float Yp, const BrushInputs& brush, PictureSize picture,
         const std::int64_t from = std::max<std::int64_t>(y0, std::int64_t{cy} - low);
         const std::int64_t to = std::min<std::int64_t>(y1, std::int64_t{cy} + low);
         std::uint8_t* heights = map.column(static_cast<std::int32_t>(x)).data();
+        if (fine) {
+            std::uint16_t* levels = map.levels(static_cast<std::int32_t>(x)).data();
+            for (std::int64_t y = from; y <= to; ++y) {
+                const std::int32_t d = roundedDistance(dx, static_cast<double>(y - cy));
+                const std::uint32_t h = stampLevel(d);
+                const std::uint32_t old = levels[y];
+                levels[y] = old < h ? static_cast<std::uint16_t>(h) : meanLevel(old, h);
+                heights[y] = byteOfLevel(levels[y]);
+            }
+            continue;
+        }
         // Every offset here is at most r, so the differences fit.
         for (std::int64_t y = from; y <= to; ++y) {
             const std::int32_t d = roundedDistance(dx, static_cast<double>(y - cy));

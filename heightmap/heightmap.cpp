@@ -5,6 +5,7 @@
 #include "core/memorybudget.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <vector>
 
@@ -47,15 +48,62 @@ void HeightMap::allocate(std::int32_t maxX, std::int32_t maxY, std::uint64_t col
                             " of memory, more than is free now.");
     }
     mCells.reset(block);
+    mLevels.reset();
+    mColumnsBacked = columnsBacked;
     mMaxX = maxX;
     mMaxY = maxY;
     mColumnStride = static_cast<std::size_t>(rows);
+}
+
+void HeightMap::makeFine(const MemoryBudget& budget) {
+    if (!mCells || mLevels) return;
+    const auto rows = static_cast<std::uint64_t>(mMaxY) + 1;
+    const double bytes = static_cast<double>(mColumnsBacked) * static_cast<double>(rows) * 2;
+    budget.require(bytes, "The fine heights of a height map of " +
+                              std::to_string(std::uint64_t{static_cast<std::uint32_t>(mMaxX)} + 1) +
+                              " \xC3\x97 " + std::to_string(rows) + " cells");
+    auto* block = static_cast<std::uint16_t*>(std::malloc(static_cast<std::size_t>(bytes)));
+    if (!block)
+        throw TooLargeError("The fine heights would need " + describeBytes(bytes) +
+                            " of memory, more than is free now.");
+    const std::size_t count = static_cast<std::size_t>(mColumnsBacked * rows);
+    for (std::size_t k = 0; k < count; ++k)
+        block[k] = static_cast<std::uint16_t>(mCells[k] * kLevelsPerUnit);
+    mLevels.reset(block);
+}
+
+HeightMap HeightMap::copied(const MemoryBudget& budget) const {
+    HeightMap copy;
+    if (!mCells) return copy;
+    copy.allocate(mMaxX, mMaxY, mColumnsBacked, budget);
+    copy.mColumnStride = mColumnStride;
+    const std::size_t count =
+        static_cast<std::size_t>(mColumnsBacked * (static_cast<std::uint64_t>(mMaxY) + 1));
+    std::memcpy(copy.mCells.get(), mCells.get(), count);
+    if (mLevels) {
+        copy.makeFine(budget);
+        std::memcpy(copy.mLevels.get(), mLevels.get(), count * 2);
+    }
+    return copy;
+}
+
+void HeightMap::roundLevels() {
+    if (!mLevels) return;
+    const std::size_t count =
+        static_cast<std::size_t>(mColumnsBacked * (static_cast<std::uint64_t>(mMaxY) + 1));
+    for (std::size_t k = 0; k < count; ++k) mCells[k] = byteOfLevel(mLevels[k]);
 }
 
 std::uint64_t HeightMap::residentBytes() const {
     if (!mCells) return 0;
     const std::uint64_t columns = mColumnStride == 0 ? 1 : static_cast<std::uint64_t>(mMaxX) + 1;
     const std::uint64_t size = columns * (static_cast<std::uint64_t>(mMaxY) + 1);
+    // The levels are all written when the plane is made.
+    const std::uint64_t levels = mLevels ? 2 * size : 0;
+    return levels + residentBytePlane(size);
+}
+
+std::uint64_t HeightMap::residentBytePlane(std::uint64_t size) const {
     const long pageSize = ::sysconf(_SC_PAGESIZE);
     if (pageSize <= 0) return size;
     const auto page = static_cast<std::uintptr_t>(pageSize);

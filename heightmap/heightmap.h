@@ -52,8 +52,27 @@ class IndexRange {
     std::int64_t mEnd;
 };
 
+// Fine heights are 16-bit levels over the same 0..255: 257 levels a unit, so that byte height
+// b is level 257 b exactly and a 16-bit grey image's levels are the heights as they stand.
+inline constexpr std::uint32_t kLevelsPerUnit = 257;
+inline constexpr std::uint16_t kTopLevel = 65535;
+
+// The byte height nearest a level, halves up: 0 -> 0, 65535 -> 255.
+inline std::uint8_t byteOfLevel(std::uint16_t level) {
+    return static_cast<std::uint8_t>((static_cast<std::uint32_t>(level) * 255u + 32767u) / 65535u);
+}
+// The height a level stands for.
+inline double heightOfLevel(std::uint16_t level) {
+    return static_cast<double>(level) / kLevelsPerUnit;
+}
+
 // A grid of byte heights, x in 0..maxX and y in 0..maxY, both ends included. Each column
 // (one x, every y) lies contiguous in one block of bytes.
+//
+// A fine map (from a 16-bit image, the noise generator or erosion) keeps beside the bytes a
+// plane of 16-bit levels laid out alike; its bytes are then the levels rounded, so what reads
+// bytes (the brush's discs, "Show Heights", the dump) reads them as a byte import would have
+// made them. A byte map has no such plane and costs and behaves as it always has.
 class HeightMap {
   public:
     // Discards the old grid for an all-zero one. IndexError for a negative index,
@@ -68,9 +87,48 @@ class HeightMap {
 
     // IndexError outside the grid or without one.
     std::uint8_t heightAt(std::int32_t x, std::int32_t y) const { return mCells[offset(x, y)]; }
+    // On a fine map the level becomes the byte's own.
     void setHeight(std::int32_t x, std::int32_t y, std::uint8_t height) {
-        mCells[offset(x, y)] = height;
+        const std::size_t at = offset(x, y);
+        mCells[at] = height;
+        if (mLevels) mLevels[at] = static_cast<std::uint16_t>(height * kLevelsPerUnit);
     }
+
+    // A copy of the grid and its levels. TooLargeError when it does not fit within `budget`.
+    HeightMap copied(const MemoryBudget& budget = MemoryBudget::freeNow()) const;
+
+    // Whether the map holds 16-bit levels.
+    bool isFine() const { return mLevels != nullptr; }
+    // Gives a byte map its plane of levels, each its byte's; nothing on a fine map.
+    // TooLargeError when the plane does not fit within `budget`; the map stays as it was.
+    void makeFine(const MemoryBudget& budget = MemoryBudget::freeNow());
+    // The cell's level: on a byte map its byte's. IndexError outside the grid.
+    std::uint16_t levelAt(std::int32_t x, std::int32_t y) const {
+        const std::size_t at = offset(x, y);
+        return mLevels ? mLevels[at] : static_cast<std::uint16_t>(mCells[at] * kLevelsPerUnit);
+    }
+    // The cell's height at its full precision.
+    double preciseHeightAt(std::int32_t x, std::int32_t y) const {
+        return heightOfLevel(levelAt(x, y));
+    }
+    // Sets the level and its byte; makes the map fine first. IndexError outside the grid.
+    void setLevel(std::int32_t x, std::int32_t y, std::uint16_t level) {
+        const std::size_t at = offset(x, y);
+        if (!mLevels) makeFine();
+        mLevels[at] = level;
+        mCells[at] = byteOfLevel(level);
+    }
+    // The levels of column x from y = 0 to maxY; only on a fine map (else empty).
+    std::span<const std::uint16_t> levels(std::int32_t x) const {
+        if (!mLevels) return {};
+        return {mLevels.get() + offset(x, 0), static_cast<std::size_t>(mMaxY) + 1};
+    }
+    std::span<std::uint16_t> levels(std::int32_t x) {
+        if (!mLevels) return {};
+        return {mLevels.get() + offset(x, 0), static_cast<std::size_t>(mMaxY) + 1};
+    }
+    // Sets every byte of a fine map from its level (after the levels were written directly).
+    void roundLevels();
 
     bool hasGrid() const { return mCells != nullptr; }
     // The memory the grid holds now: only the pages that have been written to, for the
@@ -98,18 +156,21 @@ class HeightMap {
 
   private:
     struct Free {
-        void operator()(std::uint8_t* p) const { std::free(p); }
+        void operator()(void* p) const { std::free(p); }
     };
 
     std::size_t offset(std::int32_t x, std::int32_t y) const {
         if (!contains(x, y)) throwOutside(x, y);
         return static_cast<std::size_t>(x) * mColumnStride + static_cast<std::size_t>(y);
     }
+    std::uint64_t residentBytePlane(std::uint64_t size) const;
     [[noreturn]] void throwOutside(std::int64_t x, std::int64_t y) const;
     void allocate(std::int32_t maxX, std::int32_t maxY, std::uint64_t columnsBacked,
                   const MemoryBudget& budget);
 
     std::unique_ptr<std::uint8_t[], Free> mCells;
+    std::unique_ptr<std::uint16_t[], Free> mLevels;  // a fine map's levels, else none
+    std::uint64_t mColumnsBacked = 0;
     std::int32_t mMaxX = 0;
     std::int32_t mMaxY = 0;
     std::size_t mColumnStride = 0;  // bytes from one column to the next: maxY + 1, or 0 shared

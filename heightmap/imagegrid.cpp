@@ -41,6 +41,7 @@ HeightMap gridFromRows(std::int32_t width, std::int32_t height, PixelKind kind,
     }
     HeightMap map;
     map.recreate(width - 1, height - 1);
+    if (kind == PixelKind::Grey16) map.makeFine();
     std::array<const void*, kBand> rows{};
     for (std::int32_t y0 = 0; y0 < height; y0 += kBand) {
         const std::int32_t band = std::min(kBand, height - y0);
@@ -49,9 +50,38 @@ HeightMap gridFromRows(std::int32_t width, std::int32_t height, PixelKind kind,
             std::uint8_t* cells = map.column(x).data() + y0;
             for (std::int32_t j = 0; j < band; ++j)
                 cells[j] = heightOf(kind, rows[static_cast<std::size_t>(j)], x);
+            if (kind != PixelKind::Grey16) continue;
+            std::uint16_t* levels = map.levels(x).data() + y0;
+            for (std::int32_t j = 0; j < band; ++j)
+                levels[j] = static_cast<const std::uint16_t*>(rows[static_cast<std::size_t>(j)])[x];
         }
     }
     return map;
+}
+
+void levelRowsFromGrid(const HeightMap& map, const LevelRowSink& row) {
+    if (!map.hasGrid()) throw IndexError(noGridMessage());
+    const std::int64_t width = std::int64_t{map.maxX()} + 1;
+    const std::int64_t height = std::int64_t{map.maxY()} + 1;
+    std::array<std::uint16_t*, kBand> rows{};
+    for (std::int64_t y0 = 0; y0 < height; y0 += kBand) {
+        const auto band = static_cast<std::int32_t>(std::min<std::int64_t>(kBand, height - y0));
+        for (std::int32_t j = 0; j < band; ++j)
+            rows[static_cast<std::size_t>(j)] = row(static_cast<std::int32_t>(y0 + j));
+        for (std::int64_t x = 0; x < width; ++x) {
+            const auto column = static_cast<std::int32_t>(x);
+            if (map.isFine()) {
+                const std::uint16_t* levels = map.levels(column).data() + y0;
+                for (std::int32_t j = 0; j < band; ++j)
+                    rows[static_cast<std::size_t>(j)][x] = levels[j];
+            } else {
+                const std::uint8_t* cells = map.column(column).data() + y0;
+                for (std::int32_t j = 0; j < band; ++j)
+                    rows[static_cast<std::size_t>(j)][x] =
+                        static_cast<std::uint16_t>(cells[j] * kLevelsPerUnit);
+            }
+        }
+    }
 }
 
 void rowsFromGrid(const HeightMap& map, const RowSink& row) {

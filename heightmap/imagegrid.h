@@ -13,14 +13,12 @@ namespace quillow {
 // How an image's pixels become heights.
 enum class PixelKind {
     Grey8,   // one byte per pixel: the height
-    Grey16,  // two bytes (native order): scaled from 0..65535 to 0..255
+    Grey16,  // two bytes (native order): the levels of a fine map (heightmap.h)
     Argb32,  // 0xAARRGGBB per pixel: the luminance of red, green and blue; alpha ignored
 };
 
 // A 16-bit grey level scaled to a byte, rounded to nearest: 0 → 0, 65535 → 255.
-inline std::uint8_t greyOf16(std::uint16_t level) {
-    return static_cast<std::uint8_t>((static_cast<std::uint32_t>(level) * 255u + 32767u) / 65535u);
-}
+inline std::uint8_t greyOf16(std::uint16_t level) { return byteOfLevel(level); }
 
 // The luminance of a colour (Rec. 601 weights 0.299, 0.587, 0.114), rounded to nearest; a
 // grey (v, v, v) gives v.
@@ -33,12 +31,17 @@ using RowSource = std::function<const void*(std::int32_t y)>;
 // Where row y's width bytes of heights go, from x = 0.
 using RowSink = std::function<std::uint8_t*(std::int32_t y)>;
 
-// A grid of width × height cells from an image's rows. IndexError for a size below 1 × 1;
-// TooLargeError when the grid does not fit in memory.
+// A grid of width × height cells from an image's rows, fine for Grey16. IndexError for a size
+// below 1 × 1; TooLargeError when the grid does not fit in memory.
 HeightMap gridFromRows(std::int32_t width, std::int32_t height, PixelKind kind,
                        const RowSource& row);
 
 // Writes the grid's heights row by row, y = 0 first. IndexError without a grid.
 void rowsFromGrid(const HeightMap& map, const RowSink& row);
+
+// Where row y's width 16-bit levels go, from x = 0.
+using LevelRowSink = std::function<std::uint16_t*(std::int32_t y)>;
+// Writes the grid's levels (heightmap.h; a byte map's are its bytes' levels) row by row.
+void levelRowsFromGrid(const HeightMap& map, const LevelRowSink& row);
 
 }  // namespace quillow

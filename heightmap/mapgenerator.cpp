@@ -726,17 +726,18 @@ MapDraws drawPlacedMapRecords(const MapInputs& inputs, const HeightMap& map, std
 SceneText writeMapText(const MapDraws& draws, const HeightMap& map, std::int16_t m,
                        const ObjectNameList& names, bool castShadows, bool receiveShadows,
                        const MemoryBudget& budget, const PlacementOptions& options,
-                       bool followTerrain) {
+                       bool followTerrain, std::int32_t terrainStep, std::int64_t firstRecord) {
     return writeMapText(draws, map, m, names.names(), castShadows, receiveShadows, budget, options,
-                        followTerrain);
+                        followTerrain, terrainStep, firstRecord);
 }
 
 SceneText writeMapText(const MapDraws& draws, const HeightMap& map, std::int16_t m,
                        std::span<const std::string> names, bool castShadows, bool receiveShadows,
                        const MemoryBudget& budget, const PlacementOptions& options,
-                       bool followTerrain) {
+                       bool followTerrain, std::int32_t terrainStep, std::int64_t firstRecord) {
     const auto& records = draws.records;
     if (records.empty()) return {};
+    const bool fine = map.isFine();
     const std::string_view literalName = kStartObjectName;
     // Turned once, not in both of the writer's passes.
     const std::vector<Orientation> turned =
@@ -748,23 +749,26 @@ SceneText writeMapText(const MapDraws& draws, const HeightMap& map, std::int16_t
             d.name == MapDraw::kLiteralName ? literalName : std::string_view(names[d.name]);
         std::optional<Orientation> orientation;
         if (!turned.empty()) orientation = turned[k];
-        if (followTerrain || options.aligns()) {
+        if (followTerrain || fine) {
             // The ground under the position as the text gives it, so that a reader of the
-            // scene finds the object on the terrain to the last digit it can see.
+            // scene finds the object on the terrain to the last digit it can see; on a fine
+            // map off the terrain, the cell's own height at its precision.
             const double x = asWritten(d.x);
             const double y = asWritten(d.y);
-            const double ground = mapTerrainHeight(map, m, x, y);
+            const double ground = followTerrain ? mapTerrainHeight(map, m, x, y, terrainStep)
+                                                : map.preciseHeightAt(d.X, d.Y) * m;
             if (options.aligns())
-                orientation = alignToGround(*orientation, mapTerrainGradient(map, m, x, y),
-                                            options.align, options.alignMax);
+                orientation =
+                    alignToGround(*orientation, mapTerrainGradient(map, m, x, y, terrainStep),
+                                  options.align, options.alignMax);
             appendObjectElement(
-                text, GroundElementValues{static_cast<std::int64_t>(k), name, d.x, ground, d.y,
-                                          roundDigits(d.scale, 13), castShadows, receiveShadows,
-                                          orientation});
+                text, GroundElementValues{firstRecord + static_cast<std::int64_t>(k), name, d.x,
+                                          ground, d.y, roundDigits(d.scale, 13), castShadows,
+                                          receiveShadows, orientation});
             return;
         }
-        appendObjectElement(text, MapElementValues{static_cast<std::int64_t>(k), name, d.x,
-                                                   altitude, d.y, roundDigits(d.scale, 13),
+        appendObjectElement(text, MapElementValues{firstRecord + static_cast<std::int64_t>(k), name,
+                                                   d.x, altitude, d.y, roundDigits(d.scale, 13),
                                                    castShadows, receiveShadows, orientation});
     };
     // The first record tells how long the others will be, give or take; a text beyond half
@@ -780,6 +784,18 @@ SceneText writeMapText(const MapDraws& draws, const HeightMap& map, std::int16_t
 }
 
 SceneText MapGenerator::run(const Progress& progress) {
+    SceneText whole;
+    generate([&](SceneText& text) { whole = std::move(text); }, 0, progress);
+    return whole;
+}
+
+void MapGenerator::stream(const std::function<void(const SceneText&)>& write,
+                          std::int64_t pieceRecords) {
+    generate([&](SceneText& piece) { write(piece); }, pieceRecords, {});
+}
+
+void MapGenerator::generate(const std::function<void(SceneText&)>& write, std::int64_t pieceRecords,
+                            const Progress& progress) {
     mCancelled = false;
     mCandidates = 0;
     checkPlacement(mPlacement);
@@ -793,36 +809,79 @@ SceneText MapGenerator::run(const Progress& progress) {
     const std::int16_t m = askMultiplier(mDialogs);
     // Taken once, before the records: the text's expected size is checked against it.
     const MemoryBudget budget = MemoryBudget::freeNow();
-    const MapDraws draws = drawPlacedMapRecords(mInputs, mMap, m, mNames, runRandom.source(),
-                                                mPlacement, progress, mSpecies);
-    const auto kept = static_cast<std::int64_t>(draws.records.size());
-    mCandidates = mPlacement.filters() ? draws.candidates : 0;
-    if (mSpecies && kept < draws.wanted) {
-        const std::string ground = std::to_string(std::int64_t{mMap.maxX()} + 1) + " × " +
-                                   std::to_string(std::int64_t{mMap.maxY()} + 1) +
-                                   " cells of the height map";
-        if (!mDialogs.askYesNo(speciesQuestion(kept, draws.wanted, ground))) {
-            mCancelled = true;
-            return {};
-        }
-    } else if ((mPlacement.spaces() || mPlacement.filters()) && kept < draws.wanted) {
-        const std::string ground = std::to_string(std::int64_t{mMap.maxX()} + 1) + " × " +
-                                   std::to_string(std::int64_t{mMap.maxY()} + 1) +
-                                   " cells of the height map";
-        if (!mDialogs.askYesNo(placementQuestion(kept, draws.wanted, mPlacement, ground))) {
-            mCancelled = true;
-            return {};
-        }
-    }
+    const std::optional<std::int64_t> records = streamedRecords(m, pieceRecords);
     // Standing on the ground needs the ground under it: alignment follows the terrain.
-    if (mSpecies) {
-        std::vector<std::string> names;
-        for (const Species& kind : mSpecies->rows) names.push_back(kind.name);
-        return writeMapText(draws, mMap, m, names, mInputs.castShadows, mInputs.receiveShadows,
-                            budget, mPlacement, mFollowTerrain || mPlacement.aligns());
+    const bool follow = mFollowTerrain || mPlacement.aligns();
+    if (!records) {
+        const MapDraws draws = drawPlacedMapRecords(mInputs, mMap, m, mNames, runRandom.source(),
+                                                    mPlacement, progress, mSpecies);
+        const auto kept = static_cast<std::int64_t>(draws.records.size());
+        mCandidates = mPlacement.filters() ? draws.candidates : 0;
+        const std::string ground = std::to_string(std::int64_t{mMap.maxX()} + 1) + " × " +
+                                   std::to_string(std::int64_t{mMap.maxY()} + 1) +
+                                   " cells of the height map";
+        if (mSpecies && kept < draws.wanted) {
+            if (!mDialogs.askYesNo(speciesQuestion(kept, draws.wanted, ground))) {
+                mCancelled = true;
+                return;
+            }
+        } else if ((mPlacement.spaces() || mPlacement.filters()) && kept < draws.wanted) {
+            if (!mDialogs.askYesNo(placementQuestion(kept, draws.wanted, mPlacement, ground))) {
+                mCancelled = true;
+                return;
+            }
+        }
+        std::vector<std::string> kinds;
+        if (mSpecies)
+            for (const Species& kind : mSpecies->rows) kinds.push_back(kind.name);
+        SceneText text =
+            mSpecies
+                ? writeMapText(draws, mMap, m, kinds, mInputs.castShadows, mInputs.receiveShadows,
+                               budget, mPlacement, follow, mTerrainStep)
+                : writeMapText(draws, mMap, m, mNames, mInputs.castShadows, mInputs.receiveShadows,
+                               budget, mPlacement, follow, mTerrainStep);
+        write(text);
+        return;
     }
-    return writeMapText(draws, mMap, m, mNames, mInputs.castShadows, mInputs.receiveShadows, budget,
-                        mPlacement, mFollowTerrain || mPlacement.aligns());
+    // Each piece draws on from where the last left the source: drawing is in the order of the
+    // records however it is cut.
+    MapInputs piece = mInputs;
+    for (std::int64_t first = 0; first < *records; first += pieceRecords) {
+        piece.objectCount = std::to_string(std::min(pieceRecords, *records - first));
+        const MapDraws draws =
+            drawPlacedMapRecords(piece, mMap, m, mNames, runRandom.source(), mPlacement);
+        SceneText text =
+            writeMapText(draws, mMap, m, mNames, mInputs.castShadows, mInputs.receiveShadows,
+                         budget, mPlacement, follow, mTerrainStep, first);
+        write(text);
+    }
+}
+
+std::optional<std::int64_t> MapGenerator::streamedRecords(std::int16_t m,
+                                                          std::int64_t pieceRecords) const {
+    // Only where every record the run can draw can be written: then no piece but the first
+    // (which reads every text) can fail, and the pieces may go out as they come.
+    // Nor where a run draws again or picks kinds: each piece would start its filters afresh.
+    if (pieceRecords <= 0 || mPlacement.spaces() || mPlacement.filters() || mSpecies ||
+        !mMap.hasGrid())
+        return std::nullopt;
+    double count = 0;
+    double high = 0;
+    double low = 0;
+    try {
+        count = parseNumber(mInputs.objectCount);
+        high = parseNumber(mInputs.highSize);
+        low = parseNumber(mInputs.lowSize);
+    } catch (const Failure&) {
+        return std::nullopt;
+    }
+    if (!(count > static_cast<double>(pieceRecords)) || !(count < 0x1p62)) return std::nullopt;
+    if (!(std::fabs(high) + std::fabs(low) < 0x1p1000)) return std::nullopt;
+    std::uint8_t tallest = 0;
+    for (const std::int32_t x : mMap.columns())
+        for (const std::uint8_t h : mMap.column(x)) tallest = std::max(tallest, h);
+    if (!fits16(std::int32_t{tallest} * m)) return std::nullopt;
+    return static_cast<std::int64_t>(std::ceil(count));
 }
 
 }  // namespace quillow

@@ -27,6 +27,7 @@
 #include "heightmap/mapinputs.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -123,17 +124,20 @@ MapDraws drawPlacedMapRecords(const MapInputs& inputs, const HeightMap& map,
 // The records' text. TooLargeError when it would leave too little of `budget` for a window
 // to show it. Orientation draws, when the draws have them, are written as `options` turns them.
 // With `followTerrain` each altitude is the terrain's height (heightmap/terrainheight.h) at
-// the position as written, instead of its cell's height times the multiplier; options that
-// align stand each object on that terrain's triangle there (and follow the terrain).
+// the position as written (on the terrain of that step), instead of its cell's height times the
+// multiplier; options that align stand each object on that terrain's triangle there (and
+// follow the terrain). On a fine map the altitudes keep the heights' precision.
 SceneText writeMapText(const MapDraws& draws, const HeightMap& map, std::int16_t multiplier,
                        const ObjectNameList& names, bool castShadows, bool receiveShadows,
                        const MemoryBudget& budget, const PlacementOptions& options = {},
-                       bool followTerrain = false);
+                       bool followTerrain = false, std::int32_t terrainStep = 1,
+                       std::int64_t firstRecord = 0);
 // The same with the records' names given by slot: the species' names of a species run.
 SceneText writeMapText(const MapDraws& draws, const HeightMap& map, std::int16_t multiplier,
                        std::span<const std::string> names, bool castShadows, bool receiveShadows,
                        const MemoryBudget& budget, const PlacementOptions& options = {},
-                       bool followTerrain = false);
+                       bool followTerrain = false, std::int32_t terrainStep = 1,
+                       std::int64_t firstRecord = 0);
 
 // One run of "Generate Code!". `inputs` must outlive the generator. Each text is parsed once,
 // though a record needs it afresh: the window cannot change while a run holds its thread, so
@@ -158,6 +162,8 @@ class MapGenerator {
     void setFollowTerrain(bool on) { mFollowTerrain = on; }
     // Several kinds of object in place of the name list; the table must outlive the run.
     void setSpecies(const SpeciesTable* table) { mSpecies = table; }
+    // The step of the terrain followed (scene/terrain.h's mapTerrain); 1 by default.
+    void setTerrainStep(std::int32_t step) { mTerrainStep = step; }
     // A spacing that left the map too small asks to keep what fits; No cancels the run, which
     // then gives no text and leaves this set.
     bool cancelled() const { return mCancelled; }
@@ -167,7 +173,22 @@ class MapGenerator {
 
     SceneText run(const Progress& progress = {});
 
+    // The same run's text in pieces of about `pieceRecords` records, each handed to `write`
+    // as soon as it is written, so that a run of any length takes the memory of one piece;
+    // the pieces joined are run()'s text. Runs with a spacing, whose every object looks at all
+    // before it, and runs that could fail after their first piece (a cell whose height times
+    // the multiplier leaves 16 bits, sizes near the largest double) are held and handed over
+    // whole. Fails as run() fails, before the first piece.
+    void stream(const std::function<void(const SceneText&)>& write,
+                std::int64_t pieceRecords = std::int64_t{1} << 18);
+
   private:
+    // A run handed to `write` in pieces of `pieceRecords` (0: whole), as stream() says.
+    void generate(const std::function<void(SceneText&)>& write, std::int64_t pieceRecords,
+                  const Progress& progress);
+    // The records of a run that goes out in pieces; none for one held whole.
+    std::optional<std::int64_t> streamedRecords(std::int16_t m, std::int64_t pieceRecords) const;
+
     const MapInputs& mInputs;
     Dialogs& mDialogs;
     const HeightMap& mMap;
@@ -175,6 +196,7 @@ class MapGenerator {
     RandomSource& mRandom;
     PlacementOptions mPlacement;
     bool mFollowTerrain = false;
+    std::int32_t mTerrainStep = 1;
     bool mCancelled = false;
     const SpeciesTable* mSpecies = nullptr;
     std::int64_t mCandidates = 0;

@@ -141,7 +141,9 @@ ImportedHeightMap importHeightMap(const std::string& path) {
             throw ConversionError("The image " + quotedPath(path) + " has no pixels.");
         const double pixels = static_cast<double>(size.width()) * size.height();
         // The decoded image and the grid are held at once.
-        requireMemory(pixels * (bytesPerPixel(reader.imageFormat()) + 1),
+        // A 16-bit image becomes a fine map: a byte and a level a cell.
+        const int perCell = reader.imageFormat() == QImage::Format_Grayscale16 ? 3 : 1;
+        requireMemory(pixels * (bytesPerPixel(reader.imageFormat()) + perCell),
                       "The image " + quotedPath(path) + " of " +
                           sizeText(size.width(), size.height()) + " pixels");
     }
@@ -186,7 +188,7 @@ std::string describeImport(const ImportedHeightMap& imported, const std::string&
             message +=
                 "16-bit greyscale, scaled from 0\xE2\x80\x93"
                 "65535 to heights 0\xE2\x80\x93"
-                "255.";
+                "255, every level kept.";
             break;
         case ImageSource::Colour:
             message +=
@@ -197,33 +199,50 @@ std::string describeImport(const ImportedHeightMap& imported, const std::string&
     return message;
 }
 
-void exportHeightMap(const HeightMap& map, const std::string& path) {
+std::string encodeHeightMap(const HeightMap& map) {
     if (!map.hasGrid()) throw IndexError(noGridMessage());
     const qint64 width = static_cast<qint64>(map.maxX()) + 1;
     const qint64 height = static_cast<qint64>(map.maxY()) + 1;
     if (width > 0x7fffffff || height > 0x7fffffff)
         throw TooLargeError("A height map of " + sizeText(width, height) +
                             " cells is too large for an image.");
-    requireMemory(static_cast<double>(width) * static_cast<double>(height),
+    const bool fine = map.isFine();
+    // The image, and the encoded file beside it at most as large.
+    requireMemory(static_cast<double>(width) * static_cast<double>(height) * (fine ? 4 : 2),
                   "An image of " + sizeText(width, height) + " pixels");
-    QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_Grayscale8);
+    QImage image(static_cast<int>(width), static_cast<int>(height),
+                 fine ? QImage::Format_Grayscale16 : QImage::Format_Grayscale8);
     if (image.isNull())
         throw TooLargeError("An image of " + sizeText(width, height) +
                             " pixels does not fit in memory.");
-    rowsFromGrid(map, [&image](std::int32_t y) { return image.scanLine(y); });
+    if (fine)
+        levelRowsFromGrid(map, [&image](std::int32_t y) {
+            return reinterpret_cast<std::uint16_t*>(image.scanLine(y));
+        });
+    else
+        rowsFromGrid(map, [&image](std::int32_t y) { return image.scanLine(y); });
 
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    // Qt's default is zlib's slowest level: six times the time for a file a tenth smaller.
+    writer.setQuality(70);
+    if (!writer.write(image))
+        throw TooLargeError("The height map's image cannot be encoded: " +
+                            writer.errorString().toStdString() + ".");
+    image = QImage();
+    return encoded.toStdString();
+}
+
+void exportHeightMap(const HeightMap& map, const std::string& path) {
+    if (!map.hasGrid()) throw IndexError(noGridMessage());
     // The target is checked before the image is encoded; the encoded bytes then go through
     // the program's one writer.
     try {
         AtomicFile file(path);
-        QByteArray encoded;
-        QBuffer buffer(&encoded);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "png");
-        // Qt's default is zlib's slowest level: six times the time for a file a tenth smaller.
-        writer.setQuality(70);
-        if (!writer.write(image)) throw NotSavedError(path, writer.errorString().toStdString());
-        file.write(std::string_view(encoded.constData(), static_cast<std::size_t>(encoded.size())));
+        const std::string encoded = encodeHeightMap(map);
+        file.write(encoded);
         file.commit();
     } catch (const NotSavedError& error) {
         throw IoError("The height map cannot be written to " + quotedPath(path) + ": " +

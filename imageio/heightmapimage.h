@@ -13,7 +13,7 @@ namespace quillow {
 // What the pixels of an imported image were, and so how they became heights.
 enum class ImageSource {
     Grey8,   // 8-bit grey: each level is the height
-    Grey16,  // 16-bit grey: scaled from 0..65535 to 0..255
+    Grey16,  // 16-bit grey: a fine map, each level kept (heightmap.h)
     Colour,  // anything else (colour, palette, grey with transparency): the luminance
 };
 
@@ -30,9 +30,12 @@ ImportedHeightMap importHeightMap(const std::string& path);
 // What an import did, for the user: the size and how the pixels were read.
 std::string describeImport(const ImportedHeightMap& imported, const std::string& path);
 
-// Writes an 8-bit greyscale PNG of the grid, whole or not at all. IndexError without a grid,
-// IoError naming the path when it cannot be written, TooLargeError when the image would not
-// fit in memory.
+// The grid as PNG bytes: 8-bit grey for a byte map, 16-bit grey (its levels) for a fine one.
+// IndexError without a grid, TooLargeError when the image would not fit in memory.
+std::string encodeHeightMap(const HeightMap& map);
+
+// Writes encodeHeightMap's PNG, whole or not at all. IoError naming the path when it cannot
+// be written; encodeHeightMap's failures.
 void exportHeightMap(const HeightMap& map, const std::string& path);
 
 }  // namespace quillow

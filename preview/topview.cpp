@@ -46,10 +46,13 @@ Ground groundOfHeightMap(const HeightMap& map, int largest) {
     for (int gx = 0; gx < ground.width; ++gx) {
         const auto x = static_cast<std::int32_t>(std::min<std::int64_t>(gx * step, columns - 1));
         const auto column = map.column(x);
+        // A fine map's greys from its levels, so that its gentle slopes do not show as steps.
+        const auto levels = map.levels(x);
         for (int gy = 0; gy < ground.height; ++gy) {
             const auto y = static_cast<std::size_t>(std::min<std::int64_t>(gy * step, rows - 1));
+            const double height = levels.empty() ? column[y] : heightOfLevel(levels[y]);
             ground.greys[static_cast<std::size_t>(gy) * ground.width + gx] =
-                static_cast<std::uint8_t>(kLowGrey + column[y] * (kHighGrey - kLowGrey) / 255.0);
+                static_cast<std::uint8_t>(kLowGrey + height * (kHighGrey - kLowGrey) / 255.0);
         }
     }
     return ground;

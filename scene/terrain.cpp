@@ -134,36 +134,30 @@ double TerrainGrid::heightAt(double x, double y) const {
                           t);
 }
 
-TerrainGrid mapTerrain(const HeightMap& map, double multiplier) {
+TerrainGrid mapTerrain(const HeightMap& map, double multiplier, std::int32_t step) {
     if (!map.hasGrid()) throw IndexError(noGridMessage());
-    const std::size_t columns = static_cast<std::size_t>(map.maxX()) + 3;
-    const std::size_t rows = static_cast<std::size_t>(map.maxY()) + 3;
+    const MapAxis across(map.maxX(), step);
+    const MapAxis down(map.maxY(), step);
+    const std::size_t columns = across.points();
+    const std::size_t rows = down.points();
     TerrainGrid grid;
     try {
-        const auto edges = [](std::size_t count, std::int32_t max) {
-            std::vector<double> v(count);
-            v.front() = 0;
-            for (std::size_t k = 1; k + 1 < count; ++k) v[k] = static_cast<double>(k) - 0.5;
-            v.back() = static_cast<double>(max) + 1;
+        const auto points = [](const MapAxis& axis) {
+            std::vector<double> v(axis.points());
+            for (std::size_t k = 0; k < v.size(); ++k) v[k] = axis.at(k);
             return v;
         };
-        grid.xs = edges(columns, map.maxX());
-        grid.ys = edges(rows, map.maxY());
+        grid.xs = points(across);
+        grid.ys = points(down);
         grid.heights.resize(columns * rows);
     } catch (const std::bad_alloc&) {
         throwTooLarge(columns * rows);
     }
-    // The edge points take the heights of the cells beside them.
-    const auto cell = [](std::size_t k, std::int32_t max) {
-        return static_cast<std::int32_t>(
-            std::clamp<std::int64_t>(static_cast<std::int64_t>(k) - 1, 0, max));
-    };
     for (std::size_t i = 0; i < columns; ++i) {
-        const auto column = map.column(cell(i, map.maxX()));
+        const std::int32_t x = across.cell(i);
         double* out = grid.heights.data() + i * rows;
         for (std::size_t j = 0; j < rows; ++j)
-            out[j] = static_cast<double>(column[static_cast<std::size_t>(cell(j, map.maxY()))]) *
-                     multiplier;
+            out[j] = terrainCellHeight(map, x, down.cell(j)) * multiplier;
     }
     return grid;
 }
@@ -246,6 +240,78 @@ std::string objText(const TerrainGrid& grid, std::string_view objectName) {
         throwTooLarge(grid.pointCount());
     }
     return out;
+}
+
+void writeMapObj(const HeightMap& map, double multiplier, std::int32_t step,
+                 std::string_view objectName, const std::function<void(std::string_view)>& sink) {
+    if (!map.hasGrid()) throw IndexError(noGridMessage());
+    const MapAxis across(map.maxX(), step);
+    const MapAxis down(map.maxY(), step);
+    const std::size_t columns = across.points();
+    const std::size_t rows = down.points();
+    const std::size_t points = columns * rows;
+    const std::size_t triangles = 2 * (columns - 1) * (rows - 1);
+    const double width = across.at(columns - 1);
+    const double depth = down.at(rows - 1);
+    std::string head = "# Quillow ground: " + std::to_string(points) + " points, " +
+                       std::to_string(triangles) + " triangles\no ";
+    head += objectName;
+    head += '\n';
+    sink(head);
+    // Lines in parts of consecutive items, a batch of parts written on several threads and
+    // handed on in order, so that only a batch is held.
+    constexpr std::size_t kPart = 1 << 12;
+    const unsigned threads = threadsFor(points, kPart);
+    const std::size_t batch = std::size_t{threads} * 4;
+    std::vector<std::string> parts(batch);
+    const auto writeAll = [&](std::size_t count, const auto& write) {
+        const std::size_t partCount = (count + kPart - 1) / kPart;
+        for (std::size_t first = 0; first < partCount; first += batch) {
+            const std::size_t here = std::min(batch, partCount - first);
+            runParts(threads, here, [&](std::size_t k) {
+                std::string& text = parts[k];
+                text.clear();
+                const std::size_t begin = (first + k) * kPart;
+                const std::size_t end = std::min(count, begin + kPart);
+                for (std::size_t item = begin; item < end; ++item) write(text, item);
+            });
+            for (std::size_t k = 0; k < here; ++k) sink(parts[k]);
+        }
+    };
+    writeAll(points, [&](std::string& piece, std::size_t p) {
+        const std::size_t i = p / rows;
+        const std::size_t j = p % rows;
+        piece += "v ";
+        appendNumber(piece, across.at(i));
+        piece += ' ';
+        appendNumber(piece, terrainCellHeight(map, across.cell(i), down.cell(j)) * multiplier);
+        piece += ' ';
+        appendNumber(piece, down.at(j));
+        piece += '\n';
+    });
+    writeAll(points, [&](std::string& piece, std::size_t p) {
+        piece += "vt ";
+        appendNumber(piece, width > 0 ? across.at(p / rows) / width : 0);
+        piece += ' ';
+        appendNumber(piece, depth > 0 ? down.at(p % rows) / depth : 0);
+        piece += '\n';
+    });
+    writeAll(triangles, [&](std::string& piece, std::size_t q) {
+        const std::size_t square = q / 2;
+        const std::size_t i = square / (rows - 1);
+        const std::size_t j = square % (rows - 1);
+        const std::size_t a = i * rows + j;
+        const std::size_t b = q % 2 == 0 ? (i + 1) * rows + j : (i + 1) * rows + j + 1;
+        const std::size_t c = q % 2 == 0 ? (i + 1) * rows + j + 1 : i * rows + j + 1;
+        piece += 'f';
+        for (const std::size_t corner : {a, c, b}) {
+            piece += ' ';
+            appendInteger(piece, corner + 1);
+            piece += '/';
+            appendInteger(piece, corner + 1);
+        }
+        piece += '\n';
+    });
 }
 
 void appendAn8Object(std::string& out, const TerrainGrid& grid, std::string_view objectName,

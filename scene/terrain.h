@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,11 +40,12 @@ struct TerrainGrid {
 // The painted map as ground: a map run puts an object at x in [X, X + 1) of cell column X
 // (and y alike) with the cell's height times the multiplier, so the grid has a point at the
 // middle of every cell with that height, and one on each edge of the map (0 and maxX + 1)
-// with the height of the cell beside it. IndexError without a grid.
-TerrainGrid mapTerrain(const HeightMap& map, double multiplier);
+// with the height of the cell beside it; a fine map's heights at their precision. With a step,
+// only every step-th cell's middle and the last (MapAxis). IndexError without a grid.
+TerrainGrid mapTerrain(const HeightMap& map, double multiplier, std::int32_t step = 1);
 
-// mapTerrain(map, multiplier).heightAt(x, y) is mapTerrainHeight(map, multiplier, x, y) to
-// the last bit (heightmap/terrainheight.h): what a map run following the terrain writes.
+// mapTerrain(map, multiplier, step).heightAt(x, y) is mapTerrainHeight(map, multiplier, x, y,
+// step) to the last bit (heightmap/terrainheight.h): what a map run following the terrain writes.
 using quillow::mapTerrainHeight;
 
 // The main window's field as ground: the surface (None is flat) over the x and y a run draws,
@@ -57,6 +59,12 @@ TerrainGrid surfaceTerrain(AltitudeSurface surface, double divisor, double zSize
 // Wavefront .obj text: `v x altitude y` per point, `vt u v` per point, and triangles whose
 // right-handed normals point up (counter-clockwise seen from above), LF line ends.
 std::string objText(const TerrainGrid& grid, std::string_view objectName);
+
+// objText(mapTerrain(map, multiplier, step), objectName), handed to `sink` a piece at a time
+// and worked out from the map itself: the memory is the map's and a few pieces', whatever its
+// size. IndexError without a grid.
+void writeMapObj(const HeightMap& map, double multiplier, std::int32_t step,
+                 std::string_view objectName, const std::function<void(std::string_view)>& sink);
 
 // An .an8 `object` holding one mesh of the grid, with texture coordinates, its faces wound
 // as the modeller winds them (clockwise seen from the side they face), each line at `indent`

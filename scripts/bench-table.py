@@ -126,6 +126,13 @@ FIGURES = [
      "ms"),
     ("Command line field, 100,000,000 records to /dev/null", r"^BM_CommandLineFieldToDevNull/",
      "vs_write_loop", 2.0, "x write loop"),
+    ("fBm, 8 octaves, 4097 x 4097, all cores (of one thread's time; speedup in counters)",
+     r"^BM_Fbm4097/0/", "of_one_thread", 0.125, "x one thread"),
+    ("fBm, 8 octaves, 4097 x 4097, all cores (of NumPy's time, same levels)", r"^BM_Fbm4097/0/",
+     "of_numpy", 0.05, "x NumPy"),
+    ("Thermal erosion, 100 iterations, 2049 x 2049", r"^BM_Thermal100On2049", "ms", 10000.0, "ms"),
+    ("Ground of a 2001 x 2001 map as .obj, streamed to a file", r"^BM_TerrainObjStreamed2001",
+     "vs_write", 2.0, "x writing its bytes"),
 ]
 
 
@@ -226,6 +233,17 @@ def main():
         rows.append(("Command line field, 100,000,000 records: peak memory", f"{mb:.1f} MB",
                      "<= 100 MB", f"{mb / 100:.2f}", "ok" if mb <= 100 else "OVER", "", "",
                      f"quillow field --records {c['records']} > /dev/null, {c['seconds']} s"))
+        if "map_peak_kb" in c:
+            mb = c["map_peak_kb"] * 1024 / 1e6
+            rows.append(("Command line map, 100,000,000 records: peak memory", f"{mb:.1f} MB",
+                         "<= 100 MB", f"{mb / 100:.2f}", "ok" if mb <= 100 else "OVER", "", "",
+                         f"quillow map --objects {c['records']} > /dev/null, {c['map_seconds']} s"))
+            above = (c["obj_peak_kb"] - c["grid_kb"]) * 1024 / 1e6
+            rows.append(("Ground .obj of a 2001 x 2001 map, step 1: peak memory beyond the grid",
+                         f"{above:.1f} MB", "<= 64 MB", f"{above / 64:.2f}",
+                         "ok" if above <= 64 else "OVER", "", "",
+                         f"peak {c['obj_peak_kb']} kB, grid {c['grid_kb']} kB, "
+                         f"{c['obj_bytes']} bytes in {c['obj_seconds']} s"))
     else:
         rows.append(("Command line field, peak memory", "not measured", "", "", "", "", "", ""))
 

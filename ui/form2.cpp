@@ -10,6 +10,7 @@
 #include "ui/controlfactory.h"
 #include "textbox/lineedit.h"
 #include "textbox/longlineedit.h"
+#include "ui/terrainactions.h"
 #include "ui/maphistory.h"
 #include "ui/picturebox.h"
 #include "ui/placementactions.h"
@@ -73,6 +74,7 @@ Form2::Form2(const ObjectNameList& names, RandomSource& random, QWidget* parent)
     mActions = std::make_unique<MapActions>(
         *this, *this, MapActions::Places{*mFileMenu, *mEditMenu, *mViewMenu, *mTxtRad}, *mHistory,
         *mPicture1);
+    mTerrain = new TerrainActions(*this, *mHistory, *mPicture1);
     // The load step.
     mPeaksFactor = kStartPeaksFactor;
     mTxtAlt->setFocus();
@@ -269,6 +271,7 @@ void Form2::onCommand2Click() {
         MapGenerator generator(inputs, dialogs, mMap, mNames, mRandom);
         generator.setPlacement(mPlacement->options());
         generator.setFollowTerrain(mFollowTerrain && mFollowTerrain());
+        if (mTerrainStep) generator.setTerrainStep(mTerrainStep());
         SceneText run = generator.run(
             [this](std::int64_t reached) { setWindowTitle(QString::number(reached)); });
         if (generator.cancelled()) return;

@@ -34,6 +34,8 @@ class QPushButton;
 namespace quillow {
 
 class LongLineEdit;
+class MapActions;
+class TerrainActions;
 class MapHistory;
 class PlacementActions;
 class PictureBox;
@@ -63,6 +65,8 @@ class Form2 : public QMainWindow, public MapWindow {
     // Whether "Generate Code!" puts each object on the terrain between the cells' middles
     // (the scene file's option); unset, it never does.
     void setFollowTerrain(std::function<bool()> on) { mFollowTerrain = std::move(on); }
+    // The step of the terrain followed; 1 without.
+    void setTerrainStep(std::function<std::int32_t()> step) { mTerrainStep = std::move(step); }
 
     // The menus above the client area, where features beyond the controls are reached.
     QMenu* fileMenu() const { return mFileMenu; }
@@ -81,6 +85,7 @@ class Form2 : public QMainWindow, public MapWindow {
     // controls (the map view, import and export).
     MapHistory& history() const { return *mHistory; }
     MapActions& mapActions() const { return *mActions; }
+    TerrainActions& terrainActions() const { return *mTerrain; }
     // A press on the picture at (x, y) twips, from Picture1 or the map view.
     void pressPicture(float x, float y) override { onPicture1Press(x, y); }
 
@@ -137,6 +142,7 @@ class Form2 : public QMainWindow, public MapWindow {
     std::unique_ptr<Dialogs> mQtDialogs;
     std::function<bool()> mRunCheck;
     std::function<bool()> mFollowTerrain;
+    std::function<std::int32_t()> mTerrainStep;
     Dialogs* mDialogs = nullptr;
     std::optional<std::string> mLastRunAnswer;
 
@@ -147,6 +153,7 @@ class Form2 : public QMainWindow, public MapWindow {
     std::unique_ptr<MapHistory> mHistory;
     // Goes before the history it reads from.
     std::unique_ptr<MapActions> mActions;
+    TerrainActions* mTerrain = nullptr;  // a child of the window
 
     QWidget* mClient = nullptr;
     QMenu* mFileMenu = nullptr;

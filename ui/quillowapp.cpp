@@ -80,6 +80,7 @@ void QuillowApp::showMapWindow() {
         mSceneActions2 = new SceneFileActions(*mForm2, *mForm1, mSceneFile, mNames);
         mSceneActions2->setSceneDialogs(mSceneDialogs);
         mForm2->setFollowTerrain([this] { return mSceneFile.followTerrain(); });
+        mForm2->setTerrainStep([this] { return mSceneFile.terrainStep(); });
         connect(mForm2.get(), &Form2::mainWindowRequested, this, &QuillowApp::showMainWindow);
         connect(&mForm2->placement(), &PlacementActions::previewRequested, this,
                 &QuillowApp::showPreview);

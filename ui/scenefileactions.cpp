@@ -134,6 +134,25 @@ void SceneFileActions::addActions() {
     mFollowTerrain->setCheckable(true);
     connect(mFollowTerrain, &QAction::toggled, this,
             [this](bool on) { mSession.setFollowTerrain(on); });
+    if (mForm2) {
+        mTerrainStep = options->addAction(QString(), this, &SceneFileActions::chooseTerrainStep);
+        mTerrainStep->setObjectName(QStringLiteral("terrainStep"));
+    }
+}
+
+void SceneFileActions::chooseTerrainStep() {
+    // The failures name the step themselves.
+    try {
+        const std::string answer = dialogs().promptText(
+            "Keep every how-many-th cell of the map in the exported terrain, and under objects "
+            "that follow it? (1: every cell; the last cell is always kept)",
+            "Terrain Step", std::to_string(mSession.terrainStep()));
+        if (answer.empty()) return;  // Cancel
+        const std::int32_t step = inField("Terrain Step", [&] { return toInt32(answer); });
+        mSession.setTerrainStep(checkTerrainStep(step, "\"Terrain Step\""));
+    } catch (const Failure& failure) {
+        dialogs().showFailure(failure.what());
+    }
 }
 
 void SceneFileActions::refresh() {
@@ -153,6 +172,12 @@ void SceneFileActions::refresh() {
         backup == scene::BackupMode::Simple     ? QStringLiteral("Scene File &Backups (.bak)")
         : backup == scene::BackupMode::Numbered ? QStringLiteral("Scene File &Backups (numbered)")
                                                 : QStringLiteral("Scene File &Backups (none)"));
+    if (mTerrainStep) {
+        const std::int32_t step = mSession.terrainStep();
+        mTerrainStep->setText(
+            step == 1 ? QStringLiteral("Terrain &Step\u2026 (every cell)")
+                      : QStringLiteral("Terrain &Step\u2026 (every %1th cell)").arg(step));
+    }
     mRecent->clear();
     const QStringList recent = mSession.recentFiles();
     for (const QString& path : recent) {
@@ -355,7 +380,7 @@ std::optional<scene::TerrainGrid> SceneFileActions::terrainOfWindow() {
         const std::int16_t multiplier = askMultiplier(dialogs(), ran);
         if (!keepsRunGround(ran, ran ? roundToInt16(parseNumber(*ran)) : 0, multiplier))
             return std::nullopt;
-        return scene::mapTerrain(mForm2->heightMap(), multiplier);
+        return scene::mapTerrain(mForm2->heightMap(), multiplier, mSession.terrainStep());
     }
     const FieldInputs in = mForm1->fieldInputs();
     // The ground a run's altitudes come from: the selected surface when they follow one,

@@ -58,6 +58,9 @@ class SceneFileActions : public QObject {
     QMenu* backupsMenu() const { return mBackups; }
     // Squares a side of the field's ground that Plant into Scene writes.
     static constexpr std::int64_t kPlantResolution = 100;
+    // The map window's Options → Terrain Step…; nullptr on the main window.
+    QAction* terrainStepAction() const { return mTerrainStep; }
+    void chooseTerrainStep();
 
     // Whether the names a run is about to use are objects of the open file, or the user
     // wants to run anyway.
@@ -110,6 +113,7 @@ class SceneFileActions : public QObject {
     QAction* mFollowTerrain = nullptr;
     QAction* mPlant = nullptr;
     QMenu* mBackups = nullptr;
+    QAction* mTerrainStep = nullptr;
 };
 
 }  // namespace quillow

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ namespace {
 constexpr auto kRecentKey = "sceneFile/recent";
 constexpr auto kFollowKey = "sceneFile/followTerrain";
 constexpr auto kBackupKey = "sceneFile/backup";
+constexpr auto kStepKey = "sceneFile/terrainStep";
 
 }  // namespace
 
@@ -33,6 +35,7 @@ SceneFileSession::SceneFileSession() {
     const QString backup = settings.value(QString::fromLatin1(kBackupKey)).toString();
     if (backup == QLatin1String("numbered")) mBackupMode = scene::BackupMode::Numbered;
     if (backup == QLatin1String("none")) mBackupMode = scene::BackupMode::None;
+    mTerrainStep = std::max(settings.value(QString::fromLatin1(kStepKey), 1).toInt(), 1);
 }
 
 void SceneFileSession::open(std::string path, scene::An8Document document, std::string sceneName) {
@@ -72,6 +75,13 @@ void SceneFileSession::setBackupMode(scene::BackupMode mode) {
                          mode == scene::BackupMode::Numbered ? QStringLiteral("numbered")
                          : mode == scene::BackupMode::None   ? QStringLiteral("none")
                                                              : QStringLiteral("simple"));
+    emit changed();
+}
+
+void SceneFileSession::setTerrainStep(std::int32_t step) {
+    if (step == mTerrainStep || step < 1) return;
+    mTerrainStep = step;
+    QSettings().setValue(QString::fromLatin1(kStepKey), step);
     emit changed();
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -42,6 +43,10 @@ class SceneFileSession : public QObject {
     // How an edit keeps the file as it was (kept between starts; simple .bak at first).
     scene::BackupMode backupMode() const { return mBackupMode; }
     void setBackupMode(scene::BackupMode mode);
+    // The map's terrain keeps every step-th cell: what Export Terrain writes and a run that
+    // follows the terrain stands on. 1 (every cell) at first.
+    std::int32_t terrainStep() const { return mTerrainStep; }
+    void setTerrainStep(std::int32_t step);
 
     // The prefix the last insert used, offered for the next.
     std::string lastPrefix = "eobject";
@@ -61,6 +66,7 @@ class SceneFileSession : public QObject {
     QStringList mRecent;
     bool mFollowTerrain = false;
     scene::BackupMode mBackupMode = scene::BackupMode::Simple;
+    std::int32_t mTerrainStep = 1;
 };
 
 }  // namespace quillow

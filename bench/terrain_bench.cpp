@@ -1,0 +1,196 @@
+// SPDX-License-Identifier: MIT
+// The terrain tools: fBm on all cores beside one thread and beside the same noise in NumPy
+// (bench/noise_numpy.py, which must give the same levels), thermal erosion, and a map's .obj
+// written as it is worked out beside writing the same bytes.
+#include "heightmap/erosion.h"
+#include "heightmap/noise.h"
+#include "scene/terrain.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace quillow {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsOf(const auto& work) {
+    const auto start = Clock::now();
+    work();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+NoiseOptions fbm8() {
+    NoiseOptions o;
+    o.octaves = 8;
+    o.seed = 7;
+    o.featureSize = 256;
+    return o;
+}
+
+HeightMap noiseMap(std::int32_t last, const NoiseOptions& options, unsigned threads) {
+    HeightMap map;
+    map.recreate(last, last);
+    generateNoise(map, options, threads);
+    return map;
+}
+
+// NumPy's time for the same noise, and whether its levels are the map's; none without NumPy.
+std::pair<double, bool> numpyRun(const HeightMap& map, const NoiseOptions& o) {
+    const std::string out = (std::filesystem::temp_directory_path() / "quillow-numpy.raw").string();
+    const std::string command =
+        "/usr/bin/python3 '" QUILLOW_NUMPY_SCRIPT "' " + std::to_string(map.maxX() + 1) + " " +
+        std::to_string(map.maxY() + 1) + " " + std::to_string(o.octaves) + " " +
+        std::to_string(o.seed) + " " + std::to_string(o.featureSize) + " '" + out + "'";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return {0, false};
+    double seconds = 0;
+    const bool read = std::fscanf(pipe, "%lf", &seconds) == 1;
+    if (::pclose(pipe) != 0 || !read) return {0, false};
+    std::vector<std::uint16_t> levels(static_cast<std::size_t>(map.maxX() + 1) * (map.maxY() + 1));
+    std::ifstream in(out, std::ios::binary);
+    in.read(reinterpret_cast<char*>(levels.data()),
+            static_cast<std::streamsize>(levels.size() * 2));
+    std::filesystem::remove(out);
+    bool same = true;
+    std::size_t k = 0;
+    for (const std::int32_t x : map.columns())
+        for (const std::uint16_t level : map.levels(x)) same = same && level == levels[k++];
+    return {seconds, same};
+}
+
+void BM_Fbm4097(benchmark::State& state) {
+    const auto threads = static_cast<unsigned>(state.range(0));
+    const NoiseOptions options = fbm8();
+    HeightMap map;
+    map.recreate(4096, 4096);
+    double seconds = 0;
+    for (auto _ : state) {
+        const double s = secondsOf([&] { generateNoise(map, options, threads); });
+        state.SetIterationTime(s);
+        seconds += s;
+    }
+    const double perRun = seconds / static_cast<double>(state.iterations());
+    state.counters["cells/s"] = 4097.0 * 4097.0 / perRun;
+    if (threads != 0) return;
+    // Beside it, in the same run: one thread, and NumPy.
+    HeightMap one;
+    one.recreate(4096, 4096);
+    const double oneThread = secondsOf([&] { generateNoise(one, options, 1); });
+    state.counters["of_one_thread"] = perRun / oneThread;
+    state.counters["speedup"] = oneThread / perRun;
+    const auto [numpy, same] = numpyRun(map, options);
+    if (numpy > 0) {
+        state.counters["of_numpy"] = perRun / numpy;
+        state.counters["numpy_s"] = numpy;
+        state.counters["numpy_same_levels"] = same ? 1 : 0;
+    }
+}
+BENCHMARK(BM_Fbm4097)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+void BM_Thermal100On2049(benchmark::State& state) {
+    NoiseOptions ridged = fbm8();
+    ridged.kind = NoiseKind::Ridged;
+    ridged.featureSize = 64;
+    const HeightMap start = noiseMap(2048, ridged, 0);
+    double steepest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        HeightMap map = start.copied();
+        state.ResumeTiming();
+        erodeThermal(map, {35, 100});
+        state.PauseTiming();
+        steepest = steepestSlope(map);
+        state.ResumeTiming();
+    }
+    state.counters["steepest_deg"] = steepest;
+}
+BENCHMARK(BM_Thermal100On2049)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A 2001 × 2001 map of fine heights, as a generated terrain is.
+const HeightMap& map2001() {
+    static const HeightMap map = noiseMap(2000, fbm8(), 0);
+    return map;
+}
+
+// Writes through a 1 MiB buffer to `fd`.
+class BufferedFile {
+  public:
+    explicit BufferedFile(const std::string& path)
+        : mFd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)) {
+        mBuffer.reserve(1 << 20);
+    }
+    ~BufferedFile() {
+        flush();
+        ::close(mFd);
+    }
+    void write(std::string_view text) {
+        if (mBuffer.size() + text.size() > (1 << 20)) flush();
+        if (text.size() >= (1 << 20)) {
+            put(text);
+            return;
+        }
+        mBuffer.append(text);
+    }
+
+  private:
+    void flush() {
+        put(mBuffer);
+        mBuffer.clear();
+    }
+    void put(std::string_view text) {
+        while (!text.empty()) {
+            const ssize_t n = ::write(mFd, text.data(), text.size());
+            if (n <= 0) return;
+            text.remove_prefix(static_cast<std::size_t>(n));
+        }
+    }
+    int mFd;
+    std::string mBuffer;
+};
+
+void BM_TerrainObjStreamed2001(benchmark::State& state) {
+    const HeightMap& map = map2001();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "quillow-ground.obj").string();
+    const std::string same = scene::objText(scene::mapTerrain(map, 5), "terrain");
+    double streamed = 0;
+    double written = 0;
+    for (auto _ : state) {
+        const double s = secondsOf([&] {
+            BufferedFile file(path);
+            scene::writeMapObj(map, 5, 1, "terrain",
+                               [&](std::string_view text) { file.write(text); });
+        });
+        state.SetIterationTime(s);
+        streamed += s;
+        written += secondsOf([&] {
+            BufferedFile file(path);
+            for (std::size_t at = 0; at < same.size(); at += 1 << 16)
+                file.write(std::string_view(same).substr(at, 1 << 16));
+        });
+    }
+    state.counters["vs_write"] = streamed / written;
+    state.counters["MB"] = static_cast<double>(same.size()) / 1e6;
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_TerrainObjStreamed2001)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
+}  // namespace quillow
+
+BENCHMARK_MAIN();
