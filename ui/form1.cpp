@@ -10,6 +10,7 @@
 #include "textbox/lineedit.h"
 #include "ui/placementactions.h"
 #include "ui/qtdialogs.h"
+#include "ui/speciesactions.h"
 #include "textbox/scenetextedit.h"
 #include "ui/twips.h"
 
@@ -76,6 +77,8 @@ Form1::Form1(ObjectNameList& names, RandomSource& random, QWidget* parent)
     mOptionsMenu = menuBar()->addMenu(QStringLiteral("&Options"));
     mPlacement = new PlacementActions(*this, *mViewMenu, *mOptionsMenu, PlacementScope::Field,
                                       [this]() -> Dialogs& { return *mDialogs; });
+    mSpecies = new SpeciesActions(*this, *mOptionsMenu, PlacementScope::Field,
+                                  [this]() -> Dialogs& { return *mDialogs; });
 
     buildControls();
     arrangeTabOrder();
@@ -233,6 +236,8 @@ void Form1::onCommand1Click() {
          kMostShownCharacters});
     generator.setPlacement(mPlacement->options());
     try {
+        const std::optional<SpeciesTable> species = mSpecies->runTable();
+        generator.setSpecies(species ? &*species : nullptr);
         FieldOutput output = generator.run();
         if (output.destination == FieldOutput::Destination::File)
             emit runSaved(toQString(output.path));

@@ -37,6 +37,7 @@ namespace quillow {
 
 class PlacementActions;
 class SceneTextEdit;
+class SpeciesActions;
 
 class Form1 : public QMainWindow {
     Q_OBJECT
@@ -81,6 +82,8 @@ class Form1 : public QMainWindow {
     std::string sceneText() const;
     // The placement options and the preview's menu entry.
     PlacementActions& placement() const { return *mPlacement; }
+    // The species table's menu entry.
+    SpeciesActions& species() const { return *mSpecies; }
     // The controls the menus' actions fill: the name list and "Use Multiple Objects".
     QListWidget& list1() const { return *mList1; }
     QCheckBox& check1() const { return *mCheck1; }
@@ -120,6 +123,7 @@ class Form1 : public QMainWindow {
     QMenu* mViewMenu = nullptr;
     QMenu* mOptionsMenu = nullptr;
     PlacementActions* mPlacement = nullptr;
+    SpeciesActions* mSpecies = nullptr;
 
     SceneTextEdit* mText1 = nullptr;
     QPushButton* mCommand1 = nullptr;

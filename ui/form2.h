@@ -37,6 +37,7 @@ class MapHistory;
 class PlacementActions;
 class PictureBox;
 class RichTextBox;
+class SpeciesActions;
 
 class Form2 : public QMainWindow, public MapWindow {
     Q_OBJECT
@@ -92,6 +93,8 @@ class Form2 : public QMainWindow, public MapWindow {
     std::string sceneText() const;
     // The placement options and the preview's menu entry.
     PlacementActions& placement() const { return *mPlacement; }
+    // The species table's menu entry.
+    SpeciesActions& species() const { return *mSpecies; }
     // The controls the menus' actions read or fill: "Use Multiple Objects" and "Radius".
     QCheckBox& check1() const { return *mCheck1; }
     QLineEdit& txtRad() const { return *mTxtRad; }
@@ -146,6 +149,7 @@ class Form2 : public QMainWindow, public MapWindow {
     QMenu* mViewMenu = nullptr;
     QMenu* mOptionsMenu = nullptr;
     PlacementActions* mPlacement = nullptr;
+    SpeciesActions* mSpecies = nullptr;
 
     PictureBox* mPicture1 = nullptr;
     QLabel* mLabel1 = nullptr;

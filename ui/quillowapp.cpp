@@ -10,6 +10,7 @@
 #include "ui/placementactions.h"
 #include "ui/previewwindow.h"
 #include "ui/scenefileactions.h"
+#include "ui/speciesactions.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -27,6 +28,7 @@ QuillowApp::QuillowApp(RandomSource::Clock clock)
             [this](const QString& path) { noteRun(LastRun::SavedFile, path); });
     mForm1->installEventFilter(this);
     mSceneActions1 = new SceneFileActions(*mForm1, mSceneFile, mNames);
+    mForm1->species().setSceneFile(&mSceneFile);
 }
 
 void QuillowApp::setSceneDialogs(SceneDialogs* dialogs) {
@@ -71,6 +73,7 @@ void QuillowApp::showMapWindow() {
         mSceneActions2->setSceneDialogs(mSceneDialogs);
         mSceneActions2->setFileWriter(mSceneFiles);
         mForm2->setFollowTerrain([this] { return mSceneFile.followTerrain(); });
+        mForm2->species().setSceneFile(&mSceneFile);
         connect(mForm2.get(), &Form2::mainWindowRequested, this, &QuillowApp::showMainWindow);
         connect(&mForm2->placement(), &PlacementActions::previewRequested, this,
                 &QuillowApp::showPreview);
