@@ -4,6 +4,7 @@
 #include "core/failure.h"
 #include "core/fileinput.h"
 #include "scene/records.h"
+#include "preview/nameorder.h"
 #include "preview/topview.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
@@ -163,7 +164,12 @@ void QuillowApp::refreshPreview() {
         }
     }
     try {
-        auto view = std::make_shared<TopView>(scene::readSceneRecords(text));
+        scene::SceneRecords records = scene::readSceneRecords(text);
+        // Each species keeps its row's colour and place in the legend, placed or not.
+        putNamesFirst(
+            records,
+            (mLastRun == LastRun::MapText1 ? mForm2->species() : mForm1->species()).names());
+        auto view = std::make_shared<TopView>(std::move(records));
         // The map run stands on the painted map; a field run on its own altitudes.
         if (mLastRun == LastRun::MapText1)
             view->setGround(groundOfHeightMap(mForm2->heightMap()));

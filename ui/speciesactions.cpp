@@ -54,8 +54,7 @@ void SpeciesSettings::save(PlacementScope scope) const {
     settings.setValue(QStringLiteral("path"), path);
 }
 
-SpeciesTable speciesForRun(const std::string& text, const std::string& path,
-                           PlacementScope scope) {
+SpeciesTable speciesForRun(const std::string& text, const std::string& path, PlacementScope scope) {
     SpeciesTable table = readSpeciesTable(text, path.empty() ? "Options → Species" : path);
     // An image named in the table lies beside the table's file, as the command line reads it.
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
@@ -130,6 +129,18 @@ std::optional<SpeciesTable> SpeciesActions::runTable() const {
     return speciesForRun(mSettings.table.toStdString(), mSettings.path.toStdString(), mScope);
 }
 
+std::vector<std::string> SpeciesActions::names() const {
+    std::vector<std::string> out;
+    if (!mSettings.on) return out;
+    try {
+        for (Species& row : readSpeciesTable(mSettings.table.toStdString(), "").rows)
+            out.push_back(std::move(row.name));
+    } catch (const Failure&) {
+        out.clear();
+    }
+    return out;
+}
+
 void SpeciesActions::editSpecies() {
     const std::vector<std::string> names =
         mSession ? speciesNamesOf(*mSession) : std::vector<std::string>{};
@@ -142,7 +153,8 @@ void SpeciesActions::showState() {
     int rows = 0;
     if (mSettings.on) {
         try {
-            rows = static_cast<int>(readSpeciesTable(mSettings.table.toStdString(), "").rows.size());
+            rows =
+                static_cast<int>(readSpeciesTable(mSettings.table.toStdString(), "").rows.size());
         } catch (const Failure&) {
         }
     }

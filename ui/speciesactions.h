@@ -38,8 +38,7 @@ struct SpeciesSettings {
 
 // The table a run of `scope` takes: read, with every row's density image loaded, relative
 // paths against the folder of `path`. A Failure naming the row when anything cannot be used.
-SpeciesTable speciesForRun(const std::string& table, const std::string& path,
-                           PlacementScope scope);
+SpeciesTable speciesForRun(const std::string& table, const std::string& path, PlacementScope scope);
 
 // The open scene file's objects a row can name, in the file's order, without the terrain.
 std::vector<std::string> speciesNamesOf(const SceneFileSession& session);
@@ -66,6 +65,8 @@ class SpeciesActions : public QObject {
 
     // The table a run takes, its images loaded; none while the option is off.
     std::optional<SpeciesTable> runTable() const;
+    // The rows' names while the option is on, in the table's order; else none.
+    std::vector<std::string> names() const;
 
     // Opens the dialog; OK takes what it holds.
     void editSpecies();

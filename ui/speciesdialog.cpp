@@ -113,8 +113,8 @@ class RowReader {
         fail("column \"" + std::string(kColumns[column].header) + "\"", reason);
     }
     [[noreturn]] void fail(const std::string& where, const std::string& reason) const {
-        std::string message = "The species table " + quoteForMessage(kSource) + ", row " +
-                              std::to_string(mRow + 1);
+        std::string message =
+            "The species table " + quoteForMessage(kSource) + ", row " + std::to_string(mRow + 1);
         if (!mName.empty()) message += " (" + quoteForMessage(mName) + ")";
         throw ConversionError(message + ", " + where + ": " + reason + ".");
     }
@@ -183,8 +183,9 @@ SpeciesDialog::SpeciesDialog(PlacementScope scope, const SpeciesSettings& settin
     setObjectName(QStringLiteral("SpeciesDialog"));
     setWindowTitle(QStringLiteral("Species"));
 
-    mOn = new QCheckBox(QStringLiteral("&Use species: runs draw these objects in place of the "
-                                       "object list, each by its own rules"));
+    mOn =
+        new QCheckBox(QStringLiteral("&Use species: runs draw these objects in place of the "
+                                     "object list, each by its own rules"));
     mOn->setObjectName(QStringLiteral("speciesOn"));
     mOn->setChecked(settings.on);
 
@@ -271,7 +272,9 @@ void SpeciesDialog::showTable(const SpeciesTable& table) {
     for (const Species& s : table.rows) {
         addRow();
         const int r = mTable->rowCount() - 1;
-        const auto put = [&](int column, const QString& text) { mTable->item(r, column)->setText(text); };
+        const auto put = [&](int column, const QString& text) {
+            mTable->item(r, column)->setText(text);
+        };
         put(Name, toQString(s.name));
         put(Weight, numberText(s.weight));
         put(LowSize, numberText(s.lowSize));
@@ -362,9 +365,9 @@ void SpeciesDialog::fromSceneFile() {
 }
 
 void SpeciesDialog::loadTable() {
-    const std::string path = mDialogs.promptText(
-        "The species table to load: the complete path of its JSON file.", "Load Species",
-        mPath.toStdString());
+    const std::string path =
+        mDialogs.promptText("The species table to load: the complete path of its JSON file.",
+                            "Load Species", mPath.toStdString());
     if (path.empty()) return;
     try {
         const std::string what = "The species table " + quoteForMessage(path, kShownPathCharacters);
@@ -380,9 +383,9 @@ void SpeciesDialog::loadTable() {
 void SpeciesDialog::saveTable() {
     try {
         const std::string text = writeSpeciesTable(table());
-        const std::string path = mDialogs.promptText(
-            "Save the species table: the complete path of its JSON file.", "Save Species",
-            mPath.toStdString());
+        const std::string path =
+            mDialogs.promptText("Save the species table: the complete path of its JSON file.",
+                                "Save Species", mPath.toStdString());
         if (path.empty()) return;
         mFiles.writeFile(path, text);
         mPath = QString::fromStdString(path);
@@ -394,10 +397,10 @@ void SpeciesDialog::saveTable() {
 }
 
 void SpeciesDialog::showPath() {
-    mFile->setText(mPath.isEmpty()
-                       ? QStringLiteral("Not from a file: image paths are read as they stand.")
-                       : QStringLiteral("File: %1 (image paths beside it)")
-                             .arg(QFileInfo(mPath).fileName()));
+    mFile->setText(
+        mPath.isEmpty()
+            ? QStringLiteral("Not from a file: image paths are read as they stand.")
+            : QStringLiteral("File: %1 (image paths beside it)").arg(QFileInfo(mPath).fileName()));
 }
 
 }  // namespace quillow

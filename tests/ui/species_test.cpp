@@ -4,6 +4,7 @@
 #include "ui/speciesactions.h"
 
 #include "scene/an8document.h"
+#include "preview/topview.h"
 #include "scene/records.h"
 
 #include "modaldriver.h"
@@ -12,6 +13,8 @@
 #include "support/windowdriver.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
+#include "ui/placementactions.h"
+#include "ui/previewwindow.h"
 #include "ui/quillowapp.h"
 #include "ui/speciesdialog.h"
 
@@ -20,6 +23,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
@@ -316,8 +320,9 @@ TEST_F(SpeciesTest, TheTableIsSavedAndLoadedAsAFileAndABadFileChangesNothing) {
     start();
     SpeciesActions& species = app->mainWindow().species();
     const std::string saved = dir.filePath("forest.json").toStdString();
-    const std::string bad = file("bad.json", "{\"version\": 1, \"species\": [{\"name\": \"fir\", "
-                                             "\"height\": 3}]}");
+    const std::string bad = file("bad.json",
+                                 "{\"version\": 1, \"species\": [{\"name\": \"fir\", "
+                                 "\"height\": 3}]}");
     const std::string good = file("good.json", writeSpeciesTable(firAndBirch()));
     inDialog(species, [&](QWidget& dialog) {
         EXPECT_EQ(child<QLabel>(dialog, "tableFile").text(),
@@ -376,6 +381,27 @@ TEST_F(SpeciesTest, ARunWithSpeciesOnWritesOnlyTheTablesNamesInBothWindows) {
     ASSERT_TRUE(dialogs.failures.empty()) << dialogs.failures.front();
     EXPECT_EQ(namesOfRun(map.sceneText()), (std::set<std::string>{"fir", "birch"}));
     EXPECT_EQ(map.species().speciesAction()->text(), "&Species… (2 species)");
+}
+
+TEST_F(SpeciesTest, ThePreviewsLegendListsTheSpeciesInTheTablesOrderPlacedOrNot) {
+    start();
+    Form1& form = app->mainWindow();
+    SpeciesTable table = speciesTableFor(std::vector<std::string>{"fir", "rare", "bush"});
+    table.rows[1].weight = 1e-6;
+    form.species().setSettings(onWith(table));
+    testing::WindowDriver(form).type("Text2", "19");
+    dialogs.yesNo = {false};
+    testing::WindowDriver(form).click("Command1");
+    ASSERT_TRUE(dialogs.failures.empty()) << dialogs.failures.front();
+    form.placement().previewAction()->trigger();
+    ASSERT_NE(app->previewWindow(), nullptr);
+    QListWidget& legend = child<QListWidget>(*app->previewWindow(), "legend");
+    ASSERT_EQ(legend.count(), 3);
+    EXPECT_TRUE(legend.item(0)->text().startsWith("fir ("));
+    EXPECT_EQ(legend.item(1)->text(), "rare (0)");
+    EXPECT_TRUE(legend.item(2)->text().startsWith("bush ("));
+    const QImage swatch = legend.item(2)->icon().pixmap(12, 12).toImage();
+    EXPECT_EQ(swatch.pixel(6, 6), QColor::fromRgb(TopView::colourOf(2)).rgb());
 }
 
 TEST_F(SpeciesTest, APaintedDensityOnTheMapWindowSaysSoAndKeepsText1) {
