@@ -283,7 +283,7 @@ TEST_F(SpeciesTest, UseSpeciesWithNoRowsIsRefused) {
                 ElementsAre("\"Use species\": the table has no rows; add one, or turn it off."));
 }
 
-TEST_F(SpeciesTest, TheNameCellsOfferTheOpenSceneFilesObjectsWithoutItsTerrain) {
+TEST_F(SpeciesTest, TheOpenSceneFilesObjectsAreOfferedAsNamesAndARunChecksTheTablesNames) {
     start();
     const std::string scene =
         "header {\n  version { \"1.00\" }\n}\n"
@@ -314,6 +314,22 @@ TEST_F(SpeciesTest, TheNameCellsOfferTheOpenSceneFilesObjectsWithoutItsTerrain) 
         EXPECT_THAT(namesIn(dialog), ElementsAre("birch", "fir"));
         static_cast<QDialog&>(dialog).reject();
     });
+    // A run checks the table's names against the file, not the object list's.
+    app->mainWindow().species().setSettings(
+        onWith(speciesTableFor(std::vector<std::string>{"fir", "birch"})));
+    testing::WindowDriver(app->mainWindow()).type("Text2", "3");
+    dialogs.yesNo = {false};
+    testing::WindowDriver(app->mainWindow()).click("Command1");
+    EXPECT_EQ(dialogs.questions.size(), 1u);  // only where the text goes
+    ASSERT_TRUE(dialogs.failures.empty()) << dialogs.failures.front();
+    app->mainWindow().species().setSettings(
+        onWith(speciesTableFor(std::vector<std::string>{"fir", "oak"})));
+    dialogs.yesNo = {false};
+    testing::WindowDriver(app->mainWindow()).click("Command1");
+    ASSERT_EQ(dialogs.questions.size(), 2u);
+    EXPECT_EQ(dialogs.questions[1],
+              "The scene file \"forest.an8\" has no object \"oak\", so the scene would show "
+              "nothing for those elements. Run with these names anyway?");
 }
 
 TEST_F(SpeciesTest, TheTableIsSavedAndLoadedAsAFileAndABadFileChangesNothing) {
