@@ -324,7 +324,7 @@ void SpeciesDialog::addRow() {
     QString name = QStringLiteral("object01");
     for (const std::string& offered : mNames) {
         const QString candidate = toQString(offered);
-        if (mTable->findItems(candidate, Qt::MatchExactly).isEmpty()) {
+        if (!namesRow(candidate)) {
             name = candidate;
             break;
         }
@@ -334,6 +334,12 @@ void SpeciesDialog::addRow() {
     mTable->item(r, LowSize)->setText(QStringLiteral("0.5"));
     mTable->item(r, HighSize)->setText(QStringLiteral("2"));
     mTable->selectRow(r);
+}
+
+bool SpeciesDialog::namesRow(const QString& name) const {
+    for (int r = 0; r < mTable->rowCount(); ++r)
+        if (mTable->item(r, Name)->text() == name) return true;
+    return false;
 }
 
 void SpeciesDialog::removeRow() {
@@ -358,7 +364,7 @@ void SpeciesDialog::moveRow(int by) {
 
 void SpeciesDialog::fromSceneFile() {
     for (const std::string& name : mNames) {
-        if (!mTable->findItems(toQString(name), Qt::MatchExactly).isEmpty()) continue;
+        if (namesRow(toQString(name))) continue;
         addRow();
         mTable->item(mTable->rowCount() - 1, Name)->setText(toQString(name));
     }

@@ -61,6 +61,8 @@ class SpeciesDialog : public QDialog {
     void removeRow();
     void moveRow(int by);
     void fromSceneFile();
+    // Whether a row holds `name` in its name cell.
+    bool namesRow(const QString& name) const;
     void loadTable();
     void saveTable();
     void showPath();
