@@ -199,6 +199,9 @@ SpeciesDialog::SpeciesDialog(PlacementScope scope, const SpeciesSettings& settin
         mTable->setHorizontalHeaderItem(c, header);
     }
     mTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Names and image paths are the long texts: they take the room there is.
+    mTable->horizontalHeader()->setSectionResizeMode(Name, QHeaderView::Stretch);
+    mTable->horizontalHeader()->setSectionResizeMode(Density, QHeaderView::Stretch);
     QStringList offered;
     for (const std::string& name : mNames) offered << toQString(name);
     mTable->setItemDelegateForColumn(Name, new NameDelegate(offered, mTable));
