@@ -13,6 +13,7 @@
 #include "textbox/lineedit.h"
 #include "ui/placementactions.h"
 #include "ui/qtdialogs.h"
+#include "ui/speciesactions.h"
 #include "textbox/scenetextedit.h"
 #include "ui/twips.h"
 
@@ -105,6 +106,8 @@ Form1::Form1(ObjectNameList& names, RandomSource& random, QWidget* parent)
         QSettings().value(QLatin1String(kModellerLayoutKey), false).toBool());
     connect(mModellerLayout, &QAction::toggled, this,
             [](bool on) { QSettings().setValue(QLatin1String(kModellerLayoutKey), on); });
+    mSpecies = new SpeciesActions(*this, *mOptionsMenu, PlacementScope::Field,
+                                  [this]() -> Dialogs& { return *mDialogs; });
 
     buildControls();
     arrangeTabOrder();
@@ -267,6 +270,8 @@ void Form1::onCommand1Click() {
          kMostShownCharacters});
     generator.setPlacement(mPlacement->options());
     try {
+        const std::optional<SpeciesTable> species = mSpecies->runTable();
+        generator.setSpecies(species ? &*species : nullptr);
         FieldOutput output = generator.run();
         if (output.destination != FieldOutput::Destination::None)
             mLastRunAnswer = dialogs.lastAnswer();

@@ -40,6 +40,7 @@ namespace quillow {
 
 class PlacementActions;
 class SceneTextEdit;
+class SpeciesActions;
 
 class Form1 : public QMainWindow {
     Q_OBJECT
@@ -93,6 +94,8 @@ class Form1 : public QMainWindow {
     std::int64_t lastRunCandidates() const { return mLastRunCandidates; }
     // The placement options and the preview's menu entry.
     PlacementActions& placement() const { return *mPlacement; }
+    // The species table's menu entry.
+    SpeciesActions& species() const { return *mSpecies; }
     // The controls the menus' actions fill: the name list and "Use Multiple Objects".
     QListWidget& list1() const { return *mList1; }
     QCheckBox& check1() const { return *mCheck1; }
@@ -135,6 +138,7 @@ class Form1 : public QMainWindow {
     QAction* mModellerLayout = nullptr;
     std::int64_t mLastRunCandidates = 0;
     PlacementActions* mPlacement = nullptr;
+    SpeciesActions* mSpecies = nullptr;
 
     SceneTextEdit* mText1 = nullptr;
     QPushButton* mCommand1 = nullptr;

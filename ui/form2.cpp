@@ -15,6 +15,7 @@
 #include "ui/picturebox.h"
 #include "ui/placementactions.h"
 #include "ui/qtdialogs.h"
+#include "ui/speciesactions.h"
 #include "textbox/richtextbox.h"
 
 #include <QCheckBox>
@@ -65,6 +66,8 @@ Form2::Form2(const ObjectNameList& names, RandomSource& random, QWidget* parent)
     mPlacement = new PlacementActions(
         *this, *mViewMenu, *mOptionsMenu, PlacementScope::Map,
         [this]() -> Dialogs& { return *mDialogs; }, &mMap);
+    mSpecies = new SpeciesActions(*this, *mOptionsMenu, PlacementScope::Map,
+                                  [this]() -> Dialogs& { return *mDialogs; });
     // Hidden, the window still belongs to the program; only the main window's closing ends it.
     setAttribute(Qt::WA_QuitOnClose, false);
 
@@ -272,6 +275,8 @@ void Form2::onCommand2Click() {
         generator.setPlacement(mPlacement->options());
         generator.setFollowTerrain(mFollowTerrain && mFollowTerrain());
         if (mTerrainStep) generator.setTerrainStep(mTerrainStep());
+        const std::optional<SpeciesTable> species = mSpecies->runTable();
+        generator.setSpecies(species ? &*species : nullptr);
         SceneText run = generator.run(
             [this](std::int64_t reached) { setWindowTitle(QString::number(reached)); });
         if (generator.cancelled()) return;

@@ -40,6 +40,7 @@ class MapHistory;
 class PlacementActions;
 class PictureBox;
 class RichTextBox;
+class SpeciesActions;
 
 class Form2 : public QMainWindow, public MapWindow {
     Q_OBJECT
@@ -104,6 +105,8 @@ class Form2 : public QMainWindow, public MapWindow {
     std::int64_t lastRunCandidates() const { return mLastRunCandidates; }
     // The placement options and the preview's menu entry.
     PlacementActions& placement() const { return *mPlacement; }
+    // The species table's menu entry.
+    SpeciesActions& species() const { return *mSpecies; }
     // The controls the menus' actions read or fill: "Use Multiple Objects" and "Radius".
     QCheckBox& check1() const { return *mCheck1; }
     QLineEdit& txtRad() const { return *mTxtRad; }
@@ -162,6 +165,7 @@ class Form2 : public QMainWindow, public MapWindow {
     QMenu* mOptionsMenu = nullptr;
     std::int64_t mLastRunCandidates = 0;
     PlacementActions* mPlacement = nullptr;
+    SpeciesActions* mSpecies = nullptr;
 
     PictureBox* mPicture1 = nullptr;
     QLabel* mLabel1 = nullptr;

@@ -8,6 +8,7 @@
 #include "preview/runreader.h"
 #include "core/numbers.h"
 #include "scene/records.h"
+#include "preview/nameorder.h"
 #include "preview/topview.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
@@ -18,6 +19,7 @@
 #include "ui/view3dwindow.h"
 #include "view3d/ground.h"
 #include "view3d/standins.h"
+#include "ui/speciesactions.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -39,6 +41,7 @@ QuillowApp::QuillowApp(RandomSource::Clock clock)
             [this](const QString& path) { noteRun(LastRun::SavedFile, path); });
     mForm1->installEventFilter(this);
     mSceneActions1 = new SceneFileActions(*mForm1, mSceneFile, mNames);
+    mForm1->species().setSceneFile(&mSceneFile);
 }
 
 void QuillowApp::setSceneDialogs(SceneDialogs* dialogs) {
@@ -81,6 +84,7 @@ void QuillowApp::showMapWindow() {
         mSceneActions2->setSceneDialogs(mSceneDialogs);
         mForm2->setFollowTerrain([this] { return mSceneFile.followTerrain(); });
         mForm2->setTerrainStep([this] { return mSceneFile.terrainStep(); });
+        mForm2->species().setSceneFile(&mSceneFile);
         connect(mForm2.get(), &Form2::mainWindowRequested, this, &QuillowApp::showMainWindow);
         connect(&mForm2->placement(), &PlacementActions::previewRequested, this,
                 &QuillowApp::showPreview);
@@ -223,6 +227,10 @@ void QuillowApp::refreshPreview() {
     }
     if (!mLastView) {
         try {
+            // Each species keeps its row's colour and place in the legend, placed or not.
+            putNamesFirst(
+                *mRecordsToSort,
+                (mLastRun == LastRun::MapText1 ? mForm2->species() : mForm1->species()).names());
             // The top view takes the records over; the 3-D view reads them from it then.
             auto view = std::make_shared<TopView>(std::move(*mRecordsToSort));
             mRecordsToSort.reset();

@@ -12,6 +12,7 @@
 #include "scene/sceneedit.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
+#include "ui/speciesactions.h"
 #include "textbox/longlineedit.h"
 #include "textbox/scenetextedit.h"
 
@@ -291,10 +292,11 @@ void SceneFileActions::useFilesObjects() {
 bool SceneFileActions::checkRunNames() {
     if (!mSession.isOpen()) return true;
     const QCheckBox& check = mForm1 ? mForm1->check1() : mForm2->check1();
-    std::vector<std::string> used;
-    if (check.isChecked())
+    // A species table, while on, names the run's objects in place of the list.
+    std::vector<std::string> used = mForm1 ? mForm1->species().names() : mForm2->species().names();
+    if (used.empty() && check.isChecked())
         used.assign(mNames.names().begin(), mNames.names().end());
-    else
+    else if (used.empty())
         used.emplace_back("object01");  // the name a run writes without the list
     const auto objects = mSession.document().objects();
     std::vector<std::string> missing;
