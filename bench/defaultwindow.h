@@ -25,11 +25,15 @@ class DefaultWindow : public Dialogs, public FileWriter {
                            std::optional<std::string_view>) override {
         throw std::logic_error("no prompt expected");
     }
-    bool askYesNo(std::string_view) override { return false; }
+    bool askYesNo(std::string_view question) override {
+        lastQuestion = question;
+        return false;
+    }
     void showFailure(std::string_view) override {}
     void writeFile(const std::string&, std::string_view) override {}
 
     FieldInputs inputs;
+    std::string lastQuestion;
 };
 
 }  // namespace quillow::bench

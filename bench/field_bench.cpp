@@ -164,6 +164,7 @@ struct TimedRun {
     std::size_t records = 0;
     std::size_t bytes = 0;
     double peakAbove = 0;  // the resident size the run added at its most
+    double fit = 0;        // of a field that holds fewer: how many the run says fit
 };
 
 TimedRun timedFieldRun(const std::string& count, const std::string& field,
@@ -183,6 +184,8 @@ TimedRun timedFieldRun(const std::string& count, const std::string& field,
     run.peakAbove = peakResidentBytes(false) - before;
     run.records = output.scene.recordEnds.size();
     run.bytes = output.scene.text.size();
+    if (window.lastQuestion.rfind("Only ", 0) == 0)
+        run.fit = std::strtod(window.lastQuestion.c_str() + 5, nullptr);
     benchmark::DoNotOptimize(output.scene.text.data());
     return run;
 }
@@ -219,16 +222,19 @@ void BM_FieldRunSaturated(benchmark::State& state) {
     spaced.spacing = 3;
     double fullSeconds = 0;
     double fitsSeconds = 0;
+    double fit = 0;
     for (auto _ : state) {
         const TimedRun full = timedFieldRun("9999999", "9000", spaced);
         if (full.records != 0) throw std::runtime_error("the field held them all");
         fullSeconds += full.seconds;
+        fit = full.fit;
         fitsSeconds += timedFieldRun("9999999", "20000", spaced).seconds;
     }
     const auto n = static_cast<double>(state.iterations());
     state.counters["full_ms"] = fullSeconds / n * 1e3;
     state.counters["fits_ms"] = fitsSeconds / n * 1e3;
     state.counters["vs_fits"] = fullSeconds / fitsSeconds;
+    state.counters["fit"] = fit;
 }
 BENCHMARK(BM_FieldRunSaturated)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 

@@ -102,7 +102,7 @@ void drawAfterPosition(FieldRecord& r, const FieldSettings& s, std::int64_t k, R
 constexpr std::int64_t kMostTilesAcross = 64;
 constexpr std::int64_t kLeastTileCells = 4;
 // Records drawn or written by a thread before another one is worth starting.
-constexpr std::size_t kRecordsPerThread = 16384;
+constexpr std::size_t kRecordsPerThread = 4096;
 
 struct PhasedPoint {
     double x;
