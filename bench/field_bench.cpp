@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A whole "Generate Field" run into text, beside the cost of only copying its bytes.
 #include "field/fieldgenerator.h"
+#include "field/speciesfield.h"
+#include "species/speciestable.h"
 #include "core/parallelwriter.h"
 #include "core/placement.h"
 #include "core/parallel/threadcount.h"
@@ -237,6 +239,64 @@ void BM_FieldRunSaturated(benchmark::State& state) {
     state.counters["fit"] = fit;
 }
 BENCHMARK(BM_FieldRunSaturated)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// A species table of five rows, each with its band of heights, its slopes and its room.
+constexpr std::string_view kFiveSpecies = R"({
+  "version": 1,
+  "species": [
+    {"name": "fir", "weight": 2, "scale": [0.5, 2], "altitude": [0, 100], "slope": [0, 35],
+     "radius": 4},
+    {"name": "birch", "weight": 1, "scale": [0.5, 1.5], "altitude": [-100, 20], "radius": 3},
+    {"name": "bush", "weight": 3, "scale": [0.2, 0.5], "slope": [0, 60], "radius": 1},
+    {"name": "pine", "weight": 2, "scale": [0.8, 2], "altitude": [-50, 80], "slope": [5, 45],
+     "radius": 3.5},
+    {"name": "fern", "weight": 4, "scale": [0.1, 0.3], "altitude": [-100, 60], "radius": 0.5}
+  ]
+})";
+
+// A million records of those five species on a rolling surface of 10,000 x 10,000, beside a
+// million of one species without rules on the same ground.
+void BM_SpeciesField1M(benchmark::State& state) {
+    FieldSettings s = benchSettings();
+    s.fieldX = s.fieldY = 10000;
+    s.altitudeCreation = true;
+    s.surface = AltitudeSurface::Sine;
+    s.divisor = 500;
+    const SpeciesTable five = readSpeciesTable(kFiveSpecies, "bench");
+    SpeciesTable one;
+    one.rows.push_back(Species{.name = "tree"});
+    const auto timed = [&](const SpeciesTable& table) {
+        RandomSource random;
+        const auto start = Clock::now();
+        const PlacedFieldRecords placed =
+            drawSpeciesFieldRecords(s, 1'000'000, table, random, PlacementOptions{});
+        if (placed.records.size() != 1'000'000)
+            throw std::runtime_error("the field did not hold the records");
+        SceneText scene = writeFieldText(placed.records, s.castShadow, s.receiveShadows);
+        benchmark::DoNotOptimize(scene.text.data());
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    double fiveSeconds = 0;
+    double oneSeconds = 0;
+    for (auto _ : state) {
+        fiveSeconds += timed(five);
+        oneSeconds += timed(one);
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["five_ms"] = fiveSeconds / n * 1e3;
+    state.counters["one_ms"] = oneSeconds / n * 1e3;
+    state.counters["vs_one"] = fiveSeconds / oneSeconds;
+}
+BENCHMARK(BM_SpeciesField1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The five rows' table read from its text and checked.
+void BM_SpeciesTableRead(benchmark::State& state) {
+    for (auto _ : state) {
+        SpeciesTable table = readSpeciesTable(kFiveSpecies, "bench");
+        benchmark::DoNotOptimize(table.rows.data());
+    }
+}
+BENCHMARK(BM_SpeciesTableRead)->Unit(benchmark::kMillisecond);
 
 // A million records with rotation and tilt but no spacing: drawn where they are written, as a
 // run with every option off is.

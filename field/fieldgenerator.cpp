@@ -671,8 +671,9 @@ std::uint64_t runBytes(std::int64_t records, std::size_t longestName,
                             kFileCharactersPerRecord;
     // `  orientation { ( ` and ` ) }` around four singles of up to 10 characters each.
     constexpr std::size_t kOrientationChunk = 18 + 4 + 3 + 4 * 10;
-    // A cell of 32 bytes for every two positions, and room for the crowded cells' overflow.
-    constexpr std::size_t kSpacingGrid = 16 + 12;
+    // A cell of 32 bytes for every two positions, and room for the crowded cells' overflow;
+    // drawn in tiles, each record's position, where it stands and its place in its tile.
+    constexpr std::size_t kSpacingGrid = 16 + 12 + 16 + 4 + 4;
     if (options.orients())
         perRecord += sizeof(OrientationDraws) + sizeof(Orientation) + kOrientationChunk;
     if (options.spaces()) perRecord += kSpacingGrid;
