@@ -63,11 +63,11 @@ TEST_P(PhasedSpacing, GivesTheSameTextOnAnyThreadsAndKeepsEveryPairApart) {
     const scene::SceneRecords records = scene::readSceneRecords(one.text);
     if (c.full) {
         ASSERT_EQ(one.questions.size(), 2u);
-        EXPECT_EQ(one.questions[0].rfind("Only " + std::to_string(records.objects.size()) +
-                                              " of " + std::to_string(std::stoll(c.count) + 1) +
-                                              " objects fit ",
-                                          0),
-                  0u)
+        EXPECT_EQ(
+            one.questions[0].rfind("Only " + std::to_string(records.objects.size()) + " of " +
+                                       std::to_string(std::stoll(c.count) + 1) + " objects fit ",
+                                   0),
+            0u)
             << one.questions[0];
     } else {
         ASSERT_EQ(records.objects.size(), static_cast<std::size_t>(std::stoll(c.count) + 1));
