@@ -98,6 +98,31 @@ std::vector<SpacedCase> spacedCases() {
 INSTANTIATE_TEST_SUITE_P(Runs, PhasedSpacing, ::testing::ValuesIn(spacedCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Drawn in tiles, a full field says so no sooner than drawn one record after another (as a
+// run with name picks still is): the tiles leave no room that record after record would find.
+TEST(PhasedSpacingDraws, AFullFieldHoldsAsManyAsDrawingInOrderFinds) {
+    const auto keptOf = [](bool picksNames) {
+        FieldInputs inputs;
+        inputs.count = "99999";
+        inputs.fieldX = inputs.fieldY = "290";
+        inputs.multipleObjects = picksNames;
+        testing::ScriptedDialogs dialogs;
+        dialogs.yesNo = {true, false};
+        testing::MemoryFileWriter files;
+        ObjectNameList names;
+        names.addName("oak");
+        RandomSource random = RandomSource::fromSeed(3);
+        FieldGenerator generator(inputs, dialogs, names, random, files);
+        generator.setPlacement(spaced(1, 3));
+        return scene::readSceneRecords(generator.run().scene.text).objects.size();
+    };
+    const std::size_t inOrder = keptOf(true);
+    const std::size_t inTiles = keptOf(false);
+    EXPECT_GT(inOrder, 40'000u);
+    EXPECT_GE(inTiles, inOrder);
+    EXPECT_LT(inTiles, 100'000u);
+}
+
 // A record's first candidate is its position in the run without spacing, and its other draws
 // are taken from where that run takes them: where no two records come near each other, the
 // spaced run writes the same text.
