@@ -264,7 +264,9 @@ void BM_SpeciesField1M(benchmark::State& state) {
     s.divisor = 500;
     const SpeciesTable five = readSpeciesTable(kFiveSpecies, "bench");
     SpeciesTable one;
-    one.rows.push_back(Species{.name = "tree"});
+    Species tree;
+    tree.name = "tree";
+    one.rows.push_back(tree);
     const auto timed = [&](const SpeciesTable& table) {
         RandomSource random;
         const auto start = Clock::now();

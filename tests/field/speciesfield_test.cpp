@@ -113,7 +113,9 @@ TEST(SpeciesField, RoomsBandsAndSlopesGiveTheSameRecordsOnAnyThreads) {
                 ASSERT_LE(slopeDegrees(surfaceGradient(s.surface, r.x, r.y, s.divisor, s.zSize)),
                           35);
             }
-            if (r.name == "birch") ASSERT_LE(ground, 20);
+            if (r.name == "birch") {
+                ASSERT_LE(ground, 20);
+            }
         }
     }
     for (std::size_t t = 1; t < runs.size(); ++t) {
