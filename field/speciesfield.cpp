@@ -54,7 +54,7 @@ PlacedFieldRecords drawPhasedSpecies(const FieldSettings& s, std::int64_t count,
     const Pcg32 start = random.stream();
     const SpeciesPicker picker(table);
     const bool onSurface = s.useZPlane && s.altitudeCreation && s.surface != AltitudeSurface::None;
-    const auto fits = [&](const PhasedRow& row, double x, double y) {
+    const auto onGround = [&](const PhasedRow& row, double x, double y) {
         if (row.band) {
             const double ground =
                 altitudeFor(s.useZPlane, s.altitudeCreation, s.surface, x, y, s.divisor, s.zSize, 0)
@@ -67,7 +67,10 @@ PlacedFieldRecords drawPhasedSpecies(const FieldSettings& s, std::int64_t count,
                                        : GroundGradient{});
             if (!(slope >= row.slope->low && slope <= row.slope->high)) return false;
         }
-        return grid.isClear(x, y, row.room);
+        return true;
+    };
+    const auto fits = [&](const PhasedRow& row, double x, double y) {
+        return onGround(row, x, y) && grid.isClear(x, y, row.room);
     };
     const auto x = [&](float r) { return static_cast<double>(r) * s.fieldX - s.fieldX / 2; };
     const auto y = [&](float r) { return static_cast<double>(r) * s.fieldY - s.fieldY / 2; };
@@ -165,20 +168,61 @@ PlacedFieldRecords drawPhasedSpecies(const FieldSettings& s, std::int64_t count,
     }
     for (const std::int64_t c : tileCandidates) placed.candidates += c;
 
-    // The records left over, in their order, anywhere on the field; the first that finds no
-    // room ends the placing.
-    Pcg32 tail = start;
-    tail.advance(n * (perRecord + kRetryValues));
-    for (std::size_t k = 0; k < n; ++k) {
-        if (!leftOver[k]) continue;
+    // The records left over, in their order, anywhere on the field, each from its own values;
+    // the first that finds no room ends the placing. The ground does not change as records
+    // are placed: each one's first candidate on its species' ground is found beforehand, on
+    // the cores.
+    const std::uint64_t tailValues = n * (perRecord + kRetryValues);
+    std::vector<std::uint32_t> late;
+    for (std::size_t k = 0; k < n; ++k)
+        if (leftOver[k]) late.push_back(static_cast<std::uint32_t>(k));
+    struct OnGround {
+        bool found;
+        int tries;  // the candidates drawn up to it
+        double x;
+        double y;
+    };
+    std::vector<OnGround> firstOnGround(late.size());
+    const std::size_t lateParts = std::min(kParts, std::max<std::size_t>(late.size(), 1));
+    runParts(threadsFor(late.size(), kRecordsPerThread), late.empty() ? 0 : lateParts,
+             [&](std::size_t part) {
+                 for (std::size_t i = partBegin(late.size(), lateParts, part);
+                      i < partBegin(late.size(), lateParts, part + 1); ++i) {
+                     Pcg32 stream = start;
+                     stream.advance(tailValues + late[i] * 2 * std::uint64_t{kSpacingTries});
+                     const PhasedRow& row = rows[drawn[late[i]].species];
+                     firstOnGround[i] = {false, kSpacingTries, 0, 0};
+                     for (int tries = 0; tries < kSpacingTries; ++tries) {
+                         const double px = x(stream.nextRandom());
+                         const double py = y(stream.nextRandom());
+                         if (onGround(row, px, py)) {
+                             firstOnGround[i] = {true, tries + 1, px, py};
+                             break;
+                         }
+                     }
+                 }
+             });
+    for (std::size_t i = 0; i < late.size(); ++i) {
+        const std::size_t k = late[i];
         Drawn& d = drawn[k];
         const PhasedRow& row = rows[d.species];
+        const OnGround& g = firstOnGround[i];
+        placed.candidates += g.tries;
         bool clear = false;
-        for (int tries = 0; tries < kSpacingTries && !clear; ++tries) {
-            d.x = x(tail.nextRandom());
-            d.y = y(tail.nextRandom());
-            ++placed.candidates;
-            clear = fits(row, d.x, d.y);
+        if (g.found) {
+            d.x = g.x;
+            d.y = g.y;
+            clear = grid.isClear(d.x, d.y, row.room);
+            Pcg32 stream = start;
+            if (!clear)
+                stream.advance(tailValues + k * 2 * std::uint64_t{kSpacingTries} +
+                               2 * static_cast<std::uint64_t>(g.tries));
+            for (int tries = g.tries; tries < kSpacingTries && !clear; ++tries) {
+                d.x = x(stream.nextRandom());
+                d.y = y(stream.nextRandom());
+                ++placed.candidates;
+                clear = fits(row, d.x, d.y);
+            }
         }
         if (!clear) break;
         grid.add(d.x, d.y, row.room);

@@ -15,7 +15,9 @@
 // values from k * v on (v: the pick when the table has several rows, x, y, the random
 // altitude, the scale, the orientation's), its first candidate those x and y; drawn again
 // inside its tile; one that finds no room there fills the tile for its species, and is left
-// over with that species' later records there for the whole field, after the tiles.
+// over with that species' later records there for the whole field, after the tiles: in their
+// order, record k from value n * (v + 2 (kSpacingTries - 1)) + 2 k kSpacingTries on, the first
+// that finds no room ending the placing.
 // A species' room is the larger of its radius and the run's spacing; two objects keep the
 // larger of their two rooms apart. Its altitude band is the ground's height at the point: a
 // surface's altitude, else 0.
