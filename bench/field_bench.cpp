@@ -1,14 +1,20 @@
 // SPDX-License-Identifier: MIT
 // A whole "Generate Field" run into text, beside the cost of only copying its bytes.
 #include "field/fieldgenerator.h"
+#include "field/speciesfield.h"
+#include "species/speciestable.h"
 #include "core/parallelwriter.h"
 #include "core/placement.h"
+#include "core/parallel/threadcount.h"
 #include "copytiming.h"
 #include "defaultwindow.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -124,6 +130,175 @@ void BM_FieldRunPlaced1M(benchmark::State& state) {
     state.counters["off_MB"] = static_cast<double>(offBytes) / 1e6;
 }
 BENCHMARK(BM_FieldRunPlaced1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The resident size the process has reached at most since the last reset, in bytes; resets it
+// to the present size. 0 where the system does not tell.
+double peakResidentBytes(bool reset) {
+    double kb = 0;
+    if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status))
+            if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::strtod(line + 6, nullptr);
+        std::fclose(status);
+    }
+    if (reset) {
+        if (std::FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", refs);
+            std::fclose(refs);
+        }
+    }
+    return kb * 1024;
+}
+
+double residentBytes() {
+    double kb = 0;
+    if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status))
+            if (std::strncmp(line, "VmRSS:", 6) == 0) kb = std::strtod(line + 6, nullptr);
+        std::fclose(status);
+    }
+    return kb * 1024;
+}
+
+struct TimedRun {
+    double seconds = 0;
+    std::size_t records = 0;
+    std::size_t bytes = 0;
+    double peakAbove = 0;  // the resident size the run added at its most
+    double fit = 0;        // of a field that holds fewer: how many the run says fit
+};
+
+TimedRun timedFieldRun(const std::string& count, const std::string& field,
+                       const PlacementOptions& options) {
+    DefaultWindow window(count);
+    window.inputs.fieldX = window.inputs.fieldY = field;
+    ObjectNameList names;
+    RandomSource random;
+    FieldGenerator generator(window.inputs, window.dialogs, names, random, window.files);
+    generator.setPlacement(options);
+    peakResidentBytes(true);
+    const double before = residentBytes();
+    const auto start = Clock::now();
+    FieldOutput output = generator.run();
+    TimedRun run;
+    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    run.peakAbove = peakResidentBytes(false) - before;
+    run.records = output.scene.recordEnds.size();
+    run.bytes = output.scene.text.size();
+    if (window.dialogs.lastQuestion.rfind("Only ", 0) == 0)
+        run.fit = std::strtod(window.dialogs.lastQuestion.c_str() + 5, nullptr);
+    benchmark::DoNotOptimize(output.scene.text.data());
+    return run;
+}
+
+// Ten million records 3 apart on a field of 20,000 x 20,000 beside the same run without
+// spacing; and the resident memory the spaced run adds at its most, beside its text.
+void BM_FieldRunSpaced10M(benchmark::State& state) {
+    PlacementOptions spaced;
+    spaced.spacing = 3;
+    double spacedSeconds = 0;
+    double offSeconds = 0;
+    double memory = 0;
+    for (auto _ : state) {
+        const TimedRun run = timedFieldRun("9999999", "20000", spaced);
+        if (run.records != 10'000'000) throw std::runtime_error("the field did not hold them");
+        spacedSeconds += run.seconds;
+        memory = std::max(memory, run.peakAbove / static_cast<double>(run.bytes));
+        offSeconds += timedFieldRun("9999999", "20000", PlacementOptions{}).seconds;
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["spaced_ms"] = spacedSeconds / n * 1e3;
+    state.counters["off_ms"] = offSeconds / n * 1e3;
+    state.counters["vs_off"] = spacedSeconds / offSeconds;
+    state.counters["memory_vs_text"] = memory;
+    state.counters["threads"] = availableThreads();
+}
+BENCHMARK(BM_FieldRunSpaced10M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// Ten million records asked 3 apart of a field of 9,000 x 9,000, which holds about 6.3
+// million, until the run says how many fit; beside the run of ten million that fit on
+// 20,000 x 20,000.
+void BM_FieldRunSaturated(benchmark::State& state) {
+    PlacementOptions spaced;
+    spaced.spacing = 3;
+    double fullSeconds = 0;
+    double fitsSeconds = 0;
+    double fit = 0;
+    for (auto _ : state) {
+        const TimedRun full = timedFieldRun("9999999", "9000", spaced);
+        if (full.records != 0) throw std::runtime_error("the field held them all");
+        fullSeconds += full.seconds;
+        fit = full.fit;
+        fitsSeconds += timedFieldRun("9999999", "20000", spaced).seconds;
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["full_ms"] = fullSeconds / n * 1e3;
+    state.counters["fits_ms"] = fitsSeconds / n * 1e3;
+    state.counters["vs_fits"] = fullSeconds / fitsSeconds;
+    state.counters["fit"] = fit;
+}
+BENCHMARK(BM_FieldRunSaturated)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// A species table of five rows, each with its band of heights, its slopes and its room.
+constexpr std::string_view kFiveSpecies = R"({
+  "version": 1,
+  "species": [
+    {"name": "fir", "weight": 2, "scale": [0.5, 2], "altitude": [0, 100], "slope": [0, 35],
+     "radius": 4},
+    {"name": "birch", "weight": 1, "scale": [0.5, 1.5], "altitude": [-100, 20], "radius": 3},
+    {"name": "bush", "weight": 3, "scale": [0.2, 0.5], "slope": [0, 60], "radius": 1},
+    {"name": "pine", "weight": 2, "scale": [0.8, 2], "altitude": [-50, 80], "slope": [5, 45],
+     "radius": 3.5},
+    {"name": "fern", "weight": 4, "scale": [0.1, 0.3], "altitude": [-100, 60], "radius": 0.5}
+  ]
+})";
+
+// A million records of those five species on a rolling surface of 10,000 x 10,000, beside a
+// million of one species without rules on the same ground.
+void BM_SpeciesField1M(benchmark::State& state) {
+    FieldSettings s = benchSettings();
+    s.fieldX = s.fieldY = 10000;
+    s.altitudeCreation = true;
+    s.surface = AltitudeSurface::Sine;
+    s.divisor = 500;
+    const SpeciesTable five = readSpeciesTable(kFiveSpecies, "bench");
+    SpeciesTable one;
+    Species tree;
+    tree.name = "tree";
+    one.rows.push_back(tree);
+    const auto timed = [&](const SpeciesTable& table) {
+        RandomSource random;
+        const auto start = Clock::now();
+        const PlacedFieldRecords placed =
+            drawSpeciesFieldRecords(s, 1'000'000, table, random, PlacementOptions{});
+        if (placed.records.size() != 1'000'000)
+            throw std::runtime_error("the field did not hold the records");
+        SceneText scene = writeFieldText(placed.records, s.castShadow, s.receiveShadows);
+        benchmark::DoNotOptimize(scene.text.data());
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    double fiveSeconds = 0;
+    double oneSeconds = 0;
+    for (auto _ : state) {
+        fiveSeconds += timed(five);
+        oneSeconds += timed(one);
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["five_ms"] = fiveSeconds / n * 1e3;
+    state.counters["one_ms"] = oneSeconds / n * 1e3;
+    state.counters["vs_one"] = fiveSeconds / oneSeconds;
+}
+BENCHMARK(BM_SpeciesField1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The five rows' table read from its text and checked.
+void BM_SpeciesTableRead(benchmark::State& state) {
+    for (auto _ : state) {
+        SpeciesTable table = readSpeciesTable(kFiveSpecies, "bench");
+        benchmark::DoNotOptimize(table.rows.data());
+    }
+}
+BENCHMARK(BM_SpeciesTableRead)->Unit(benchmark::kMillisecond);
 
 // A million records with rotation and tilt but no spacing: drawn where they are written, as a
 // run with every option off is.

@@ -18,6 +18,20 @@
 //   the cell, the name and x and y; at most kSpacingTries candidates, and a record that finds
 //   no room ends the run's placing. Then its remaining draws as without options, then the
 //   heading (when rotation is on), then the lean's axis and its angle (when tilt is on).
+// A field run with spacing but without name picks or the options that draw again (a density,
+// clumps, a slope range, clearings) is drawn on the cores instead, and its positions differ
+// from the order above. Record k takes the values the run without spacing gives it, from
+// value k * v on (v its values: four, and the orientation's): its first candidate is that
+// run's x and y, and its altitude, scale and orientation follow as there. The spacing grid is
+// cut into square tiles, drawn in four phases by the parity of their column and row, so that
+// no two tiles drawn at once touch; a tile takes the records whose first candidate lies in
+// it, in their order, and draws each again inside itself, from value n * v + 2 (kSpacingTries
+// - 1) times the records of the tiles before it on (n the records asked for). A record that
+// finds no room in kSpacingTries candidates fills its tile: it and the tile's records after
+// it are left over. Then the records left over, in their order, draw candidates anywhere on
+// the field from value n * (v + 2 (kSpacingTries - 1)) on, at most kSpacingTries each, and
+// the first that finds none ends the placing. The source then stands n * (v + 2 (2
+// kSpacingTries - 1)) values on. So a seed gives the same positions on any number of threads.
 // A seed gives the run a source of its own (RunRandom); the draws are the same. Turning the
 // orientation draws into quaternions is left to the writing, which may spread over threads;
 // the alignment to the ground needs no draw: heading and lean first, then the turn toward

@@ -32,7 +32,22 @@ RadiusGrid::RadiusGrid(double x0, double y0, double x1, double y1, double larges
     mColumns = static_cast<std::int64_t>(std::min(width / cell, most)) + 1;
     mRows = static_cast<std::int64_t>(std::min(height / cell, most)) + 1;
     mHeads.assign(static_cast<std::size_t>(mColumns * mRows), -1);
-    mPoints.reserve(capacity);
+    mTileCells = std::max(mColumns, mRows);
+    mTiles.resize(1);
+    mTiles[0].points.reserve(capacity);
+}
+
+void RadiusGrid::divideIntoTiles(std::int64_t tileCells) {
+    mTileCells = std::max<std::int64_t>(tileCells, 1);
+    mTileColumns = (mColumns - 1) / mTileCells + 1;
+    mTileRows = (mRows - 1) / mTileCells + 1;
+    mTiles.assign(static_cast<std::size_t>(mTileColumns * mTileRows), Tile{});
+}
+
+std::size_t RadiusGrid::size() const {
+    std::size_t size = 0;
+    for (const Tile& tile : mTiles) size += tile.points.size();
+    return size;
 }
 
 std::int64_t RadiusGrid::column(double x) const {
@@ -52,9 +67,13 @@ bool RadiusGrid::isClear(double x, double y, double radius) const {
          ++rr) {
         for (std::int64_t cc = std::max<std::int64_t>(c - 1, 0);
              cc <= std::min(c + 1, mColumns - 1); ++cc) {
-            for (std::int32_t i = mHeads[static_cast<std::size_t>(rr * mColumns + cc)]; i >= 0;
-                 i = mPoints[static_cast<std::size_t>(i)].next) {
-                const Point& p = mPoints[static_cast<std::size_t>(i)];
+            const std::int32_t head = mHeads[static_cast<std::size_t>(rr * mColumns + cc)];
+            if (head < 0) continue;
+            const std::vector<Point>& points =
+                mTiles[static_cast<std::size_t>((rr / mTileCells) * mTileColumns + cc / mTileCells)]
+                    .points;
+            for (std::int32_t i = head; i >= 0; i = points[static_cast<std::size_t>(i)].next) {
+                const Point& p = points[static_cast<std::size_t>(i)];
                 const double reach = std::max(radius, p.radius);
                 const double dx = p.x - x;
                 const double dy = p.y - y;
@@ -67,8 +86,9 @@ bool RadiusGrid::isClear(double x, double y, double radius) const {
 
 void RadiusGrid::add(double x, double y, double radius) {
     auto& head = mHeads[static_cast<std::size_t>(row(y) * mColumns + column(x))];
-    mPoints.push_back(Point{x, y, radius, head});
-    head = static_cast<std::int32_t>(mPoints.size() - 1);
+    std::vector<Point>& points = mTiles[tileOf(x, y)].points;
+    points.push_back(Point{x, y, radius, head});
+    head = static_cast<std::int32_t>(points.size() - 1);
 }
 
 }  // namespace quillow

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/spacinggrid.h"
 
+#include "core/parallel/team.h"
 #include "core/prefault.h"
 
 #include <algorithm>
@@ -52,8 +53,30 @@ SpacingGrid::SpacingGrid(double x0, double y0, double x1, double y1, double spac
     const auto cellCount = static_cast<std::size_t>(mColumns * mRows);
     mCells.reserve(cellCount);
     adviseLargePages(mCells.data(), cellCount * sizeof(Cell));
-    mCells.assign(static_cast<std::size_t>(mColumns * mRows),
+    mCells.resize(cellCount);
+    // Filled on a few threads: a large run's grid is hundreds of megabytes of fresh pages.
+    constexpr std::size_t kCellsPerPart = std::size_t{1} << 16;
+    const std::size_t parts = (cellCount + kCellsPerPart - 1) / kCellsPerPart;
+    runParts(threadsFor(parts, 4), parts, [&](std::size_t part) {
+        const std::size_t end = std::min(cellCount, (part + 1) * kCellsPerPart);
+        std::fill(mCells.begin() + static_cast<std::ptrdiff_t>(part * kCellsPerPart),
+                  mCells.begin() + static_cast<std::ptrdiff_t>(end),
                   Cell{{kFar, kFar, kFar}, {kFar, kFar, kFar}, 0, -1});
+    });
+    mTiles.resize(1);
+}
+
+void SpacingGrid::divideIntoTiles(std::int64_t tileCells) {
+    mTileCells = std::max<std::int64_t>(tileCells, 1);
+    mTileColumns = (mColumns - 1) / mTileCells + 1;
+    mTileRows = (mRows - 1) / mTileCells + 1;
+    mTiles.assign(static_cast<std::size_t>(mTileColumns * mTileRows), Tile{});
+}
+
+std::size_t SpacingGrid::size() const {
+    std::size_t size = 0;
+    for (const Tile& tile : mTiles) size += tile.size;
+    return size;
 }
 
 std::int64_t SpacingGrid::column(double x) const {
@@ -123,8 +146,11 @@ bool SpacingGrid::isClear(double x, double y) const {
         for (std::int64_t cc = l.c0; cc <= l.c1; ++cc) {
             const auto dx0 = static_cast<float>(static_cast<double>(cc - l.c) - l.u);
             const Cell& cell = mCells[static_cast<std::size_t>(rr * mColumns + cc)];
-            for (std::int32_t m = cell.more; m >= 0; m = mMore[static_cast<std::size_t>(m)].next) {
-                const More& p = mMore[static_cast<std::size_t>(m)];
+            if (cell.more < 0) continue;
+            const std::vector<More>& overflow = mTiles[tileOfCell(cc, rr)].more;
+            for (std::int32_t m = cell.more; m >= 0;
+                 m = overflow[static_cast<std::size_t>(m)].next) {
+                const More& p = overflow[static_cast<std::size_t>(m)];
                 const float dx = dx0 + p.x;
                 const float dy = dy0 + p.y;
                 if (dx * dx + dy * dy < reach) return false;
@@ -146,11 +172,12 @@ void SpacingGrid::add(double x, double y) {
         cell.x[cell.count] = u;
         cell.y[cell.count] = v;
     } else {
-        mMore.push_back({u, v, cell.more});
-        cell.more = static_cast<std::int32_t>(mMore.size() - 1);
+        std::vector<More>& overflow = mTiles[tileOfCell(c, r)].more;
+        overflow.push_back({u, v, cell.more});
+        cell.more = static_cast<std::int32_t>(overflow.size() - 1);
     }
     ++cell.count;
-    ++mSize;
+    ++mTiles[tileOfCell(c, r)].size;
 }
 
 }  // namespace quillow

@@ -7,7 +7,10 @@
 #include "core/objectelement.h"
 #include "core/parallelwriter.h"
 #include "core/prefault.h"
+#include "core/parallel/team.h"
 #include "core/spacinggrid.h"
+#include "core/uninitialized.h"
+#include "field/fieldstream.h"
 #include "field/speciesfield.h"
 #include "field/surfacename.h"
 
@@ -16,6 +19,8 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
+#include <utility>
 
 namespace quillow {
 namespace {
@@ -77,6 +82,332 @@ void drawAfterPosition(FieldRecord& r, const FieldSettings& s, std::int64_t k, R
                             describeNumber(s.lowSize) + " and " + describeNumber(s.highSize) +
                             ").");
     }
+}
+
+// Spaced runs without name picks or growth rules, on the cores (core/placement.h gives the
+// draws): the spacing grid is cut into square tiles, drawn in four phases by the parity of
+// their column and row, so that no two tiles drawn at once touch; a tile is drawn on one
+// thread, its records in their order. Whatever the threads, the positions are the same.
+constexpr std::int64_t kMostTilesAcross = 64;
+constexpr std::int64_t kLeastTileCells = 4;
+// Records drawn or written by a thread before another one is worth starting.
+constexpr std::size_t kRecordsPerThread = 4096;
+
+struct PhasedPoint {
+    double x;
+    double y;
+};
+template <class T>
+using Scratch = std::vector<T, UninitializedAllocator<T>>;
+
+// Where a phased run placed its records: record k of those that fit is record fits[k] of the
+// run (k itself when all fit), at points[where[fits[k]]].
+struct PhasedPlacement {
+    Pcg32 start{0};  // the run's first draw
+    std::uint64_t perRecord = 0;
+    Scratch<PhasedPoint> points;
+    Scratch<std::uint32_t> where;
+    Scratch<std::uint32_t> fits;
+    std::size_t kept = 0;
+    std::int64_t candidates = 0;
+
+    std::size_t recordOf(std::size_t i) const { return fits.empty() ? i : fits[i]; }
+    const PhasedPoint& pointOf(std::size_t i) const { return points[where[recordOf(i)]]; }
+};
+
+// Freshly sized without being written, its pages asked for on a few threads at once.
+template <class T>
+void sizeScratch(Scratch<T>& v, std::size_t n) {
+    v.reserve(n);
+    adviseLargePages(v.data(), n * sizeof(T));
+    prefaultPages(v.data(), n * sizeof(T));
+    v.resize(n);
+}
+
+bool drawsPhased(const FieldSettings& s, std::int64_t count, const PlacementOptions& options) {
+    // A name pick reseeds from the clock and a growth rule draws per candidate: those runs
+    // place one record after another.
+    return options.spaces() && !options.filters() && !s.useMultipleObjects && count > 0;
+}
+
+PhasedPlacement placePhased(const FieldSettings& s, std::int64_t count,
+                            const PlacementOptions& options, RandomSource& random) {
+    PhasedPlacement placed;
+    const auto n = static_cast<std::size_t>(count);
+    const std::uint64_t perRecord = kValuesPerRecord + orientationValues(options);
+    constexpr std::uint64_t kRetryValues = 2 * (kSpacingTries - 1);
+    constexpr std::uint64_t kLeftOverValues = 2 * kSpacingTries;
+    const double largest = std::max(std::fabs(s.fieldX), std::fabs(s.fieldY));
+    // Written with 15 significant digits, a position moves by up to half a unit in its last
+    // digit; kept apart by that much more, the written positions keep the spacing.
+    const double spacing = options.spacing + 4 * largest * 1e-15;
+    SpacingGrid grid(-s.fieldX / 2, -s.fieldY / 2, s.fieldX / 2, s.fieldY / 2, spacing, n);
+    const std::int64_t across = std::max(grid.columns(), grid.rows());
+    const std::int64_t tileCells =
+        std::max(kLeastTileCells, (across + kMostTilesAcross - 1) / kMostTilesAcross);
+    grid.divideIntoTiles(tileCells);
+    const std::size_t tiles = static_cast<std::size_t>(grid.tileColumns() * grid.tileRows());
+    const unsigned threads = threadsFor(n, kRecordsPerThread);
+    const Pcg32 start = random.stream();
+    placed.start = start;
+    placed.perRecord = perRecord;
+    const auto x = [&](float r) { return static_cast<double>(r) * s.fieldX - s.fieldX / 2; };
+    const auto y = [&](float r) { return static_cast<double>(r) * s.fieldY - s.fieldY / 2; };
+    const auto tileOf = [&](double px, double py) {
+        return grid.tileOfCell(grid.column(px), grid.row(py));
+    };
+    const auto firstCandidate = [&](Pcg32& stream) {
+        const double px = x(stream.nextRandom());
+        const double py = y(stream.nextRandom());
+        stream.advance(perRecord - 2);
+        return std::pair{px, py};
+    };
+
+    // Every record's first candidate is the position the run without spacing gives it; its
+    // tile is the one that candidate lies in. Sorted by tile, in the records' order within
+    // each, so that a tile reads its records one after another.
+    constexpr std::size_t kParts = 64;
+    const std::size_t parts = std::min(kParts, n);
+    Scratch<std::uint32_t> tileOfRecord;
+    sizeScratch(tileOfRecord, n);
+    std::vector<std::uint32_t> counts(parts * tiles, 0);
+    runParts(threads, parts, [&](std::size_t part) {
+        const std::size_t begin = partBegin(n, parts, part);
+        const std::size_t end = partBegin(n, parts, part + 1);
+        Pcg32 stream = start;
+        stream.advance(begin * perRecord);
+        std::uint32_t* partCounts = counts.data() + part * tiles;
+        for (std::size_t k = begin; k < end; ++k) {
+            const auto [px, py] = firstCandidate(stream);
+            const auto t = static_cast<std::uint32_t>(tileOf(px, py));
+            tileOfRecord[k] = t;
+            ++partCounts[t];
+        }
+    });
+    std::vector<std::size_t> tileStart(tiles + 1, 0);
+    {
+        std::size_t at = 0;
+        for (std::size_t t = 0; t < tiles; ++t) {
+            tileStart[t] = at;
+            for (std::size_t part = 0; part < parts; ++part) {
+                std::uint32_t& c = counts[part * tiles + t];
+                const std::uint32_t inPart = c;
+                c = static_cast<std::uint32_t>(at - tileStart[t]);
+                at += inPart;
+            }
+        }
+        tileStart[tiles] = at;
+    }
+    using Point = PhasedPoint;
+    Scratch<std::uint32_t> order;
+    sizeScratch(order, n);
+    Scratch<Point>& points = placed.points;
+    sizeScratch(points, n);
+    runParts(threads, parts, [&](std::size_t part) {
+        const std::size_t begin = partBegin(n, parts, part);
+        const std::size_t end = partBegin(n, parts, part + 1);
+        Pcg32 stream = start;
+        stream.advance(begin * perRecord);
+        std::uint32_t* next = counts.data() + part * tiles;
+        for (std::size_t k = begin; k < end; ++k) {
+            const auto [px, py] = firstCandidate(stream);
+            const std::uint32_t t = tileOfRecord[k];
+            const std::size_t at = tileStart[t] + next[t]++;
+            order[at] = static_cast<std::uint32_t>(k);
+            points[at] = {px, py};
+        }
+    });
+    std::vector<std::uint32_t>().swap(counts);
+
+    // A record drawn again stays in its tile; when one finds no room there in kSpacingTries
+    // candidates the tile is full, and its records from that one on are left over.
+    std::vector<std::uint8_t> leftOver(n, 0);
+    std::vector<std::uint8_t> tileFull(tiles, 0);
+    const double side = grid.cellWidth() * static_cast<double>(tileCells);
+    const double xEnd = grid.left() + std::fabs(s.fieldX);
+    const double yEnd = grid.bottom() + std::fabs(s.fieldY);
+    std::vector<std::int64_t> tileCandidates(tiles, 0);
+    const auto placeTile = [&](std::size_t t) {
+        const auto tc = static_cast<std::int64_t>(t) % grid.tileColumns();
+        const auto tr = static_cast<std::int64_t>(t) / grid.tileColumns();
+        const double x0 = grid.left() + static_cast<double>(tc) * side;
+        const double y0 = grid.bottom() + static_cast<double>(tr) * side;
+        // The last tiles reach to the field's edge, whatever lies beyond the grid's cells.
+        const double xTo = tc + 1 == grid.tileColumns() ? xEnd : std::min(x0 + side, xEnd);
+        const double yTo = tr + 1 == grid.tileRows() ? yEnd : std::min(y0 + side, yEnd);
+        const double width = std::max(0.0, xTo - x0);
+        const double height = std::max(0.0, yTo - y0);
+        Pcg32 retries = start;
+        retries.advance(n * perRecord + tileStart[t] * kRetryValues);
+        std::int64_t candidates = 0;
+        for (std::size_t i = tileStart[t]; i < tileStart[t + 1]; ++i) {
+            Point& p = points[i];
+            ++candidates;
+            bool clear = grid.isClear(p.x, p.y);
+            for (int tries = 1; tries < kSpacingTries && !clear; ++tries) {
+                const double px = x0 + static_cast<double>(retries.nextRandom()) * width;
+                const double py = y0 + static_cast<double>(retries.nextRandom()) * height;
+                ++candidates;
+                // Rounded onto the next tile's edge: that tile may be another thread's.
+                if (tileOf(px, py) != t) continue;
+                if (grid.isClear(px, py)) {
+                    p = {px, py};
+                    clear = true;
+                }
+            }
+            if (!clear) {
+                for (std::size_t j = i; j < tileStart[t + 1]; ++j) leftOver[order[j]] = 1;
+                tileFull[t] = 1;
+                break;
+            }
+            grid.add(p.x, p.y);
+        }
+        tileCandidates[t] = candidates;
+    };
+    for (std::int64_t phase = 0; phase < 4; ++phase) {
+        std::vector<std::size_t> drawn;
+        for (std::int64_t tr = phase / 2; tr < grid.tileRows(); tr += 2)
+            for (std::int64_t tc = phase % 2; tc < grid.tileColumns(); tc += 2) {
+                const auto t = static_cast<std::size_t>(tr * grid.tileColumns() + tc);
+                if (tileStart[t + 1] > tileStart[t]) drawn.push_back(t);
+            }
+        runParts(std::min(threads, static_cast<unsigned>(std::max<std::size_t>(drawn.size(), 1))),
+                 drawn.size(), [&](std::size_t i) { placeTile(drawn[i]); });
+    }
+    for (const std::int64_t c : tileCandidates) placed.candidates += c;
+    const bool anyLeftOver = std::find(tileFull.begin(), tileFull.end(), 1) != tileFull.end();
+
+    // Back in the records' order: where each record's position stands among the points.
+    Scratch<std::uint32_t>& where = tileOfRecord;
+    runParts(threads, parts, [&](std::size_t part) {
+        for (std::size_t i = partBegin(n, parts, part); i < partBegin(n, parts, part + 1); ++i)
+            where[order[i]] = static_cast<std::uint32_t>(i);
+    });
+    Scratch<std::uint32_t>().swap(order);
+
+    // The records left over, in their order, anywhere on the field; the first that finds no
+    // room ends the placing: the field holds no more.
+    std::size_t kept = n;
+    Scratch<std::uint32_t>& fits = placed.fits;
+    if (anyLeftOver) {
+        Pcg32 tail = start;
+        tail.advance(n * (perRecord + kRetryValues));
+        bool full = false;
+        for (std::size_t k = 0; k < n && !full; ++k) {
+            if (!leftOver[k]) continue;
+            Point& p = points[where[k]];
+            bool clear = false;
+            for (int tries = 0; tries < kSpacingTries && !clear; ++tries) {
+                p = {x(tail.nextRandom()), y(tail.nextRandom())};
+                ++placed.candidates;
+                clear = grid.isClear(p.x, p.y);
+            }
+            if (!clear) {
+                full = true;
+                break;
+            }
+            grid.add(p.x, p.y);
+            leftOver[k] = 0;
+        }
+        // The records that fit, numbered in their order.
+        kept = static_cast<std::size_t>(std::count(leftOver.begin(), leftOver.end(), 0));
+        fits.resize(kept);
+        for (std::size_t k = 0, i = 0; k < n; ++k)
+            if (!leftOver[k]) fits[i++] = static_cast<std::uint32_t>(k);
+    }
+    random.advance(n * (perRecord + kRetryValues + kLeftOverValues));
+    placed.where = std::move(where);
+    placed.kept = kept;
+    return placed;
+}
+
+// A placed record's draws after its position, from where the run without spacing draws
+// them: `at` is the draw `stream` stands at, moved on to the record's.
+template <class Record>
+void drawAfterPhased(const PhasedPlacement& placed, std::size_t i, Pcg32& stream, std::uint64_t& at,
+                     Record& r, const FieldSettings& s, const PlacementOptions& options,
+                     OrientationDraws* orientation) {
+    const PhasedPoint& p = placed.pointOf(i);
+    r.x = p.x;
+    r.y = p.y;
+    const std::uint64_t first = placed.recordOf(i) * placed.perRecord + 2;
+    stream.advance(first - at);
+    drawAfterPosition(r, s, static_cast<std::int64_t>(i), stream);
+    if (orientation) *orientation = drawOrientationDraws(options, stream);
+    at = first + placed.perRecord - 2;
+}
+
+// Whether a placed record's draws can fail: those runs draw every record before the
+// question of how many fit, as one after another does.
+bool phasedDrawsCanFail(const FieldSettings& s) {
+    const bool onSurface = s.useZPlane && s.altitudeCreation && s.surface != AltitudeSurface::None;
+    return fieldDrawsCanFailLate(s) || (onSurface && s.divisor == 0);
+}
+
+GroundGradient phasedGround(const FieldSettings& s, double x, double y) {
+    const bool onSurface = s.useZPlane && s.altitudeCreation && s.surface != AltitudeSurface::None;
+    return onSurface ? surfaceGradient(s.surface, x, y, s.divisor, s.zSize) : GroundGradient{};
+}
+
+PlacedFieldRecords phasedRecords(const PhasedPlacement& placement, const FieldSettings& s,
+                                 const ObjectNameList& names, RandomSource& random,
+                                 const PlacementOptions& options) {
+    PlacedFieldRecords placed;
+    placed.candidates = placement.candidates;
+    const std::size_t kept = placement.kept;
+    placed.records.reserve(kept);
+    prefaultPages(placed.records.data(), kept * sizeof(FieldRecord));
+    placed.records.resize(kept);
+    if (options.orients()) placed.orientations.resize(kept);
+    if (options.aligns()) placed.grounds.resize(kept);
+    const std::string_view name = recordName(false, names, random);
+    constexpr std::size_t kParts = 64;
+    const std::size_t parts = std::min(kParts, std::max<std::size_t>(kept, 1));
+    runParts(threadsFor(kept, kRecordsPerThread), kept == 0 ? 0 : parts, [&](std::size_t part) {
+        Pcg32 stream = placement.start;
+        std::uint64_t at = 0;
+        for (std::size_t i = partBegin(kept, parts, part); i < partBegin(kept, parts, part + 1);
+             ++i) {
+            FieldRecord& r = placed.records[i];
+            r.name = name;
+            drawAfterPhased(placement, i, stream, at, r, s, options,
+                            options.orients() ? &placed.orientations[i] : nullptr);
+            if (options.aligns()) placed.grounds[i] = phasedGround(s, r.x, r.y);
+        }
+    });
+    return placed;
+}
+
+// The text of the records that fit, each drawn where it is written.
+SceneText writePhasedText(const PhasedPlacement& placement, const FieldSettings& s,
+                          const ObjectNameList& names, RandomSource& random,
+                          const PlacementOptions& options) {
+    const std::string_view name = recordName(false, names, random);
+    struct Run {
+        Pcg32 stream;
+        std::uint64_t at;
+    };
+    return writeRecordsInRuns(
+        placement.kept,
+        [&](std::size_t) {
+            return Run{placement.start, 0};
+        },
+        [&](Run& run, std::string& text, std::size_t i) {
+            FieldRecord r;
+            r.name = name;
+            OrientationDraws draws;
+            drawAfterPhased(placement, i, run.stream, run.at, r, s, options,
+                            options.orients() ? &draws : nullptr);
+            std::optional<Orientation> orientation;
+            if (options.orients()) orientation = orientationOf(draws, options);
+            if (options.aligns())
+                orientation = alignToGround(*orientation, phasedGround(s, r.x, r.y), options.align,
+                                            options.alignMax);
+            appendObjectElement(
+                text, FieldElementValues{static_cast<std::int64_t>(i), r.name, r.x, r.altitude, r.y,
+                                         r.scale, s.castShadow, s.receiveShadows, orientation});
+        },
+        writerThreads(placement.kept), kFileCharactersPerRecord);
 }
 
 }  // namespace
@@ -160,6 +491,8 @@ PlacedFieldRecords drawPlacedFieldRecords(const FieldSettings& s, std::int64_t c
     }
     const bool onSurface = s.useZPlane && s.altitudeCreation && s.surface != AltitudeSurface::None;
     if (!onSurface) checkSlopeOnFlatGround(options);
+    if (drawsPhased(s, count, options))
+        return phasedRecords(placePhased(s, count, options, random), s, names, random, options);
     const auto wanted = static_cast<std::size_t>(std::max<std::int64_t>(count, 0));
     placed.records.reserve(wanted);
     prefaultPages(placed.records.data(), wanted * sizeof(FieldRecord));
@@ -327,8 +660,9 @@ std::uint64_t runBytes(std::int64_t records, std::size_t longestName,
                             kFileCharactersPerRecord;
     // `  orientation { ( ` and ` ) }` around four singles of up to 10 characters each.
     constexpr std::size_t kOrientationChunk = 18 + 4 + 3 + 4 * 10;
-    // A cell of 32 bytes for every two positions, and room for the crowded cells' overflow.
-    constexpr std::size_t kSpacingGrid = 16 + 12;
+    // A cell of 32 bytes for every two positions, and room for the crowded cells' overflow;
+    // drawn in tiles, each record's position, where it stands and its place in its tile.
+    constexpr std::size_t kSpacingGrid = 16 + 12 + 16 + 4 + 4;
     if (options.orients())
         perRecord += sizeof(OrientationDraws) + sizeof(Orientation) + kOrientationChunk;
     if (options.spaces()) perRecord += kSpacingGrid;
@@ -453,6 +787,22 @@ FieldOutput FieldGenerator::run() {
             } else if (!mPlacement.placesEach()) {
                 scene =
                     drawAndWriteFieldText(settings, count.records, mNames, random, 0, mPlacement);
+            } else if (drawsPhased(settings, count.records, mPlacement) &&
+                       !phasedDrawsCanFail(settings)) {
+                // No record can fail once placed: each is drawn where it is written.
+                const PhasedPlacement placed =
+                    placePhased(settings, count.records, mPlacement, random);
+                const auto kept = static_cast<std::int64_t>(placed.kept);
+                if (kept < count.records) {
+                    const std::string field = "a " + formatNumber(settings.fieldX) + " × " +
+                                              formatNumber(settings.fieldY) + " field";
+                    if (!mDialogs.askYesNo(
+                            placementQuestion(kept, count.records, mPlacement, field))) {
+                        return FieldOutput{FieldOutput::Destination::None, {}, {}};
+                    }
+                    records = kept;
+                }
+                scene = writePhasedText(placed, settings, mNames, random, mPlacement);
             } else {
                 const PlacedFieldRecords placed =
                     drawPlacedFieldRecords(settings, count.records, mNames, random, mPlacement);

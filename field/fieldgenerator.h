@@ -112,7 +112,8 @@ void drawFieldRecordsInto(std::vector<FieldRecord>& records, const FieldSettings
 // full), then the random altitude, the scale, and the orientation draws. Without spacing or
 // orientation it draws exactly what drawFieldRecords draws.
 // With the options that draw a candidate again (core/placement.h), they come before the
-// spacing's look, in the order given there.
+// spacing's look, in the order given there. Spaced runs without name picks or those options
+// are drawn on the cores, tile by tile, as core/placement.h tells: the same on any threads.
 struct PlacedFieldRecords {
     std::vector<FieldRecord> records;            // fewer than asked for when the field is full
     std::vector<OrientationDraws> orientations;  // one per record when the options orient

@@ -3,6 +3,8 @@
 
 #include "core/failure.h"
 #include "core/growthfilter.h"
+#include "core/parallel/team.h"
+#include "core/prefault.h"
 #include "core/radiusgrid.h"
 
 #include <algorithm>
@@ -10,6 +12,262 @@
 #include <optional>
 
 namespace quillow {
+namespace {
+
+constexpr std::int64_t kMostTilesAcross = 64;
+constexpr std::int64_t kLeastTileCells = 2;
+constexpr std::size_t kRecordsPerThread = 4096;
+constexpr std::size_t kParts = 64;
+
+// What a phased species run needs of a row: its share, its room and the ground it takes.
+struct PhasedRow {
+    double room = 0;
+    std::optional<AltitudeBand> band;
+    std::optional<SlopeRange> slope;
+};
+
+// A species run whose rooms, bands and slopes draw nothing per candidate, on the cores, as a
+// spaced field run is drawn (core/placement.h): tiles of the room grid in four phases. A record
+// takes v values from k * v on (the species' pick when the table has several rows, x, y, the
+// random altitude, the scale, the orientation's), its first candidate those x and y; drawn
+// again inside its tile; a record that finds no room there in kSpacingTries candidates fills
+// its tile for its species, which leaves it and that species' later records there over for
+// the whole field, in their order, after the tiles.
+PlacedFieldRecords drawPhasedSpecies(const FieldSettings& s, std::int64_t count,
+                                     const SpeciesTable& table, RandomSource& random,
+                                     const PlacementOptions& options,
+                                     const std::vector<PhasedRow>& rows,
+                                     const std::vector<FieldSettings>& sizes, double largest) {
+    PlacedFieldRecords placed;
+    const auto n = static_cast<std::size_t>(count);
+    const bool picks = table.rows.size() > 1;
+    const std::uint64_t perRecord = (picks ? 1 : 0) + 4 + orientationValues(options);
+    constexpr std::uint64_t kRetryValues = 2 * (kSpacingTries - 1);
+    const std::uint64_t first = picks ? 1 : 0;  // x's place among a record's values
+    RadiusGrid grid(-s.fieldX / 2, -s.fieldY / 2, s.fieldX / 2, s.fieldY / 2, largest, n);
+    const std::int64_t across = std::max(grid.columns(), grid.rows());
+    const std::int64_t tileCells =
+        std::max(kLeastTileCells, (across + kMostTilesAcross - 1) / kMostTilesAcross);
+    grid.divideIntoTiles(tileCells);
+    const auto tiles = static_cast<std::size_t>(grid.tileColumns() * grid.tileRows());
+    const unsigned threads = threadsFor(n, kRecordsPerThread);
+    const Pcg32 start = random.stream();
+    const SpeciesPicker picker(table);
+    const bool onSurface = s.useZPlane && s.altitudeCreation && s.surface != AltitudeSurface::None;
+    const auto onGround = [&](const PhasedRow& row, double x, double y) {
+        if (row.band) {
+            const double ground =
+                altitudeFor(s.useZPlane, s.altitudeCreation, s.surface, x, y, s.divisor, s.zSize, 0)
+                    .value_or(0);
+            if (!(ground >= row.band->low && ground <= row.band->high)) return false;
+        }
+        if (row.slope) {
+            const double slope =
+                slopeDegrees(onSurface ? surfaceGradient(s.surface, x, y, s.divisor, s.zSize)
+                                       : GroundGradient{});
+            if (!(slope >= row.slope->low && slope <= row.slope->high)) return false;
+        }
+        return true;
+    };
+    const auto fits = [&](const PhasedRow& row, double x, double y) {
+        return onGround(row, x, y) && grid.isClear(x, y, row.room);
+    };
+    const auto x = [&](float r) { return static_cast<double>(r) * s.fieldX - s.fieldX / 2; };
+    const auto y = [&](float r) { return static_cast<double>(r) * s.fieldY - s.fieldY / 2; };
+
+    struct Drawn {
+        double x;
+        double y;
+        std::uint32_t species;
+        std::uint32_t tile;
+    };
+    std::vector<Drawn> drawn(n);
+    const std::size_t parts = std::min(kParts, n);
+    runParts(threads, parts, [&](std::size_t part) {
+        Pcg32 stream = start;
+        const std::size_t begin = partBegin(n, parts, part);
+        stream.advance(begin * perRecord);
+        for (std::size_t k = begin; k < partBegin(n, parts, part + 1); ++k) {
+            Drawn& d = drawn[k];
+            d.species =
+                static_cast<std::uint32_t>(picks ? picker.pickFrom(stream.nextRandom()) : 0);
+            d.x = x(stream.nextRandom());
+            d.y = y(stream.nextRandom());
+            stream.advance(perRecord - first - 2);
+            d.tile = static_cast<std::uint32_t>(grid.tileOf(d.x, d.y));
+        }
+    });
+    // Each tile's records in their order.
+    std::vector<std::size_t> tileStart(tiles + 1, 0);
+    for (const Drawn& d : drawn) ++tileStart[d.tile + 1];
+    for (std::size_t t = 0; t < tiles; ++t) tileStart[t + 1] += tileStart[t];
+    std::vector<std::uint32_t> order(n);
+    {
+        std::vector<std::size_t> next(tileStart.begin(), tileStart.end() - 1);
+        for (std::size_t k = 0; k < n; ++k)
+            order[next[drawn[k].tile]++] = static_cast<std::uint32_t>(k);
+    }
+
+    std::vector<std::uint8_t> leftOver(n, 0);
+    std::vector<std::int64_t> tileCandidates(tiles, 0);
+    const double side = grid.cellWidth() * static_cast<double>(tileCells);
+    const double xEnd = grid.left() + std::fabs(s.fieldX);
+    const double yEnd = grid.bottom() + std::fabs(s.fieldY);
+    const auto placeTile = [&](std::size_t t) {
+        const auto tc = static_cast<std::int64_t>(t) % grid.tileColumns();
+        const auto tr = static_cast<std::int64_t>(t) / grid.tileColumns();
+        const double x0 = grid.left() + static_cast<double>(tc) * side;
+        const double y0 = grid.bottom() + static_cast<double>(tr) * side;
+        const double xTo = tc + 1 == grid.tileColumns() ? xEnd : std::min(x0 + side, xEnd);
+        const double yTo = tr + 1 == grid.tileRows() ? yEnd : std::min(y0 + side, yEnd);
+        const double width = std::max(0.0, xTo - x0);
+        const double height = std::max(0.0, yTo - y0);
+        Pcg32 retries = start;
+        retries.advance(n * perRecord + tileStart[t] * kRetryValues);
+        std::vector<std::uint8_t> full(rows.size(), 0);
+        std::int64_t candidates = 0;
+        for (std::size_t i = tileStart[t]; i < tileStart[t + 1]; ++i) {
+            Drawn& d = drawn[order[i]];
+            const PhasedRow& row = rows[d.species];
+            if (full[d.species]) {
+                leftOver[order[i]] = 1;
+                continue;
+            }
+            ++candidates;
+            bool clear = fits(row, d.x, d.y);
+            for (int tries = 1; tries < kSpacingTries && !clear; ++tries) {
+                const double px = x0 + static_cast<double>(retries.nextRandom()) * width;
+                const double py = y0 + static_cast<double>(retries.nextRandom()) * height;
+                ++candidates;
+                // Rounded onto the next tile's edge: that tile may be another thread's.
+                if (grid.tileOf(px, py) != t) continue;
+                if (fits(row, px, py)) {
+                    d.x = px;
+                    d.y = py;
+                    clear = true;
+                }
+            }
+            if (!clear) {
+                full[d.species] = 1;
+                leftOver[order[i]] = 1;
+                continue;
+            }
+            grid.add(d.x, d.y, row.room);
+        }
+        tileCandidates[t] = candidates;
+    };
+    for (std::int64_t phase = 0; phase < 4; ++phase) {
+        std::vector<std::size_t> these;
+        for (std::int64_t tr = phase / 2; tr < grid.tileRows(); tr += 2)
+            for (std::int64_t tc = phase % 2; tc < grid.tileColumns(); tc += 2) {
+                const auto t = static_cast<std::size_t>(tr * grid.tileColumns() + tc);
+                if (tileStart[t + 1] > tileStart[t]) these.push_back(t);
+            }
+        runParts(std::min(threads, static_cast<unsigned>(std::max<std::size_t>(these.size(), 1))),
+                 these.size(), [&](std::size_t i) { placeTile(these[i]); });
+    }
+    for (const std::int64_t c : tileCandidates) placed.candidates += c;
+
+    // The records left over, in their order, anywhere on the field, each from its own values;
+    // the first that finds no room ends the placing. The ground does not change as records
+    // are placed: each one's first candidate on its species' ground is found beforehand, on
+    // the cores.
+    const std::uint64_t tailValues = n * (perRecord + kRetryValues);
+    std::vector<std::uint32_t> late;
+    for (std::size_t k = 0; k < n; ++k)
+        if (leftOver[k]) late.push_back(static_cast<std::uint32_t>(k));
+    struct OnGround {
+        bool found;
+        int tries;  // the candidates drawn up to it
+        double x;
+        double y;
+    };
+    std::vector<OnGround> firstOnGround(late.size());
+    const std::size_t lateParts = std::min(kParts, std::max<std::size_t>(late.size(), 1));
+    runParts(threadsFor(late.size(), kRecordsPerThread), late.empty() ? 0 : lateParts,
+             [&](std::size_t part) {
+                 for (std::size_t i = partBegin(late.size(), lateParts, part);
+                      i < partBegin(late.size(), lateParts, part + 1); ++i) {
+                     Pcg32 stream = start;
+                     stream.advance(tailValues + late[i] * 2 * std::uint64_t{kSpacingTries});
+                     const PhasedRow& row = rows[drawn[late[i]].species];
+                     firstOnGround[i] = {false, kSpacingTries, 0, 0};
+                     for (int tries = 0; tries < kSpacingTries; ++tries) {
+                         const double px = x(stream.nextRandom());
+                         const double py = y(stream.nextRandom());
+                         if (onGround(row, px, py)) {
+                             firstOnGround[i] = {true, tries + 1, px, py};
+                             break;
+                         }
+                     }
+                 }
+             });
+    for (std::size_t i = 0; i < late.size(); ++i) {
+        const std::size_t k = late[i];
+        Drawn& d = drawn[k];
+        const PhasedRow& row = rows[d.species];
+        const OnGround& g = firstOnGround[i];
+        placed.candidates += g.tries;
+        bool clear = false;
+        if (g.found) {
+            d.x = g.x;
+            d.y = g.y;
+            clear = grid.isClear(d.x, d.y, row.room);
+            Pcg32 stream = start;
+            if (!clear)
+                stream.advance(tailValues + k * 2 * std::uint64_t{kSpacingTries} +
+                               2 * static_cast<std::uint64_t>(g.tries));
+            for (int tries = g.tries; tries < kSpacingTries && !clear; ++tries) {
+                d.x = x(stream.nextRandom());
+                d.y = y(stream.nextRandom());
+                ++placed.candidates;
+                clear = fits(row, d.x, d.y);
+            }
+        }
+        if (!clear) break;
+        grid.add(d.x, d.y, row.room);
+        leftOver[k] = 0;
+    }
+    random.advance(n * (perRecord + kRetryValues + 2 * kSpacingTries));
+    std::vector<std::uint32_t> kept;
+    kept.reserve(n);
+    for (std::size_t k = 0; k < n; ++k)
+        if (!leftOver[k]) kept.push_back(static_cast<std::uint32_t>(k));
+
+    const std::size_t m = kept.size();
+    placed.records.resize(m);
+    if (options.orients()) placed.orientations.resize(m);
+    if (options.aligns()) placed.grounds.resize(m);
+    const std::size_t writeParts = std::min(kParts, std::max<std::size_t>(m, 1));
+    runParts(threadsFor(m, kRecordsPerThread), m == 0 ? 0 : writeParts, [&](std::size_t part) {
+        RandomSource source = random;
+        Pcg32 stream = start;
+        std::uint64_t at = 0;
+        for (std::size_t i = partBegin(m, writeParts, part); i < partBegin(m, writeParts, part + 1);
+             ++i) {
+            const std::size_t k = kept[i];
+            const Drawn& d = drawn[k];
+            FieldRecord& r = placed.records[i];
+            r.name = table.rows[d.species].name;
+            r.x = d.x;
+            r.y = d.y;
+            const std::uint64_t after = k * perRecord + first + 2;
+            stream.advance(after - at);
+            source.continueFrom(stream);
+            drawFieldRecordAfterPosition(r, sizes[d.species], static_cast<std::int64_t>(i), source);
+            if (options.orients()) placed.orientations[i] = drawOrientationDraws(options, source);
+            stream = source.stream();
+            at = k * perRecord + perRecord;
+            if (options.aligns())
+                placed.grounds[i] = onSurface
+                                        ? surfaceGradient(s.surface, r.x, r.y, s.divisor, s.zSize)
+                                        : GroundGradient{};
+        }
+    });
+    return placed;
+}
+
+}  // namespace
 
 bool speciesKeepRoom(const SpeciesTable& table, const PlacementOptions& options) {
     if (options.spaces()) return true;
@@ -62,6 +320,17 @@ PlacedFieldRecords drawSpeciesFieldRecords(const FieldSettings& s, std::int64_t 
         return onSurface ? surfaceGradient(s.surface, px, py, s.divisor, s.zSize)
                          : GroundGradient{};
     };
+    // Without draws per candidate, on the cores.
+    const bool drawsPerCandidate =
+        options.filters() || std::any_of(table.rows.begin(), table.rows.end(),
+                                         [](const Species& r) { return r.density || r.clumps; });
+    if (grid && !drawsPerCandidate && count > 0) {
+        std::vector<PhasedRow> phased;
+        for (std::size_t i = 0; i < table.rows.size(); ++i)
+            phased.push_back(
+                {rooms[i], table.rows[i].altitude, optionsFor(table.rows[i], options).slope});
+        return drawPhasedSpecies(s, count, table, random, options, phased, sizes, largest);
+    }
     if (options.aligns()) placed.grounds.reserve(wanted);
     const SpeciesPicker picker(table);
     const auto groundIn = [&](const AltitudeBand& band, double x, double y) {

@@ -9,6 +9,15 @@
 //   room of an object already placed
 //   (kSpacingTries pairs at most, after which the drawing stops: the field is full), then
 //   the random altitude and the scale from the species' sizes, then the orientation draws.
+// When some species keeps a room and no rule draws per candidate (no density, clumps or
+// clearings), the run is drawn on the cores instead, tile by tile as a spaced field run is
+// (core/placement.h), with the same records on any number of threads: a record takes its
+// values from k * v on (v: the pick when the table has several rows, x, y, the random
+// altitude, the scale, the orientation's), its first candidate those x and y; drawn again
+// inside its tile; one that finds no room there fills the tile for its species, and is left
+// over with that species' later records there for the whole field, after the tiles: in their
+// order, record k from value n * (v + 2 (kSpacingTries - 1)) + 2 k kSpacingTries on, the first
+// that finds no room ending the placing.
 // A species' room is the larger of its radius and the run's spacing; two objects keep the
 // larger of their two rooms apart. Its altitude band is the ground's height at the point: a
 // surface's altitude, else 0.

@@ -2,12 +2,15 @@
 // Field runs of several species: shares, rooms, bands, and the one-species run.
 #include "field/speciesfield.h"
 
+#include "core/groundslope.h"
+#include "core/parallel/threadcount.h"
 #include "core/radiusgrid.h"
 #include "support/fakes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -63,6 +66,69 @@ TEST(SpeciesField, NoTwoObjectsStandWithinTheLargerOfTheirRooms) {
             ASSERT_GE(std::hypot(a.x - b.x, a.y - b.y), std::max(room[a.name], room[b.name]))
                 << a.name << " " << i << " and " << b.name << " " << j;
         }
+}
+
+// Rooms, bands and slopes draw nothing per candidate: those runs are drawn on the cores, with
+// the same records on any threads; every pair keeps the larger room, every record its ground.
+TEST(SpeciesField, RoomsBandsAndSlopesGiveTheSameRecordsOnAnyThreads) {
+    SpeciesTable table;
+    table.rows = {kind("fir", 2, 4), kind("birch", 1, 3), kind("bush", 3, 1)};
+    table.rows[0].altitude = AltitudeBand{0, 100};
+    table.rows[0].slope = DegreeRange{0, 35};
+    table.rows[1].altitude = AltitudeBand{-100, 20};
+    FieldSettings s = field(3000, 2400);
+    s.zSize = 100;
+    s.useZPlane = true;
+    s.altitudeCreation = true;
+    s.surface = AltitudeSurface::Sine;
+    s.divisor = 150;
+    PlacementOptions options;
+    options.rotation = 360;
+    std::map<std::string_view, double> room{{"fir", 4}, {"birch", 3}, {"bush", 1}};
+    std::vector<PlacedFieldRecords> runs;
+    for (const unsigned threads : {1u, 2u, 15u}) {
+        const ScopedThreadLimit limit(threads);
+        RandomSource random = RandomSource::fromSeed(21);
+        runs.push_back(drawSpeciesFieldRecords(s, 20'000, table, random, options));
+        const std::vector<FieldRecord>& records = runs.back().records;
+        ASSERT_EQ(records.size(), 20'000u) << threads;
+        // Every pair within the largest room, by a sweep along x.
+        std::vector<std::size_t> byX(records.size());
+        for (std::size_t i = 0; i < byX.size(); ++i) byX[i] = i;
+        std::sort(byX.begin(), byX.end(),
+                  [&](std::size_t a, std::size_t b) { return records[a].x < records[b].x; });
+        for (std::size_t i = 0; i < byX.size(); ++i)
+            for (std::size_t j = i + 1; j < byX.size() && records[byX[j]].x - records[byX[i]].x < 4;
+                 ++j) {
+                const FieldRecord& a = records[byX[i]];
+                const FieldRecord& b = records[byX[j]];
+                ASSERT_GE(std::hypot(a.x - b.x, a.y - b.y), std::max(room[a.name], room[b.name]))
+                    << threads;
+            }
+        for (const FieldRecord& r : records) {
+            const double ground =
+                altitudeFor(true, true, s.surface, r.x, r.y, s.divisor, s.zSize, 0).value_or(0);
+            if (r.name == "fir") {
+                ASSERT_GE(ground, 0);
+                ASSERT_LE(slopeDegrees(surfaceGradient(s.surface, r.x, r.y, s.divisor, s.zSize)),
+                          35);
+            }
+            if (r.name == "birch") {
+                ASSERT_LE(ground, 20);
+            }
+        }
+    }
+    for (std::size_t t = 1; t < runs.size(); ++t) {
+        ASSERT_EQ(runs[t].records.size(), runs[0].records.size());
+        for (std::size_t i = 0; i < runs[0].records.size(); ++i) {
+            const FieldRecord& a = runs[0].records[i];
+            const FieldRecord& b = runs[t].records[i];
+            ASSERT_TRUE(a.name == b.name && a.x == b.x && a.y == b.y && a.scale == b.scale &&
+                        a.altitude == b.altitude)
+                << i;
+            ASSERT_EQ(runs[0].orientations[i].heading, runs[t].orientations[i].heading);
+        }
+    }
 }
 
 TEST(SpeciesField, OneSpeciesWithoutRulesDrawsAsAPlainRun) {

@@ -66,10 +66,14 @@ class SteadyDialogs : public Dialogs {
         if (!mAnswer) throw std::logic_error("unexpected prompt: " + std::string(prompt));
         return *mAnswer;
     }
-    bool askYesNo(std::string_view) override { return false; }
+    bool askYesNo(std::string_view question) override {
+        lastQuestion = std::string(question);
+        return false;
+    }
     void showFailure(std::string_view message) override { failure = std::string(message); }
 
     std::string failure;
+    std::string lastQuestion;
 
   private:
     std::optional<std::string> mAnswer;
