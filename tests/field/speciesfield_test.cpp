@@ -200,8 +200,12 @@ TEST(SpeciesField, EachSpeciesGrowsUnderItsOwnSlopeAndDensity) {
         ++counts[std::string(r.name)];
         EXPECT_GE(std::hypot(r.x, r.y), 50) << "in the run's clearing";
         const GroundGradient g = surfaceGradient(s.surface, r.x, r.y, s.divisor, s.zSize);
-        if (r.name == "fir") EXPECT_LE(slopeDegrees(g), 30 + 1e-9);
-        if (r.name == "birch") EXPECT_LT(r.x, 12.5);  // the centre of the first black pixel
+        if (r.name == "fir") {
+            EXPECT_LE(slopeDegrees(g), 30 + 1e-9);
+        }
+        if (r.name == "birch") {
+            EXPECT_LT(r.x, 12.5);  // the centre of the first black pixel
+        }
     }
     EXPECT_GT(counts["bush"], 0);
     EXPECT_GT(counts["birch"], 0);
