@@ -141,7 +141,9 @@ TEST_P(LinkRows, TheFileAtTheEndIsWrittenAndTheLinksStay) {
     struct stat status {};
     ASSERT_EQ(::lstat(target.c_str(), &status), 0);
     EXPECT_TRUE(S_ISREG(status.st_mode));
-    if (GetParam().targetExists) EXPECT_EQ(status.st_mode & 07777, 0640u);
+    if (GetParam().targetExists) {
+        EXPECT_EQ(status.st_mode & 07777, 0640u);
+    }
     for (const auto& [name, to] : GetParam().links)
         EXPECT_TRUE(fs::is_symlink(dir.filePath(name))) << name;
     EXPECT_EQ(entriesOf(dir.filePath("real")), Names{"scene.txt"});
@@ -287,7 +289,9 @@ TEST_P(FailedSaveRows, NameThePathAndReasonAndLeaveTheOldFile) {
     ASSERT_EQ(contents(scene.oldFile()), scene.old);
     const Names entriesBefore = scene.entries();
     struct stat specialBefore {};
-    if (!scene.special.empty()) ASSERT_EQ(::lstat(scene.special.c_str(), &specialBefore), 0);
+    if (!scene.special.empty()) {
+        ASSERT_EQ(::lstat(scene.special.c_str(), &specialBefore), 0);
+    }
     const std::string reason = scene.reason.empty() ? GetParam().reason : scene.reason;
 
     AtomicFileWriter writer;
