@@ -74,8 +74,12 @@ scene::SceneRecords readRunRecords(std::string_view text, unsigned threads,
             failed = true;
         }
     });
-    // The whole text names the first fault, with the line and column of the text itself.
-    if (failed) return scene::readSceneRecords(text);
+    // The whole text names the first fault, with the line and column of the text itself. A
+    // piece without a record was cut where the text is no run of the program's forms, and
+    // the whole text may read otherwise: it is read whole, too.
+    if (failed || std::any_of(parts.begin(), parts.end(),
+                              [](const scene::SceneRecords& part) { return part.objects.empty(); }))
+        return scene::readSceneRecords(text);
 
     scene::SceneRecords records;
     std::unordered_map<std::string_view, std::uint32_t> known;
