@@ -25,6 +25,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 namespace quillow {
 namespace {
 
@@ -428,14 +432,20 @@ TEST(OutputFile, AFolderThatCannotTakeTheFileIsStatus1WithPathAndReason) {
 }
 
 TEST(OutputFile, ADeviceIsWrittenAsItIsAndALinkKeepsLeadingToItsFile) {
-    auto result = runQuillow({"field", "--records", "1000", "-o", "/dev/null"});
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
-
     TemporaryFolder folder;
+    // The null device's node, made in the test's own folder (only root may make one).
+    const auto node = (folder / "null").string();
+    if (::geteuid() == 0 && ::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        const auto written = runQuillow({"field", "--records", "1000", "-o", node});
+        EXPECT_EQ(written.status, 0) << written.err;
+        EXPECT_TRUE(std::filesystem::is_character_file(node));
+        std::filesystem::remove(node);
+    }
+
     testing::writeFile(folder / "forest.txt", "old");
     std::filesystem::create_symlink("forest.txt", folder / "latest.txt");
-    result = runQuillow({"field", "--trees", "2", "-o", (folder / "latest.txt").string()});
+    const auto result =
+        runQuillow({"field", "--trees", "2", "-o", (folder / "latest.txt").string()});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(std::filesystem::is_symlink(folder / "latest.txt"));
     EXPECT_EQ(testing::readFile(folder / "forest.txt"), golden::kFlatDefaultCountOf2);

@@ -368,8 +368,9 @@ TEST(ConcurrentInserts, BothLand) {
         if (child == 0) {
             const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(fd, 2);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 1);
+            const fs::path out = folder.path().string() + "-" + prefix + ".out";
+            const int summary = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(summary, 1);
             execl(kProgram.c_str(), "quillow", "insert", scene.c_str(), run.c_str(), "--scene",
                   "scene01", "--prefix", prefix, static_cast<char*>(nullptr));
             _exit(127);
@@ -391,6 +392,8 @@ TEST(ConcurrentInserts, BothLand) {
         ASSERT_EQ(waitpid(insert.pid, &status, 0), insert.pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile(insert.err);
         fs::remove(insert.err);
+        fs::path summary = insert.err;
+        fs::remove(summary.replace_extension(".out"));
     }
     const std::string both = readFile(scene);
     EXPECT_THAT(both, HasSubstr("\"first0\""));
