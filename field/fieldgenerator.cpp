@@ -9,6 +9,7 @@
 #include "core/prefault.h"
 #include "core/parallel/team.h"
 #include "core/spacinggrid.h"
+#include "core/tilephases.h"
 #include "core/uninitialized.h"
 #include "field/fieldstream.h"
 #include "field/speciesfield.h"
@@ -264,16 +265,7 @@ PhasedPlacement placePhased(const FieldSettings& s, std::int64_t count,
         }
         tileCandidates[t] = candidates;
     };
-    for (std::int64_t phase = 0; phase < 4; ++phase) {
-        std::vector<std::size_t> drawn;
-        for (std::int64_t tr = phase / 2; tr < grid.tileRows(); tr += 2)
-            for (std::int64_t tc = phase % 2; tc < grid.tileColumns(); tc += 2) {
-                const auto t = static_cast<std::size_t>(tr * grid.tileColumns() + tc);
-                if (tileStart[t + 1] > tileStart[t]) drawn.push_back(t);
-            }
-        runParts(std::min(threads, static_cast<unsigned>(std::max<std::size_t>(drawn.size(), 1))),
-                 drawn.size(), [&](std::size_t i) { placeTile(drawn[i]); });
-    }
+    placeInTilePhases(grid.tileRows(), grid.tileColumns(), tileStart, threads, placeTile);
     for (const std::int64_t c : tileCandidates) placed.candidates += c;
     const bool anyLeftOver = std::find(tileFull.begin(), tileFull.end(), 1) != tileFull.end();
 

@@ -6,6 +6,7 @@
 #include "core/parallel/team.h"
 #include "core/prefault.h"
 #include "core/radiusgrid.h"
+#include "core/tilephases.h"
 
 #include <algorithm>
 #include <cmath>
@@ -156,16 +157,7 @@ PlacedFieldRecords drawPhasedSpecies(const FieldSettings& s, std::int64_t count,
         }
         tileCandidates[t] = candidates;
     };
-    for (std::int64_t phase = 0; phase < 4; ++phase) {
-        std::vector<std::size_t> these;
-        for (std::int64_t tr = phase / 2; tr < grid.tileRows(); tr += 2)
-            for (std::int64_t tc = phase % 2; tc < grid.tileColumns(); tc += 2) {
-                const auto t = static_cast<std::size_t>(tr * grid.tileColumns() + tc);
-                if (tileStart[t + 1] > tileStart[t]) these.push_back(t);
-            }
-        runParts(std::min(threads, static_cast<unsigned>(std::max<std::size_t>(these.size(), 1))),
-                 these.size(), [&](std::size_t i) { placeTile(these[i]); });
-    }
+    placeInTilePhases(grid.tileRows(), grid.tileColumns(), tileStart, threads, placeTile);
     for (const std::int64_t c : tileCandidates) placed.candidates += c;
 
     // The records left over, in their order, anywhere on the field, each from its own values;

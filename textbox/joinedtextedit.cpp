@@ -188,16 +188,7 @@ void JoinedTextEdit::copy() const {
     QGuiApplication::clipboard()->setMimeData(mCore.copyOfSelection());
 }
 
-void JoinedTextEdit::offerSelection() const {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard->supportsSelection() || !hasSelection()) return;
-    // The X11 selection is what is selected when another program asks for it.
-    const QPointer<const JoinedTextEdit> self(this);
-    clipboard->setMimeData(
-        new LazyMimeData([self] { return self ? self->selectedText() : QString(); },
-                         [self] { return self ? self->selectedUtf8() : QByteArray(); }),
-        QClipboard::Selection);
-}
+void JoinedTextEdit::offerSelection() const { offerSelectionOf(*this, hasSelection()); }
 
 void JoinedTextEdit::cut() {
     if (isReadOnly() || !hasSelection()) return;

@@ -4,7 +4,10 @@
 #include "textbox/joinedtext.h"
 
 #include <QByteArray>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMimeData>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -34,5 +37,18 @@ class LazyMimeData : public QMimeData {
     std::function<QString()> mMake;
     std::function<QByteArray()> mMakeUtf8;
 };
+
+// Offers `box`'s selection as the X11 selection, where the system has one: what is selected
+// when another program asks for it, made then, and nothing once the box is gone.
+template <class Box>
+void offerSelectionOf(const Box& box, bool hasSelection) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection() || !hasSelection) return;
+    const QPointer<const Box> self(&box);
+    clipboard->setMimeData(
+        new LazyMimeData([self] { return self ? self->selectedText() : QString(); },
+                         [self] { return self ? self->selectedUtf8() : QByteArray(); }),
+        QClipboard::Selection);
+}
 
 }  // namespace quillow

@@ -98,16 +98,7 @@ void LongLineEdit::copy() const {
     QGuiApplication::clipboard()->setMimeData(mCore.copyOfSelection());
 }
 
-void LongLineEdit::offerSelection() const {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard->supportsSelection() || !hasSelectedText()) return;
-    // The X11 selection is what is selected when another program asks for it.
-    const QPointer<const LongLineEdit> self(this);
-    clipboard->setMimeData(
-        new LazyMimeData([self] { return self ? self->selectedText() : QString(); },
-                         [self] { return self ? self->selectedUtf8() : QByteArray(); }),
-        QClipboard::Selection);
-}
+void LongLineEdit::offerSelection() const { offerSelectionOf(*this, hasSelectedText()); }
 
 void LongLineEdit::paste() {
     const QString pasted = QGuiApplication::clipboard()->text();
