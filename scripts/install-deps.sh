@@ -9,7 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev zlib1g-dev nlohmann-json3-dev
   clang libclang-rt-14-dev
-  xvfb xauth xclip fonts-dejavu-core
+  xvfb xauth xclip fonts-dejavu-core libgl1-mesa-dri libglx-mesa0
+  python3-numpy
   clang-format locales
   time python3
 )
