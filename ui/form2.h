@@ -33,6 +33,7 @@ class QPushButton;
 
 namespace quillow {
 
+class DensityActions;
 class LongLineEdit;
 class MapActions;
 class TerrainActions;
@@ -87,6 +88,8 @@ class Form2 : public QMainWindow, public MapWindow {
     MapHistory& history() const { return *mHistory; }
     MapActions& mapActions() const { return *mActions; }
     TerrainActions& terrainActions() const { return *mTerrain; }
+    // The density layer's menu, its painting and its use in runs.
+    DensityActions& density() const { return *mDensity; }
     // A press on the picture at (x, y) twips, from Picture1 or the map view.
     void pressPicture(float x, float y) override { onPicture1Press(x, y); }
 
@@ -157,6 +160,7 @@ class Form2 : public QMainWindow, public MapWindow {
     // Goes before the history it reads from.
     std::unique_ptr<MapActions> mActions;
     TerrainActions* mTerrain = nullptr;  // a child of the window
+    DensityActions* mDensity = nullptr;  // a child of the window
 
     QWidget* mClient = nullptr;
     QMenu* mFileMenu = nullptr;

@@ -94,6 +94,7 @@ MapView& MapActions::showMapView() {
         mView->show();
         // The whole map at first, however large.
         mView->area().fit();
+        emit mapViewMade(*mView);
     }
     mView->show();
     mView->raise();

@@ -83,7 +83,8 @@ class WholeStep : public MapHistory::Step {
         std::size_t total = sizeof(*this) + mKept.drawing.bytes();
         if (mKept.grid && mKept.grid->hasGrid())
             total += (static_cast<std::size_t>(mKept.grid->maxX()) + 1) *
-                     (static_cast<std::size_t>(mKept.grid->maxY()) + 1);
+                         (static_cast<std::size_t>(mKept.grid->maxY()) + 1) +
+                     mKept.grid->density().bytes();
         return total;
     }
     void swap(bool undoing) override { mSwap(mKept, undoing); }
@@ -91,6 +92,21 @@ class WholeStep : public MapHistory::Step {
 
   private:
     WholeMap mKept;
+    Swap mSwap;
+};
+
+class ChangeStep : public MapHistory::Step {
+  public:
+    using Swap = std::function<void(bool undoing)>;
+    ChangeStep(const QString& text, std::size_t bytes, Swap swap)
+        : Step(text), mBytes(bytes), mSwap(std::move(swap)) {}
+
+    std::size_t bytes() const override { return sizeof(*this) + mBytes; }
+    void swap(bool undoing) override { mSwap(undoing); }
+    Step* takeOver() override { return new ChangeStep(text(), mBytes, std::move(mSwap)); }
+
+  private:
+    std::size_t mBytes;
     Swap mSwap;
 };
 
@@ -248,6 +264,11 @@ void MapHistory::changeDrawing(const QString& name, const std::function<void()>&
     draw();
     const auto swap = [this](WholeMap& state, bool) { mPicture.canvas().swap(state.drawing); };
     push(new WholeStep(name, std::move(kept), swap));
+}
+
+void MapHistory::pushChange(const QString& name, std::size_t bytes,
+                            std::function<void(bool undoing)> swap) {
+    push(new ChangeStep(name, bytes, std::move(swap)));
 }
 
 }  // namespace quillow

@@ -100,6 +100,11 @@ void MapViewArea::scrollTo(QPointF at) {
     verticalScrollBar()->setValue(static_cast<int>(std::lround(at.y() * mZoom)));
 }
 
+void MapViewArea::addOverlay(std::function<void(QPainter&, const QRect&)> overlay) {
+    mOverlays.push_back(std::move(overlay));
+    viewport()->update();
+}
+
 void MapViewArea::setPictureShown(bool shown) {
     if (shown == mPictureShown) return;
     mPictureShown = shown;
@@ -136,6 +141,7 @@ void MapViewArea::paintEvent(QPaintEvent* event) {
         painter.scale(mZoom, mZoom);
         painter.fillRect(area, menuTextColour());
         mCanvas.paint(painter, area);
+        for (const auto& overlay : mOverlays) overlay(painter, area);
         painter.restore();
     }
     if (mPointer) {

@@ -4,11 +4,14 @@
 #include <QAbstractScrollArea>
 #include <QMainWindow>
 #include <QPoint>
+#include <QRect>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QLabel;
+class QPainter;
 class QUndoStack;
 
 namespace quillow {
@@ -59,6 +62,8 @@ class MapViewArea : public QAbstractScrollArea {
     void setBrushRadius(std::function<std::optional<float>()> radius) {
         mBrushRadius = std::move(radius);
     }
+    // Drawn over the drawing at the view's zoom, in the order added.
+    void addOverlay(std::function<void(QPainter&, const QRect&)> overlay);
 
   signals:
     // A press inside the drawing, at its position in twips.
@@ -90,6 +95,7 @@ class MapViewArea : public QAbstractScrollArea {
     bool mPictureShown = true;
     std::optional<QPointF> mPointer;
     std::function<std::optional<float>()> mBrushRadius;
+    std::vector<std::function<void(QPainter&, const QRect&)>> mOverlays;
 };
 
 // The "Map" window: the whole map within reach. View has the zooms, Edit the map window's
