@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -68,29 +69,54 @@ std::pair<double, bool> numpyRun(const HeightMap& map, const NoiseOptions& o) {
     return {seconds, same};
 }
 
+// Seconds of one generation on a fresh map, whose planes are new memory as a user's are.
+double fbmSeconds(const NoiseOptions& options, unsigned threads) {
+    HeightMap map;
+    map.recreate(4096, 4096);
+    return secondsOf([&] { generateNoise(map, options, threads); });
+}
+
+// The machine's load over the last minute, as the system counts it (other programs running).
+double loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    double load = 0;
+    in >> load;
+    return load;
+}
+
 void BM_Fbm4097(benchmark::State& state) {
     const auto threads = static_cast<unsigned>(state.range(0));
     const NoiseOptions options = fbm8();
-    HeightMap map;
-    map.recreate(4096, 4096);
     double seconds = 0;
     for (auto _ : state) {
-        const double s = secondsOf([&] { generateNoise(map, options, threads); });
+        const double s = fbmSeconds(options, threads);
         state.SetIterationTime(s);
         seconds += s;
     }
     const double perRun = seconds / static_cast<double>(state.iterations());
     state.counters["cells/s"] = 4097.0 * 4097.0 / perRun;
     if (threads != 0) return;
-    // Beside it, in the same run: one thread, and NumPy.
-    HeightMap one;
-    one.recreate(4096, 4096);
-    const double oneThread = secondsOf([&] { generateNoise(one, options, 1); });
-    state.counters["of_one_thread"] = perRun / oneThread;
-    state.counters["speedup"] = oneThread / perRun;
+    // Beside it, in the same run: one thread, the two taken in turns so that what else the
+    // machine does weighs on both alike, the best of each; and NumPy.
+    constexpr int kRounds = 4;
+    double all = perRun;
+    double oneThread = 1e300;
+    state.counters["load_before"] = loadAverage();
+    for (int round = 0; round < kRounds; ++round) {
+        oneThread = std::min(oneThread, fbmSeconds(options, 1));
+        all = std::min(all, fbmSeconds(options, threads));
+    }
+    state.counters["load_after"] = loadAverage();
+    state.counters["best_all_ms"] = all * 1e3;
+    state.counters["best_one_ms"] = oneThread * 1e3;
+    state.counters["of_one_thread"] = all / oneThread;
+    state.counters["speedup"] = oneThread / all;
+    HeightMap map;
+    map.recreate(4096, 4096);
+    generateNoise(map, options, threads);
     const auto [numpy, same] = numpyRun(map, options);
     if (numpy > 0) {
-        state.counters["of_numpy"] = perRun / numpy;
+        state.counters["of_numpy"] = all / numpy;
         state.counters["numpy_s"] = numpy;
         state.counters["numpy_same_levels"] = same ? 1 : 0;
     }
