@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The terrain tools: fBm on all cores beside one thread and beside the same noise in NumPy
 // (bench/noise_numpy.py, which must give the same levels), thermal erosion, and a map's .obj
-// written as it is worked out beside writing the same bytes.
+// written as it is worked out beside writing the same bytes, with the memory the windows'
+// export of it takes.
+#include "core/atomicfile.h"
 #include "heightmap/erosion.h"
 #include "heightmap/noise.h"
 #include "scene/terrain.h"
@@ -17,6 +19,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace quillow {
@@ -189,10 +193,45 @@ class BufferedFile {
     std::string mBuffer;
 };
 
+// The process's resident bytes now.
+double residentBytes() {
+    std::ifstream in("/proc/self/statm");
+    double pages = 0;
+    double resident = 0;
+    in >> pages >> resident;
+    return resident * static_cast<double>(::sysconf(_SC_PAGESIZE));
+}
+
+// The memory the windows' Export Terrain of the map (through the program's writer) takes
+// beyond what the process held, in a process of its own: its peak less its size at the start.
+double exportGrowthBytes(const HeightMap& map, const std::string& path) {
+    int fds[2];
+    if (::pipe(fds) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        const double before = residentBytes();
+        AtomicFileWriter().writeFileInPieces(
+            path, [&](const auto& sink) { scene::writeMapObj(map, 5, 1, "terrain", sink); });
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        const double growth = static_cast<double>(usage.ru_maxrss) * 1024 - before;
+        const bool sent = ::write(fds[1], &growth, sizeof growth) == sizeof growth;
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(fds[1]);
+    double growth = -1;
+    if (child < 0 || ::read(fds[0], &growth, sizeof growth) != sizeof growth) growth = -1;
+    ::close(fds[0]);
+    if (child > 0) ::waitpid(child, nullptr, 0);
+    return growth;
+}
+
 void BM_TerrainObjStreamed2001(benchmark::State& state) {
     const HeightMap& map = map2001();
     const std::string path =
         (std::filesystem::temp_directory_path() / "quillow-ground.obj").string();
+    state.counters["peak_beyond_map_MB"] = exportGrowthBytes(map, path) / 1e6;
     const std::string same = scene::objText(scene::mapTerrain(map, 5), "terrain");
     double streamed = 0;
     double written = 0;
