@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
 // The terrain tools: fBm on all cores beside one thread and beside the same noise in NumPy
 // (bench/noise_numpy.py, which must give the same levels), thermal erosion, and a map's .obj
-// written as it is worked out beside writing the same bytes.
+// written as it is worked out beside writing the same bytes, with the memory the windows'
+// export of it takes.
+#include "core/atomicfile.h"
 #include "heightmap/erosion.h"
 #include "heightmap/noise.h"
 #include "scene/terrain.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +19,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace quillow {
@@ -68,29 +73,54 @@ std::pair<double, bool> numpyRun(const HeightMap& map, const NoiseOptions& o) {
     return {seconds, same};
 }
 
+// Seconds of one generation on a fresh map, whose planes are new memory as a user's are.
+double fbmSeconds(const NoiseOptions& options, unsigned threads) {
+    HeightMap map;
+    map.recreate(4096, 4096);
+    return secondsOf([&] { generateNoise(map, options, threads); });
+}
+
+// The machine's load over the last minute, as the system counts it (other programs running).
+double loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    double load = 0;
+    in >> load;
+    return load;
+}
+
 void BM_Fbm4097(benchmark::State& state) {
     const auto threads = static_cast<unsigned>(state.range(0));
     const NoiseOptions options = fbm8();
-    HeightMap map;
-    map.recreate(4096, 4096);
     double seconds = 0;
     for (auto _ : state) {
-        const double s = secondsOf([&] { generateNoise(map, options, threads); });
+        const double s = fbmSeconds(options, threads);
         state.SetIterationTime(s);
         seconds += s;
     }
     const double perRun = seconds / static_cast<double>(state.iterations());
     state.counters["cells/s"] = 4097.0 * 4097.0 / perRun;
     if (threads != 0) return;
-    // Beside it, in the same run: one thread, and NumPy.
-    HeightMap one;
-    one.recreate(4096, 4096);
-    const double oneThread = secondsOf([&] { generateNoise(one, options, 1); });
-    state.counters["of_one_thread"] = perRun / oneThread;
-    state.counters["speedup"] = oneThread / perRun;
+    // Beside it, in the same run: one thread, the two taken in turns so that what else the
+    // machine does weighs on both alike, the best of each; and NumPy.
+    constexpr int kRounds = 4;
+    double all = perRun;
+    double oneThread = 1e300;
+    state.counters["load_before"] = loadAverage();
+    for (int round = 0; round < kRounds; ++round) {
+        oneThread = std::min(oneThread, fbmSeconds(options, 1));
+        all = std::min(all, fbmSeconds(options, threads));
+    }
+    state.counters["load_after"] = loadAverage();
+    state.counters["best_all_ms"] = all * 1e3;
+    state.counters["best_one_ms"] = oneThread * 1e3;
+    state.counters["of_one_thread"] = all / oneThread;
+    state.counters["speedup"] = oneThread / all;
+    HeightMap map;
+    map.recreate(4096, 4096);
+    generateNoise(map, options, threads);
     const auto [numpy, same] = numpyRun(map, options);
     if (numpy > 0) {
-        state.counters["of_numpy"] = perRun / numpy;
+        state.counters["of_numpy"] = all / numpy;
         state.counters["numpy_s"] = numpy;
         state.counters["numpy_same_levels"] = same ? 1 : 0;
     }
@@ -163,10 +193,45 @@ class BufferedFile {
     std::string mBuffer;
 };
 
+// The process's resident bytes now.
+double residentBytes() {
+    std::ifstream in("/proc/self/statm");
+    double pages = 0;
+    double resident = 0;
+    in >> pages >> resident;
+    return resident * static_cast<double>(::sysconf(_SC_PAGESIZE));
+}
+
+// The memory the windows' Export Terrain of the map (through the program's writer) takes
+// beyond what the process held, in a process of its own: its peak less its size at the start.
+double exportGrowthBytes(const HeightMap& map, const std::string& path) {
+    int fds[2];
+    if (::pipe(fds) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        const double before = residentBytes();
+        AtomicFileWriter().writeFileInPieces(
+            path, [&](const auto& sink) { scene::writeMapObj(map, 5, 1, "terrain", sink); });
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        const double growth = static_cast<double>(usage.ru_maxrss) * 1024 - before;
+        const bool sent = ::write(fds[1], &growth, sizeof growth) == sizeof growth;
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(fds[1]);
+    double growth = -1;
+    if (child < 0 || ::read(fds[0], &growth, sizeof growth) != sizeof growth) growth = -1;
+    ::close(fds[0]);
+    if (child > 0) ::waitpid(child, nullptr, 0);
+    return growth;
+}
+
 void BM_TerrainObjStreamed2001(benchmark::State& state) {
     const HeightMap& map = map2001();
     const std::string path =
         (std::filesystem::temp_directory_path() / "quillow-ground.obj").string();
+    state.counters["peak_beyond_map_MB"] = exportGrowthBytes(map, path) / 1e6;
     const std::string same = scene::objText(scene::mapTerrain(map, 5), "terrain");
     double streamed = 0;
     double written = 0;

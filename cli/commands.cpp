@@ -860,7 +860,7 @@ void runTerrain(const TerrainFlags& flags, const Console& console) {
         return;
     }
     const std::unique_ptr<Output> out = openOutput(flags.objPath, console.out);
-    out->write(scene::objText(grid, flags.objectName));
+    scene::writeObj(grid, flags.objectName, [&](std::string_view text) { out->write(text); });
     out->finish();
 }
 

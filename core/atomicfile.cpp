@@ -330,6 +330,12 @@ void AtomicFileWriter::writeFile(const std::string& path, std::string_view bytes
     file.commit();
 }
 
+void AtomicFileWriter::writeFileInPieces(const std::string& path, const Pieces& pieces) {
+    AtomicFile file(path);
+    pieces([&](std::string_view piece) { file.write(piece); });
+    file.commit();
+}
+
 bool namesAStream(const std::string& path) {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) &&

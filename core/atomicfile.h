@@ -65,10 +65,11 @@ class AtomicFile {
     bool mExisted = false;
 };
 
-// Writes through AtomicFile.
+// Writes through AtomicFile, the pieces as they come.
 class AtomicFileWriter : public FileWriter {
   public:
     void writeFile(const std::string& path, std::string_view bytes) override;
+    void writeFileInPieces(const std::string& path, const Pieces& pieces) override;
 };
 
 // Where a save of `path` would replace a file: true unless the path (through its links)

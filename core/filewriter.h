@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -10,11 +11,21 @@ namespace quillow {
 // tests keep the bytes.
 class FileWriter {
   public:
+    // Hands a file's bytes to `sink` a piece at a time, in their order.
+    using Pieces = std::function<void(const std::function<void(std::string_view)>& sink)>;
+
     virtual ~FileWriter() = default;
     // Creates or replaces the file at `path` (UTF-8) with exactly `bytes`, whole or not at all:
     // on failure an IoError naming the path and the reason, and a file already there is left
     // as it was.
     virtual void writeFile(const std::string& path, std::string_view bytes) = 0;
+    // As writeFile with the bytes `pieces` gives, also when it throws: then nothing is saved.
+    // A writer that streams holds no more than a piece; this one gathers them all first.
+    virtual void writeFileInPieces(const std::string& path, const Pieces& pieces) {
+        std::string bytes;
+        pieces([&](std::string_view piece) { bytes.append(piece); });
+        writeFile(path, bytes);
+    }
 };
 
 }  // namespace quillow

@@ -58,6 +58,16 @@ void HeightMap::allocate(std::int32_t maxX, std::int32_t maxY, std::uint64_t col
 
 void HeightMap::makeFine(const MemoryBudget& budget) {
     if (!mCells || mLevels) return;
+    makeFineToOverwrite(budget);
+    const auto rows = static_cast<std::uint64_t>(mMaxY) + 1;
+    const std::size_t count = static_cast<std::size_t>(mColumnsBacked * rows);
+    std::uint16_t* block = mLevels.get();
+    for (std::size_t k = 0; k < count; ++k)
+        block[k] = static_cast<std::uint16_t>(mCells[k] * kLevelsPerUnit);
+}
+
+void HeightMap::makeFineToOverwrite(const MemoryBudget& budget) {
+    if (!mCells || mLevels) return;
     const auto rows = static_cast<std::uint64_t>(mMaxY) + 1;
     const double bytes = static_cast<double>(mColumnsBacked) * static_cast<double>(rows) * 2;
     budget.require(bytes, "The fine heights of a height map of " +
@@ -67,9 +77,6 @@ void HeightMap::makeFine(const MemoryBudget& budget) {
     if (!block)
         throw TooLargeError("The fine heights would need " + describeBytes(bytes) +
                             " of memory, more than is free now.");
-    const std::size_t count = static_cast<std::size_t>(mColumnsBacked * rows);
-    for (std::size_t k = 0; k < count; ++k)
-        block[k] = static_cast<std::uint16_t>(mCells[k] * kLevelsPerUnit);
     mLevels.reset(block);
 }
 

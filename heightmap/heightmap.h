@@ -103,6 +103,10 @@ class HeightMap {
     // Gives a byte map its plane of levels, each its byte's; nothing on a fine map.
     // TooLargeError when the plane does not fit within `budget`; the map stays as it was.
     void makeFine(const MemoryBudget& budget = MemoryBudget::freeNow());
+    // As makeFine, but the levels are left for the caller, who writes every one (and its byte)
+    // before any is read: for a fill that replaces them all, which then also touches the
+    // plane's fresh memory first, on its own threads.
+    void makeFineToOverwrite(const MemoryBudget& budget = MemoryBudget::freeNow());
     // The cell's level: on a byte map its byte's. IndexError outside the grid.
     std::uint16_t levelAt(std::int32_t x, std::int32_t y) const {
         const std::size_t at = offset(x, y);

@@ -151,19 +151,24 @@ std::vector<RowPlace> rowPlaces(const Prepared& p, std::size_t rows) {
     return places;
 }
 
-// Raw values of column x from y = 0 to `rows` - 1, into `out`.
-void noiseColumn(const Prepared& p, const std::vector<RowPlace>& places, std::uint64_t x,
-                 std::size_t rows, std::vector<std::int64_t>& sum, std::int32_t* out) {
-    sum.assign(rows, 0);
-    const RowPlace* row = places.data();
+// Raw values of column x from y = `first` to `first` + `count` - 1, into `out`; `sum` holds
+// `count` items. A few hundred rows at a time keep their places of every octave in the core's
+// own cache while the columns of a part go by, rather than all rows' places, which do not fit.
+void noiseColumn(const Prepared& p, const std::vector<RowPlace>& places, std::size_t rows,
+                 std::uint64_t x, std::size_t first, std::size_t count, std::int64_t* sum,
+                 std::int32_t* out) {
+    std::fill(sum, sum + count, 0);
+    const RowPlace* octaveRows = places.data() + first;
     for (const Octave& octave : p.octaves) {
         const Place px = placeOf(octave, octave.offsetX, x);
         const std::uint64_t hx0 = px.cell * 0x9E3779B97F4A7C15ull;
         const std::uint64_t hx1 = (px.cell + 1) * 0x9E3779B97F4A7C15ull;
-        for (std::size_t y = 0; y < rows; ++y, ++row)
+        const RowPlace* row = octaveRows;
+        for (std::size_t y = 0; y < count; ++y, ++row)
             sum[y] += shaped(p.kind, gradientNoise(octave, px, hx0, hx1, *row)) * octave.amplitude;
+        octaveRows += rows;
     }
-    for (std::size_t y = 0; y < rows; ++y)
+    for (std::size_t y = 0; y < count; ++y)
         out[y] = static_cast<std::int32_t>(sum[y] / p.amplitudes);
 }
 
@@ -268,7 +273,9 @@ std::vector<std::uint8_t> noisePreview(const NoiseOptions& options, std::int32_t
 void generateNoise(HeightMap& map, const NoiseOptions& options, unsigned threads) {
     checkNoise(options);
     if (!map.hasGrid()) throw IndexError(noGridMessage());
-    map.makeFine();
+    // Every level is written below, on the team's threads, which so also take the fresh
+    // plane's pages rather than one thread alone.
+    map.makeFineToOverwrite();
     const Prepared p = prepare(options);
     const std::size_t columns = static_cast<std::size_t>(map.maxX()) + 1;
     const std::size_t rows = static_cast<std::size_t>(map.maxY()) + 1;
@@ -278,27 +285,43 @@ void generateNoise(HeightMap& map, const NoiseOptions& options, unsigned threads
     const std::int64_t rawLow = options.kind == NoiseKind::Ridged ? 0 : -kOne;
     const std::int64_t rawSpan = kOne - rawLow;
     const std::size_t parts = std::min<std::size_t>(columns, std::size_t{threads} * 8);
-    std::vector<std::uint16_t> lows(parts, kTopLevel);
-    std::vector<std::uint16_t> highs(parts, 0);
+    // Each part's own, apart from the others' so that no two threads write one cache line.
+    struct alignas(64) Bounds {
+        std::uint16_t low = kTopLevel;
+        std::uint16_t high = 0;
+    };
+    std::vector<Bounds> bounds(parts);
     const std::vector<RowPlace> places = rowPlaces(p, rows);
+    constexpr std::size_t kBlock = 256;
     runParts(threads, parts, [&](std::size_t part) {
-        std::vector<std::int32_t> raw(rows);
-        std::vector<std::int64_t> sum;
-        for (std::size_t x = partBegin(columns, parts, part);
-             x < partBegin(columns, parts, part + 1); ++x) {
-            noiseColumn(p, places, x, rows, sum, raw.data());
-            std::uint16_t* levels = map.levels(static_cast<std::int32_t>(x)).data();
-            for (std::size_t y = 0; y < rows; ++y) {
-                const auto q = static_cast<std::uint16_t>(
-                    ((raw[y] - rawLow) * kTopLevel + rawSpan / 2) / rawSpan);
-                levels[y] = q;
-                lows[part] = std::min(lows[part], q);
-                highs[part] = std::max(highs[part], q);
+        std::array<std::int32_t, kBlock> raw;
+        std::array<std::int64_t, kBlock> sum;
+        std::uint16_t low = kTopLevel;
+        std::uint16_t high = 0;
+        const std::size_t begin = partBegin(columns, parts, part);
+        const std::size_t end = partBegin(columns, parts, part + 1);
+        for (std::size_t first = 0; first < rows; first += kBlock) {
+            const std::size_t count = std::min(kBlock, rows - first);
+            for (std::size_t x = begin; x < end; ++x) {
+                noiseColumn(p, places, rows, x, first, count, sum.data(), raw.data());
+                std::uint16_t* levels = map.levels(static_cast<std::int32_t>(x)).data() + first;
+                for (std::size_t y = 0; y < count; ++y) {
+                    const auto q = static_cast<std::uint16_t>(
+                        ((raw[y] - rawLow) * kTopLevel + rawSpan / 2) / rawSpan);
+                    levels[y] = q;
+                    low = std::min(low, q);
+                    high = std::max(high, q);
+                }
             }
         }
+        bounds[part] = {low, high};
     });
-    const std::int64_t qLow = *std::min_element(lows.begin(), lows.end());
-    const std::int64_t qHigh = *std::max_element(highs.begin(), highs.end());
+    std::int64_t qLow = kTopLevel;
+    std::int64_t qHigh = 0;
+    for (const Bounds& b : bounds) {
+        qLow = std::min<std::int64_t>(qLow, b.low);
+        qHigh = std::max<std::int64_t>(qHigh, b.high);
+    }
     const auto low = static_cast<std::int64_t>(std::nearbyint(options.low * kLevelsPerUnit));
     const auto high = static_cast<std::int64_t>(std::nearbyint(options.high * kLevelsPerUnit));
     const std::int64_t span = qHigh - qLow;

@@ -163,7 +163,7 @@ TerrainGrid mapTerrain(const HeightMap& map, double multiplier, std::int32_t ste
 }
 
 TerrainGrid surfaceTerrain(AltitudeSurface surface, double divisor, double zSize, double fieldX,
-                           double fieldY, std::int64_t resolution) {
+                           double fieldY, std::int64_t resolution, std::int32_t step) {
     if (resolution < 1 || resolution > kMaxResolution) {
         throw ConversionError("The ground's resolution " + std::to_string(resolution) +
                               " is outside 1 to " + std::to_string(kMaxResolution) +
@@ -176,20 +176,23 @@ TerrainGrid surfaceTerrain(AltitudeSurface surface, double divisor, double zSize
                               describeNumber(fieldY) + " has no ground to export.");
     }
     const auto n = static_cast<std::size_t>(resolution);
+    // Every step-th point of the full grid and the last, each where the full grid has it.
+    const std::size_t by = static_cast<std::size_t>(std::max(step, 1));
+    const std::size_t kept = (n + by - 1) / by + 1;
     TerrainGrid grid;
-    const auto steps = [n](double half) {
-        std::vector<double> v(n + 1);
-        for (std::size_t k = 0; k <= n; ++k)
-            v[k] = -half + 2 * half * static_cast<double>(k) / static_cast<double>(n);
-        v[n] = half;
+    const auto steps = [n, by, kept](double half) {
+        std::vector<double> v(kept);
+        for (std::size_t k = 0; k + 1 < kept; ++k)
+            v[k] = -half + 2 * half * static_cast<double>(k * by) / static_cast<double>(n);
+        v[kept - 1] = half;
         return v;
     };
     grid.xs = steps(halfX);
     grid.ys = steps(halfY);
-    grid.heights.resize((n + 1) * (n + 1));
-    for (std::size_t i = 0; i <= n; ++i)
-        for (std::size_t j = 0; j <= n; ++j)
-            grid.heights[i * (n + 1) + j] =
+    grid.heights.resize(kept * kept);
+    for (std::size_t i = 0; i < kept; ++i)
+        for (std::size_t j = 0; j < kept; ++j)
+            grid.heights[i * kept + j] =
                 surfaceAltitude(surface, grid.xs[i], grid.ys[j], divisor, zSize);
     return grid;
 }
@@ -199,41 +202,7 @@ std::string objText(const TerrainGrid& grid, std::string_view objectName) {
     try {
         // A triangle's line: three corners of two indices each.
         reserveFor(out, grid, 48, 4 + 6 * (digitsOf(grid.pointCount()) + 1));
-        out += "# Quillow ground: " + std::to_string(grid.pointCount()) + " points, " +
-               std::to_string(grid.triangleCount()) + " triangles\n";
-        out += "o ";
-        out += objectName;
-        out += '\n';
-        const std::size_t rows = grid.ys.size();
-        appendEach(out, grid.pointCount(), [&](std::string& piece, std::size_t p) {
-            piece += "v ";
-            appendNumber(piece, grid.xs[p / rows]);
-            piece += ' ';
-            appendNumber(piece, grid.heights[p]);
-            piece += ' ';
-            appendNumber(piece, grid.ys[p % rows]);
-            piece += '\n';
-        });
-        appendEach(out, grid.pointCount(), [&](std::string& piece, std::size_t p) {
-            piece += "vt ";
-            appendNumber(piece, uOf(grid, p / rows));
-            piece += ' ';
-            appendNumber(piece, vOf(grid, p % rows));
-            piece += '\n';
-        });
-        // .obj counts from 1 and takes counter-clockwise corners as the front: the grid's
-        // order reversed.
-        appendEach(out, grid.triangleCount(), [&](std::string& piece, std::size_t q) {
-            const auto [a, b, c] = triangle(grid, q);
-            piece += 'f';
-            for (const std::size_t corner : {a, c, b}) {
-                piece += ' ';
-                appendInteger(piece, corner + 1);
-                piece += '/';
-                appendInteger(piece, corner + 1);
-            }
-            piece += '\n';
-        });
+        writeObj(grid, objectName, [&](std::string_view piece) { out.append(piece); });
     } catch (const std::bad_alloc&) {
         throwTooLarge(grid.pointCount());
     } catch (const std::length_error&) {
@@ -242,24 +211,23 @@ std::string objText(const TerrainGrid& grid, std::string_view objectName) {
     return out;
 }
 
-void writeMapObj(const HeightMap& map, double multiplier, std::int32_t step,
-                 std::string_view objectName, const std::function<void(std::string_view)>& sink) {
-    if (!map.hasGrid()) throw IndexError(noGridMessage());
-    const MapAxis across(map.maxX(), step);
-    const MapAxis down(map.maxY(), step);
-    const std::size_t columns = across.points();
-    const std::size_t rows = down.points();
+namespace {
+
+// The .obj text of a grid of columns × rows points, handed to `sink` a piece at a time: point
+// (i, j) at (x(i), height(i, j), y(j)) with texture coordinates (u(i), v(j)). Lines are made
+// in parts of consecutive items, a batch of parts on several threads and handed on in order,
+// so that only a batch is held.
+template <class X, class Height, class Y, class U, class V>
+void streamObj(std::size_t columns, std::size_t rows, std::string_view objectName, const X& x,
+               const Height& height, const Y& y, const U& u, const V& v,
+               const std::function<void(std::string_view)>& sink) {
     const std::size_t points = columns * rows;
-    const std::size_t triangles = 2 * (columns - 1) * (rows - 1);
-    const double width = across.at(columns - 1);
-    const double depth = down.at(rows - 1);
+    const std::size_t triangles = columns < 2 || rows < 2 ? 0 : 2 * (columns - 1) * (rows - 1);
     std::string head = "# Quillow ground: " + std::to_string(points) + " points, " +
                        std::to_string(triangles) + " triangles\no ";
     head += objectName;
     head += '\n';
     sink(head);
-    // Lines in parts of consecutive items, a batch of parts written on several threads and
-    // handed on in order, so that only a batch is held.
     constexpr std::size_t kPart = 1 << 12;
     const unsigned threads = threadsFor(points, kPart);
     const std::size_t batch = std::size_t{threads} * 4;
@@ -282,20 +250,22 @@ void writeMapObj(const HeightMap& map, double multiplier, std::int32_t step,
         const std::size_t i = p / rows;
         const std::size_t j = p % rows;
         piece += "v ";
-        appendNumber(piece, across.at(i));
+        appendNumber(piece, x(i));
         piece += ' ';
-        appendNumber(piece, terrainCellHeight(map, across.cell(i), down.cell(j)) * multiplier);
+        appendNumber(piece, height(i, j));
         piece += ' ';
-        appendNumber(piece, down.at(j));
+        appendNumber(piece, y(j));
         piece += '\n';
     });
     writeAll(points, [&](std::string& piece, std::size_t p) {
         piece += "vt ";
-        appendNumber(piece, width > 0 ? across.at(p / rows) / width : 0);
+        appendNumber(piece, u(p / rows));
         piece += ' ';
-        appendNumber(piece, depth > 0 ? down.at(p % rows) / depth : 0);
+        appendNumber(piece, v(p % rows));
         piece += '\n';
     });
+    // .obj counts from 1 and takes counter-clockwise corners as the front: the grid's order
+    // reversed.
     writeAll(triangles, [&](std::string& piece, std::size_t q) {
         const std::size_t square = q / 2;
         const std::size_t i = square / (rows - 1);
@@ -312,6 +282,40 @@ void writeMapObj(const HeightMap& map, double multiplier, std::int32_t step,
         }
         piece += '\n';
     });
+}
+
+}  // namespace
+
+void writeObj(const TerrainGrid& grid, std::string_view objectName,
+              const std::function<void(std::string_view)>& sink) {
+    const std::size_t rows = grid.ys.size();
+    streamObj(
+        grid.xs.size(), rows, objectName, [&](std::size_t i) { return grid.xs[i]; },
+        [&](std::size_t i, std::size_t j) { return grid.heights[i * rows + j]; },
+        [&](std::size_t j) { return grid.ys[j]; }, [&](std::size_t i) { return uOf(grid, i); },
+        [&](std::size_t j) { return vOf(grid, j); }, sink);
+}
+
+std::size_t mapTerrainPoints(const HeightMap& map, std::int32_t step) {
+    if (!map.hasGrid()) throw IndexError(noGridMessage());
+    return MapAxis(map.maxX(), step).points() * MapAxis(map.maxY(), step).points();
+}
+
+void writeMapObj(const HeightMap& map, double multiplier, std::int32_t step,
+                 std::string_view objectName, const std::function<void(std::string_view)>& sink) {
+    if (!map.hasGrid()) throw IndexError(noGridMessage());
+    const MapAxis across(map.maxX(), step);
+    const MapAxis down(map.maxY(), step);
+    const double width = across.at(across.points() - 1);
+    const double depth = down.at(down.points() - 1);
+    streamObj(
+        across.points(), down.points(), objectName, [&](std::size_t i) { return across.at(i); },
+        [&](std::size_t i, std::size_t j) {
+            return terrainCellHeight(map, across.cell(i), down.cell(j)) * multiplier;
+        },
+        [&](std::size_t j) { return down.at(j); },
+        [&](std::size_t i) { return width > 0 ? across.at(i) / width : 0; },
+        [&](std::size_t j) { return depth > 0 ? down.at(j) / depth : 0; }, sink);
 }
 
 void appendAn8Object(std::string& out, const TerrainGrid& grid, std::string_view objectName,

@@ -50,15 +50,24 @@ using quillow::mapTerrainHeight;
 
 // The main window's field as ground: the surface (None is flat) over the x and y a run draws,
 // -|fieldX| / 2 to |fieldX| / 2 and alike for y, sampled `resolution` squares a side from
-// surfaceAltitude. ConversionError for a resolution outside 1 to kMaxResolution or an empty
-// field; the surface's own failures as surfaceAltitude gives them.
+// surfaceAltitude. With a step, only every step-th of those points a side and the last, each
+// where the full grid has it. ConversionError for a resolution outside 1 to kMaxResolution or
+// an empty field; the surface's own failures as surfaceAltitude gives them.
 inline constexpr std::int64_t kMaxResolution = 4000;
 TerrainGrid surfaceTerrain(AltitudeSurface surface, double divisor, double zSize, double fieldX,
-                           double fieldY, std::int64_t resolution);
+                           double fieldY, std::int64_t resolution, std::int32_t step = 1);
 
 // Wavefront .obj text: `v x altitude y` per point, `vt u v` per point, and triangles whose
 // right-handed normals point up (counter-clockwise seen from above), LF line ends.
 std::string objText(const TerrainGrid& grid, std::string_view objectName);
+
+// objText(grid, objectName), handed to `sink` a piece at a time: the memory is the grid's and
+// a few pieces'.
+void writeObj(const TerrainGrid& grid, std::string_view objectName,
+              const std::function<void(std::string_view)>& sink);
+
+// mapTerrain(map, multiplier, step).pointCount(), without the grid. IndexError without a grid.
+std::size_t mapTerrainPoints(const HeightMap& map, std::int32_t step);
 
 // objText(mapTerrain(map, multiplier, step), objectName), handed to `sink` a piece at a time
 // and worked out from the map itself: the memory is the map's and a few pieces', whatever its

@@ -142,6 +142,8 @@ FIGURES = [
     ("Thermal erosion, 100 iterations, 2049 x 2049", r"^BM_Thermal100On2049", "ms", 10000.0, "ms"),
     ("Ground of a 2001 x 2001 map as .obj, streamed to a file", r"^BM_TerrainObjStreamed2001",
      "vs_write", 2.0, "x writing its bytes"),
+    ("Export Terrain of a 2001 x 2001 map as .obj: peak memory beyond the map",
+     r"^BM_TerrainObjStreamed2001", "peak_beyond_map_MB", 64.0, "MB"),
 ]
 
 

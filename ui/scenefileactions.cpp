@@ -135,22 +135,30 @@ void SceneFileActions::addActions() {
     mFollowTerrain->setCheckable(true);
     connect(mFollowTerrain, &QAction::toggled, this,
             [this](bool on) { mSession.setFollowTerrain(on); });
-    if (mForm2) {
-        mTerrainStep = options->addAction(QString(), this, &SceneFileActions::chooseTerrainStep);
-        mTerrainStep->setObjectName(QStringLiteral("terrainStep"));
-    }
+    mTerrainStep = options->addAction(QString(), this, &SceneFileActions::chooseTerrainStep);
+    mTerrainStep->setObjectName(QStringLiteral("terrainStep"));
 }
 
 void SceneFileActions::chooseTerrainStep() {
     // The failures name the step themselves.
     try {
-        const std::string answer = dialogs().promptText(
-            "Keep every how-many-th cell of the map in the exported terrain, and under objects "
-            "that follow it? (1: every cell; the last cell is always kept)",
-            "Terrain Step", std::to_string(mSession.terrainStep()));
+        const std::string answer =
+            mForm2 ? dialogs().promptText(
+                         "Keep every how-many-th cell of the map in the exported terrain, and "
+                         "under objects that follow it? (1: every cell; the last cell is always "
+                         "kept)",
+                         "Terrain Step", std::to_string(mSession.terrainStep()))
+                   : dialogs().promptText(
+                         "Keep every how-many-th point of the field's squares a side in the "
+                         "exported terrain? (1: every point; the last point is always kept)",
+                         "Terrain Step", std::to_string(mSession.fieldTerrainStep()));
         if (answer.empty()) return;  // Cancel
-        const std::int32_t step = inField("Terrain Step", [&] { return toInt32(answer); });
-        mSession.setTerrainStep(checkTerrainStep(step, "\"Terrain Step\""));
+        const std::int32_t step = checkTerrainStep(
+            inField("Terrain Step", [&] { return toInt32(answer); }), "\"Terrain Step\"");
+        if (mForm2)
+            mSession.setTerrainStep(step);
+        else
+            mSession.setFieldTerrainStep(step);
     } catch (const Failure& failure) {
         dialogs().showFailure(failure.what());
     }
@@ -173,11 +181,16 @@ void SceneFileActions::refresh() {
         backup == scene::BackupMode::Simple     ? QStringLiteral("Scene File &Backups (.bak)")
         : backup == scene::BackupMode::Numbered ? QStringLiteral("Scene File &Backups (numbered)")
                                                 : QStringLiteral("Scene File &Backups (none)"));
-    if (mTerrainStep) {
+    if (mForm2) {
         const std::int32_t step = mSession.terrainStep();
         mTerrainStep->setText(
             step == 1 ? QStringLiteral("Terrain &Step\u2026 (every cell)")
                       : QStringLiteral("Terrain &Step\u2026 (every %1th cell)").arg(step));
+    } else {
+        const std::int32_t step = mSession.fieldTerrainStep();
+        mTerrainStep->setText(
+            step == 1 ? QStringLiteral("Terrain &Step\u2026 (every point)")
+                      : QStringLiteral("Terrain &Step\u2026 (every %1th point)").arg(step));
     }
     mRecent->clear();
     const QStringList recent = mSession.recentFiles();
@@ -375,14 +388,15 @@ bool SceneFileActions::keepsRunGround(const std::optional<std::string>& ran, dou
                               describeNumber(value) + " all the same?");
 }
 
-std::optional<scene::TerrainGrid> SceneFileActions::terrainOfWindow() {
+std::optional<SceneFileActions::WindowGround> SceneFileActions::terrainOfWindow() {
     if (mForm2) {
         // The last run's multiplier is offered: the ground its objects stand on.
         const auto& ran = mForm2->lastRunAnswer();
         const std::int16_t multiplier = askMultiplier(dialogs(), ran);
         if (!keepsRunGround(ran, ran ? roundToInt16(parseNumber(*ran)) : 0, multiplier))
             return std::nullopt;
-        return scene::mapTerrain(mForm2->heightMap(), multiplier, mSession.terrainStep());
+        if (!mForm2->heightMap().hasGrid()) throw IndexError(noGridMessage());
+        return WindowGround{std::nullopt, multiplier, mSession.terrainStep()};
     }
     const FieldInputs in = mForm1->fieldInputs();
     // The ground a run's altitudes come from: the selected surface when they follow one,
@@ -415,14 +429,15 @@ std::optional<scene::TerrainGrid> SceneFileActions::terrainOfWindow() {
         throw ConversionError("\"Squares a side\": " + quoteForMessage(answer) +
                               " is outside 1 to " + std::to_string(scene::kMaxResolution) + ".");
     }
-    return scene::surfaceTerrain(surface, divisor, zSize, fieldX, fieldY,
-                                 static_cast<std::int64_t>(std::nearbyint(squares)));
+    return WindowGround{scene::surfaceTerrain(surface, divisor, zSize, fieldX, fieldY,
+                                              static_cast<std::int64_t>(std::nearbyint(squares)),
+                                              mSession.fieldTerrainStep())};
 }
 
 void SceneFileActions::exportTerrain() {
     guarded("Export Terrain", [&] {
-        const auto grid = terrainOfWindow();
-        if (!grid) return;
+        auto ground = terrainOfWindow();
+        if (!ground) return;
         const bool intoFile =
             mSession.isOpen() && !mSession.sceneName().empty() &&
             dialogs().askYesNo("Put the terrain into " +
@@ -439,13 +454,27 @@ void SceneFileActions::exportTerrain() {
                     .toStdString();
             const auto path = mSceneDialogs->saveObjFile(suggested);
             if (!path) return;
-            mFiles->writeFile(*path, scene::objText(*grid, kTerrainName));
+            // Written as it is worked out, through the writer: the text is never held whole.
+            mFiles->writeFileInPieces(*path, [&](const auto& sink) {
+                if (ground->field)
+                    scene::writeObj(*ground->field, kTerrainName, sink);
+                else
+                    scene::writeMapObj(mForm2->heightMap(), ground->multiplier, ground->step,
+                                       kTerrainName, sink);
+            });
+            const std::size_t points =
+                ground->field ? ground->field->pointCount()
+                              : scene::mapTerrainPoints(mForm2->heightMap(), ground->step);
             mSession.lastResult = QStringLiteral("Terrain of %1 points saved as %2.")
-                                      .arg(static_cast<qulonglong>(grid->pointCount()))
+                                      .arg(static_cast<qulonglong>(points))
                                       .arg(QFileInfo(QString::fromStdString(*path)).fileName());
             emit mSession.changed();
             return;
         }
+        const std::optional<scene::TerrainGrid> grid =
+            ground->field
+                ? std::move(ground->field)
+                : scene::mapTerrain(mForm2->heightMap(), ground->multiplier, ground->step);
         const std::string path = mSession.path();
         InputFile read = scene::readForEdit(path);
         const scene::An8Document file =

@@ -58,7 +58,8 @@ class SceneFileActions : public QObject {
     QMenu* backupsMenu() const { return mBackups; }
     // Squares a side of the field's ground that Plant into Scene writes.
     static constexpr std::int64_t kPlantResolution = 100;
-    // The map window's Options → Terrain Step…; nullptr on the main window.
+    // Options → Terrain Step…: the map window's keeps every K-th cell of the map, the main
+    // window's every K-th point of the field's squares a side.
     QAction* terrainStepAction() const { return mTerrainStep; }
     void chooseTerrainStep();
 
@@ -79,8 +80,15 @@ class SceneFileActions : public QObject {
     void useFilesObjects();
     void insertIntoScene();
     void exportTerrain();
+    // The ground Export Terrain writes: the map window's map at a multiplier and step, worked
+    // out from the map as it is written, or the main window's field as a grid.
+    struct WindowGround {
+        std::optional<scene::TerrainGrid> field;
+        std::int16_t multiplier = 0;
+        std::int32_t step = 1;
+    };
     // The ground of this window's field or map, after asking what it needs; none on Cancel.
-    std::optional<scene::TerrainGrid> terrainOfWindow();
+    std::optional<WindowGround> terrainOfWindow();
     // Whether the ground may be made with `value` when the run used `ranValue` (typed `ran`):
     // asked when they differ.
     bool keepsRunGround(const std::optional<std::string>& ran, double ranValue, double value);

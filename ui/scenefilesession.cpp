@@ -17,6 +17,7 @@ constexpr auto kRecentKey = "sceneFile/recent";
 constexpr auto kFollowKey = "sceneFile/followTerrain";
 constexpr auto kBackupKey = "sceneFile/backup";
 constexpr auto kStepKey = "sceneFile/terrainStep";
+constexpr auto kFieldStepKey = "sceneFile/fieldTerrainStep";
 
 }  // namespace
 
@@ -36,6 +37,7 @@ SceneFileSession::SceneFileSession() {
     if (backup == QLatin1String("numbered")) mBackupMode = scene::BackupMode::Numbered;
     if (backup == QLatin1String("none")) mBackupMode = scene::BackupMode::None;
     mTerrainStep = std::max(settings.value(QString::fromLatin1(kStepKey), 1).toInt(), 1);
+    mFieldTerrainStep = std::max(settings.value(QString::fromLatin1(kFieldStepKey), 1).toInt(), 1);
 }
 
 void SceneFileSession::open(std::string path, scene::An8Document document, std::string sceneName) {
@@ -82,6 +84,13 @@ void SceneFileSession::setTerrainStep(std::int32_t step) {
     if (step == mTerrainStep || step < 1) return;
     mTerrainStep = step;
     QSettings().setValue(QString::fromLatin1(kStepKey), step);
+    emit changed();
+}
+
+void SceneFileSession::setFieldTerrainStep(std::int32_t step) {
+    if (step == mFieldTerrainStep || step < 1) return;
+    mFieldTerrainStep = step;
+    QSettings().setValue(QString::fromLatin1(kFieldStepKey), step);
     emit changed();
 }
 

@@ -47,6 +47,10 @@ class SceneFileSession : public QObject {
     // follows the terrain stands on. 1 (every cell) at first.
     std::int32_t terrainStep() const { return mTerrainStep; }
     void setTerrainStep(std::int32_t step);
+    // The main window's exported field keeps every step-th point of its squares a side (and
+    // the last). 1 (every point) at first.
+    std::int32_t fieldTerrainStep() const { return mFieldTerrainStep; }
+    void setFieldTerrainStep(std::int32_t step);
 
     // The prefix the last insert used, offered for the next.
     std::string lastPrefix = "eobject";
@@ -67,6 +71,7 @@ class SceneFileSession : public QObject {
     bool mFollowTerrain = false;
     scene::BackupMode mBackupMode = scene::BackupMode::Simple;
     std::int32_t mTerrainStep = 1;
+    std::int32_t mFieldTerrainStep = 1;
 };
 
 }  // namespace quillow

@@ -48,6 +48,46 @@ TEST(Noise, TheSameSeedGivesTheSameLevelsOnAnyNumberOfThreads) {
     }
 }
 
+// A map's levels and bytes, as a 64-bit FNV-1a hash (each level twice: whole, then its high
+// byte), column by column.
+std::uint64_t levelsHash(const HeightMap& map) {
+    std::uint64_t h = 1469598103934665603ull;
+    const auto add = [&h](std::uint64_t byte) {
+        h ^= byte;
+        h *= 1099511628211ull;
+    };
+    for (const std::int32_t x : map.columns())
+        for (const std::uint16_t level : map.levels(x)) {
+            add(level);
+            add(level >> 8);
+        }
+    for (const std::int32_t x : map.columns())
+        for (const std::int32_t y : map.rows()) add(map.heightAt(x, y));
+    return h;
+}
+
+// A map much taller than the rows worked out at a time, whole: its levels and bytes are
+// pinned, the same on one thread and on many.
+TEST(Noise, AWholeMapsLevelsArePinned) {
+    struct Row {
+        NoiseKind kind;
+        std::uint64_t hash;
+    };
+    for (const Row row :
+         {Row{NoiseKind::Fbm, 0xdd9d93f66a1fce99ull}, Row{NoiseKind::Ridged, 0x54f507129e11995dull},
+          Row{NoiseKind::Billow, 0x0b9cda72b06120d3ull}}) {
+        SCOPED_TRACE(std::string(noiseKindName(row.kind)));
+        NoiseOptions options;
+        options.kind = row.kind;
+        options.seed = 7;
+        options.featureSize = 20;
+        options.low = 3;
+        options.high = 250;
+        for (const unsigned threads : {1u, 15u})
+            EXPECT_EQ(levelsHash(noiseMap(40, 600, options, threads)), row.hash) << threads;
+    }
+}
+
 // Integers from end to end: these values hold on every machine, and a change to the noise
 // shows here.
 TEST(Noise, RawValuesArePinned) {

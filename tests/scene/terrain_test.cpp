@@ -5,6 +5,7 @@
 #include "core/objectnamelist.h"
 #include "core/randomsource.h"
 #include "heightmap/mapgenerator.h"
+#include "heightmap/noise.h"
 #include "heightmap/picture.h"
 #include "scene/lexer.h"
 #include "scene/records.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <random>
@@ -297,6 +299,89 @@ TEST(SurfaceTerrain, SamplesTheRunsFieldAtTheResolutionGiven) {
                  ConversionError);
     EXPECT_THROW(surfaceTerrain(AltitudeSurface::None, 0, 0, 0, 10, 4), ConversionError);
     EXPECT_THROW(surfaceTerrain(AltitudeSurface::Sine, 0, 1, 10, 10, 4), DivisionByZeroError);
+}
+
+// Every step-th point of the full grid a side and the last, at the full grid's places and
+// heights: read back from the .obj text.
+TEST(SurfaceTerrain, AStepKeepsEveryKthPointAndTheLast) {
+    struct Row {
+        std::int64_t resolution;
+        std::int32_t step;
+        std::size_t kept;  // points a side
+    };
+    for (const Row row :
+         {Row{10, 1, 11}, Row{10, 3, 5}, Row{100, 4, 26}, Row{7, 7, 2}, Row{7, 1000, 2}}) {
+        SCOPED_TRACE(std::to_string(row.resolution) + " squares, step " + std::to_string(row.step));
+        const TerrainGrid full =
+            surfaceTerrain(AltitudeSurface::ParabolicPit, 200, 1, 500, -300, row.resolution);
+        const TerrainGrid coarse = surfaceTerrain(AltitudeSurface::ParabolicPit, 200, 1, 500, -300,
+                                                  row.resolution, row.step);
+        const Mesh mesh = readObj(objText(coarse, "ground"));
+        ASSERT_EQ(mesh.points.size(), row.kept * row.kept);
+        EXPECT_EQ(mesh.triangles.size(), 2 * (row.kept - 1) * (row.kept - 1));
+        const auto fullIndex = [&](std::size_t k) {
+            return k + 1 == row.kept ? full.xs.size() - 1 : k * static_cast<std::size_t>(row.step);
+        };
+        for (std::size_t i = 0; i < row.kept; ++i)
+            for (std::size_t j = 0; j < row.kept; ++j) {
+                const Point& p = mesh.points[i * row.kept + j];
+                EXPECT_EQ(p[0], full.xs[fullIndex(i)]);
+                EXPECT_EQ(p[2], full.ys[fullIndex(j)]);
+                EXPECT_EQ(p[1], full.height(fullIndex(i), fullIndex(j)));
+            }
+    }
+}
+
+// The text as the one-piece writer gave it (pinned: size and FNV-1a hash), and the same bytes
+// in pieces from the grid and, for a map, from the map itself.
+TEST(ObjText, IsPinnedAndStreamedAlike) {
+    HeightMap map;
+    map.recreate(120, 80);
+    NoiseOptions noise;
+    noise.seed = 3;
+    noise.featureSize = 16;
+    generateNoise(map, noise, 2);
+    struct Row {
+        const char* name;
+        TerrainGrid grid;
+        std::int32_t step;  // of the map; 0: not a map's
+        std::size_t size;
+        std::uint64_t hash;
+    };
+    const Row rows[] = {
+        {"surface", surfaceTerrain(AltitudeSurface::ParabolicPit, 200, 1, 500, -300, 37), 0, 214829,
+         0x80759740ea7edd7cull},
+        {"map", mapTerrain(map, 2.5, 1), 1, 1353749, 0x94d2c45aa20ed472ull},
+        {"map at step 3", mapTerrain(map, 2.5, 3), 3, 155124, 0x938a457a3e66a5d6ull},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string name = row.step == 0 ? "ground" : "terrain";
+        const std::string text = objText(row.grid, name);
+        EXPECT_EQ(text.size(), row.size);
+        std::uint64_t hash = 1469598103934665603ull;
+        for (const unsigned char c : text) {
+            hash ^= c;
+            hash *= 1099511628211ull;
+        }
+        EXPECT_EQ(hash, row.hash);
+        std::string pieces;
+        std::size_t largest = 0;
+        const auto sink = [&](std::string_view piece) {
+            pieces.append(piece);
+            largest = std::max(largest, piece.size());
+        };
+        writeObj(row.grid, name, sink);
+        EXPECT_EQ(pieces, text);
+        if (text.size() > 1000000) {
+            EXPECT_LT(largest, text.size() / 4);
+        }
+        if (row.step == 0) continue;
+        pieces.clear();
+        writeMapObj(map, 2.5, row.step, name, sink);
+        EXPECT_EQ(pieces, text);
+        EXPECT_EQ(mapTerrainPoints(map, row.step), row.grid.pointCount());
+    }
 }
 
 // A file of CR-only line ends gets the ground's object and element in CR-only lines.

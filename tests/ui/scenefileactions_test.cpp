@@ -3,6 +3,7 @@
 #include "ui/scenefileactions.h"
 
 #include "scene/records.h"
+#include "core/atomicfile.h"
 #include "modaldriver.h"
 #include "scene/an8document.h"
 #include "scene/sceneedit.h"
@@ -466,6 +467,92 @@ TEST_F(SceneFileActionsTest, MainWindowExportsItsFieldAsObjWithoutAFile) {
     ASSERT_EQ(dialogs.failures.size(), 1u);
     EXPECT_EQ(dialogs.failures[0],
               "\"Export Terrain\": \"Squares a side\": \"0\" is outside 1 to 4000.");
+}
+
+// Hands a file's pieces to the disk as they come, and counts them.
+class CountingFileWriter : public FileWriter {
+  public:
+    int wholeFiles = 0;
+    std::size_t pieces = 0;
+    void writeFile(const std::string& path, std::string_view bytes) override {
+        ++wholeFiles;
+        AtomicFileWriter().writeFile(path, bytes);
+    }
+    void writeFileInPieces(const std::string& path, const Pieces& write) override {
+        AtomicFileWriter().writeFileInPieces(path, [&](const auto& sink) {
+            write([&](std::string_view piece) {
+                ++pieces;
+                sink(piece);
+            });
+        });
+    }
+};
+
+// Both windows' .obj, written as it is worked out, holds the bytes the whole text held: the
+// map's at its step, the field's surface at its own; the field's step 1 is what it was.
+TEST_F(SceneFileActionsTest, ExportTerrainWritesTheWholeTextsBytesInPieces) {
+    CountingFileWriter files;
+    app.mainSceneActions().setFileWriter(&files);
+    QAction* fieldStep = app.mainSceneActions().terrainStepAction();
+    ASSERT_NE(fieldStep, nullptr);
+    app.sceneFile().setFieldTerrainStep(1);  // whatever an earlier test left
+    EXPECT_EQ(fieldStep->text(), "Terrain &Step\u2026 (every point)");
+    dialogs.answers = {"0"};
+    fieldStep->trigger();
+    ASSERT_EQ(dialogs.failures.size(), 1u);
+    EXPECT_EQ(dialogs.failures[0],
+              "\"Terrain Step\": 0 is no step; it keeps every K-th cell, K from 1 to "
+              "2147483647.");
+    dialogs.failures.clear();
+    control<QCheckBox>("Check4", &main()).setChecked(true);
+    control<QCheckBox>("chkAltitude", &main()).setChecked(true);
+    click("optParaHill");
+    struct FieldRow {
+        const char* step;
+        std::int32_t kept;  // points a side of 10 squares
+    };
+    for (const FieldRow row : {FieldRow{"1", 11}, FieldRow{"4", 4}}) {
+        SCOPED_TRACE(row.step);
+        dialogs.answers = {row.step};
+        fieldStep->trigger();
+        EXPECT_EQ(fieldStep->text(), row.kept == 11 ? "Terrain &Step\u2026 (every point)"
+                                                    : "Terrain &Step\u2026 (every 4th point)");
+        const std::string obj = dir.filePath(QStringLiteral("field.obj")).toStdString();
+        dialogs.answers = {"150", "10"};
+        sceneDialogs.files = {obj};
+        app.mainSceneActions().exportTerrainAction()->trigger();
+        ASSERT_TRUE(dialogs.failures.empty()) << dialogs.failures.front();
+        const std::int32_t step = std::stoi(row.step);
+        const scene::TerrainGrid grid =
+            step == 1
+                ? scene::surfaceTerrain(AltitudeSurface::ParabolicHill, 150, 0, 500, 500, 10)
+                : scene::surfaceTerrain(AltitudeSurface::ParabolicHill, 150, 0, 500, 500, 10, step);
+        EXPECT_EQ(grid.pointCount(), static_cast<std::size_t>(row.kept * row.kept));
+        EXPECT_EQ(readBytes(obj), scene::objText(grid, "terrain"));
+    }
+    EXPECT_EQ(files.wholeFiles, 0);
+    EXPECT_GT(files.pieces, 1u);
+    EXPECT_EQ(QuillowApp([] { return std::uint64_t{1}; }).sceneFile().fieldTerrainStep(), 4);
+    app.sceneFile().setFieldTerrainStep(1);
+
+    app.showMapWindow();
+    Form2& map = *app.mapWindow();
+    click("Command3", &map);
+    ASSERT_TRUE(map.heightMap().hasGrid());
+    app.mapSceneActions()->setFileWriter(&files);
+    for (const std::int32_t step : {1, 3}) {
+        SCOPED_TRACE(step);
+        app.sceneFile().setTerrainStep(step);
+        const std::string obj = dir.filePath(QStringLiteral("map.obj")).toStdString();
+        dialogs.answers = {"3"};
+        sceneDialogs.files = {obj};
+        app.mapSceneActions()->exportTerrainAction()->trigger();
+        ASSERT_TRUE(dialogs.failures.empty()) << dialogs.failures.front();
+        EXPECT_EQ(readBytes(obj),
+                  scene::objText(scene::mapTerrain(map.heightMap(), 3, step), "terrain"));
+    }
+    EXPECT_EQ(files.wholeFiles, 0);
+    app.sceneFile().setTerrainStep(1);
 }
 
 TEST_F(SceneFileActionsTest, FollowTheTerrainStartsOffAndIsKept) {

@@ -215,7 +215,7 @@ TEST_F(TerrainMenu, TheTerrainStepShapesTheExportAndTheRunsThatFollowIt) {
     ASSERT_NE(step, nullptr);
     app.sceneFile().setTerrainStep(1);  // whatever an earlier test left
     EXPECT_EQ(step->text(), "Terrain &Step\u2026 (every cell)");
-    EXPECT_EQ(app.mainSceneActions().terrainStepAction(), nullptr);
+    EXPECT_NE(app.mainSceneActions().terrainStepAction(), step);  // the field's own
     dialogs.answers = {"0"};
     step->trigger();
     ASSERT_EQ(dialogs.failures.size(), 1u);
