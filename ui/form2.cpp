@@ -8,6 +8,7 @@
 #include "heightmap/pointdump.h"
 #include "ui/answerrecorder.h"
 #include "ui/controlfactory.h"
+#include "ui/groundtools.h"
 #include "textbox/lineedit.h"
 #include "textbox/longlineedit.h"
 #include "ui/terrainactions.h"
@@ -78,6 +79,8 @@ Form2::Form2(const ObjectNameList& names, RandomSource& random, QWidget* parent)
         *this, *this, MapActions::Places{*mFileMenu, *mEditMenu, *mViewMenu, *mTxtRad}, *mHistory,
         *mPicture1);
     mTerrain = new TerrainActions(*this, *mHistory, *mPicture1);
+    mGroundTools = new GroundTools(*this, *mActions, *mHistory, *mOptionsMenu,
+                                   [this]() -> Dialogs& { return *mDialogs; });
     // The load step.
     mPeaksFactor = kStartPeaksFactor;
     mTxtAlt->setFocus();
@@ -201,6 +204,12 @@ MapSizeInputs Form2::mapSizeInputs() const {
     return {mText5->text().toStdString(), mText6->text().toStdString()};
 }
 
+PlacementOptions Form2::runPlacement() const {
+    PlacementOptions options = mPlacement->options();
+    mGroundTools->marks().addTo(options);
+    return options;
+}
+
 void Form2::showSceneText(std::string text) { mText1->setText(std::move(text)); }
 
 std::string Form2::sceneText() const { return mText1->text().toStdString(); }
@@ -272,7 +281,7 @@ void Form2::onCommand2Click() {
         const MapInputs inputs = mapInputs();
         AnswerRecorder dialogs(*mDialogs);
         MapGenerator generator(inputs, dialogs, mMap, mNames, mRandom);
-        generator.setPlacement(mPlacement->options());
+        generator.setPlacement(runPlacement());
         generator.setFollowTerrain(mFollowTerrain && mFollowTerrain());
         if (mTerrainStep) generator.setTerrainStep(mTerrainStep());
         const std::optional<SpeciesTable> species = mSpecies->runTable();

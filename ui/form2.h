@@ -9,6 +9,7 @@
 
 #include "core/dialogs.h"
 #include "core/objectnamelist.h"
+#include "core/placement.h"
 #include "core/randomsource.h"
 #include "heightmap/heightmap.h"
 #include "heightmap/mapinputs.h"
@@ -34,6 +35,7 @@ class QPushButton;
 namespace quillow {
 
 class LongLineEdit;
+class GroundTools;
 class MapActions;
 class TerrainActions;
 class MapHistory;
@@ -105,6 +107,10 @@ class Form2 : public QMainWindow, public MapWindow {
     std::int64_t lastRunCandidates() const { return mLastRunCandidates; }
     // The placement options and the preview's menu entry.
     PlacementActions& placement() const { return *mPlacement; }
+    // The clearings and paths drawn in the map view.
+    GroundTools& groundTools() const { return *mGroundTools; }
+    // What "Generate Code!" places with: the placement options, the clearings and paths.
+    PlacementOptions runPlacement() const;
     // The species table's menu entry.
     SpeciesActions& species() const { return *mSpecies; }
     // The controls the menus' actions read or fill: "Use Multiple Objects" and "Radius".
@@ -156,7 +162,8 @@ class Form2 : public QMainWindow, public MapWindow {
     std::unique_ptr<MapHistory> mHistory;
     // Goes before the history it reads from.
     std::unique_ptr<MapActions> mActions;
-    TerrainActions* mTerrain = nullptr;  // a child of the window
+    TerrainActions* mTerrain = nullptr;   // a child of the window
+    GroundTools* mGroundTools = nullptr;  // a child of the window
 
     QWidget* mClient = nullptr;
     QMenu* mFileMenu = nullptr;

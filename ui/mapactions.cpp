@@ -91,6 +91,7 @@ MapView& MapActions::showMapView() {
                 [this] { mView->area().viewport()->update(); });
         mView->area().setPictureShown(!mPicture.isHidden());
         mPicture.installEventFilter(this);
+        emit mapViewCreated(*mView);
         mView->show();
         // The whole map at first, however large.
         mView->area().fit();

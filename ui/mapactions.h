@@ -68,6 +68,10 @@ class MapActions : public QObject {
     QAction* undoAction() const { return mUndo; }
     QAction* redoAction() const { return mRedo; }
 
+  signals:
+    // The map view was made, on its first showing.
+    void mapViewCreated(MapView& view);
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -94,6 +94,21 @@ class WholeStep : public MapHistory::Step {
     Swap mSwap;
 };
 
+// A change that keeps its own state and trades it back and forth.
+class SwapStep : public MapHistory::Step {
+  public:
+    SwapStep(const QString& text, std::size_t bytes, std::function<void()> swap)
+        : Step(text), mBytes(bytes), mSwap(std::move(swap)) {}
+
+    std::size_t bytes() const override { return sizeof(*this) + mBytes; }
+    void swap(bool) override { mSwap(); }
+    Step* takeOver() override { return new SwapStep(text(), mBytes, std::move(mSwap)); }
+
+  private:
+    std::size_t mBytes;
+    std::function<void()> mSwap;
+};
+
 }  // namespace
 
 MapHistory::MapHistory(HeightMap& map, PictureSize& pictureSize, PictureBox& picture,
@@ -248,6 +263,10 @@ void MapHistory::changeDrawing(const QString& name, const std::function<void()>&
     draw();
     const auto swap = [this](WholeMap& state, bool) { mPicture.canvas().swap(state.drawing); };
     push(new WholeStep(name, std::move(kept), swap));
+}
+
+void MapHistory::pushChange(const QString& name, std::size_t bytes, std::function<void()> swap) {
+    push(new SwapStep(name, bytes, std::move(swap)));
 }
 
 }  // namespace quillow

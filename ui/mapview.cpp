@@ -106,6 +106,12 @@ void MapViewArea::setPictureShown(bool shown) {
     viewport()->update();
 }
 
+void MapViewArea::setBrushOutlineShown(bool shown) {
+    if (shown == mBrushOutlineShown) return;
+    mBrushOutlineShown = shown;
+    viewport()->update();
+}
+
 void MapViewArea::onCanvasChanged(const QRect& area) {
     updateScrollBars();
     const QRectF shown(viewportAt(area.topLeft()), viewportAt(area.bottomRight() + QPoint(1, 1)));
@@ -138,7 +144,15 @@ void MapViewArea::paintEvent(QPaintEvent* event) {
         mCanvas.paint(painter, area);
         painter.restore();
     }
-    if (mPointer) {
+    if (mOverlay) {
+        painter.save();
+        painter.setClipRect(dirty);
+        painter.translate(-scroll());
+        painter.scale(mZoom, mZoom);
+        mOverlay(painter);
+        painter.restore();
+    }
+    if (mPointer && mBrushOutlineShown) {
         const QRect outline = outlineRect(*mPointer);
         if (!outline.isEmpty()) {
             painter.setPen(QPen(Qt::white, 0));

@@ -9,6 +9,7 @@
 #include <optional>
 
 class QLabel;
+class QPainter;
 class QUndoStack;
 
 namespace quillow {
@@ -59,6 +60,13 @@ class MapViewArea : public QAbstractScrollArea {
     void setBrushRadius(std::function<std::optional<float>()> radius) {
         mBrushRadius = std::move(radius);
     }
+    // Whether the brush's outline follows the pointer: not while another tool has the press.
+    void setBrushOutlineShown(bool shown);
+
+    // Drawn over the map, in the drawing's pixels, at every paint while the picture shows.
+    void setOverlay(std::function<void(QPainter&)> overlay) { mOverlay = std::move(overlay); }
+    double twipsPerPixelX() const { return mTwipsPerPixelX; }
+    double twipsPerPixelY() const { return mTwipsPerPixelY; }
 
   signals:
     // A press inside the drawing, at its position in twips.
@@ -90,6 +98,8 @@ class MapViewArea : public QAbstractScrollArea {
     bool mPictureShown = true;
     std::optional<QPointF> mPointer;
     std::function<std::optional<float>()> mBrushRadius;
+    bool mBrushOutlineShown = true;
+    std::function<void(QPainter&)> mOverlay;
 };
 
 // The "Map" window: the whole map within reach. View has the zooms, Edit the map window's
