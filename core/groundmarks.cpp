@@ -106,7 +106,8 @@ std::vector<Clearing> readClearingText(std::string_view text, std::string_view l
             while (wordEnd < line.size() && !isBlank(line[wordEnd])) ++wordEnd;
             const std::string_view word = line.substr(at, wordEnd - at);
             double value = 0;
-            const auto [stop, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+            const auto [stop, error] =
+                std::from_chars(word.data(), word.data() + word.size(), value);
             if (error != std::errc() || stop != word.data() + word.size() || !std::isfinite(value))
                 throw lineError(quoteForMessage(word) + " is not a number.");
             if (count == 3) throw lineError("a clearing is three numbers, x y r.");
@@ -116,7 +117,8 @@ std::vector<Clearing> readClearingText(std::string_view text, std::string_view l
         }
         if (count == 0) continue;
         if (count != 3) throw lineError("a clearing is three numbers, x y r.");
-        if (numbers[2] < 0) throw lineError("the radius " + describeNumber(numbers[2]) + " is negative.");
+        if (numbers[2] < 0)
+            throw lineError("the radius " + describeNumber(numbers[2]) + " is negative.");
         clearings.push_back({numbers[0], numbers[1], numbers[2]});
     }
     return clearings;

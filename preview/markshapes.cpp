@@ -43,8 +43,7 @@ bool clip(ScreenSegment& s, const Box& box, bool& cutStart, bool& cutEnd) {
     s.y0 = whole.y0 + t0 * dy;
     s.x1 = whole.x0 + t1 * dx;
     s.y1 = whole.y0 + t1 * dy;
-    return std::isfinite(s.x0) && std::isfinite(s.y0) && std::isfinite(s.x1) &&
-           std::isfinite(s.y1);
+    return std::isfinite(s.x0) && std::isfinite(s.y0) && std::isfinite(s.x1) && std::isfinite(s.y1);
 }
 
 bool reaches(const ScreenCircle& c, const Box& box) {

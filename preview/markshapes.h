@@ -28,12 +28,12 @@ struct ScreenPoint {
 };
 
 struct MarkShapes {
-    bool covered = false;                // a clearing holds the whole screen
+    bool covered = false;                 // a clearing holds the whole screen
     std::vector<ScreenCircle> clearings;  // the clearings that reach into the screen
     // Path pieces as polylines, cut to the screen and the band's room beyond it.
     std::vector<std::vector<ScreenPoint>> paths;
-    std::vector<ScreenCircle> dots;       // paths of a single point: a disc of the band's width
-    double pathWidth = 0;                 // the band's width in pixels, never under one
+    std::vector<ScreenCircle> dots;  // paths of a single point: a disc of the band's width
+    double pathWidth = 0;            // the band's width in pixels, never under one
 
     bool empty() const { return !covered && clearings.empty() && paths.empty() && dots.empty(); }
 };

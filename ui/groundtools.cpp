@@ -111,7 +111,7 @@ GroundTools::GroundTools(QMainWindow& window, MapActions& actions, MapHistory& h
     connect(mRemove, &QAction::triggered, this, &GroundTools::removeAll);
     mMarksEntry = optionsMenu.addAction(QString(), this, [this] { mActions.showMapView(); });
     mMarksEntry->setObjectName(QStringLiteral("actionGroundMarks"));
-    addToolsMenu(*window.menuBar()->addMenu(QStringLiteral("&Tools")));
+    addToolsMenu(*window.menuBar()->addMenu(QStringLiteral("Too&ls")));
 
     connect(&actions, &MapActions::mapViewCreated, this, &GroundTools::attach);
     if (actions.mapView()) attach(*actions.mapView());
@@ -136,7 +136,7 @@ void GroundTools::attach(MapView& view) {
     area.installEventFilter(this);
     area.setOverlay([this](QPainter& painter) { paintOverlay(painter); });
     area.setBrushOutlineShown(mTool == Tool::Brush);
-    addToolsMenu(*view.menuBar()->addMenu(QStringLiteral("&Tools")));
+    addToolsMenu(*view.menuBar()->addMenu(QStringLiteral("Too&ls")));
 }
 
 void GroundTools::setTool(Tool tool) {
@@ -146,7 +146,9 @@ void GroundTools::setTool(Tool tool) {
         if (!(mMarks.pathWidth > 0)) tool = Tool::Brush;
     }
     mTool = tool;
-    (tool == Tool::Brush ? mBrush : tool == Tool::Clearing ? mClearing : mPathTool)
+    (tool == Tool::Brush      ? mBrush
+     : tool == Tool::Clearing ? mClearing
+                              : mPathTool)
         ->setChecked(true);
     if (tool != Tool::Brush) mActions.showMapView();
     if (mView) mView->area().setBrushOutlineShown(tool == Tool::Brush);
@@ -189,10 +191,9 @@ void GroundTools::change(const QString& name, GroundMarks next) {
 
 void GroundTools::marksChanged() {
     saveGroundMarks(mMarks);
-    mPathWidth->setText(
-        mMarks.pathWidth > 0
-            ? QStringLiteral("Path &Width\u2026 (%1)").arg(toQString(formatNumber(mMarks.pathWidth)))
-            : QStringLiteral("Path &Width\u2026"));
+    mPathWidth->setText(mMarks.pathWidth > 0 ? QStringLiteral("Path &Width\u2026 (%1)")
+                                                   .arg(toQString(formatNumber(mMarks.pathWidth)))
+                                             : QStringLiteral("Path &Width\u2026"));
     mRemove->setEnabled(!mMarks.empty());
     mMarksEntry->setText(QStringLiteral("C&learings and Paths\u2026 (%1)")
                              .arg(toQString(describeGroundMarks(mMarks))));
@@ -282,7 +283,8 @@ bool GroundTools::viewportEvent(QEvent* event) {
                         "Clearing radius, in map cells:", "Clearing", formatNumber(mLastRadius));
                     if (text.empty()) return true;
                     try {
-                        addClearing(centre, readDistance(placementlabel::kClearing, "radius", text));
+                        addClearing(centre,
+                                    readDistance(placementlabel::kClearing, "radius", text));
                     } catch (const Failure& failure) {
                         mDialogs().showFailure(failure.what());
                     }

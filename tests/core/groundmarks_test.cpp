@@ -41,18 +41,21 @@ struct BadClearingRow {
 class BadClearingText : public ::testing::TestWithParam<BadClearingRow> {};
 
 TEST_P(BadClearingText, NamesTheLine) {
-    EXPECT_FAILURE_MSG(readClearingText(GetParam().text, "Clearings"),
-                       Failure::Kind::Conversion, GetParam().message);
+    EXPECT_FAILURE_MSG(readClearingText(GetParam().text, "Clearings"), Failure::Kind::Conversion,
+                       GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, BadClearingText,
     ::testing::Values(
-        BadClearingRow{"TwoNumbers", "1 2 3\n4 5\n", "Clearings line 2: a clearing is three numbers, x y r."},
-        BadClearingRow{"FourNumbers", "1 2 3 4", "Clearings line 1: a clearing is three numbers, x y r."},
+        BadClearingRow{"TwoNumbers", "1 2 3\n4 5\n",
+                       "Clearings line 2: a clearing is three numbers, x y r."},
+        BadClearingRow{"FourNumbers", "1 2 3 4",
+                       "Clearings line 1: a clearing is three numbers, x y r."},
         BadClearingRow{"AWord", "1 two 3", "Clearings line 1: \"two\" is not a number."},
         BadClearingRow{"NotFinite", "1 2 inf", "Clearings line 1: \"inf\" is not a number."},
-        BadClearingRow{"NegativeRadius", "\n1 2 -3", "Clearings line 2: the radius -3 is negative."}),
+        BadClearingRow{"NegativeRadius", "\n1 2 -3",
+                       "Clearings line 2: the radius -3 is negative."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GroundMarks, TheMenuNamesThemAsTheRunsMessagesDo) {

@@ -40,12 +40,11 @@ TEST_P(ClearingShapes, AreCirclesWhereTheyReachTheScreen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ClearingShapes,
-    ::testing::Values(
-        ClearingRow{"InsideAtItsPlaceAndSize", {10, 20, 5}, {{20, 40, 10}}, false},
-        ClearingRow{"ReachingInFromTheLeft", {-4, 10, 5}, {{-8, 20, 10}}, false},
-        ClearingRow{"BeyondTheRightLeftOut", {100, 20, 5}, {}, false},
-        ClearingRow{"NoRadiusLeftOut", {10, 20, 0}, {}, false},
-        ClearingRow{"HoldingTheWholeScreenFillsIt", {25, 20, 1000}, {}, true}),
+    ::testing::Values(ClearingRow{"InsideAtItsPlaceAndSize", {10, 20, 5}, {{20, 40, 10}}, false},
+                      ClearingRow{"ReachingInFromTheLeft", {-4, 10, 5}, {{-8, 20, 10}}, false},
+                      ClearingRow{"BeyondTheRightLeftOut", {100, 20, 5}, {}, false},
+                      ClearingRow{"NoRadiusLeftOut", {10, 20, 0}, {}, false},
+                      ClearingRow{"HoldingTheWholeScreenFillsIt", {25, 20, 1000}, {}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct PathRow {
@@ -87,18 +86,24 @@ constexpr double kBackIn = 20 + 40 * (296.0 / 380.0);
 INSTANTIATE_TEST_SUITE_P(
     Rows, PathShapes,
     ::testing::Values(
-        PathRow{"InsideOnePolyline", {{0, 0}, {10, 10}, {20, 0}}, 3,
-                {{{0, 0}, {20, 20}, {40, 0}}}, {}, 6},
+        PathRow{"InsideOnePolyline",
+                {{0, 0}, {10, 10}, {20, 0}},
+                3,
+                {{{0, 0}, {20, 20}, {40, 0}}},
+                {},
+                6},
         PathRow{"ThinBandsStillAPixelWide", {{1, 1}, {2, 2}}, 0.1, {{{2, 2}, {4, 4}}}, {}, 1},
-        PathRow{"OutAndBackInTwoPieces", {{10, 10}, {200, 10}, {10, 30}}, 3,
-                {{{20, 20}, {104, 20}}, {{104, kBackIn}, {20, 60}}}, {}, 6},
+        PathRow{"OutAndBackInTwoPieces",
+                {{10, 10}, {200, 10}, {10, 30}},
+                3,
+                {{{20, 20}, {104, 20}}, {{104, kBackIn}, {20, 60}}},
+                {},
+                6},
         PathRow{"AllOffScreenLeftOut", {{200, 200}, {300, 300}}, 3, {}, {}, 6},
         PathRow{"OnePointADisc", {{5, 5}}, 3, {}, {{10, 10, 3}}, 6}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(MarkShapes, NoMarksNoShapes) {
-    EXPECT_TRUE(markShapes({}, kView, kWidth, kHeight).empty());
-}
+TEST(MarkShapes, NoMarksNoShapes) { EXPECT_TRUE(markShapes({}, kView, kWidth, kHeight).empty()); }
 
 TEST(GroundColours, GreysAndTheDensitysGreen) {
     Ground ground;

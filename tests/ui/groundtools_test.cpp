@@ -260,8 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, ClickedClearing,
     ::testing::Values(RadiusRow{"ANumber", "25", 25, ""}, RadiusRow{"Cancel", "", 0, ""},
                       RadiusRow{"AWord", "abc", 0, "\"Clearing\": \"abc\" is not a number."},
-                      RadiusRow{"Zero", "0", 0,
-                                "\"Clearing\": 0 is not a radius (more than 0)."},
+                      RadiusRow{"Zero", "0", 0, "\"Clearing\": 0 is not a radius (more than 0)."},
                       RadiusRow{"Negative", "-4", 0,
                                 "\"Clearing\": -4 is not a radius (more than 0)."}),
     [](const auto& info) { return std::string(info.param.name); });
