@@ -119,7 +119,7 @@ GroundTools::GroundTools(QMainWindow& window, MapActions& actions, MapHistory& h
 }
 
 GroundTools::~GroundTools() {
-    if (mView) mView->area().setOverlay({});
+    if (MapView* shown = view()) shown->area().setOverlay({});
 }
 
 void GroundTools::addToolsMenu(QMenu& menu) const {
@@ -131,7 +131,10 @@ void GroundTools::addToolsMenu(QMenu& menu) const {
 
 void GroundTools::attach(MapView& view) {
     mView = &view;
+    mViewAlive = &view;
     MapViewArea& area = view.area();
+    mViewport = area.viewport();
+    mArea = &area;
     area.viewport()->installEventFilter(this);
     area.installEventFilter(this);
     area.setOverlay([this](QPainter& painter) { paintOverlay(painter); });
@@ -151,7 +154,7 @@ void GroundTools::setTool(Tool tool) {
                               : mPathTool)
         ->setChecked(true);
     if (tool != Tool::Brush) mActions.showMapView();
-    if (mView) mView->area().setBrushOutlineShown(tool == Tool::Brush);
+    if (MapView* shown = view()) shown->area().setBrushOutlineShown(tool == Tool::Brush);
 }
 
 void GroundTools::choosePathWidth() {
@@ -201,7 +204,7 @@ void GroundTools::marksChanged() {
 }
 
 void GroundTools::repaint() const {
-    if (mView) mView->area().viewport()->update();
+    if (MapView* shown = view()) shown->area().viewport()->update();
 }
 
 void GroundTools::addClearing(GroundPoint centre, double radius) {
@@ -233,9 +236,11 @@ GroundPoint GroundTools::mapAt(QPointF viewport) const {
 }
 
 bool GroundTools::eventFilter(QObject* watched, QEvent* event) {
-    if (mView && mTool != Tool::Brush) {
-        if (watched == mView->area().viewport()) return viewportEvent(event);
-        if (watched == &mView->area()) return areaKey(event);
+    // Compared, not followed: the view may be going, and then only mouse and key events
+    // would reach it.
+    if (mTool != Tool::Brush && watched != nullptr) {
+        if (watched == mViewport) return viewportEvent(event);
+        if (watched == mArea) return areaKey(event);
     }
     return QObject::eventFilter(watched, event);
 }

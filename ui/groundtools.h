@@ -82,7 +82,13 @@ class GroundTools : public QObject {
     MapActions& mActions;
     MapHistory& mHistory;
     std::function<Dialogs&()> mDialogs;
-    QPointer<MapView> mView;
+    // The map view once made; while it goes, watched only through QObject, which stays valid
+    // until the end of its destruction.
+    MapView* view() const { return mViewAlive ? mView : nullptr; }
+    MapView* mView = nullptr;
+    QPointer<QObject> mViewAlive;
+    QObject* mViewport = nullptr;
+    QObject* mArea = nullptr;
     GroundMarks mMarks;
     Tool mTool = Tool::Brush;
     // A clearing being dragged out: its centre, where the press was and its radius so far.

@@ -165,6 +165,9 @@ TEST_P(PathEnding, ClicksAddPointsAndTheEndIsOneStep) {
     ASSERT_EQ(tools().marks().paths.size(), 1u);
     EXPECT_EQ(tools().marks().paths[0].points.size(), clicks.size());
     EXPECT_EQ(marksEntry(), "C&learings and Paths… (1 path 6 wide)");
+    // Drawn over the map: a brown band through its points.
+    const QColor onPath = viewport()->grab().toImage().pixelColor(clicks[1]);
+    EXPECT_GT(onPath.red() - onPath.blue(), 30) << onPath.name().toStdString();
     EXPECT_THAT(dialogs.failures, IsEmpty());
 }
 
