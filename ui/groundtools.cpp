@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -20,6 +21,7 @@
 #include <QPainter>
 #include <QPolygonF>
 #include <QSettings>
+#include <QStatusBar>
 
 #include <cmath>
 #include <memory>
@@ -140,6 +142,26 @@ void GroundTools::attach(MapView& view) {
     area.setOverlay([this](QPainter& painter) { paintOverlay(painter); });
     area.setBrushOutlineShown(mTool == Tool::Brush);
     addToolsMenu(*view.menuBar()->addMenu(QStringLiteral("Too&ls")));
+    mHint = new QLabel(&view);
+    mHint->setObjectName(QStringLiteral("toolHint"));
+    view.statusBar()->addPermanentWidget(mHint);
+    showHint();
+}
+
+void GroundTools::showHint() const {
+    if (!view()) return;
+    switch (mTool) {
+        case Tool::Brush:
+            mHint->clear();
+            break;
+        case Tool::Clearing:
+            mHint->setText(QStringLiteral("Clearing: drag out the radius, or click to type it"));
+            break;
+        case Tool::Path:
+            mHint->setText(QStringLiteral(
+                "Path: a click adds a point; a double click, Enter or the right button ends it"));
+            break;
+    }
 }
 
 void GroundTools::setTool(Tool tool) {
@@ -155,6 +177,7 @@ void GroundTools::setTool(Tool tool) {
         ->setChecked(true);
     if (tool != Tool::Brush) mActions.showMapView();
     if (MapView* shown = view()) shown->area().setBrushOutlineShown(tool == Tool::Brush);
+    showHint();
 }
 
 void GroundTools::choosePathWidth() {

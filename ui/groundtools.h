@@ -14,6 +14,7 @@
 
 class QAction;
 class QActionGroup;
+class QLabel;
 class QMainWindow;
 class QMenu;
 class QPainter;
@@ -71,6 +72,7 @@ class GroundTools : public QObject {
     void change(const QString& name, GroundMarks next);
     void marksChanged();
     void repaint() const;
+    void showHint() const;
     void addClearing(GroundPoint centre, double radius);
     void finishPath();
     void cancelDrawing();
@@ -89,6 +91,7 @@ class GroundTools : public QObject {
     QPointer<QObject> mViewAlive;
     QObject* mViewport = nullptr;
     QObject* mArea = nullptr;
+    QLabel* mHint = nullptr;  // in the map view's status line: how the tool draws
     GroundMarks mMarks;
     Tool mTool = Tool::Brush;
     // A clearing being dragged out: its centre, where the press was and its radius so far.

@@ -121,6 +121,10 @@ TEST_P(PathEnding, ClicksAddPointsAndTheEndIsOneStep) {
     choosePath("6");
     EXPECT_EQ(dialogs.prompts.back().prompt, "Path width, in map cells:");
     EXPECT_EQ(tools().pathWidthAction()->text(), "Path &Width… (6)");
+    QLabel& hint =
+        testing::WindowDriver(form->mapActions().showMapView()).control<QLabel>("toolHint");
+    EXPECT_EQ(hint.text(),
+              "Path: a click adds a point; a double click, Enter or the right button ends it");
     const std::vector<QPoint> clicks{{50, 60}, {150, 80}, {200, 200}};
     for (const QPoint& at : clicks) clickView(at);
     ASSERT_EQ(tools().pathInProgress().size(), 3u);
@@ -338,6 +342,9 @@ TEST_F(GroundToolsTest, WithNoneTheRunAndThePreviewAreAsBefore) {
     tools().clearingAction()->trigger();
     tools().brushAction()->trigger();
     ASSERT_TRUE(tools().marks().empty());
+    EXPECT_EQ(
+        testing::WindowDriver(form->mapActions().showMapView()).control<QLabel>("toolHint").text(),
+        "");
     EXPECT_TRUE(form->runPlacement().isOff());
 
     driver().setText("txtMax", QStringLiteral("3"));
