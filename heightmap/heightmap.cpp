@@ -49,6 +49,7 @@ void HeightMap::allocate(std::int32_t maxX, std::int32_t maxY, std::uint64_t col
     }
     mCells.reset(block);
     mLevels.reset();
+    mDensity = DensityLayer(maxX, maxY);
     mColumnsBacked = columnsBacked;
     mMaxX = maxX;
     mMaxY = maxY;
@@ -84,6 +85,7 @@ HeightMap HeightMap::copied(const MemoryBudget& budget) const {
         copy.makeFine(budget);
         std::memcpy(copy.mLevels.get(), mLevels.get(), count * 2);
     }
+    copy.mDensity = mDensity;
     return copy;
 }
 

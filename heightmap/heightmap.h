@@ -10,6 +10,7 @@
 #pragma once
 
 #include "core/memorybudget.h"
+#include "heightmap/densitylayer.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -130,6 +131,11 @@ class HeightMap {
     // Sets every byte of a fine map from its level (after the levels were written directly).
     void roundLevels();
 
+    // The density layer painted beside the heights, of the grid's extents; a new grid's is
+    // 255 everywhere. Copied, moved and swapped with the heights.
+    const DensityLayer& density() const { return mDensity; }
+    DensityLayer& density() { return mDensity; }
+
     bool hasGrid() const { return mCells != nullptr; }
     // The memory the grid holds now: only the pages that have been written to, for the
     // system gives a fresh grid its memory as it is painted. The grid's size where the
@@ -170,6 +176,7 @@ class HeightMap {
 
     std::unique_ptr<std::uint8_t[], Free> mCells;
     std::unique_ptr<std::uint16_t[], Free> mLevels;  // a fine map's levels, else none
+    DensityLayer mDensity;
     std::uint64_t mColumnsBacked = 0;
     std::int32_t mMaxX = 0;
     std::int32_t mMaxY = 0;

@@ -8,6 +8,7 @@
 #include "heightmap/pointdump.h"
 #include "ui/answerrecorder.h"
 #include "ui/controlfactory.h"
+#include "ui/densityactions.h"
 #include "ui/groundtools.h"
 #include "textbox/lineedit.h"
 #include "textbox/longlineedit.h"
@@ -79,6 +80,8 @@ Form2::Form2(const ObjectNameList& names, RandomSource& random, QWidget* parent)
         *this, *this, MapActions::Places{*mFileMenu, *mEditMenu, *mViewMenu, *mTxtRad}, *mHistory,
         *mPicture1);
     mTerrain = new TerrainActions(*this, *mHistory, *mPicture1);
+    mDensity = new DensityActions(*this, *this, mMap, *mFileMenu, *mHistory, *mActions, *mPicture1,
+                                  *mTxtRad);
     mGroundTools = new GroundTools(*this, *mActions, *mHistory, *mOptionsMenu,
                                    [this]() -> Dialogs& { return *mDialogs; });
     // The load step.
@@ -86,7 +89,11 @@ Form2::Form2(const ObjectNameList& names, RandomSource& random, QWidget* parent)
     mTxtAlt->setFocus();
 }
 
-Form2::~Form2() = default;
+Form2::~Form2() {
+    // The history's clearing on its way out would otherwise reach the density actions after
+    // the map actions they read from are gone.
+    delete mDensity;
+}
 
 void Form2::buildControls() {
     mPicture1 = makeControl<PictureBox>(mClient, "Picture1", {4080, 0, 3495, 3135});
@@ -205,7 +212,7 @@ MapSizeInputs Form2::mapSizeInputs() const {
 }
 
 PlacementOptions Form2::runPlacement() const {
-    PlacementOptions options = mPlacement->options();
+    PlacementOptions options = mDensity->runOptions(mPlacement->options());
     mGroundTools->marks().addTo(options);
     return options;
 }
@@ -250,6 +257,10 @@ void Form2::onCommand1Click() {
 }
 
 void Form2::onPicture1Press(float x, float y) {
+    if (mDensity->painting()) {
+        mDensity->press(x, y);
+        return;
+    }
     guarded("Picture1", [&] {
         const BrushInputs brush = brushInputs();
         mHistory->press(x, y, brush.radius, [&] {
@@ -284,7 +295,7 @@ void Form2::onCommand2Click() {
         generator.setPlacement(runPlacement());
         generator.setFollowTerrain(mFollowTerrain && mFollowTerrain());
         if (mTerrainStep) generator.setTerrainStep(mTerrainStep());
-        const std::optional<SpeciesTable> species = mSpecies->runTable();
+        const std::optional<SpeciesTable> species = mSpecies->runTable(&mDensity->layer());
         generator.setSpecies(species ? &*species : nullptr);
         SceneText run = generator.run(
             [this](std::int64_t reached) { setWindowTitle(QString::number(reached)); });

@@ -34,6 +34,7 @@ class QPushButton;
 
 namespace quillow {
 
+class DensityActions;
 class LongLineEdit;
 class GroundTools;
 class MapActions;
@@ -89,6 +90,8 @@ class Form2 : public QMainWindow, public MapWindow {
     MapHistory& history() const { return *mHistory; }
     MapActions& mapActions() const { return *mActions; }
     TerrainActions& terrainActions() const { return *mTerrain; }
+    // The density layer's menu, its painting and its use in runs.
+    DensityActions& density() const { return *mDensity; }
     // A press on the picture at (x, y) twips, from Picture1 or the map view.
     void pressPicture(float x, float y) override { onPicture1Press(x, y); }
 
@@ -109,7 +112,8 @@ class Form2 : public QMainWindow, public MapWindow {
     PlacementActions& placement() const { return *mPlacement; }
     // The clearings and paths drawn in the map view.
     GroundTools& groundTools() const { return *mGroundTools; }
-    // What "Generate Code!" places with: the placement options, the clearings and paths.
+    // What "Generate Code!" places with: the placement options with the painted density, the
+    // clearings and paths.
     PlacementOptions runPlacement() const;
     // The species table's menu entry.
     SpeciesActions& species() const { return *mSpecies; }
@@ -163,6 +167,7 @@ class Form2 : public QMainWindow, public MapWindow {
     // Goes before the history it reads from.
     std::unique_ptr<MapActions> mActions;
     TerrainActions* mTerrain = nullptr;   // a child of the window
+    DensityActions* mDensity = nullptr;   // a child of the window
     GroundTools* mGroundTools = nullptr;  // a child of the window
 
     QWidget* mClient = nullptr;

@@ -115,14 +115,12 @@ GroundTools::GroundTools(QMainWindow& window, MapActions& actions, MapHistory& h
     mMarksEntry->setObjectName(QStringLiteral("actionGroundMarks"));
     addToolsMenu(*window.menuBar()->addMenu(QStringLiteral("Too&ls")));
 
-    connect(&actions, &MapActions::mapViewCreated, this, &GroundTools::attach);
+    connect(&actions, &MapActions::mapViewMade, this, &GroundTools::attach);
     if (actions.mapView()) attach(*actions.mapView());
     marksChanged();
 }
 
-GroundTools::~GroundTools() {
-    if (MapView* shown = view()) shown->area().setOverlay({});
-}
+GroundTools::~GroundTools() = default;
 
 void GroundTools::addToolsMenu(QMenu& menu) const {
     menu.addActions(mTools->actions());
@@ -139,7 +137,9 @@ void GroundTools::attach(MapView& view) {
     mArea = &area;
     area.viewport()->installEventFilter(this);
     area.installEventFilter(this);
-    area.setOverlay([this](QPainter& painter) { paintOverlay(painter); });
+    area.addOverlay([tools = QPointer<GroundTools>(this)](QPainter& painter, const QRect&) {
+        if (tools) tools->paintOverlay(painter);
+    });
     area.setBrushOutlineShown(mTool == Tool::Brush);
     addToolsMenu(*view.menuBar()->addMenu(QStringLiteral("Too&ls")));
     mHint = new QLabel(&view);
@@ -207,11 +207,11 @@ void GroundTools::change(const QString& name, GroundMarks next) {
     for (const GroundPath& path : next.paths)
         bytes += sizeof(GroundPath) + path.points.size() * sizeof(GroundPoint);
     auto kept = std::make_shared<GroundMarks>(std::move(next));
-    const auto swap = [this, kept] {
+    const auto swap = [this, kept](bool) {
         std::swap(mMarks, *kept);
         marksChanged();
     };
-    swap();
+    swap(false);
     mHistory.pushChange(name, bytes, swap);
 }
 

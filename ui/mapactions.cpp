@@ -91,10 +91,10 @@ MapView& MapActions::showMapView() {
                 [this] { mView->area().viewport()->update(); });
         mView->area().setPictureShown(!mPicture.isHidden());
         mPicture.installEventFilter(this);
-        emit mapViewCreated(*mView);
         mView->show();
         // The whole map at first, however large.
         mView->area().fit();
+        emit mapViewMade(*mView);
     }
     mView->show();
     mView->raise();

@@ -54,6 +54,8 @@ class MapActions : public QObject {
 
     // nullptr returns to the Qt dialogs.
     void setFileDialogs(MapFileDialogs* dialogs);
+    // The file dialogs every import and export of the window goes through.
+    MapFileDialogs& fileDialogs() const { return *mFileDialogs; }
 
     // The map view, created and shown on the first call.
     MapView& showMapView();
@@ -70,7 +72,7 @@ class MapActions : public QObject {
 
   signals:
     // The map view was made, on its first showing.
-    void mapViewCreated(MapView& view);
+    void mapViewMade(MapView& view);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

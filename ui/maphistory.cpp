@@ -83,7 +83,8 @@ class WholeStep : public MapHistory::Step {
         std::size_t total = sizeof(*this) + mKept.drawing.bytes();
         if (mKept.grid && mKept.grid->hasGrid())
             total += (static_cast<std::size_t>(mKept.grid->maxX()) + 1) *
-                     (static_cast<std::size_t>(mKept.grid->maxY()) + 1);
+                         (static_cast<std::size_t>(mKept.grid->maxY()) + 1) +
+                     mKept.grid->density().bytes();
         return total;
     }
     void swap(bool undoing) override { mSwap(mKept, undoing); }
@@ -94,19 +95,19 @@ class WholeStep : public MapHistory::Step {
     Swap mSwap;
 };
 
-// A change that keeps its own state and trades it back and forth.
-class SwapStep : public MapHistory::Step {
+class ChangeStep : public MapHistory::Step {
   public:
-    SwapStep(const QString& text, std::size_t bytes, std::function<void()> swap)
+    using Swap = std::function<void(bool undoing)>;
+    ChangeStep(const QString& text, std::size_t bytes, Swap swap)
         : Step(text), mBytes(bytes), mSwap(std::move(swap)) {}
 
     std::size_t bytes() const override { return sizeof(*this) + mBytes; }
-    void swap(bool) override { mSwap(); }
-    Step* takeOver() override { return new SwapStep(text(), mBytes, std::move(mSwap)); }
+    void swap(bool undoing) override { mSwap(undoing); }
+    Step* takeOver() override { return new ChangeStep(text(), mBytes, std::move(mSwap)); }
 
   private:
     std::size_t mBytes;
-    std::function<void()> mSwap;
+    Swap mSwap;
 };
 
 }  // namespace
@@ -265,8 +266,9 @@ void MapHistory::changeDrawing(const QString& name, const std::function<void()>&
     push(new WholeStep(name, std::move(kept), swap));
 }
 
-void MapHistory::pushChange(const QString& name, std::size_t bytes, std::function<void()> swap) {
-    push(new SwapStep(name, bytes, std::move(swap)));
+void MapHistory::pushChange(const QString& name, std::size_t bytes,
+                            std::function<void(bool undoing)> swap) {
+    push(new ChangeStep(name, bytes, std::move(swap)));
 }
 
 }  // namespace quillow

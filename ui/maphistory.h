@@ -64,9 +64,9 @@ class MapHistory : public QObject {
                     bool clearDrawing = false);
     // "Show Heights": runs `draw`, which changes the drawing only, as one step.
     void changeDrawing(const QString& name, const std::function<void()>& draw);
-    // A change beside the grid and the drawing, already made, as one step of about `bytes`:
-    // `swap` trades what the window holds for what it kept, for undo and redo alike.
-    void pushChange(const QString& name, std::size_t bytes, std::function<void()> swap);
+    // A change already made (a density stroke or import) as one step: `swap` takes it back
+    // and does it again (its argument true when undoing); what it keeps holds `bytes`.
+    void pushChange(const QString& name, std::size_t bytes, std::function<void(bool undoing)> swap);
 
     class Step;
 

@@ -100,6 +100,11 @@ void MapViewArea::scrollTo(QPointF at) {
     verticalScrollBar()->setValue(static_cast<int>(std::lround(at.y() * mZoom)));
 }
 
+void MapViewArea::addOverlay(std::function<void(QPainter&, const QRect&)> overlay) {
+    mOverlays.push_back(std::move(overlay));
+    viewport()->update();
+}
+
 void MapViewArea::setPictureShown(bool shown) {
     if (shown == mPictureShown) return;
     mPictureShown = shown;
@@ -142,14 +147,7 @@ void MapViewArea::paintEvent(QPaintEvent* event) {
         painter.scale(mZoom, mZoom);
         painter.fillRect(area, menuTextColour());
         mCanvas.paint(painter, area);
-        painter.restore();
-    }
-    if (mOverlay) {
-        painter.save();
-        painter.setClipRect(dirty);
-        painter.translate(-scroll());
-        painter.scale(mZoom, mZoom);
-        mOverlay(painter);
+        for (const auto& overlay : mOverlays) overlay(painter, area);
         painter.restore();
     }
     if (mPointer && mBrushOutlineShown) {

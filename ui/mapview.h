@@ -4,9 +4,11 @@
 #include <QAbstractScrollArea>
 #include <QMainWindow>
 #include <QPoint>
+#include <QRect>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QPainter;
@@ -60,11 +62,10 @@ class MapViewArea : public QAbstractScrollArea {
     void setBrushRadius(std::function<std::optional<float>()> radius) {
         mBrushRadius = std::move(radius);
     }
+    // Drawn over the drawing at the view's zoom, in the order added.
+    void addOverlay(std::function<void(QPainter&, const QRect&)> overlay);
     // Whether the brush's outline follows the pointer: not while another tool has the press.
     void setBrushOutlineShown(bool shown);
-
-    // Drawn over the map, in the drawing's pixels, at every paint while the picture shows.
-    void setOverlay(std::function<void(QPainter&)> overlay) { mOverlay = std::move(overlay); }
     double twipsPerPixelX() const { return mTwipsPerPixelX; }
     double twipsPerPixelY() const { return mTwipsPerPixelY; }
 
@@ -99,7 +100,7 @@ class MapViewArea : public QAbstractScrollArea {
     std::optional<QPointF> mPointer;
     std::function<std::optional<float>()> mBrushRadius;
     bool mBrushOutlineShown = true;
-    std::function<void(QPainter&)> mOverlay;
+    std::vector<std::function<void(QPainter&, const QRect&)>> mOverlays;
 };
 
 // The "Map" window: the whole map within reach. View has the zooms, Edit the map window's

@@ -73,6 +73,12 @@ void PictureBox::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.fillRect(event->rect(), menuTextColour());
     mCanvas.paint(painter, event->rect());
+    for (const CanvasOverlay& overlay : mOverlays) overlay(painter, event->rect());
+}
+
+void PictureBox::addOverlay(CanvasOverlay overlay) {
+    mOverlays.push_back(std::move(overlay));
+    update();
 }
 
 void PictureBox::mousePressEvent(QMouseEvent* event) {

@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include <vector>
+
 namespace quillow {
 
 // The map window's Picture1: a picture box measured in twips. Its size is the one "Update
@@ -44,6 +46,8 @@ class PictureBox : public QWidget {
     // The drawing of the whole picture.
     PictureCanvas& canvas() { return mCanvas; }
     const PictureCanvas& canvas() const { return mCanvas; }
+    // Drawn over the drawing, in the order added, each time the widget paints.
+    void addOverlay(CanvasOverlay overlay);
 
   signals:
     // A press of any mouse button, at its position in twips.
@@ -58,6 +62,7 @@ class PictureBox : public QWidget {
 
     PictureSize mTwips;
     PictureCanvas mCanvas;
+    std::vector<CanvasOverlay> mOverlays;
 };
 
 // The system's colour for menu text, the picture's background.

@@ -11,11 +11,16 @@
 #include <QRect>
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 class QPainter;
 
 namespace quillow {
+
+// What a view draws over the canvas: `painter` maps canvas pixels to the device, `area` is the
+// part of the canvas (in its pixels) being drawn.
+using CanvasOverlay = std::function<void(QPainter& painter, const QRect& area)>;
 
 // A tile's pixels, or one colour that covers it (0 when transparent) and no pixels.
 struct CanvasTile {

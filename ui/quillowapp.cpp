@@ -143,8 +143,8 @@ void QuillowApp::noteRun(LastRun run, const QString& path) {
     mRecordsToSort.reset();
     mLastStandIns.reset();
     mLastMultiplier.reset();
-    // The options the run placed with: the map window's with its clearings and paths. A
-    // density the map window adds to its runs (a painted layer) tints the ground from there.
+    // The options the run placed with: the map window's with its painted density layer, its
+    // clearings and paths, so that the preview tints and draws what the run kept to.
     const PlacementOptions options = run == LastRun::MapText1 ? mForm2->runPlacement()
                                      : run == LastRun::None   ? PlacementOptions{}
                                                               : mForm1->placement().options();

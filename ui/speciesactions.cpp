@@ -54,20 +54,23 @@ void SpeciesSettings::save(PlacementScope scope) const {
     settings.setValue(QStringLiteral("path"), path);
 }
 
-SpeciesTable speciesForRun(const std::string& text, const std::string& path, PlacementScope scope) {
+SpeciesTable speciesForRun(const std::string& text, const std::string& path, PlacementScope scope,
+                           const DensityLayer* painted) {
     SpeciesTable table = readSpeciesTable(text, path.empty() ? "Options → Species" : path);
     // An image named in the table lies beside the table's file, as the command line reads it.
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::shared_ptr<const DensityMask> paintedMask;
     for (Species& row : table.rows) {
         if (!row.density) continue;
         if (*row.density == kPaintedDensity) {
-            // No window paints a density layer yet; the command line refuses it alike.
-            throw ConversionError("The species " + quoteForMessage(row.name) +
-                                  " grows on the painted density layer, which " +
-                                  (scope == PlacementScope::Map
-                                       ? "the map window does not paint yet"
-                                       : "only the map window could have") +
-                                  "; give it an image file.");
+            // Only the map window paints a layer; the command line refuses it alike.
+            if (!painted || scope != PlacementScope::Map)
+                throw ConversionError("The species " + quoteForMessage(row.name) +
+                                      " grows on the painted density layer, which only the map "
+                                      "window has; give it an image file.");
+            if (!paintedMask) paintedMask = std::make_shared<const DensityMask>(painted->mask());
+            row.densityMask = paintedMask;
+            continue;
         }
         const std::filesystem::path image = folder / *row.density;
         row.densityMask = std::make_shared<const DensityMask>(
@@ -124,9 +127,10 @@ void SpeciesActions::setSettings(const SpeciesSettings& settings) {
     emit settingsChanged();
 }
 
-std::optional<SpeciesTable> SpeciesActions::runTable() const {
+std::optional<SpeciesTable> SpeciesActions::runTable(const DensityLayer* painted) const {
     if (!mSettings.on) return std::nullopt;
-    return speciesForRun(mSettings.table.toStdString(), mSettings.path.toStdString(), mScope);
+    return speciesForRun(mSettings.table.toStdString(), mSettings.path.toStdString(), mScope,
+                         painted);
 }
 
 std::vector<std::string> SpeciesActions::names() const {

@@ -3,6 +3,7 @@
 
 #include "core/dialogs.h"
 #include "core/filewriter.h"
+#include "heightmap/densitylayer.h"
 #include "species/speciestable.h"
 #include "ui/placementsettings.h"
 
@@ -37,8 +38,10 @@ struct SpeciesSettings {
 };
 
 // The table a run of `scope` takes: read, with every row's density image loaded, relative
-// paths against the folder of `path`. A Failure naming the row when anything cannot be used.
-SpeciesTable speciesForRun(const std::string& table, const std::string& path, PlacementScope scope);
+// paths against the folder of `path`, and a "painted" row's from `painted`, the map window's
+// layer. A Failure naming the row when anything cannot be used (a "painted" row without a layer).
+SpeciesTable speciesForRun(const std::string& table, const std::string& path, PlacementScope scope,
+                           const DensityLayer* painted = nullptr);
 
 // The open scene file's objects a row can name, in the file's order, without the terrain.
 std::vector<std::string> speciesNamesOf(const SceneFileSession& session);
@@ -63,8 +66,9 @@ class SpeciesActions : public QObject {
     void setSettings(const SpeciesSettings& settings);
     QAction* speciesAction() const { return mAction; }
 
-    // The table a run takes, its images loaded; none while the option is off.
-    std::optional<SpeciesTable> runTable() const;
+    // The table a run takes, its images loaded (rows of "painted" density from `painted`);
+    // none while the option is off.
+    std::optional<SpeciesTable> runTable(const DensityLayer* painted = nullptr) const;
     // The rows' names while the option is on, in the table's order; else none.
     std::vector<std::string> names() const;
 

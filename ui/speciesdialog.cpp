@@ -309,8 +309,11 @@ void SpeciesDialog::accept() {
         } else {
             const SpeciesTable checked = table();
             // The images too, as a run would read them, while the user can still mend a path.
+            // A "painted" row takes the map window's layer at the run; any layer passes here.
+            static const DensityLayer kAnyLayer;
             if (mOn->isChecked())
-                speciesForRun(writeSpeciesTable(checked), mPath.toStdString(), mScope);
+                speciesForRun(writeSpeciesTable(checked), mPath.toStdString(), mScope,
+                              mScope == PlacementScope::Map ? &kAnyLayer : nullptr);
         }
     } catch (const Failure& failure) {
         mDialogs.showFailure(failure.what());

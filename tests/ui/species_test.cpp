@@ -244,7 +244,7 @@ TEST_F(SpeciesTest, ABadCellKeepsTheDialogOpenWithAMessageNamingTheRowAndChanges
         {"no name", C::Name, "",
          R"(The species table "Options → Species", row 2, "name": is missing: every row names its object.)"},
         {"the painted layer", C::Density, "painted",
-         R"(The species "birch" grows on the painted density layer, which only the map window could have; give it an image file.)"},
+         R"(The species "birch" grows on the painted density layer, which only the map window has; give it an image file.)"},
         {"an image that is not there", C::Density, "nowhere.png",
          R"("birch": "Density map": The height map "nowhere.png" cannot be read: there is no such file.)"},
     };
@@ -418,22 +418,6 @@ TEST_F(SpeciesTest, ThePreviewsLegendListsTheSpeciesInTheTablesOrderPlacedOrNot)
     EXPECT_TRUE(legend.item(2)->text().startsWith("bush ("));
     const QImage swatch = legend.item(2)->icon().pixmap(12, 12).toImage();
     EXPECT_EQ(swatch.pixel(6, 6), QColor::fromRgb(TopView::colourOf(2)).rgb());
-}
-
-TEST_F(SpeciesTest, APaintedDensityOnTheMapWindowSaysSoAndKeepsText1) {
-    start();
-    app->showMapWindow();
-    Form2& map = *app->mapWindow();
-    SpeciesTable table = speciesTableFor(std::vector<std::string>{"fir"});
-    table.rows[0].density = "painted";
-    map.species().setSettings(onWith(table));
-    testing::WindowDriver(map).click("Command3");
-    const std::string before = map.sceneText();
-    testing::WindowDriver(map).click("Command2");
-    EXPECT_THAT(dialogs.failures,
-                ElementsAre("The species \"fir\" grows on the painted density layer, which the "
-                            "map window does not paint yet; give it an image file."));
-    EXPECT_EQ(map.sceneText(), before);
 }
 
 TEST_F(SpeciesTest, WithSpeciesOffTheRunIsTheGoldenRun) {
