@@ -6,6 +6,7 @@
 #include "support/fakes.h"
 #include "support/goldentexts.h"
 #include "support/windowdriver.h"
+#include "ui/densityactions.h"
 #include "ui/form2.h"
 #include "ui/mapactions.h"
 #include "ui/mapfiledialogs.h"
@@ -324,6 +325,31 @@ TEST_F(GroundToolsTest, TheyAreKeptOverARestartAndRemovedAsOneStep) {
     EXPECT_EQ(tools().marks().pathWidth, 3);
     EXPECT_TRUE(form->runPlacement().isOff());
     EXPECT_THAT(dialogs.failures, IsEmpty());
+}
+
+TEST_F(GroundToolsTest, ThePreviewTintsThePaintedLayerTheRunGrewOn) {
+    driver().setText("Text5", QStringLiteral("99"));
+    driver().setText("Text6", QStringLiteral("99"));
+    driver().click("Command3");  // 100 × 100 cells
+    QTemporaryDir dir;
+    QImage image(100, 100, QImage::Format_Grayscale8);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) image.scanLine(y)[x] = x < 50 ? 0 : 255;
+    OneFile file;
+    file.path = dir.filePath(QStringLiteral("half.png")).toStdString();
+    ASSERT_TRUE(image.save(QString::fromStdString(file.path), "PNG"));
+    form->mapActions().setFileDialogs(&file);
+    form->density().importAction()->trigger();
+    form->mapActions().setFileDialogs(nullptr);
+    driver().setText("txtMax", QStringLiteral("300"));
+    dialogs.answers.push_back("1");
+    driver().click("Command2");
+    ASSERT_THAT(dialogs.failures, IsEmpty());
+    const Ground& ground = preview().canvas().topView()->ground();
+    ASSERT_EQ(ground.density.size(), ground.greys.size());
+    EXPECT_EQ(ground.density.front(), 0);   // the layer's black left
+    EXPECT_EQ(ground.density.back(), 255);  // and its white right
+    EXPECT_THAT(previewStatus(), ::testing::HasSubstr("places drawn were drawn again"));
 }
 
 TEST_F(GroundToolsTest, WithNoneTheRunAndThePreviewAreAsBefore) {
