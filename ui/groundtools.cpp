@@ -117,7 +117,7 @@ GroundTools::GroundTools(QMainWindow& window, MapActions& actions, MapHistory& h
 
     connect(&actions, &MapActions::mapViewMade, this, &GroundTools::attach);
     if (actions.mapView()) attach(*actions.mapView());
-    marksChanged();
+    showMarks();
 }
 
 GroundTools::~GroundTools() = default;
@@ -217,6 +217,10 @@ void GroundTools::change(const QString& name, GroundMarks next) {
 
 void GroundTools::marksChanged() {
     saveGroundMarks(mMarks);
+    showMarks();
+}
+
+void GroundTools::showMarks() {
     mPathWidth->setText(mMarks.pathWidth > 0 ? QStringLiteral("Path &Width\u2026 (%1)")
                                                    .arg(toQString(formatNumber(mMarks.pathWidth)))
                                              : QStringLiteral("Path &Width\u2026"));

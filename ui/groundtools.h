@@ -70,7 +70,9 @@ class GroundTools : public QObject {
     void addToolsMenu(QMenu& menu) const;
     // Makes `next` the marks as one step named `name`.
     void change(const QString& name, GroundMarks next);
+    // Keeps the marks and shows them; showMarks only shows them, in the menus and the view.
     void marksChanged();
+    void showMarks();
     void repaint() const;
     void showHint() const;
     void addClearing(GroundPoint centre, double radius);
