@@ -49,8 +49,7 @@ class DensityPatch {
 std::uint32_t densityTint(std::uint8_t density);
 // The tints of the cells of `box` (inside the layer), row by row from box.y0, `stride` pixels
 // from one row to the next.
-void tintDensity(const DensityLayer& layer, CellBox box, std::uint32_t* pixels,
-                 std::size_t stride);
+void tintDensity(const DensityLayer& layer, CellBox box, std::uint32_t* pixels, std::size_t stride);
 
 // The density mask a map run takes: `image` (Options → Density Map) where nothing is
 // painted; the painted layer where no image is given; both multiplied, cell by cell, where

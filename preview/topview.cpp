@@ -84,6 +84,25 @@ void tintWithDensity(Ground& ground, const DensityMask& mask, GroundRect field) 
     }
 }
 
+std::vector<std::uint32_t> groundColours(const Ground& ground) {
+    std::vector<std::uint32_t> pixels(ground.greys.size(), 0);
+    const bool tinted = ground.density.size() == ground.greys.size();
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        const std::uint32_t grey = ground.greys[i];
+        if (grey == 0) continue;
+        std::uint32_t r = grey, g = grey, b = grey;
+        if (tinted) {
+            // Half-way at most toward a forest green.
+            const double a = 0.5 * ground.density[i] / 255.0;
+            r = static_cast<std::uint32_t>(grey * (1 - a) + 40 * a);
+            g = static_cast<std::uint32_t>(grey * (1 - a) + 170 * a);
+            b = static_cast<std::uint32_t>(grey * (1 - a) + 60 * a);
+        }
+        pixels[i] = 0xFF000000u | r << 16 | g << 8 | b;
+    }
+    return pixels;
+}
+
 Ground groundOfAltitudes(const scene::SceneRecords& records, GroundRect area, int largest) {
     Ground ground;
     if (records.objects.empty() || area.empty()) return ground;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/densitymask.h"
+#include "core/groundmarks.h"
 #include "scene/records.h"
 #include "heightmap/heightmap.h"
 
@@ -52,6 +53,9 @@ Ground groundOfAltitudes(const scene::SceneRecords& records, GroundRect area, in
 // Tints the ground with a run's density map, at each ground cell's middle: one pixel per cell
 // of the height map (`field` empty), or stretched over the field `field`.
 void tintWithDensity(Ground& ground, const DensityMask& mask, GroundRect field = {});
+// The ground's cells as pixels, 0xAARRGGBB premultiplied, row by row: its greys, 0 (clear)
+// where it is not known, and with a density the more green the more objects may grow.
+std::vector<std::uint32_t> groundColours(const Ground& ground);
 
 // Screen pixel = (world - origin) * pixelsPerUnit.
 struct View {
@@ -95,6 +99,9 @@ class TopView {
 
     void setGround(Ground ground) { mGround = std::move(ground); }
     const Ground& ground() const { return mGround; }
+    // The run's clearings and paths, drawn over the ground; none without them.
+    void setMarks(GroundMarks marks) { mMarks = std::move(marks); }
+    const GroundMarks& marks() const { return mMarks; }
 
     // The colour of name `name`, 0xFFRRGGBB; names past the palette take shades of it.
     static std::uint32_t colourOf(std::uint32_t name);
@@ -123,6 +130,7 @@ class TopView {
 
     scene::SceneRecords mRecords;
     Ground mGround;
+    GroundMarks mMarks;
     GroundRect mBounds;
     double mUnitRadius = 0.5;
     double mLargestRadius = 0;

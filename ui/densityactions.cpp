@@ -203,10 +203,10 @@ void DensityActions::refresh() {
 void DensityActions::showState() {
     mValueAction->setText(QStringLiteral("Density &Value\u2026 (%1)").arg(mValue));
     const DensityLayer& layer = mMap.density();
-    QString state = layer.isPainted()
-                        ? QStringLiteral("%1 cells painted below 255: runs use them")
-                              .arg(layer.thinnedCells())
-                        : QStringLiteral("Nothing painted: runs keep every place");
+    QString state =
+        layer.isPainted()
+            ? QStringLiteral("%1 cells painted below 255: runs use them").arg(layer.thinnedCells())
+            : QStringLiteral("Nothing painted: runs keep every place");
     if (mTintTooLarge) state += QStringLiteral(" (too large to show)");
     mState->setText(state);
 }

@@ -9,6 +9,7 @@
 #include "ui/answerrecorder.h"
 #include "ui/controlfactory.h"
 #include "ui/densityactions.h"
+#include "ui/groundtools.h"
 #include "textbox/lineedit.h"
 #include "textbox/longlineedit.h"
 #include "ui/terrainactions.h"
@@ -81,6 +82,8 @@ Form2::Form2(const ObjectNameList& names, RandomSource& random, QWidget* parent)
     mTerrain = new TerrainActions(*this, *mHistory, *mPicture1);
     mDensity = new DensityActions(*this, *this, mMap, *mFileMenu, *mHistory, *mActions, *mPicture1,
                                   *mTxtRad);
+    mGroundTools = new GroundTools(*this, *mActions, *mHistory, *mOptionsMenu,
+                                   [this]() -> Dialogs& { return *mDialogs; });
     // The load step.
     mPeaksFactor = kStartPeaksFactor;
     mTxtAlt->setFocus();
@@ -208,6 +211,12 @@ MapSizeInputs Form2::mapSizeInputs() const {
     return {mText5->text().toStdString(), mText6->text().toStdString()};
 }
 
+PlacementOptions Form2::runPlacement() const {
+    PlacementOptions options = mDensity->runOptions(mPlacement->options());
+    mGroundTools->marks().addTo(options);
+    return options;
+}
+
 void Form2::showSceneText(std::string text) { mText1->setText(std::move(text)); }
 
 std::string Form2::sceneText() const { return mText1->text().toStdString(); }
@@ -283,7 +292,7 @@ void Form2::onCommand2Click() {
         const MapInputs inputs = mapInputs();
         AnswerRecorder dialogs(*mDialogs);
         MapGenerator generator(inputs, dialogs, mMap, mNames, mRandom);
-        generator.setPlacement(mDensity->runOptions(mPlacement->options()));
+        generator.setPlacement(runPlacement());
         generator.setFollowTerrain(mFollowTerrain && mFollowTerrain());
         if (mTerrainStep) generator.setTerrainStep(mTerrainStep());
         const std::optional<SpeciesTable> species = mSpecies->runTable(&mDensity->layer());

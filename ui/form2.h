@@ -9,6 +9,7 @@
 
 #include "core/dialogs.h"
 #include "core/objectnamelist.h"
+#include "core/placement.h"
 #include "core/randomsource.h"
 #include "heightmap/heightmap.h"
 #include "heightmap/mapinputs.h"
@@ -35,6 +36,7 @@ namespace quillow {
 
 class DensityActions;
 class LongLineEdit;
+class GroundTools;
 class MapActions;
 class TerrainActions;
 class MapHistory;
@@ -108,6 +110,11 @@ class Form2 : public QMainWindow, public MapWindow {
     std::int64_t lastRunCandidates() const { return mLastRunCandidates; }
     // The placement options and the preview's menu entry.
     PlacementActions& placement() const { return *mPlacement; }
+    // The clearings and paths drawn in the map view.
+    GroundTools& groundTools() const { return *mGroundTools; }
+    // What "Generate Code!" places with: the placement options with the painted density, the
+    // clearings and paths.
+    PlacementOptions runPlacement() const;
     // The species table's menu entry.
     SpeciesActions& species() const { return *mSpecies; }
     // The controls the menus' actions read or fill: "Use Multiple Objects" and "Radius".
@@ -159,8 +166,9 @@ class Form2 : public QMainWindow, public MapWindow {
     std::unique_ptr<MapHistory> mHistory;
     // Goes before the history it reads from.
     std::unique_ptr<MapActions> mActions;
-    TerrainActions* mTerrain = nullptr;  // a child of the window
-    DensityActions* mDensity = nullptr;  // a child of the window
+    TerrainActions* mTerrain = nullptr;   // a child of the window
+    DensityActions* mDensity = nullptr;   // a child of the window
+    GroundTools* mGroundTools = nullptr;  // a child of the window
 
     QWidget* mClient = nullptr;
     QMenu* mFileMenu = nullptr;

@@ -111,6 +111,12 @@ void MapViewArea::setPictureShown(bool shown) {
     viewport()->update();
 }
 
+void MapViewArea::setBrushOutlineShown(bool shown) {
+    if (shown == mBrushOutlineShown) return;
+    mBrushOutlineShown = shown;
+    viewport()->update();
+}
+
 void MapViewArea::onCanvasChanged(const QRect& area) {
     updateScrollBars();
     const QRectF shown(viewportAt(area.topLeft()), viewportAt(area.bottomRight() + QPoint(1, 1)));
@@ -144,7 +150,7 @@ void MapViewArea::paintEvent(QPaintEvent* event) {
         for (const auto& overlay : mOverlays) overlay(painter, area);
         painter.restore();
     }
-    if (mPointer) {
+    if (mPointer && mBrushOutlineShown) {
         const QRect outline = outlineRect(*mPointer);
         if (!outline.isEmpty()) {
             painter.setPen(QPen(Qt::white, 0));

@@ -64,6 +64,10 @@ class MapViewArea : public QAbstractScrollArea {
     }
     // Drawn over the drawing at the view's zoom, in the order added.
     void addOverlay(std::function<void(QPainter&, const QRect&)> overlay);
+    // Whether the brush's outline follows the pointer: not while another tool has the press.
+    void setBrushOutlineShown(bool shown);
+    double twipsPerPixelX() const { return mTwipsPerPixelX; }
+    double twipsPerPixelY() const { return mTwipsPerPixelY; }
 
   signals:
     // A press inside the drawing, at its position in twips.
@@ -95,6 +99,7 @@ class MapViewArea : public QAbstractScrollArea {
     bool mPictureShown = true;
     std::optional<QPointF> mPointer;
     std::function<std::optional<float>()> mBrushRadius;
+    bool mBrushOutlineShown = true;
     std::vector<std::function<void(QPainter&, const QRect&)>> mOverlays;
 };
 

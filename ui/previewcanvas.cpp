@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/previewcanvas.h"
 
+#include "preview/markshapes.h"
 #include "ui/controlfactory.h"
 
 #include <QHelpEvent>
@@ -19,34 +20,43 @@ constexpr QRgb kBackground = 0xFFF4F4F0;
 
 QImage groundImage(const Ground& ground) {
     if (ground.empty()) return {};
-    // Grey 0 marks ground that is not known: transparent, so the background shows.
-    QImage image(ground.width, ground.height, QImage::Format_Indexed8);
-    QList<QRgb> greys(256);
-    greys[0] = 0;
-    for (int g = 1; g < 256; ++g) greys[g] = qRgb(g, g, g);
-    image.setColorTable(greys);
-    for (int y = 0; y < ground.height; ++y)
-        std::memcpy(image.scanLine(y),
-                    ground.greys.data() + static_cast<std::size_t>(y) * ground.width,
-                    static_cast<std::size_t>(ground.width));
     // Converted once, so that every frame only scales it.
-    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (!ground.density.empty()) {
-        // Density as green over the greys: the more objects may grow, the greener.
-        for (int y = 0; y < ground.height; ++y) {
-            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < ground.width; ++x) {
-                if (qAlpha(row[x]) == 0) continue;
-                const double a =
-                    0.5 * ground.density[static_cast<std::size_t>(y) * ground.width + x] / 255.0;
-                const int grey = qRed(row[x]);
-                row[x] = qRgb(static_cast<int>(grey * (1 - a) + 40 * a),
-                              static_cast<int>(grey * (1 - a) + 170 * a),
-                              static_cast<int>(grey * (1 - a) + 60 * a));
-            }
-        }
-    }
+    const std::vector<std::uint32_t> colours = groundColours(ground);
+    QImage image(ground.width, ground.height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < ground.height; ++y)
+        std::memcpy(image.scanLine(y), colours.data() + static_cast<std::size_t>(y) * ground.width,
+                    static_cast<std::size_t>(ground.width) * sizeof(std::uint32_t));
     return image;
+}
+
+// The run's clearings and paths over the ground, beneath the dots.
+void paintMarks(QImage& frame, const GroundMarks& marks, const View& view) {
+    if (marks.empty()) return;
+    const MarkShapes shapes = markShapes(marks, view, frame.width(), frame.height());
+    if (shapes.empty()) return;
+    QPainter painter(&frame);
+    painter.scale(1 / frame.devicePixelRatio(), 1 / frame.devicePixelRatio());
+    painter.setRenderHint(QPainter::Antialiasing);
+    const auto colour = [](std::uint32_t argb) { return QColor::fromRgba(argb); };
+    if (shapes.covered) painter.fillRect(QRect(QPoint(0, 0), frame.size()), colour(kClearingFill));
+    painter.setPen(QPen(colour(kClearingOutline), 1.5));
+    painter.setBrush(colour(kClearingFill));
+    for (const ScreenCircle& c : shapes.clearings)
+        painter.drawEllipse(QPointF(c.x, c.y), c.radius, c.radius);
+    const QPen band(colour(kPathColour), shapes.pathWidth, Qt::SolidLine, Qt::RoundCap,
+                    Qt::RoundJoin);
+    painter.setPen(band);
+    painter.setBrush(Qt::NoBrush);
+    for (const std::vector<ScreenPoint>& line : shapes.paths) {
+        QPolygonF polyline;
+        polyline.reserve(static_cast<qsizetype>(line.size()));
+        for (const ScreenPoint& p : line) polyline << QPointF(p.x, p.y);
+        painter.drawPolyline(polyline);
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour(kPathColour));
+    for (const ScreenCircle& d : shapes.dots)
+        painter.drawEllipse(QPointF(d.x, d.y), d.radius, d.radius);
 }
 
 }  // namespace
@@ -106,6 +116,7 @@ void PreviewCanvas::paintEvent(QPaintEvent*) {
                                 area.height() * view.pixelsPerUnit);
             ground.drawImage(target, mGround);
         }
+        paintMarks(mFrame, mTopView->marks(), view);
         mTopView->draw({reinterpret_cast<std::uint32_t*>(mFrame.bits()), mFrame.width(),
                         mFrame.height(), static_cast<std::size_t>(mFrame.bytesPerLine()) / 4},
                        view);

@@ -143,9 +143,13 @@ void QuillowApp::noteRun(LastRun run, const QString& path) {
     mRecordsToSort.reset();
     mLastStandIns.reset();
     mLastMultiplier.reset();
-    mLastDensity = run == LastRun::MapText1 ? mForm2->placement().options().density
-                   : run == LastRun::None   ? nullptr
-                                            : mForm1->placement().options().density;
+    // The options the run placed with: the map window's with its painted density layer, its
+    // clearings and paths, so that the preview tints and draws what the run kept to.
+    const PlacementOptions options = run == LastRun::MapText1 ? mForm2->runPlacement()
+                                     : run == LastRun::None   ? PlacementOptions{}
+                                                              : mForm1->placement().options();
+    mLastDensity = options.density;
+    mLastMarks = {options.clearings, options.paths, options.pathWidth};
     mLastField = {};
     if (run != LastRun::MapText1 && run != LastRun::None) {
         // The field the density map was stretched over, as the run read its sizes.
@@ -242,6 +246,7 @@ void QuillowApp::refreshPreview() {
                 tintWithDensity(ground, *mLastDensity,
                                 mLastRun == LastRun::MapText1 ? GroundRect{} : mLastField);
             view->setGround(std::move(ground));
+            view->setMarks(mLastMarks);
             mLastRecords = std::shared_ptr<const scene::SceneRecords>(view, &view->records());
             mLastView = std::move(view);
         } catch (const std::bad_alloc&) {

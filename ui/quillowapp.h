@@ -104,6 +104,7 @@ class QuillowApp : public QObject {
     std::int64_t mLastCandidates = 0;
     std::shared_ptr<const DensityMask> mLastDensity;  // the last run's, for the preview's tint
     GroundRect mLastField;                            // the main window's field of that run
+    GroundMarks mLastMarks;                           // the last run's clearings and paths
     bool mPreviewStale = false;
     // The last run as read, for both views.
     bool mLastReadDone = false;

@@ -125,8 +125,9 @@ TEST(DensityPatch, UndoAndRedoGiveTheLayerBackCellForCell) {
     paintDensity(100, 100, "60", {300, 300}, 40, map);
     const std::vector<std::uint8_t> before = valuesOf(map.density());
     const CellBox box = pressBox(150, 120, "80", {300, 300}, map);
-    DensityPatch patch = DensityPatch::record(
-        map.density(), box, [&] { paintDensity(150, 120, "80", {300, 300}, 200, map); });
+    DensityPatch patch = DensityPatch::record(map.density(), box, [&] {
+        paintDensity(150, 120, "80", {300, 300}, 200, map);
+    });
     ASSERT_FALSE(patch.empty());
     const std::vector<std::uint8_t> after = valuesOf(map.density());
     const std::uint64_t thinnedAfter = map.density().thinnedCells();
