@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -219,35 +220,83 @@ QString JoinedText::toQString(const Slice& slice, Breaks breaks) {
     return out;
 }
 
+namespace {
+
+// Whether bytes read as themselves: ASCII, and without a carriage return where breaks are read.
+bool readAsHeld(std::string_view bytes, bool readsBreaks) {
+    return isAscii(bytes) &&
+           (!readsBreaks || std::memchr(bytes.data(), '\r', bytes.size()) == nullptr);
+}
+
+}  // namespace
+
 QByteArray JoinedText::toUtf8(const Slice& slice, Breaks breaks) {
-    const bool readsBreaks = breaks != Breaks::Kept;
-    // Bytes that read as themselves: ASCII, and without a carriage return where breaks are read.
-    const auto asHeld = [readsBreaks](std::string_view bytes) {
-        return isAscii(bytes) &&
-               (!readsBreaks || std::memchr(bytes.data(), '\r', bytes.size()) == nullptr);
-    };
     QByteArray out;
     out.reserve(static_cast<qsizetype>(slice.size()));
-    const std::size_t count = slice.paragraphs.size();
-    for (std::size_t i = 0; i < count;) {
-        const std::string_view bytes = slice.paragraph(i);
-        if (asHeld(bytes)) {
-            out.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
-            ++i;
-            continue;
+    Reader reader(slice, breaks);
+    constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
+    for (std::string_view piece = reader.next(kAll); !piece.empty(); piece = reader.next(kAll))
+        out.append(piece.data(), static_cast<qsizetype>(piece.size()));
+    return out;
+}
+
+bool JoinedText::readsAsHeld(const Slice& slice, Breaks breaks) {
+    for (std::size_t i = 0; i < slice.paragraphs.size(); ++i)
+        if (!readAsHeld(slice.paragraph(i), breaks != Breaks::Kept)) return false;
+    return true;
+}
+
+JoinedText::Reader::Reader(const Slice& slice, Breaks breaks, Encoding encoding)
+    : mSlice(slice), mReadsBreaks(breaks != Breaks::Kept), mBreaks(breaks), mEncoding(encoding) {}
+
+std::string_view JoinedText::Reader::next(std::size_t most) {
+    const std::size_t count = mSlice.paragraphs.size();
+    for (;;) {
+        if (mMadeRead < mMade.size()) {
+            const auto n = static_cast<qsizetype>(
+                std::min<std::size_t>(most, static_cast<std::size_t>(mMade.size() - mMadeRead)));
+            const std::string_view piece(mMade.constData() + mMadeRead,
+                                         static_cast<std::size_t>(n));
+            mMadeRead += n;
+            return piece;
         }
+        while (mParagraph < count && mOffset == mSlice.paragraphs[mParagraph].length) {
+            ++mParagraph;
+            mOffset = 0;
+        }
+        if (mParagraph == count) return {};
+        if (mOffset > 0 || readAsHeld(mSlice.paragraph(mParagraph), mReadsBreaks)) break;
         // Read as toQString reads: each paragraph decoded on its own, then the breaks, where a
         // "\r" at a paragraph's end reads with the next paragraph's start.
         QString read;
         bool special = false;
         do {
-            appendConverted(read, slice.paragraph(i), special);
-            ++i;
-        } while (i < count && readsBreaks && slice.paragraph(i - 1).ends_with('\r'));
-        if (special && readsBreaks) normalize(read, breaks);
-        out.append(read.toUtf8());
+            appendConverted(read, mSlice.paragraph(mParagraph), special);
+            ++mParagraph;
+        } while (mParagraph < count && mReadsBreaks &&
+                 mSlice.paragraph(mParagraph - 1).ends_with('\r'));
+        if (special && mReadsBreaks) normalize(read, mBreaks);
+        mMade = mEncoding == Encoding::Utf8 ? read.toUtf8() : read.toLatin1();
+        mMadeRead = 0;
     }
-    return out;
+    // Held bytes: this paragraph's rest, and the paragraphs after it that follow it in the same
+    // source and read as held too, as one piece.
+    const std::string_view first = mSlice.paragraph(mParagraph).substr(mOffset);
+    const char* const start = first.data();
+    std::size_t taken = std::min(first.size(), most);
+    mOffset += static_cast<std::uint32_t>(taken);
+    while (taken < most && mOffset == mSlice.paragraphs[mParagraph].length &&
+           mParagraph + 1 < count) {
+        const std::string_view following = mSlice.paragraph(mParagraph + 1);
+        if (following.empty() || following.data() != start + taken ||
+            !readAsHeld(following, mReadsBreaks))
+            break;
+        ++mParagraph;
+        const std::size_t n = std::min(following.size(), most - taken);
+        mOffset = static_cast<std::uint32_t>(n);
+        taken += n;
+    }
+    return {start, taken};
 }
 
 bool JoinedText::equals(std::string_view text) const {
