@@ -54,7 +54,10 @@ class Server : public QObject, public QAbstractNativeEventFilter {
     struct Transfer {
         Transfer(xcb_window_t to, xcb_atom_t into, xcb_atom_t as,
                  std::shared_ptr<const HeldText> held, JoinedText::Reader::Encoding encoding)
-            : requestor(to), property(into), type(as), text(std::move(held)),
+            : requestor(to),
+              property(into),
+              type(as),
+              text(std::move(held)),
               reader(text->slice, text->breaks, encoding) {}
         xcb_window_t requestor;
         xcb_atom_t property;
@@ -100,10 +103,12 @@ Server::Server(xcb_connection_t* connection)
     }};
     std::array<xcb_intern_atom_cookie_t, names.size()> cookies{};
     for (std::size_t i = 0; i < names.size(); ++i)
-        cookies[i] = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(names[i].second.size()),
-                                     names[i].second.data());
+        cookies[i] =
+            xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(names[i].second.size()),
+                            names[i].second.data());
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookies[i], nullptr)) {
+        if (xcb_intern_atom_reply_t* reply =
+                xcb_intern_atom_reply(connection, cookies[i], nullptr)) {
             *names[i].first = reply->atom;
             std::free(reply);
         }
@@ -179,7 +184,8 @@ bool Server::request(const xcb_selection_request_event_t& request) {
     // The first property tells the size in bytes, at least: the bytes held where they read as
     // themselves, else a quarter of them (a "\r\n" or a U+2028 reads as one byte).
     const std::size_t held = text->slice.size();
-    const std::size_t atLeast = JoinedText::readsAsHeld(text->slice, text->breaks) ? held : held / 4;
+    const std::size_t atLeast =
+        JoinedText::readsAsHeld(text->slice, text->breaks) ? held : held / 4;
     const auto size = static_cast<std::uint32_t>(
         std::min<std::size_t>(atLeast, std::numeric_limits<std::int32_t>::max()));
     if (const auto old = find(request.requestor, property); old != mTransfers.end())
@@ -189,8 +195,8 @@ bool Server::request(const xcb_selection_request_event_t& request) {
     xcb_change_window_attributes(mConnection, request.requestor, XCB_CW_EVENT_MASK, &mask);
     xcb_change_property(mConnection, XCB_PROP_MODE_REPLACE, request.requestor, property, mIncr, 32,
                         1, &size);
-    Transfer& transfer =
-        mTransfers.emplace_back(request.requestor, property, request.target, std::move(text), encoding);
+    Transfer& transfer = mTransfers.emplace_back(request.requestor, property, request.target,
+                                                 std::move(text), encoding);
     transfer.timeout.start(kTimeoutMs, this);
     notify(request, property);
     xcb_flush(mConnection);
