@@ -215,8 +215,11 @@ std::string repeated(const std::string& unit) {
 }
 
 const std::string kRecords = repeated("objectelement { \"tree\" (12.5 0 -3.25) }\n");
-const std::string kBreaks =
-    repeated("a\r\nb\rc\xE2\x80\xA8" "d\xE2\x80\xA9" "e\xC2\xA0" "f \xCE\xA9 \xF0\x9F\x98\x80 \xC3\xBC\n");
+const std::string kBreaks = repeated(
+    "a\r\nb\rc\xE2\x80\xA8"
+    "d\xE2\x80\xA9"
+    "e\xC2\xA0"
+    "f \xCE\xA9 \xF0\x9F\x98\x80 \xC3\xBC\n");
 
 const char* const kTargets[] = {"UTF8_STRING", "text/plain", "text/plain;charset=utf-8", "STRING",
                                 "TEXT"};
@@ -237,7 +240,9 @@ class X11SelectionTest : public ::testing::TestWithParam<Case> {
         mBox->show();
         c.box.setText(*mBox, c.text);
         const std::size_t lineEnd = c.text.find('\n', 4000);
-        c.box.replace(*mBox, lineEnd, lineEnd + 1, "\xC3\xA9" "dit\n");
+        c.box.replace(*mBox, lineEnd, lineEnd + 1,
+                      "\xC3\xA9"
+                      "dit\n");
     }
     void TearDown() override { X11Selection::setPieceBytes(0); }
 
