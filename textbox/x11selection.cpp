@@ -21,6 +21,7 @@
 #include <limits>
 #include <list>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #if QUILLOW_HAVE_XCB && QT_CONFIG(xcb)
@@ -64,6 +65,7 @@ class Server : public QObject, public QAbstractNativeEventFilter {
         xcb_atom_t type;
         std::shared_ptr<const HeldText> text;
         JoinedText::Reader reader;
+        std::string gathered;  // short pieces, gathered into one
         QBasicTimer timeout;
     };
 
@@ -207,7 +209,19 @@ bool Server::propertyChanged(const xcb_property_notify_event_t& event) {
     const auto transfer = find(event.window, event.atom);
     if (transfer == mTransfers.end()) return false;
     if (event.state != XCB_PROPERTY_DELETE) return true;  // a piece of its own
-    const std::string_view piece = transfer->reader.next(pieceBytes());
+    const std::size_t most = pieceBytes();
+    std::string_view piece = transfer->reader.next(most);
+    if (!piece.empty() && piece.size() < most) {
+        // Where the text lies in many places, its pieces gather into one: each piece sent
+        // costs a round trip through the requestor.
+        transfer->gathered.assign(piece);
+        while (transfer->gathered.size() < most) {
+            const std::string_view more = transfer->reader.next(most - transfer->gathered.size());
+            if (more.empty()) break;
+            transfer->gathered.append(more);
+        }
+        piece = transfer->gathered;
+    }
     // The piece is written out before the call returns: the reader's bytes are free again.
     xcb_change_property(mConnection, XCB_PROP_MODE_REPLACE, transfer->requestor, transfer->property,
                         transfer->type, 8, static_cast<std::uint32_t>(piece.size()), piece.data());
