@@ -20,12 +20,38 @@ constexpr std::uint32_t kBlankReach = 256;
 
 bool continuesCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-// Whether `text` is plain ASCII; also whether it holds a carriage return.
-bool isAscii(std::string_view text) {
-    unsigned char all = 0;
-    for (const char c : text) all |= static_cast<unsigned char>(c);
-    return all < 0x80;
+// What a scan of bytes finds: whether they are plain ASCII and whether they hold a carriage
+// return. Eight bytes at a time, as a paste of a run scans hundreds of megabytes.
+struct Scan {
+    bool ascii;
+    bool carriageReturn;
+};
+
+Scan scan(std::string_view text) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHigh = 0x8080808080808080;
+    const char* at = text.data();
+    std::size_t left = text.size();
+    std::uint64_t all = 0;
+    std::uint64_t returns = 0;
+    for (; left >= 8; at += 8, left -= 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, at, 8);
+        all |= word;
+        // A byte of `x` is zero where the byte was a carriage return; the word has one exactly
+        // where this sets a high bit.
+        const std::uint64_t x = word ^ (kOnes * '\r');
+        returns |= (x - kOnes) & ~x;
+    }
+    bool carriageReturn = (returns & kHigh) != 0;
+    for (; left > 0; ++at, --left) {
+        all |= static_cast<unsigned char>(*at);
+        carriageReturn |= *at == '\r';
+    }
+    return {(all & kHigh) == 0, carriageReturn};
 }
+
+bool isAscii(std::string_view text) { return scan(text).ascii; }
 
 void appendConverted(QString& out, std::string_view piece, bool& special) {
     const auto size = static_cast<qsizetype>(piece.size());
@@ -224,8 +250,8 @@ namespace {
 
 // Whether bytes read as themselves: ASCII, and without a carriage return where breaks are read.
 bool readAsHeld(std::string_view bytes, bool readsBreaks) {
-    return isAscii(bytes) &&
-           (!readsBreaks || std::memchr(bytes.data(), '\r', bytes.size()) == nullptr);
+    const Scan found = scan(bytes);
+    return found.ascii && (!readsBreaks || !found.carriageReturn);
 }
 
 }  // namespace
@@ -246,8 +272,12 @@ bool JoinedText::readsAsHeld(const Slice& slice, Breaks breaks) {
     return true;
 }
 
-JoinedText::Reader::Reader(const Slice& slice, Breaks breaks, Encoding encoding)
-    : mSlice(slice), mReadsBreaks(breaks != Breaks::Kept), mBreaks(breaks), mEncoding(encoding) {}
+JoinedText::Reader::Reader(const Slice& slice, Breaks breaks, Encoding encoding, bool held)
+    : mSlice(slice),
+      mReadsBreaks(breaks != Breaks::Kept),
+      mHeld(held),
+      mBreaks(breaks),
+      mEncoding(encoding) {}
 
 std::string_view JoinedText::Reader::next(std::size_t most) {
     const std::size_t count = mSlice.paragraphs.size();
@@ -265,7 +295,7 @@ std::string_view JoinedText::Reader::next(std::size_t most) {
             mOffset = 0;
         }
         if (mParagraph == count) return {};
-        if (mOffset > 0 || readAsHeld(mSlice.paragraph(mParagraph), mReadsBreaks)) break;
+        if (mHeld || mOffset > 0 || readAsHeld(mSlice.paragraph(mParagraph), mReadsBreaks)) break;
         // Read as toQString reads: each paragraph decoded on its own, then the breaks, where a
         // "\r" at a paragraph's end reads with the next paragraph's start.
         QString read;
@@ -289,7 +319,7 @@ std::string_view JoinedText::Reader::next(std::size_t most) {
            mParagraph + 1 < count) {
         const std::string_view following = mSlice.paragraph(mParagraph + 1);
         if (following.empty() || following.data() != start + taken ||
-            !readAsHeld(following, mReadsBreaks))
+            (!mHeld && !readAsHeld(following, mReadsBreaks)))
             break;
         ++mParagraph;
         const std::size_t n = std::min(following.size(), most - taken);

@@ -110,7 +110,10 @@ class JoinedText {
     class Reader {
       public:
         enum class Encoding { Utf8, Latin1 };
-        Reader(const Slice& slice, Breaks breaks, Encoding encoding = Encoding::Utf8);
+        // `held`: the caller found that the slice reads as held (readsAsHeld), so the reader
+        // need not look again.
+        Reader(const Slice& slice, Breaks breaks, Encoding encoding = Encoding::Utf8,
+               bool held = false);
         // The next bytes, at most `most` (more than none); empty at the end. They stay valid
         // until the next call and as long as the slice.
         std::string_view next(std::size_t most);
@@ -118,6 +121,7 @@ class JoinedText {
       private:
         const Slice& mSlice;
         bool mReadsBreaks;
+        bool mHeld;
         Breaks mBreaks;
         Encoding mEncoding;
         std::size_t mParagraph = 0;

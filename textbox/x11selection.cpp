@@ -54,12 +54,13 @@ class Server : public QObject, public QAbstractNativeEventFilter {
     // or the clipboard meanwhile.
     struct Transfer {
         Transfer(xcb_window_t to, xcb_atom_t into, xcb_atom_t as,
-                 std::shared_ptr<const HeldText> held, JoinedText::Reader::Encoding encoding)
+                 std::shared_ptr<const HeldText> characters, JoinedText::Reader::Encoding encoding,
+                 bool held)
             : requestor(to),
               property(into),
               type(as),
-              text(std::move(held)),
-              reader(text->slice, text->breaks, encoding) {}
+              text(std::move(characters)),
+              reader(text->slice, text->breaks, encoding, held) {}
         xcb_window_t requestor;
         xcb_atom_t property;
         xcb_atom_t type;
@@ -185,9 +186,8 @@ bool Server::request(const xcb_selection_request_event_t& request) {
 
     // The first property tells the size in bytes, at least: the bytes held where they read as
     // themselves, else a quarter of them (a "\r\n" or a U+2028 reads as one byte).
-    const std::size_t held = text->slice.size();
-    const std::size_t atLeast =
-        JoinedText::readsAsHeld(text->slice, text->breaks) ? held : held / 4;
+    const bool asHeld = JoinedText::readsAsHeld(text->slice, text->breaks);
+    const std::size_t atLeast = asHeld ? text->slice.size() : text->slice.size() / 4;
     const auto size = static_cast<std::uint32_t>(
         std::min<std::size_t>(atLeast, std::numeric_limits<std::int32_t>::max()));
     if (const auto old = find(request.requestor, property); old != mTransfers.end())
@@ -198,7 +198,7 @@ bool Server::request(const xcb_selection_request_event_t& request) {
     xcb_change_property(mConnection, XCB_PROP_MODE_REPLACE, request.requestor, property, mIncr, 32,
                         1, &size);
     Transfer& transfer = mTransfers.emplace_back(request.requestor, property, request.target,
-                                                 std::move(text), encoding);
+                                                 std::move(text), encoding, asHeld);
     transfer.timeout.start(kTimeoutMs, this);
     notify(request, property);
     xcb_flush(mConnection);

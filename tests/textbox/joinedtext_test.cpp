@@ -258,6 +258,10 @@ TEST(JoinedText, ItsReaderLendsTheHeldBytesOfARun) {
     EXPECT_EQ(first.data(), text.paragraph(0).data());
     EXPECT_EQ(first, records);
     EXPECT_TRUE(reader.next(1).empty());
+    // Told so, it reads the same without looking again.
+    JoinedText::Reader told(all, JoinedText::Breaks::AsPlainText,
+                            JoinedText::Reader::Encoding::Latin1, true);
+    EXPECT_EQ(told.next(std::numeric_limits<std::size_t>::max()), records);
 
     // A carriage return reads as a break where breaks are read, and as itself where not.
     text.assign("a\r\nb");

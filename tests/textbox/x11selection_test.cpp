@@ -240,9 +240,7 @@ class X11SelectionTest : public ::testing::TestWithParam<Case> {
         mBox->show();
         c.box.setText(*mBox, c.text);
         const std::size_t lineEnd = c.text.find('\n', 4000);
-        c.box.replace(*mBox, lineEnd, lineEnd + 1,
-                      "\xC3\xA9"
-                      "dit\n");
+        c.box.replace(*mBox, lineEnd, lineEnd + 1, "edit\n");
     }
     void TearDown() override { X11Selection::setPieceBytes(0); }
 
