@@ -2,11 +2,12 @@
 // Text1's 1,000,000-record run pasted into another program on a real X server (scripts/bench.sh
 // starts Xvfb): after Ctrl+A, Ctrl+C in the main window, `xclip -o` reads the clipboard while
 // the window serves it. Beside it in the same run, xclip itself serves the same bytes to the
-// same reader. Counters: "vs_xclip", the window's time over xclip's (target: 1.2 at most), and
-// "peak_ratio", the window's peak resident size while serving, above its idle size, over the
-// text (target: 1.5 at most). Beside them, "vs_qt_bytes": the window's time over Qt's clipboard
-// serving the same bytes made beforehand as one QByteArray, the floor of any serving through
-// QClipboard. The pasted bytes are checked against the text each time.
+// same reader, each iteration taking its turn. Counters: "vs_xclip", the window's best time
+// over xclip's best (target: 1.2 at most), and "peak_ratio", the window's peak resident size
+// while serving, above its idle size, over the text (target: 1.5 at most). Beside them,
+// "vs_qt_bytes": the window's time over Qt's clipboard serving the same bytes made beforehand
+// as one QByteArray, the floor of any serving through QClipboard. The pasted bytes are checked
+// against the text each time.
 #include "support/fakes.h"
 #include "paintwatch.h"
 #include "support/windowdriver.h"
@@ -27,6 +28,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -116,9 +118,10 @@ void BM_Text1_PasteIntoAnotherProgram(benchmark::State& state) {
     }
     const QStringList read{QStringLiteral("-selection"), QStringLiteral("clipboard"),
                            QStringLiteral("-o")};
-    double windowSeconds = 0;
-    double xclipSeconds = 0;
-    double qtSeconds = 0;
+    // The best of the iterations each way: the machine may be busy with other work.
+    double windowSeconds = 1e9;
+    double xclipSeconds = 1e9;
+    double qtSeconds = 1e9;
     long peakKb = 0;
     for (auto _ : state) {
         // The window serves what Ctrl+A, Ctrl+C put on the clipboard.
@@ -175,14 +178,15 @@ void BM_Text1_PasteIntoAnotherProgram(benchmark::State& state) {
             return;
         }
         state.SetIterationTime(served);
-        windowSeconds += served;
-        xclipSeconds += byXclip;
-        qtSeconds += byQt;
+        windowSeconds = std::min(windowSeconds, served);
+        xclipSeconds = std::min(xclipSeconds, byXclip);
+        qtSeconds = std::min(qtSeconds, byQt);
     }
     state.counters["text_MB"] = static_cast<double>(textBytes) / 1e6;
-    state.counters["xclip_ms"] = xclipSeconds * 1e3 / static_cast<double>(state.iterations());
+    state.counters["window_ms"] = windowSeconds * 1e3;
+    state.counters["xclip_ms"] = xclipSeconds * 1e3;
     state.counters["vs_xclip"] = windowSeconds / xclipSeconds;
-    state.counters["qt_bytes_ms"] = qtSeconds * 1e3 / static_cast<double>(state.iterations());
+    state.counters["qt_bytes_ms"] = qtSeconds * 1e3;
     state.counters["vs_qt_bytes"] = windowSeconds / qtSeconds;
     state.counters["idle_kb"] = static_cast<double>(idleKb);
     state.counters["peak_kb"] = static_cast<double>(peakKb);
@@ -194,7 +198,7 @@ BENCHMARK(BM_Text1_PasteIntoAnotherProgram)
     ->Arg(1'000'000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(5);
 
 }  // namespace
 }  // namespace quillow

@@ -279,6 +279,11 @@ QByteArray EditCore::selectedUtf8() const {
                               mBreaks);
 }
 
+std::shared_ptr<const HeldText> EditCore::heldSelection() const {
+    return std::make_shared<const HeldText>(
+        HeldText{mText.slice(position(selectionStart()), position(selectionEnd())), mBreaks});
+}
+
 QMimeData* EditCore::copyOfSelection() const {
     return LazyMimeData::ofSlice(mText.slice(position(selectionStart()), position(selectionEnd())),
                                  mBreaks);

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -134,6 +135,8 @@ class EditCore {
     // ---- What the selection reads as ----
     QString selectedText() const;
     QByteArray selectedUtf8() const;
+    // The selected characters as they are now, held: they read the same after any edit.
+    std::shared_ptr<const HeldText> heldSelection() const;
     // For the clipboard: the selected characters as they are now, made when pasted.
     QMimeData* copyOfSelection() const;
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -19,12 +20,38 @@ constexpr std::uint32_t kBlankReach = 256;
 
 bool continuesCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-// Whether `text` is plain ASCII; also whether it holds a carriage return.
-bool isAscii(std::string_view text) {
-    unsigned char all = 0;
-    for (const char c : text) all |= static_cast<unsigned char>(c);
-    return all < 0x80;
+// What a scan of bytes finds: whether they are plain ASCII and whether they hold a carriage
+// return. Eight bytes at a time, as a paste of a run scans hundreds of megabytes.
+struct Scan {
+    bool ascii;
+    bool carriageReturn;
+};
+
+Scan scan(std::string_view text) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHigh = 0x8080808080808080;
+    const char* at = text.data();
+    std::size_t left = text.size();
+    std::uint64_t all = 0;
+    std::uint64_t returns = 0;
+    for (; left >= 8; at += 8, left -= 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, at, 8);
+        all |= word;
+        // A byte of `x` is zero where the byte was a carriage return; the word has one exactly
+        // where this sets a high bit.
+        const std::uint64_t x = word ^ (kOnes * '\r');
+        returns |= (x - kOnes) & ~x;
+    }
+    bool carriageReturn = (returns & kHigh) != 0;
+    for (; left > 0; ++at, --left) {
+        all |= static_cast<unsigned char>(*at);
+        carriageReturn |= *at == '\r';
+    }
+    return {(all & kHigh) == 0, carriageReturn};
 }
+
+bool isAscii(std::string_view text) { return scan(text).ascii; }
 
 void appendConverted(QString& out, std::string_view piece, bool& special) {
     const auto size = static_cast<qsizetype>(piece.size());
@@ -219,35 +246,87 @@ QString JoinedText::toQString(const Slice& slice, Breaks breaks) {
     return out;
 }
 
+namespace {
+
+// Whether bytes read as themselves: ASCII, and without a carriage return where breaks are read.
+bool readAsHeld(std::string_view bytes, bool readsBreaks) {
+    const Scan found = scan(bytes);
+    return found.ascii && (!readsBreaks || !found.carriageReturn);
+}
+
+}  // namespace
+
 QByteArray JoinedText::toUtf8(const Slice& slice, Breaks breaks) {
-    const bool readsBreaks = breaks != Breaks::Kept;
-    // Bytes that read as themselves: ASCII, and without a carriage return where breaks are read.
-    const auto asHeld = [readsBreaks](std::string_view bytes) {
-        return isAscii(bytes) &&
-               (!readsBreaks || std::memchr(bytes.data(), '\r', bytes.size()) == nullptr);
-    };
     QByteArray out;
     out.reserve(static_cast<qsizetype>(slice.size()));
-    const std::size_t count = slice.paragraphs.size();
-    for (std::size_t i = 0; i < count;) {
-        const std::string_view bytes = slice.paragraph(i);
-        if (asHeld(bytes)) {
-            out.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
-            ++i;
-            continue;
+    Reader reader(slice, breaks);
+    constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
+    for (std::string_view piece = reader.next(kAll); !piece.empty(); piece = reader.next(kAll))
+        out.append(piece.data(), static_cast<qsizetype>(piece.size()));
+    return out;
+}
+
+bool JoinedText::readsAsHeld(const Slice& slice, Breaks breaks) {
+    for (std::size_t i = 0; i < slice.paragraphs.size(); ++i)
+        if (!readAsHeld(slice.paragraph(i), breaks != Breaks::Kept)) return false;
+    return true;
+}
+
+JoinedText::Reader::Reader(const Slice& slice, Breaks breaks, Encoding encoding, bool held)
+    : mSlice(slice),
+      mReadsBreaks(breaks != Breaks::Kept),
+      mHeld(held),
+      mBreaks(breaks),
+      mEncoding(encoding) {}
+
+std::string_view JoinedText::Reader::next(std::size_t most) {
+    const std::size_t count = mSlice.paragraphs.size();
+    for (;;) {
+        if (mMadeRead < mMade.size()) {
+            const auto n = static_cast<qsizetype>(
+                std::min<std::size_t>(most, static_cast<std::size_t>(mMade.size() - mMadeRead)));
+            const std::string_view piece(mMade.constData() + mMadeRead,
+                                         static_cast<std::size_t>(n));
+            mMadeRead += n;
+            return piece;
         }
+        while (mParagraph < count && mOffset == mSlice.paragraphs[mParagraph].length) {
+            ++mParagraph;
+            mOffset = 0;
+        }
+        if (mParagraph == count) return {};
+        if (mHeld || mOffset > 0 || readAsHeld(mSlice.paragraph(mParagraph), mReadsBreaks)) break;
         // Read as toQString reads: each paragraph decoded on its own, then the breaks, where a
         // "\r" at a paragraph's end reads with the next paragraph's start.
         QString read;
         bool special = false;
         do {
-            appendConverted(read, slice.paragraph(i), special);
-            ++i;
-        } while (i < count && readsBreaks && slice.paragraph(i - 1).ends_with('\r'));
-        if (special && readsBreaks) normalize(read, breaks);
-        out.append(read.toUtf8());
+            appendConverted(read, mSlice.paragraph(mParagraph), special);
+            ++mParagraph;
+        } while (mParagraph < count && mReadsBreaks &&
+                 mSlice.paragraph(mParagraph - 1).ends_with('\r'));
+        if (special && mReadsBreaks) normalize(read, mBreaks);
+        mMade = mEncoding == Encoding::Utf8 ? read.toUtf8() : read.toLatin1();
+        mMadeRead = 0;
     }
-    return out;
+    // Held bytes: this paragraph's rest, and the paragraphs after it that follow it in the same
+    // source and read as held too, as one piece.
+    const std::string_view first = mSlice.paragraph(mParagraph).substr(mOffset);
+    const char* const start = first.data();
+    std::size_t taken = std::min(first.size(), most);
+    mOffset += static_cast<std::uint32_t>(taken);
+    while (taken < most && mOffset == mSlice.paragraphs[mParagraph].length &&
+           mParagraph + 1 < count) {
+        const std::string_view following = mSlice.paragraph(mParagraph + 1);
+        if (following.empty() || following.data() != start + taken ||
+            (!mHeld && !readAsHeld(following, mReadsBreaks)))
+            break;
+        ++mParagraph;
+        const std::size_t n = std::min(following.size(), most - taken);
+        mOffset = static_cast<std::uint32_t>(n);
+        taken += n;
+    }
+    return {start, taken};
 }
 
 bool JoinedText::equals(std::string_view text) const {

@@ -99,6 +99,36 @@ class JoinedText {
     // The same characters as UTF-8: the bytes of toQString(slice, breaks).toUtf8(), copied from
     // the held bytes where they read as themselves, so that no UTF-16 text of them is made.
     static QByteArray toUtf8(const Slice& slice, Breaks breaks);
+    // Whether every byte of `slice` reads as itself (ASCII, and without a carriage return
+    // where breaks are read): then toUtf8 gives the held bytes as they are.
+    static bool readsAsHeld(const Slice& slice, Breaks breaks);
+
+    // Reads a slice's characters a piece at a time, as toUtf8 gives them or as Latin-1 (the
+    // bytes of toQString(slice, breaks).toLatin1()), without making the whole text: a piece
+    // of bytes that read as themselves is those bytes where the slice holds them, and the
+    // rest is made a few paragraphs at a time. The slice must outlive the reader.
+    class Reader {
+      public:
+        enum class Encoding { Utf8, Latin1 };
+        // `held`: the caller found that the slice reads as held (readsAsHeld), so the reader
+        // need not look again.
+        Reader(const Slice& slice, Breaks breaks, Encoding encoding = Encoding::Utf8,
+               bool held = false);
+        // The next bytes, at most `most` (more than none); empty at the end. They stay valid
+        // until the next call and as long as the slice.
+        std::string_view next(std::size_t most);
+
+      private:
+        const Slice& mSlice;
+        bool mReadsBreaks;
+        bool mHeld;
+        Breaks mBreaks;
+        Encoding mEncoding;
+        std::size_t mParagraph = 0;
+        std::uint32_t mOffset = 0;  // into mParagraph, which reads as held where not 0
+        QByteArray mMade;           // paragraphs made, not yet all read
+        qsizetype mMadeRead = 0;
+    };
 
     // Replaces the bytes from (paragraph, offset) `from` to `to` by `inserted`, which is cut
     // into paragraphs as a text set whole; text left before and after joins it. Gives the
@@ -134,6 +164,13 @@ class JoinedText {
     std::uint64_t mRevision = 0;
     std::uint64_t mGeneration = 0;
     LastSplice mLastSplice;
+};
+
+// Characters of a box held for the clipboard: the slice shares the text's sources, which never
+// change, so it reads the same after any edit and after the box is gone.
+struct HeldText {
+    JoinedText::Slice slice;
+    JoinedText::Breaks breaks = JoinedText::Breaks::Kept;
 };
 
 // A stretch of UTF-8 as a QString, with the byte each UTF-16 unit came from.

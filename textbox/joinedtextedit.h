@@ -71,8 +71,8 @@ class JoinedTextEdit : public QAbstractScrollArea {
     void replace(std::uint64_t from, std::uint64_t to, std::string_view utf8);
     bool hasSelection() const { return mCore.hasSelection(); }
     QString selectedText() const { return mCore.selectedText(); }
-    // The selection as UTF-8, as another program is given it.
-    QByteArray selectedUtf8() const { return mCore.selectedUtf8(); }
+    // The selected characters as they are now, held for another program.
+    std::shared_ptr<const HeldText> heldSelection() const { return mCore.heldSelection(); }
     // Where the cursor is drawn, in viewport coordinates.
     QRect cursorRect() const;
     // Where the character at `position` is drawn, in viewport coordinates; empty where it is

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,8 +53,8 @@ class LongLineEdit : public QWidget {
     }
     bool hasSelectedText() const { return mCore.hasSelection(); }
     QString selectedText() const { return mCore.selectedText(); }
-    // The selection as UTF-8, as another program is given it.
-    QByteArray selectedUtf8() const { return mCore.selectedUtf8(); }
+    // The selected characters as they are now, held for another program.
+    std::shared_ptr<const HeldText> heldSelection() const { return mCore.heldSelection(); }
     void selectAll();
     // The position of the first character shown.
     qsizetype firstShown() const { return static_cast<qsizetype>(mFirstShown); }

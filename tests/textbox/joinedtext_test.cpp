@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillow {
@@ -201,6 +203,70 @@ TEST(JoinedText, ItsUtf8IsTheUtf8OfWhatItReadsBack) {
                 << c.name;
         }
     }
+}
+
+// A reader gives what toUtf8 (or Latin-1) gives, in pieces of any size, and lends the held bytes
+// themselves where they read as themselves.
+TEST(JoinedText, ItsReaderGivesTheSameBytesInPiecesOfAnySize) {
+    using Encoding = JoinedText::Reader::Encoding;
+    for (const Utf8Case& c : kUtf8Cases) {
+        JoinedText text;
+        text.assign(c.text, c.ends);
+        // An edit, so that the paragraphs lie in two sources.
+        text.replace(0, 1, 0, 1, "\xC3\xA9");
+        const JoinedText::Slice all = text.slice(0, text.size());
+        for (const auto breaks : {JoinedText::Breaks::Kept, JoinedText::Breaks::AsTyped,
+                                  JoinedText::Breaks::AsPlainText}) {
+            const QString read = JoinedText::toQString(all, breaks);
+            for (const Encoding encoding : {Encoding::Utf8, Encoding::Latin1}) {
+                const QByteArray expected =
+                    encoding == Encoding::Utf8 ? read.toUtf8() : read.toLatin1();
+                for (const std::size_t most : {std::size_t{1}, std::size_t{3}, std::size_t{4096},
+                                               std::numeric_limits<std::size_t>::max()}) {
+                    SCOPED_TRACE(std::string(c.name) + " breaks " +
+                                 std::to_string(static_cast<int>(breaks)) + " latin1 " +
+                                 std::to_string(encoding == Encoding::Latin1) + " most " +
+                                 std::to_string(most));
+                    JoinedText::Reader reader(all, breaks, encoding);
+                    QByteArray pieces;
+                    for (std::string_view piece = reader.next(most); !piece.empty();
+                         piece = reader.next(most)) {
+                        EXPECT_LE(piece.size(), most);
+                        pieces.append(piece.data(), static_cast<qsizetype>(piece.size()));
+                    }
+                    EXPECT_EQ(pieces, expected);
+                }
+            }
+        }
+    }
+}
+
+TEST(JoinedText, ItsReaderLendsTheHeldBytesOfARun) {
+    JoinedText text;
+    std::string records;
+    std::vector<std::size_t> ends;
+    while (records.size() < 3 * JoinedText::kParagraphLength) {
+        records += "objectelement 1 2 3\n";
+        ends.push_back(records.size());
+    }
+    text.assign(records, ends);
+    const JoinedText::Slice all = text.slice(0, text.size());
+    EXPECT_TRUE(JoinedText::readsAsHeld(all, JoinedText::Breaks::AsPlainText));
+    JoinedText::Reader reader(all, JoinedText::Breaks::AsPlainText);
+    // Every paragraph lies in the one source, one after the other: one piece, not a copy.
+    const std::string_view first = reader.next(std::numeric_limits<std::size_t>::max());
+    EXPECT_EQ(first.data(), text.paragraph(0).data());
+    EXPECT_EQ(first, records);
+    EXPECT_TRUE(reader.next(1).empty());
+    // Told so, it reads the same without looking again.
+    JoinedText::Reader told(all, JoinedText::Breaks::AsPlainText,
+                            JoinedText::Reader::Encoding::Latin1, true);
+    EXPECT_EQ(told.next(std::numeric_limits<std::size_t>::max()), records);
+
+    // A carriage return reads as a break where breaks are read, and as itself where not.
+    text.assign("a\r\nb");
+    EXPECT_FALSE(JoinedText::readsAsHeld(text.slice(0, text.size()), JoinedText::Breaks::AsTyped));
+    EXPECT_TRUE(JoinedText::readsAsHeld(text.slice(0, text.size()), JoinedText::Breaks::Kept));
 }
 
 TEST(LazyMimeData, GivesBytesWithoutTheTextWhereItsHolderCan) {
