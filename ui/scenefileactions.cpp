@@ -36,6 +36,18 @@ QString toQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// 2nd, 3rd, 4th, 11th, 21st: the step as the menu reads it.
+QString ordinal(std::int32_t n) {
+    const std::int32_t lastTwo = n % 100;
+    const std::int32_t last = n % 10;
+    const char* suffix = (lastTwo >= 11 && lastTwo <= 13) ? "th"
+                         : last == 1                      ? "st"
+                         : last == 2                      ? "nd"
+                         : last == 3                      ? "rd"
+                                                          : "th";
+    return QString::number(n) + QLatin1String(suffix);
+}
+
 // A menu shows "&" as the mark of a shortcut key; a file's own "&" is doubled.
 QString menuText(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
 
@@ -181,17 +193,12 @@ void SceneFileActions::refresh() {
         backup == scene::BackupMode::Simple     ? QStringLiteral("Scene File &Backups (.bak)")
         : backup == scene::BackupMode::Numbered ? QStringLiteral("Scene File &Backups (numbered)")
                                                 : QStringLiteral("Scene File &Backups (none)"));
-    if (mForm2) {
-        const std::int32_t step = mSession.terrainStep();
-        mTerrainStep->setText(
-            step == 1 ? QStringLiteral("Terrain &Step\u2026 (every cell)")
-                      : QStringLiteral("Terrain &Step\u2026 (every %1th cell)").arg(step));
-    } else {
-        const std::int32_t step = mSession.fieldTerrainStep();
-        mTerrainStep->setText(
-            step == 1 ? QStringLiteral("Terrain &Step\u2026 (every point)")
-                      : QStringLiteral("Terrain &Step\u2026 (every %1th point)").arg(step));
-    }
+    const bool onMap = mForm2 != nullptr;
+    const std::int32_t step = onMap ? mSession.terrainStep() : mSession.fieldTerrainStep();
+    const QString unit = onMap ? QStringLiteral("cell") : QStringLiteral("point");
+    mTerrainStep->setText(
+        step == 1 ? QStringLiteral("Terrain &Step\u2026 (every %1)").arg(unit)
+                  : QStringLiteral("Terrain &Step\u2026 (every %1 %2)").arg(ordinal(step), unit));
     mRecent->clear();
     const QStringList recent = mSession.recentFiles();
     for (const QString& path : recent) {

@@ -227,6 +227,16 @@ TEST_F(TerrainMenu, TheTerrainStepShapesTheExportAndTheRunsThatFollowIt) {
     step->trigger();
     EXPECT_EQ(step->text(), "Terrain &Step\u2026 (every 4th cell)");
     EXPECT_EQ(QuillowApp([] { return std::uint64_t{1}; }).sceneFile().terrainStep(), 4);
+    for (const auto& [typed, shown] : {std::pair{"2", "2nd"},
+                                       {"3", "3rd"},
+                                       {"11", "11th"},
+                                       {"21", "21st"},
+                                       {"112", "112th"},
+                                       {"4", "4th"}}) {
+        dialogs.answers = {typed};
+        step->trigger();
+        EXPECT_EQ(step->text(), QStringLiteral("Terrain &Step\u2026 (every %1 cell)").arg(shown));
+    }
 
     sceneDialogs.objPath = dir.filePath(QStringLiteral("ground.obj")).toStdString();
     dialogs.answers = {"2"};
