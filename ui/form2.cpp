@@ -84,6 +84,15 @@ Form2::Form2(const ObjectNameList& names, RandomSource& random, QWidget* parent)
                                   *mTxtRad);
     mGroundTools = new GroundTools(*this, *mActions, *mHistory, *mOptionsMenu,
                                    [this]() -> Dialogs& { return *mDialogs; });
+    // A press does one thing: painting density and drawing a clearing or path exclude each other.
+    connect(mDensity->paintAction(), &QAction::toggled, this, [this](bool on) {
+        if (on && mGroundTools->tool() != GroundTools::Tool::Brush)
+            mGroundTools->setTool(GroundTools::Tool::Brush);
+    });
+    for (QAction* tool : {mGroundTools->clearingAction(), mGroundTools->pathAction()})
+        connect(tool, &QAction::toggled, this, [this](bool on) {
+            if (on) mDensity->paintAction()->setChecked(false);
+        });
     // The load step.
     mPeaksFactor = kStartPeaksFactor;
     mTxtAlt->setFocus();

@@ -288,6 +288,19 @@ TEST_F(GroundToolsTest, APathToolWithoutAWidthStaysTheBrush) {
     EXPECT_EQ(tools().marks().pathWidth, 0);
 }
 
+TEST_F(GroundToolsTest, PaintingDensityAndDrawingMarksExcludeEachOther) {
+    driver().click("Command3");
+    QAction* paint = form->density().paintAction();
+    paint->setChecked(true);
+    tools().clearingAction()->trigger();
+    EXPECT_EQ(tools().tool(), GroundTools::Tool::Clearing);
+    EXPECT_FALSE(paint->isChecked());
+    paint->setChecked(true);
+    EXPECT_EQ(tools().tool(), GroundTools::Tool::Brush);
+    EXPECT_TRUE(tools().brushAction()->isChecked());
+    paint->setChecked(false);
+}
+
 TEST_F(GroundToolsTest, TheyAreKeptOverARestartAndRemovedAsOneStep) {
     driver().click("Command3");
     view();
