@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "ui/view3dcanvas.h"
 
+#include "core/parallel/threadcount.h"
+#include "preview/topview.h"
+
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLocale>
@@ -162,6 +165,20 @@ void View3DCanvas::releaseGl() {
 }
 
 void View3DCanvas::setStandIns(std::shared_ptr<const view3d::StandIns> standIns) {
+    mValues.reset();
+    showStandIns(std::move(standIns));
+}
+
+void View3DCanvas::setRun(std::shared_ptr<const RunValues> values) {
+    std::shared_ptr<const view3d::StandIns> standIns;
+    if (values)
+        standIns = std::make_shared<const view3d::StandIns>(
+            view3d::standInsOf(*values, &TopView::colourOf, 0.25, availableThreads()));
+    showStandIns(std::move(standIns));
+    mValues = std::move(values);
+}
+
+void View3DCanvas::showStandIns(std::shared_ptr<const view3d::StandIns> standIns) {
     mStandIns = std::move(standIns);
     mStandInsDirty = true;
     mUploaded = 0;
@@ -356,6 +373,13 @@ void View3DCanvas::uploadGround() {
 void View3DCanvas::uploadStandIns() {
     const std::size_t total = mStandIns ? mStandIns->size() : 0;
     mInstances.bind();
+    if (mStandInsDirty && total > 0 && mStandIns->items.empty()) {
+        // Let go once on the card, which has lost them: made again from the run's values.
+        if (!mValues) return;
+        auto again = std::make_shared<view3d::StandIns>(
+            view3d::standInsOf(*mValues, &TopView::colourOf, 0.25, availableThreads()));
+        mStandIns = std::move(again);
+    }
     if (mStandInsDirty) {
         mStandInsDirty = false;
         mUploaded = 0;
@@ -368,6 +392,18 @@ void View3DCanvas::uploadStandIns() {
                      mStandIns->items.data() + mUploaded,
                      static_cast<int>(part * sizeof(view3d::StandIn)));
     mUploaded += part;
+    if (mUploaded == total && mValues) {
+        // The card holds them now; the view keeps what it plans the frames with.
+        auto cells = std::make_shared<view3d::StandIns>();
+        cells->count = total;
+        cells->cellStart = mStandIns->cellStart;
+        cells->cellBounds = mStandIns->cellBounds;
+        cells->cellColumns = mStandIns->cellColumns;
+        cells->cellRows = mStandIns->cellRows;
+        cells->unitHeight = mStandIns->unitHeight;
+        cells->bounds = mStandIns->bounds;
+        mStandIns = std::move(cells);
+    }
 }
 
 void View3DCanvas::drawGround(const QMatrix4x4& viewProjection) {

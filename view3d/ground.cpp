@@ -61,17 +61,20 @@ scene::TerrainGrid mapGround(const HeightMap& map, double multiplier, int larges
     return grid;
 }
 
-scene::TerrainGrid altitudeGround(const scene::SceneRecords& records, int largest) {
+namespace {
+
+template <class Records>
+scene::TerrainGrid altitudeGroundOf(const Records& records, int largest) {
     if (records.objects.empty()) return {};
     double x0 = std::numeric_limits<double>::infinity(), y0 = x0, low = x0;
     double x1 = -x0, y1 = -x0, high = -x0;
-    for (const scene::SceneObject& o : records.objects) {
-        x0 = std::min(x0, o.x);
-        x1 = std::max(x1, o.x);
-        y0 = std::min(y0, o.y);
-        y1 = std::max(y1, o.y);
-        low = std::min(low, o.altitude);
-        high = std::max(high, o.altitude);
+    for (const auto& o : records.objects) {
+        x0 = std::min(x0, double{o.x});
+        x1 = std::max(x1, double{o.x});
+        y0 = std::min(y0, double{o.y});
+        y1 = std::max(y1, double{o.y});
+        low = std::min(low, double{o.altitude});
+        high = std::max(high, double{o.altitude});
     }
     if (!(high > low) || !(x1 > x0) || !(y1 > y0)) return levelGround(x0, y0, x1, y1, low);
     // About four objects a cell, so that most cells have one.
@@ -93,7 +96,7 @@ scene::TerrainGrid altitudeGround(const scene::SceneRecords& records, int larges
         return offset >= static_cast<double>(count - 1) ? count - 1
                                                         : static_cast<std::size_t>(offset);
     };
-    for (const scene::SceneObject& o : records.objects) {
+    for (const auto& o : records.objects) {
         const std::size_t i = index((o.x - x0) / cell, columns);
         const std::size_t j = index((o.y - y0) / cell, rows);
         sum[i * rows + j] += o.altitude;
@@ -155,7 +158,11 @@ scene::TerrainGrid altitudeGround(const scene::SceneRecords& records, int larges
     return grid;
 }
 
-double multiplierOf(const scene::SceneRecords& records, const HeightMap& map) {
+// `tolerance`: how far from the ground an object may stand, relative to its height, and
+// still count as standing on it.
+template <class Records>
+double multiplierOfRecords(const Records& records, const HeightMap& map, double tolerance) {
+    using Object = typename decltype(records.objects)::value_type;
     if (!map.hasGrid()) return 1;
     std::vector<double> onSteps;
     std::vector<double> onTerrain;
@@ -163,14 +170,14 @@ double multiplierOf(const scene::SceneRecords& records, const HeightMap& map) {
     const std::size_t step = std::max<std::size_t>(1, records.objects.size() / 4096);
     // The cell an object stands in; none off the map.
     const auto cellOf =
-        [&](const scene::SceneObject& o) -> std::optional<std::pair<std::int32_t, std::int32_t>> {
+        [&](const Object& o) -> std::optional<std::pair<std::int32_t, std::int32_t>> {
         const double cx = std::floor(o.x);
         const double cy = std::floor(o.y);
         if (!(cx >= 0 && cy >= 0 && cx <= map.maxX() && cy <= map.maxY())) return std::nullopt;
         return std::pair{static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cy)};
     };
     for (std::size_t k = 0; k < records.objects.size(); k += step) {
-        const scene::SceneObject& o = records.objects[k];
+        const Object& o = records.objects[k];
         const auto cell = cellOf(o);
         if (!cell) continue;
         const double cellHeight = map.heightAt(cell->first, cell->second);
@@ -183,18 +190,38 @@ double multiplierOf(const scene::SceneRecords& records, const HeightMap& map) {
     const auto explained = [&](double multiplier, bool steps) {
         std::size_t n = 0;
         for (std::size_t k = 0; k < records.objects.size(); k += step) {
-            const scene::SceneObject& o = records.objects[k];
+            const Object& o = records.objects[k];
             const auto cell = cellOf(o);
             if (!cell) continue;
             const double expected = steps ? multiplier * map.heightAt(cell->first, cell->second)
                                           : mapTerrainHeight(map, multiplier, o.x, o.y);
-            if (std::abs(expected - o.altitude) <= 1e-6 * std::max(1.0, std::abs(expected))) ++n;
+            if (std::abs(expected - o.altitude) <= tolerance * std::max(1.0, std::abs(expected)))
+                ++n;
         }
         return n;
     };
     const double stepsGuess = onSteps.empty() ? 1 : std::round(median(onSteps));
     const double terrainGuess = onTerrain.empty() ? 1 : std::round(median(onTerrain));
     return explained(terrainGuess, false) > explained(stepsGuess, true) ? terrainGuess : stepsGuess;
+}
+
+}  // namespace
+
+scene::TerrainGrid altitudeGround(const scene::SceneRecords& records, int largest) {
+    return altitudeGroundOf(records, largest);
+}
+
+scene::TerrainGrid altitudeGround(const RunValues& values, int largest) {
+    return altitudeGroundOf(values, largest);
+}
+
+double multiplierOf(const scene::SceneRecords& records, const HeightMap& map) {
+    return multiplierOfRecords(records, map, 1e-6);
+}
+
+double multiplierOf(const RunValues& values, const HeightMap& map) {
+    // Single precision moves an object on a steep slope off the ground's height by more.
+    return multiplierOfRecords(values, map, 2e-3);
 }
 
 Vec3 GroundMesh::position(std::size_t vertex) const {

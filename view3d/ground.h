@@ -3,6 +3,7 @@
 // multiplier, the surface a field run's objects stand on, or level ground.
 #pragma once
 
+#include "core/runvalues.h"
 #include "heightmap/heightmap.h"
 #include "scene/records.h"
 #include "scene/terrain.h"
@@ -25,11 +26,13 @@ scene::TerrainGrid mapGround(const HeightMap& map, double multiplier, int larges
 // that hold none take their neighbours'. Level ground at the altitude of all when they share
 // one. Empty for no objects.
 scene::TerrainGrid altitudeGround(const scene::SceneRecords& records, int largest = 129);
+scene::TerrainGrid altitudeGround(const RunValues& values, int largest = 129);
 
 // The multiplier of a map run over `map`: what the objects' altitudes are over their cells'
 // heights (on the steps, or on the terrain between the cells' middles when the run followed
 // it); 1 when no object stands on a raised cell.
 double multiplierOf(const scene::SceneRecords& records, const HeightMap& map);
+double multiplierOf(const RunValues& values, const HeightMap& map);
 
 // Triangles in OpenGL's frame: a vertex is (x, altitude, y), six floats a point (position,
 // then normal); point (i, j) of the grid is vertex i * rows + j.

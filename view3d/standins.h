@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/placement.h"
+#include "core/runvalues.h"
 #include "scene/records.h"
 #include "view3d/vecmath.h"
 
@@ -49,6 +50,8 @@ TreeShape treeShape(int crownSides = 6, int trunkSides = 3);
 // items[cellStart[c]] to items[cellStart[c + 1]].
 struct StandIns {
     std::vector<StandIn> items;
+    // How many there are once the view has let the items go, on the graphics card.
+    std::size_t count = 0;
     std::vector<std::uint32_t> cellStart;
     std::vector<Box3> cellBounds;  // every stand-in of the cell, from foot to top
     std::size_t cellColumns = 0;
@@ -56,7 +59,7 @@ struct StandIns {
     double unitHeight = 1;  // the height of a stand-in of scale 1
     Box3 bounds;
 
-    std::size_t size() const { return items.size(); }
+    std::size_t size() const { return items.empty() ? count : items.size(); }
     std::size_t cellCount() const { return cellColumns * cellRows; }
 };
 
@@ -64,6 +67,9 @@ struct StandIns {
 // over their bounds, at most a twentieth of their width and at least `minimumUnit`, so that a
 // run reads as a forest at any size of field. Colours as `colourOf` (0xFFRRGGBB) gives them for
 // each name index. On up to `threads` threads, with the same result on any number.
+StandIns standInsOf(const RunValues& values, std::uint32_t (*colourOf)(std::uint32_t name),
+                    double minimumUnit = 0.25, unsigned threads = 1);
+// The records' values, as runValuesOf gives them.
 StandIns standInsOf(const scene::SceneRecords& records,
                     std::uint32_t (*colourOf)(std::uint32_t name), double minimumUnit = 0.25,
                     unsigned threads = 1);

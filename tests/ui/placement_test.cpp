@@ -315,7 +315,7 @@ TEST_F(PlacementTest, TheCanvasZoomsAroundTheCursorPansAndTellsWhatIsUnderIt) {
     app->showPreview();
     PreviewCanvas& canvas = app->previewWindow()->canvas();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app->previewWindow()));
-    const scene::SceneObject& only = canvas.topView()->records().objects.at(0);
+    const RunObject& only = canvas.topView()->records().objects.at(0);
     const QPointF dot(canvas.view().screenX(only.x), canvas.view().screenY(only.y));
 
     QHelpEvent help(QEvent::ToolTip, dot.toPoint(), canvas.mapToGlobal(dot.toPoint()));

@@ -116,7 +116,7 @@ TEST(Ground, AFlatRunStandsOnLevelGroundUnderAllOfIt) {
     EXPECT_EQ(g.xs, (std::vector<double>{-10, 30}));
     EXPECT_EQ(g.ys, (std::vector<double>{-20, 5}));
     EXPECT_EQ(g.heights, (std::vector<double>(4, 4)));
-    EXPECT_EQ(altitudeGround({}).pointCount(), 0u);
+    EXPECT_EQ(altitudeGround(scene::SceneRecords{}).pointCount(), 0u);
 }
 
 TEST(Ground, ARunOnASurfaceGivesItsAltitudesUnderIt) {
