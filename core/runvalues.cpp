@@ -78,9 +78,9 @@ std::string RunValues::elementName(std::size_t index) const {
 
 double RunValues::bytesPerObject() const {
     if (objects.empty()) return 0;
-    double bytes = static_cast<double>(objects.capacity() * sizeof(RunObject) +
-                                       elementNames.capacity() +
-                                       elementEnds.capacity() * sizeof(std::uint32_t));
+    double bytes =
+        static_cast<double>(objects.capacity() * sizeof(RunObject) + elementNames.capacity() +
+                            elementEnds.capacity() * sizeof(std::uint32_t));
     for (const std::string& name : names) bytes += static_cast<double>(sizeof name + name.size());
     return bytes / static_cast<double>(objects.size());
 }
@@ -116,7 +116,7 @@ void RunValuesSink::start(std::size_t count) {
     if (!mStarted) {
         mStarted = true;
         for (const std::string& name : mNames) {
-        if (mIndex.size() >= RunValues::kMostNames) break;
+            if (mIndex.size() >= RunValues::kMostNames) break;
             if (mIndex.try_emplace(name, static_cast<std::uint16_t>(mIndex.size())).second)
                 mByIndex.push_back(name);
         }
@@ -153,8 +153,8 @@ void RunValuesSink::putValues(std::size_t k, const Values& record) {
     o.scale = asReadBack(record.scale);
     if (record.orientation) {
         const Orientation& q = *record.orientation;
-        o.turn = PackedTurn::of(
-            {asReadBack(q.x), asReadBack(q.y), asReadBack(q.z), asReadBack(q.w)});
+        o.turn =
+            PackedTurn::of({asReadBack(q.x), asReadBack(q.y), asReadBack(q.z), asReadBack(q.w)});
     } else {
         o.turn = {};
     }

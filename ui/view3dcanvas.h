@@ -75,6 +75,7 @@ class View3DCanvas : public QOpenGLWidget, protected QOpenGLExtraFunctions {
     void uploadGround();
     void uploadStandIns();
     void showStandIns(std::shared_ptr<const view3d::StandIns> standIns);
+    void planGround();
     void drawGround(const QMatrix4x4& viewProjection);
     void drawStandIns(const view3d::Mat4& viewProjection);
     // Points attributes 2 to 4 at the stand-ins from `first` on.
@@ -92,6 +93,9 @@ class View3DCanvas : public QOpenGLWidget, protected QOpenGLExtraFunctions {
     std::shared_ptr<const RunValues> mValues;  // setRun's, to make the stand-ins again
     scene::TerrainGrid mGroundGrid;
     view3d::GroundMesh mGround;
+    // The ground's level of detail as last planned: each piece's step, and the indices drawn.
+    std::vector<std::uint8_t> mGroundSteps;
+    std::size_t mGroundDrawn = 0;
     view3d::TreeShape mShape;
     view3d::DetailPlan mPlan;
     // How many trees a frame draws, after how long the last ones took.
@@ -114,6 +118,7 @@ class View3DCanvas : public QOpenGLWidget, protected QOpenGLExtraFunctions {
     QOpenGLBuffer mGroundVertices{QOpenGLBuffer::VertexBuffer};
     QOpenGLBuffer mGroundIndices{QOpenGLBuffer::IndexBuffer};
     QOpenGLBuffer mShapeVertices{QOpenGLBuffer::VertexBuffer};
+    QOpenGLBuffer mShapeIndices{QOpenGLBuffer::IndexBuffer};
     QOpenGLBuffer mInstances{QOpenGLBuffer::VertexBuffer};
 
     // glMultiDrawArrays, from desktop OpenGL 1.4 on; none on OpenGL ES.

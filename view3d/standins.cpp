@@ -86,34 +86,34 @@ TreeShape treeShape(int crownSides, int trunkSides) {
         const double a = 2 * std::numbers::pi * k / sides;
         return Vec3{radius * std::cos(a), height, -radius * std::sin(a)};
     };
-    // The trunk: a prism, its sides facing out.
+    const auto index = [](std::size_t v) { return static_cast<std::uint16_t>(v); };
+    // The trunk: a prism, its sides facing out, a ring of vertices at its foot and one at its
+    // top, their normals straight out.
     for (int k = 0; k < trunkSides; ++k) {
-        const Vec3 n0 = around(k, trunkSides, 1, 0), n1 = around(k + 1, trunkSides, 1, 0);
-        const Vec3 a = around(k, trunkSides, kTrunkRadius, 0);
-        const Vec3 b = around(k + 1, trunkSides, kTrunkRadius, 0);
-        const Vec3 c = around(k + 1, trunkSides, kTrunkRadius, kTrunkTop);
-        const Vec3 d = around(k, trunkSides, kTrunkRadius, kTrunkTop);
-        addVertex(shape.vertices, a, n0);
-        addVertex(shape.vertices, b, n1);
-        addVertex(shape.vertices, c, n1);
-        addVertex(shape.vertices, a, n0);
-        addVertex(shape.vertices, c, n1);
-        addVertex(shape.vertices, d, n0);
+        const Vec3 n = around(k, trunkSides, 1, 0);
+        addVertex(shape.vertices, around(k, trunkSides, kTrunkRadius, 0), n);
+        addVertex(shape.vertices, around(k, trunkSides, kTrunkRadius, kTrunkTop), n);
+    }
+    for (int k = 0; k < trunkSides; ++k) {
+        const std::size_t a = 2 * k, d = a + 1;
+        const std::size_t b = 2 * ((k + 1) % trunkSides), c = b + 1;
+        shape.indices.insert(shape.indices.end(),
+                             {index(a), index(b), index(c), index(a), index(c), index(d)});
     }
     shape.crownFirst = shape.vertexCount();
     // The crown: a cone from a ring below the trunk's top to the tree's top, open below, where
-    // the view seldom goes.
+    // the view seldom goes; smooth, its top lit as from straight above.
     const double slope = kCrownRadius / (1 - kCrownBase);
-    const Vec3 apex{0, 1, 0};
     for (int k = 0; k < crownSides; ++k) {
         const Vec3 a = around(k, crownSides, kCrownRadius, kCrownBase);
-        const Vec3 b = around(k + 1, crownSides, kCrownRadius, kCrownBase);
-        const Vec3 na = Vec3{a.x, slope * kCrownRadius, a.z}.normalized();
-        const Vec3 nb = Vec3{b.x, slope * kCrownRadius, b.z}.normalized();
-        addVertex(shape.vertices, a, na);
-        addVertex(shape.vertices, b, nb);
-        addVertex(shape.vertices, apex, (na + nb).normalized());
+        addVertex(shape.vertices, a, Vec3{a.x, slope * kCrownRadius, a.z}.normalized());
     }
+    const std::size_t apex = shape.vertexCount();
+    addVertex(shape.vertices, {0, 1, 0}, {0, 1, 0});
+    for (int k = 0; k < crownSides; ++k)
+        shape.indices.insert(shape.indices.end(),
+                             {index(shape.crownFirst + k),
+                              index(shape.crownFirst + (k + 1) % crownSides), index(apex)});
     return shape;
 }
 
@@ -260,12 +260,13 @@ bool outsideView(const Box3& box, const Mat4& m) {
 
 }  // namespace
 
-void DetailBudget::frameTook(double seconds, std::size_t drawn) {
+void DetailBudget::frameTook(double seconds, std::size_t drawn, bool heldBack) {
     // A slow frame of few trees is slow for other reasons (the ground, the size of the view);
-    // only a frame that used the budget says it can grow.
+    // only a frame that the budget held back says it can grow (whole cells are drawn, so the
+    // trees drawn stay under it).
     if (seconds > mFrameSeconds * 1.5 && drawn * 2 >= mBudget)
         mBudget = std::max(kLeast, mBudget / 2);
-    else if (seconds < mFrameSeconds / 2 && drawn >= mBudget)
+    else if (seconds < mFrameSeconds / 2 && heldBack)
         mBudget = std::min(kMost, mBudget + mBudget / 4);
 }
 

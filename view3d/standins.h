@@ -37,10 +37,12 @@ Orientation orientationOf(const StandIn& s);
 Mat4 transformOf(const StandIn& s);
 
 // The shape every stand-in shares, for a tree of height 1: positions and normals, six
-// floats a vertex, three vertices a triangle. `crownFirst` is the first vertex of the crown
-// (the trunk before it). Few sides: a software renderer draws 100,000 of them a frame.
+// floats a vertex, shared by the triangles `indices` lists (three a triangle). Vertices from
+// `crownFirst` on are the crown's (the trunk's before them). Few vertices: a software renderer
+// shades each of them once per tree, on one thread, for 100,000 trees a frame.
 struct TreeShape {
     std::vector<float> vertices;  // x y z nx ny nz
+    std::vector<std::uint16_t> indices;
     std::size_t crownFirst = 0;
     std::size_t vertexCount() const { return vertices.size() / 6; }
 };
@@ -110,8 +112,9 @@ class DetailBudget {
     explicit DetailBudget(std::size_t start = 25'000, double frameSeconds = 1.0 / 30)
         : mBudget(start), mFrameSeconds(frameSeconds) {}
     std::size_t trees() const { return mBudget; }
-    // Drawing `drawn` trees (and the points beside them) took `seconds`.
-    void frameTook(double seconds, std::size_t drawn);
+    // Drawing `drawn` trees (and the points beside them) took `seconds`; `heldBack`: the budget
+    // left objects in sight as points.
+    void frameTook(double seconds, std::size_t drawn, bool heldBack);
 
   private:
     std::size_t mBudget;

@@ -66,9 +66,9 @@ GeneratedRun runOf(const RunCase& c) {
         updateMap({"300", "200"}, map);
         for (const std::int32_t x : map.columns())
             for (const std::int32_t y : map.rows())
-                map.setHeight(x, y,
-                              static_cast<std::uint8_t>(120 + 100 * std::sin(x * 0.05) *
-                                                                  std::cos(y * 0.04)));
+                map.setHeight(
+                    x, y,
+                    static_cast<std::uint8_t>(120 + 100 * std::sin(x * 0.05) * std::cos(y * 0.04)));
         MapInputs inputs;
         inputs.objectCount = "20000";
         inputs.highSize = "1.7";
@@ -150,10 +150,11 @@ INSTANTIATE_TEST_SUITE_P(
                       RunCase{"field_on_a_surface", false, {}, false, false, false, true},
                       RunCase{"field_turned", false, turned(360, 0)},
                       RunCase{"field_turned_and_tilted", false, turned(360, 25)},
-                      RunCase{"field_spaced_and_aligned", false, turned(90, 10, 3, 1), false,
-                              false, false, true},
+                      RunCase{"field_spaced_and_aligned", false, turned(90, 10, 3, 1), false, false,
+                              false, true},
                       RunCase{"field_species", false, turned(360, 5), true},
-                      RunCase{"map_plain", true}, RunCase{"map_names", true, {}, false, false, true},
+                      RunCase{"map_plain", true},
+                      RunCase{"map_names", true, {}, false, false, true},
                       RunCase{"map_turned", true, turned(360, 15)},
                       RunCase{"map_following_the_terrain", true, turned(360, 0), false, true},
                       RunCase{"map_aligned", true, turned(0, 0, 0, 1)},
@@ -203,8 +204,8 @@ TEST_P(PackedTurnOf, KeepsTheQuaternionToItsPrecision) {
     const PackedTurn packed = PackedTurn::of(q);
     ASSERT_TRUE(packed.present());
     const Orientation back = packed.orientation();
-    const double dot = double{q.x} * back.x + double{q.y} * back.y + double{q.z} * back.z +
-                       double{q.w} * back.w;
+    const double dot =
+        double{q.x} * back.x + double{q.y} * back.y + double{q.z} * back.z + double{q.w} * back.w;
     const double sign = dot < 0 ? -1 : 1;
     EXPECT_NEAR(back.x * sign, q.x, 1e-4);
     EXPECT_NEAR(back.y * sign, q.y, 1e-4);
@@ -231,10 +232,10 @@ TEST(PackedTurn, NoneIsNoneAndUnturned) {
 
 TEST(RunValues, ElementNamesOfTheirOwnAreKeptAndTheProgramsAreNot) {
     std::string text;
-    appendObjectElement(text, FieldElementValues{0, "oak", 1.0, 0.0, 2.0, 1.0, false, false,
-                                                 std::nullopt});
-    appendObjectElement(text, FieldElementValues{1, "oak", 3.0, 0.0, 4.0, 1.0, false, false,
-                                                 std::nullopt});
+    appendObjectElement(
+        text, FieldElementValues{0, "oak", 1.0, 0.0, 2.0, 1.0, false, false, std::nullopt});
+    appendObjectElement(
+        text, FieldElementValues{1, "oak", 3.0, 0.0, 4.0, 1.0, false, false, std::nullopt});
     const RunValues own = readRunValues(text, 1);
     EXPECT_TRUE(own.elementEnds.empty());
     EXPECT_EQ(own.elementName(1), "eobject1");
