@@ -102,7 +102,26 @@ float asReadBack(double written) {
 }
 
 float asReadBack(float written) {
-    // Seven digits hold fewer values than a single: most come back as another.
+    // Seven digits hold fewer values than a single: most come back as another. Where the
+    // single times the power of ten that gives it seven digits before the point is exact in a
+    // double, those digits over that power are what a reader makes of them; a tie, or a number
+    // too large or too small for that, is written and read.
+    const double v = std::fabs(written);
+    if (v >= 1e-5 && v < 1e7) {
+        static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3,  1e4,  1e5, 1e6,
+                                             1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
+        int k = 6 - static_cast<int>(std::floor(std::log10(v)));
+        if (k >= 0 && k <= 12 && v * kPowers[k] >= 1e7) --k;
+        if (k >= 0 && k <= 12 && v * kPowers[k] < 1e6) ++k;
+        if (k >= 0 && k <= 12) {
+            const double scaled = v * kPowers[k];  // exact: 24 bits times 5^k of at most 28
+            const double digits = std::nearbyint(scaled);
+            if (std::fabs(scaled - std::trunc(scaled) - 0.5) > 0) {
+                const double back = digits / kPowers[k];
+                return static_cast<float>(written < 0 ? -back : back);
+            }
+        }
+    }
     char buffer[kMaxNumberLength];
     return static_cast<float>(readBack(buffer, writeNumber(buffer, written)));
 }

@@ -174,7 +174,7 @@ TopView::TopView(std::shared_ptr<const RunValues> values, unsigned threads)
     if (!(b.x1 > b.x0)) b.x1 = b.x0 + 1;
     if (!(b.y1 > b.y0)) b.y1 = b.y0 + 1;
     mBounds = b;
-    buildIndex(threads);
+    const std::vector<std::array<float, 2>> positions = buildIndex(threads);
 
     // Nearest distances: the cells around an object, ring by ring, until a neighbour is
     // found that no farther ring could beat (at most kRings rings out). Rows of cells in
@@ -193,7 +193,7 @@ TopView::TopView(std::shared_ptr<const RunValues> values, unsigned threads)
             for (std::int64_t column = 0; column < mColumns; ++column) {
                 const std::size_t cell = static_cast<std::size_t>(row * mColumns + column);
                 for (std::uint32_t k = mCellStart[cell]; k < mCellStart[cell + 1]; ++k) {
-                    const RunObject& a = records().objects[mCellObjects[k]];
+                    const std::array<float, 2> a = positions[k];
                     double best = std::numeric_limits<double>::infinity();
                     for (std::int64_t ring = 1; ring <= kRings; ++ring) {
                         for (std::int64_t r = std::max<std::int64_t>(row - ring, 0);
@@ -209,9 +209,8 @@ TopView::TopView(std::shared_ptr<const RunValues> values, unsigned threads)
                                 for (std::uint32_t j = mCellStart[other]; j < mCellStart[other + 1];
                                      ++j) {
                                     if (j == k) continue;
-                                    const RunObject& o = records().objects[mCellObjects[j]];
-                                    const double dx = double{o.x} - a.x;
-                                    const double dy = double{o.y} - a.y;
+                                    const double dx = double{positions[j][0]} - a[0];
+                                    const double dy = double{positions[j][1]} - a[1];
                                     const double d = dx * dx + dy * dy;
                                     if (d > 0 && d < best) best = d;
                                 }
@@ -249,7 +248,7 @@ double TopView::bytesPerObject() const {
                static_cast<double>(records().objects.size());
 }
 
-void TopView::buildIndex(unsigned threads) {
+std::vector<std::array<float, 2>> TopView::buildIndex(unsigned threads) {
     const std::size_t n = records().objects.size();
     const double area = mBounds.width() * mBounds.height();
     constexpr double kMostAlongASide = 1 << 16;
@@ -270,7 +269,7 @@ void TopView::buildIndex(unsigned threads) {
     // Each part counts its objects a cell, then places them after the earlier parts' ones:
     // within a cell the objects keep their order, as on one thread. Few parts, as each
     // holds a count for every cell.
-    const std::size_t parts = std::clamp<std::size_t>(n >> 18, 1, std::min(threads, 8u));
+    const std::size_t parts = std::clamp<std::size_t>(n >> 16, 1, std::min(threads, 8u));
     std::vector<std::uint32_t> counts(parts * cells, 0);
     runParts(threads, parts, [&](std::size_t p) {
         std::uint32_t* own = counts.data() + p * cells;
@@ -288,11 +287,17 @@ void TopView::buildIndex(unsigned threads) {
         }
     }
     mCellStart[cells] = at;
+    std::vector<std::array<float, 2>> positions(n);
     runParts(threads, parts, [&](std::size_t p) {
         std::uint32_t* place = counts.data() + p * cells;
-        for (std::size_t i = partBegin(n, parts, p); i < partBegin(n, parts, p + 1); ++i)
-            mCellObjects[place[cellOf(records().objects[i])]++] = static_cast<std::uint32_t>(i);
+        for (std::size_t i = partBegin(n, parts, p); i < partBegin(n, parts, p + 1); ++i) {
+            const RunObject& o = records().objects[i];
+            const std::uint32_t at = place[cellOf(o)]++;
+            mCellObjects[at] = static_cast<std::uint32_t>(i);
+            positions[at] = {o.x, o.y};
+        }
     });
+    return positions;
 }
 
 GroundRect TopView::bounds() const {

@@ -10,6 +10,7 @@
 #include "scene/records.h"
 #include "heightmap/heightmap.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -129,7 +130,9 @@ class TopView {
     std::string describe(std::size_t index) const;
 
   private:
-    void buildIndex(unsigned threads);
+    // Fills the grid of hit tests; gives every object's position in the grid's order, where
+    // the objects of neighbouring cells lie close together.
+    std::vector<std::array<float, 2>> buildIndex(unsigned threads);
 
     std::shared_ptr<const RunValues> mValues = std::make_shared<const RunValues>();
     Ground mGround;

@@ -260,11 +260,24 @@ TEST(AsReadBack, IsTheSingleOfTheNumberAsWritten) {
         std::from_chars(buffer, writeNumber(buffer, v), back);
         EXPECT_EQ(asReadBack(v), static_cast<float>(back)) << v;
     }
-    for (const float v : {f, 0.70710677f, -0.123456789f, 3.4e-5f}) {
+    // Ties at the seventh digit (1.0078125 = 129 / 128), powers of ten and their neighbours,
+    // and a spread of singles over the ranges of positions and quaternions.
+    std::vector<float> singles = {f,           0.70710677f, -0.123456789f, 3.4e-5f, 1.0078125f,
+                                  -1.0078125f, 1e-5f,       9.9999995f,    10.0f,   999.99994f,
+                                  1e7f,        9999999.0f,  1e-6f,         0.0f};
+    for (const float p : {1e-5f, 1e-3f, 1.0f, 10.0f, 1e3f, 1e6f})
+        for (const float v : {p, std::nextafter(p, 0.0f), std::nextafter(p, 2e7f)})
+            singles.push_back(v);
+    RandomSource random = RandomSource::fromSeed(17);
+    for (int k = 0; k < 200'000; ++k) {
+        const double magnitude = std::pow(10.0, random.nextRandom() * 13 - 6);
+        singles.push_back(static_cast<float>((random.nextRandom() - 0.5) * 2 * magnitude));
+    }
+    for (const float v : singles) {
         char buffer[kMaxNumberLength];
         double back = 0;
         std::from_chars(buffer, writeNumber(buffer, v), back);
-        EXPECT_EQ(asReadBack(v), static_cast<float>(back)) << v;
+        ASSERT_EQ(asReadBack(v), static_cast<float>(back)) << v;
     }
 }
 
