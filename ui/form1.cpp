@@ -276,7 +276,13 @@ void Form1::onCommand1Click() {
     generator.setPlacement(mPlacement->options());
     mRunValues.reset();
     RunValuesSink sink;
-    generator.setValuesSink(&sink);
+    try {
+        // A run too long for Text1 goes to a file, which the views read: it keeps no values.
+        if (leastTextCharacters(countFieldRecords(inputs.count).records, 0) <= kMostShownCharacters)
+            generator.setValuesSink(&sink);
+    } catch (const Failure&) {
+        // The run names the count's fault itself.
+    }
     try {
         const std::optional<SpeciesTable> species = mSpecies->runTable();
         generator.setSpecies(species ? &*species : nullptr);
