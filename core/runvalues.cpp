@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/runvalues.h"
 
+#include "core/memorybudget.h"
 #include "core/numbers.h"
 
 #include <algorithm>
@@ -139,6 +140,14 @@ void RunValuesSink::start(std::size_t count) {
             if (mIndex.try_emplace(name, static_cast<std::uint16_t>(mIndex.size())).second)
                 mByIndex.push_back(name);
         }
+    }
+    // The values are worth less than the run: where they would leave it short of memory, the
+    // views read the text instead.
+    const double bytes = static_cast<double>(count) * sizeof(RunObject);
+    if (count > mObjects.size() && !MemoryBudget::freeNow().allows(bytes * 4)) {
+        mFailed = true;
+        mObjects = {};
+        return;
     }
     try {
         mObjects.resize(count);
