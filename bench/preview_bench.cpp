@@ -2,7 +2,11 @@
 // The preview's frame with a million dots on the offscreen platform: one repaint of the
 // canvas, ground included (made once, as after a run). The figure is given with its target
 // as the counter "of_target" (1 is the target).
+#include "tests/support/fakes.h"
 #include "core/objectelement.h"
+#include "core/runvalues.h"
+#include "field/fieldgenerator.h"
+#include "preview/nameorder.h"
 #include "core/placement.h"
 #include "core/randomsource.h"
 #include "scene/records.h"
@@ -137,6 +141,63 @@ void BM_PreviewReadRun1MOnAllCores(benchmark::State& state) {
     state.counters["threads"] = availableThreads();
 }
 BENCHMARK(BM_PreviewReadRun1MOnAllCores)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The preview through a field run of 1,000,000 records, turned and tilted, from the values the
+// generator left to the view drawn (held_ms: until it holds them; bytes_per_object: what it
+// holds, against 32 in bytes_of_target). threads:1 builds the view on one thread.
+void BM_PreviewShownAfterRun1M(benchmark::State& state) {
+    const auto threads = static_cast<unsigned>(state.range(0) == 0 ? availableThreads() : 1);
+    FieldInputs inputs;
+    inputs.count = "999999";
+    inputs.fieldX = inputs.fieldY = "2000";
+    ObjectNameList names;
+    PlacementOptions options;
+    options.rotation = 360;
+    options.tilt = 5;
+    PreviewCanvas canvas;
+    canvas.resize(1000, 800);
+    canvas.show();
+    settle();
+    double total = 0, held = 0, bytes = 0;
+    for (auto _ : state) {
+        RunValuesSink sink;
+        sink.addName(kStartObjectName);
+        testing::SteadyDialogs dialogs;
+        testing::DiscardingFileWriter files;
+        RandomSource random = RandomSource::fromSeed(6);
+        FieldGenerator generator(inputs, dialogs, names, random, files);
+        generator.setPlacement(options);
+        generator.setValuesSink(&sink);
+        FieldOutput output = generator.run();
+        benchmark::DoNotOptimize(output.scene.text.data());
+        const auto start = Clock::now();
+        auto values = std::make_shared<RunValues>(std::move(*sink.take()));
+        putNamesFirst(*values, {});
+        auto view = std::make_shared<TopView>(std::shared_ptr<const RunValues>(values), threads);
+        view->setGround(groundOfAltitudes(view->records(), view->bounds()));
+        held += seconds(start);
+        canvas.setTopView(view);
+        canvas.repaint();
+        const double elapsed = seconds(start);
+        total += elapsed;
+        state.SetIterationTime(elapsed);
+        bytes = view->bytesPerObject();
+        canvas.setTopView(nullptr);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["of_target"] = total / n / 0.150;
+    state.counters["target_ms"] = 150;
+    state.counters["held_ms"] = held / n * 1e3;
+    state.counters["bytes_per_object"] = bytes;
+    state.counters["bytes_of_target"] = bytes / 32;
+}
+BENCHMARK(BM_PreviewShownAfterRun1M)
+    ->ArgName("one_thread")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(4);
 
 }  // namespace
 }  // namespace quillow

@@ -2,11 +2,18 @@
 // The 3-D view's frame on the platform QT_QPA_PLATFORM names (scripts/bench.sh gives Xvfb,
 // where Mesa draws in software): a 2001 x 2001 painted map as ground, alone and with 10,000,
 // 100,000 and 1,000,000 stand-ins in sight (the farther ones points beyond the trees the
-// renderer draws in a sixtieth of a second), and the first frame after a run of 1,000,000. A frame
+// renderer draws in a sixtieth of a second), the first frame after a run of 1,000,000, and both
+// views shown after a map run of 1,000,000 from the values the generator left. A frame
 // is timed to its pixels read back, so that the renderer has finished it. Each figure is given with
 // its target as the counter "of_target" (1 is the target); without OpenGL the benchmarks say so and
 // skip.
+#include "tests/support/fakes.h"
 #include "core/objectelement.h"
+#include "core/objectnamelist.h"
+#include "core/runvalues.h"
+#include "heightmap/mapgenerator.h"
+#include "preview/nameorder.h"
+#include "ui/previewcanvas.h"
 #include "core/placement.h"
 #include "core/randomsource.h"
 #include "heightmap/heightmap.h"
@@ -77,13 +84,14 @@ const std::string& millionText() {
     return text;
 }
 
-const scene::SceneRecords& runOf(std::size_t count) {
-    static std::map<std::size_t, scene::SceneRecords> runs;
-    auto& records = runs[count];
-    if (records.objects.empty() && count > 0)
-        records = count == 1'000'000 ? scene::readSceneRecords(millionText())
-                                     : scene::readSceneRecords(runText(count));
-    return records;
+// The run's values, as the views hold them.
+const std::shared_ptr<const RunValues>& runOf(std::size_t count) {
+    static std::map<std::size_t, std::shared_ptr<const RunValues>> runs;
+    auto& values = runs[count];
+    if (!values)
+        values = std::make_shared<const RunValues>(
+            readRunValues(count == 1'000'000 ? millionText() : runText(count), availableThreads()));
+    return values;
 }
 
 bool openGLOrSkip(benchmark::State& state) {
@@ -115,9 +123,7 @@ void BM_View3DFrame(benchmark::State& state) {
     settle();
     canvas.setGround(view3d::mapGround(hills(), 1));
     groundAlone.setGround(view3d::mapGround(hills(), 1));
-    if (count > 0)
-        canvas.setStandIns(std::make_shared<const view3d::StandIns>(
-            view3d::standInsOf(runOf(count), &TopView::colourOf, 0.25, availableThreads())));
+    if (count > 0) canvas.setRun(runOf(count));
     canvas.home();
     fillIn(canvas);
     // Seen from a third of the way in, as a user orbiting over the forest.
@@ -160,7 +166,7 @@ BENCHMARK(BM_View3DFrame)
 // cells and the first part on the card, ground included.
 void BM_View3DFirstFrame1M(benchmark::State& state) {
     if (!openGLOrSkip(state)) return;
-    const scene::SceneRecords& records = runOf(1'000'000);
+    const std::shared_ptr<const RunValues>& values = runOf(1'000'000);
     View3DCanvas canvas;
     canvas.resize(1000, 800);
     canvas.show();
@@ -170,8 +176,7 @@ void BM_View3DFirstFrame1M(benchmark::State& state) {
     double total = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        canvas.setStandIns(std::make_shared<const view3d::StandIns>(
-            view3d::standInsOf(records, &TopView::colourOf, 0.25, availableThreads())));
+        canvas.setRun(values);
         canvas.home();
         benchmark::DoNotOptimize(canvas.grabFramebuffer());
         total += seconds(start);
@@ -183,36 +188,113 @@ void BM_View3DFirstFrame1M(benchmark::State& state) {
 }
 BENCHMARK(BM_View3DFirstFrame1M)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// What the program does after a run of 1,000,000 records with the 3-D view open: Text1's text
-// taken, read back on all cores, made stand-ins and drawn once (the ground made before).
-void BM_View3DShownAfterRun1M(benchmark::State& state) {
+// A map run of 1,000,000 objects over the hills, turned, tilted and on the terrain, as the map
+// window makes it: with `sink`, the values for the views too.
+SceneText mapRun(RunValuesSink* sink) {
+    MapInputs inputs;
+    inputs.objectCount = "1000000";
+    inputs.fieldX = inputs.fieldY = "2000";
+    testing::SteadyDialogs dialogs{"1"};
+    ObjectNameList names;
+    names.replaceFirstName("oak");
+    names.addName("pine");
+    names.addName("birch");
+    inputs.multipleObjects = true;
+    RandomSource random = RandomSource::fromSeed(4);
+    PlacementOptions options;
+    options.rotation = 360;
+    options.tilt = 10;
+    MapGenerator generator(inputs, dialogs, hills(), names, random);
+    generator.setPlacement(options);
+    generator.setFollowTerrain(true);
+    if (sink) {
+        sink->addName(kStartObjectName);
+        for (const std::string& name : names.names()) sink->addName(name);
+        generator.setValuesSink(sink);
+    }
+    return generator.run();
+}
+
+// Both views open through a run of 1,000,000 objects: from the values the generator left
+// (read_back:0) or from its text read back on all cores, as a saved or pasted run is
+// (read_back:1), to the preview drawn (preview_drawn_ms) and the 3-D view's first frame.
+// held_ms: until both hold the values; bytes_per_object: what they hold once the stand-ins are on
+// the card; the run's own time with and without the sink beside (sink_vs_run, in the same run).
+void BM_ViewsShownAfterRun1M(benchmark::State& state) {
     if (!openGLOrSkip(state)) return;
-    const std::string& text = millionText();
+    const bool readBack = state.range(0) != 0;
     View3DCanvas canvas;
     canvas.resize(1000, 800);
     canvas.show();
+    PreviewCanvas preview;
+    preview.resize(1000, 800);
+    preview.show();
     settle();
-    canvas.setGround(view3d::mapGround(hills(), 1));
-    canvas.grabFramebuffer();
-    double total = 0;
+    double total = 0, held = 0, drawn = 0, withSink = 0, without = 0;
+    double bytes = 0;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        const std::string taken = text;
-        const scene::SceneRecords records = readRunRecords(taken, availableThreads());
-        canvas.setStandIns(std::make_shared<const view3d::StandIns>(
-            view3d::standInsOf(records, &TopView::colourOf, 0.25, availableThreads())));
+        auto start = Clock::now();
+        SceneText plain = mapRun(nullptr);
+        without += seconds(start);
+        benchmark::DoNotOptimize(plain.text.data());
+        plain = {};
+        RunValuesSink sink;
+        start = Clock::now();
+        SceneText text = mapRun(&sink);
+        withSink += seconds(start);
+        const std::vector<std::string> species;
+
+        start = Clock::now();
+        std::optional<RunValues> taken;
+        if (!readBack) taken = sink.take();
+        // A text read back is first taken out of the box, as the program does.
+        auto values = std::make_shared<RunValues>(
+            taken ? std::move(*taken) : readRunValues(std::string(text.text), availableThreads()));
+        putNamesFirst(*values, species);
+        const std::shared_ptr<const RunValues> shared = values;
+        auto view = std::make_shared<TopView>(shared, availableThreads());
+        view->setGround(groundOfHeightMap(hills()));
+        const double multiplier = view3d::multiplierOf(*shared, hills());
+        canvas.setGround(view3d::mapGround(hills(), multiplier));
+        canvas.setRun(shared);
+        held += seconds(start);
+        preview.setTopView(view);
+        preview.repaint();
+        drawn += seconds(start);
         canvas.home();
         benchmark::DoNotOptimize(canvas.grabFramebuffer());
-        total += seconds(start);
-        state.PauseTiming();
+        const double elapsed = seconds(start);
+        total += elapsed;
+        state.SetIterationTime(elapsed);
+
+        fillIn(canvas);
+        const view3d::StandIns& cells = *canvas.standIns();
+        bytes = view->bytesPerObject() +
+                static_cast<double>(cells.items.capacity() * sizeof(view3d::StandIn) +
+                                    cells.cellStart.capacity() * sizeof(std::uint32_t) +
+                                    cells.cellBounds.capacity() * sizeof(view3d::Box3)) /
+                    static_cast<double>(shared->size());
+        preview.setTopView(nullptr);
         canvas.setStandIns(nullptr);
-        state.ResumeTiming();
+        text = {};
     }
+    const double n = static_cast<double>(state.iterations());
     bench::reportTarget(state, total, 0.150);
-    state.counters["standin_bytes"] = sizeof(view3d::StandIn);
+    state.counters["held_ms"] = held / n * 1e3;
+    state.counters["preview_drawn_ms"] = drawn / n * 1e3;
+    state.counters["bytes_per_object"] = bytes;
+    state.counters["bytes_of_target"] = bytes / 32;
+    state.counters["run_ms"] = withSink / n * 1e3;
+    state.counters["sink_vs_run"] = withSink / without;
     state.counters["threads"] = availableThreads();
 }
-BENCHMARK(BM_View3DShownAfterRun1M)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ViewsShownAfterRun1M)
+    ->ArgName("read_back")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 }  // namespace
 }  // namespace quillow

@@ -373,8 +373,9 @@ PlacedFieldRecords phasedRecords(const PhasedPlacement& placement, const FieldSe
 // The text of the records that fit, each drawn where it is written.
 SceneText writePhasedText(const PhasedPlacement& placement, const FieldSettings& s,
                           const ObjectNameList& names, RandomSource& random,
-                          const PlacementOptions& options) {
+                          const PlacementOptions& options, RunValuesSink* sink) {
     const std::string_view name = recordName(false, names, random);
+    if (sink) sink->start(placement.kept);
     struct Run {
         Pcg32 stream;
         std::uint64_t at;
@@ -395,9 +396,17 @@ SceneText writePhasedText(const PhasedPlacement& placement, const FieldSettings&
             if (options.aligns())
                 orientation = alignToGround(*orientation, phasedGround(s, r.x, r.y), options.align,
                                             options.alignMax);
-            appendObjectElement(
-                text, FieldElementValues{static_cast<std::int64_t>(i), r.name, r.x, r.altitude, r.y,
-                                         r.scale, s.castShadow, s.receiveShadows, orientation});
+            const FieldElementValues values{static_cast<std::int64_t>(i),
+                                            r.name,
+                                            r.x,
+                                            r.altitude,
+                                            r.y,
+                                            r.scale,
+                                            s.castShadow,
+                                            s.receiveShadows,
+                                            orientation};
+            appendObjectElement(text, values);
+            if (sink) sink->put(i, values);
         },
         writerThreads(placement.kept), kFileCharactersPerRecord);
 }
@@ -549,15 +558,15 @@ PlacedFieldRecords drawPlacedFieldRecords(const FieldSettings& s, std::int64_t c
 
 SceneText drawAndWriteFieldText(const FieldSettings& s, std::int64_t count,
                                 const ObjectNameList& names, RandomSource& random, unsigned threads,
-                                const PlacementOptions& options) {
+                                const PlacementOptions& options, RunValuesSink* sink) {
     const auto inOrder = [&] {
         if (!options.orients()) {
             const std::vector<FieldRecord> records = drawFieldRecords(s, count, names, random);
-            return writeFieldText(records, s.castShadow, s.receiveShadows);
+            return writeFieldText(records, s.castShadow, s.receiveShadows, {}, {}, {}, sink);
         }
         const PlacedFieldRecords placed = drawPlacedFieldRecords(s, count, names, random, options);
         return writeFieldText(placed.records, s.castShadow, s.receiveShadows, placed.orientations,
-                              options, placed.grounds);
+                              options, placed.grounds, sink);
     };
     // A name pick reseeds from the clock: its records can only be drawn one after another;
     // so are runs whose candidates may be drawn again.
@@ -568,6 +577,7 @@ SceneText drawAndWriteFieldText(const FieldSettings& s, std::int64_t count,
     const std::string_view name = recordName(false, names, random);
     const std::uint64_t valuesPerRecord = kValuesPerRecord + orientationValues(options);
     try {
+        if (sink) sink->start(records);
         SceneText scene = writeRecordsInRuns(
             records,
             [&](std::size_t begin) {
@@ -584,10 +594,17 @@ SceneText drawAndWriteFieldText(const FieldSettings& s, std::int64_t count,
                 std::optional<Orientation> orientation;
                 if (options.orients())
                     orientation = orientationOf(drawOrientationDraws(options, stream), options);
-                appendObjectElement(
-                    text,
-                    FieldElementValues{static_cast<std::int64_t>(k), r.name, r.x, r.altitude, r.y,
-                                       r.scale, s.castShadow, s.receiveShadows, orientation});
+                const FieldElementValues values{static_cast<std::int64_t>(k),
+                                                r.name,
+                                                r.x,
+                                                r.altitude,
+                                                r.y,
+                                                r.scale,
+                                                s.castShadow,
+                                                s.receiveShadows,
+                                                orientation};
+                appendObjectElement(text, values);
+                if (sink) sink->put(k, values);
             },
             threads == 0 ? writerThreads(records) : threads, kFileCharactersPerRecord);
         random.advance(records * valuesPerRecord);
@@ -603,7 +620,9 @@ SceneText drawAndWriteFieldText(const FieldSettings& s, std::int64_t count,
 
 SceneText writeFieldText(std::span<const FieldRecord> records, bool castShadow, bool receiveShadows,
                          std::span<const OrientationDraws> orientations,
-                         const PlacementOptions& options, std::span<const GroundGradient> grounds) {
+                         const PlacementOptions& options, std::span<const GroundGradient> grounds,
+                         RunValuesSink* sink) {
+    if (sink) sink->start(records.size());
     // Turned once, not in both of the writer's passes.
     const std::vector<Orientation> turned =
         orientationsOf(orientations, options, writerThreads(orientations.size()));
@@ -613,9 +632,17 @@ SceneText writeFieldText(std::span<const FieldRecord> records, bool castShadow, 
         if (!turned.empty()) orientation = turned[k];
         if (!grounds.empty())
             orientation = alignToGround(*orientation, grounds[k], options.align, options.alignMax);
-        appendObjectElement(
-            text, FieldElementValues{static_cast<std::int64_t>(k), r.name, r.x, r.altitude, r.y,
-                                     r.scale, castShadow, receiveShadows, orientation});
+        const FieldElementValues values{static_cast<std::int64_t>(k),
+                                        r.name,
+                                        r.x,
+                                        r.altitude,
+                                        r.y,
+                                        r.scale,
+                                        castShadow,
+                                        receiveShadows,
+                                        orientation};
+        appendObjectElement(text, values);
+        if (sink) sink->put(k, values);
     };
     return writeRecords(records.size(), append, writerThreads(records.size()),
                         kFileCharactersPerRecord);
@@ -775,10 +802,10 @@ FieldOutput FieldGenerator::run() {
                     records = kept;
                 }
                 scene = writeFieldText(placed.records, settings.castShadow, settings.receiveShadows,
-                                       placed.orientations, mPlacement, placed.grounds);
+                                       placed.orientations, mPlacement, placed.grounds, mSink);
             } else if (!mPlacement.placesEach()) {
-                scene =
-                    drawAndWriteFieldText(settings, count.records, mNames, random, 0, mPlacement);
+                scene = drawAndWriteFieldText(settings, count.records, mNames, random, 0,
+                                              mPlacement, mSink);
             } else if (drawsPhased(settings, count.records, mPlacement) &&
                        !phasedDrawsCanFail(settings)) {
                 // No record can fail once placed: each is drawn where it is written.
@@ -794,7 +821,7 @@ FieldOutput FieldGenerator::run() {
                     }
                     records = kept;
                 }
-                scene = writePhasedText(placed, settings, mNames, random, mPlacement);
+                scene = writePhasedText(placed, settings, mNames, random, mPlacement, mSink);
             } else {
                 const PlacedFieldRecords placed =
                     drawPlacedFieldRecords(settings, count.records, mNames, random, mPlacement);
@@ -809,7 +836,7 @@ FieldOutput FieldGenerator::run() {
                     records = kept;
                 }
                 scene = writeFieldText(placed.records, settings.castShadow, settings.receiveShadows,
-                                       placed.orientations, mPlacement, placed.grounds);
+                                       placed.orientations, mPlacement, placed.grounds, mSink);
                 if (mPlacement.filters()) candidates = placed.candidates;
             }
         } catch (const std::bad_alloc&) {

@@ -24,6 +24,7 @@
 #include "core/placement.h"
 #include "core/progress.h"
 #include "core/randomsource.h"
+#include "core/runvalues.h"
 #include "core/scenetext.h"
 #include "species/speciestable.h"
 
@@ -136,7 +137,8 @@ void drawFieldRecordAfterPosition(FieldRecord& record, const FieldSettings& sett
 SceneText writeFieldText(std::span<const FieldRecord> records, bool castShadow, bool receiveShadows,
                          std::span<const OrientationDraws> orientations = {},
                          const PlacementOptions& options = {},
-                         std::span<const GroundGradient> grounds = {});
+                         std::span<const GroundGradient> grounds = {},
+                         RunValuesSink* sink = nullptr);
 
 // drawFieldRecords, then writeFieldText, with the same text and the source left where they
 // leave it; with `options` that orient but do not space, drawPlacedFieldRecords and
@@ -148,7 +150,8 @@ SceneText writeFieldText(std::span<const FieldRecord> records, bool castShadow, 
 // `threads` 0 takes writerThreads' choice.
 SceneText drawAndWriteFieldText(const FieldSettings& settings, std::int64_t count,
                                 const ObjectNameList& names, RandomSource& random,
-                                unsigned threads = 0, const PlacementOptions& options = {});
+                                unsigned threads = 0, const PlacementOptions& options = {},
+                                RunValuesSink* sink = nullptr);
 
 // The saved file's bytes: per record a double quote, the record, a double quote, CR LF.
 // Reuses the scene's buffer.
@@ -207,6 +210,8 @@ class FieldGenerator {
     // Several kinds of object in place of the name list (field/speciesfield.h); none: the
     // list, as the window's settings pick from it. The table must outlive the run.
     void setSpecies(const SpeciesTable* table) { mSpecies = table; }
+    // Where a run shown in the text box leaves its values for the views; none: nowhere.
+    void setValuesSink(RunValuesSink* sink) { mSink = sink; }
     // Bytes a run may take; the default is the memory free when the generator is made.
     void setMemoryLimit(std::uint64_t bytes) { mBudget = MemoryBudget(bytes); }
     // Where the text would be shown. A run whose text cannot fit there, whatever its numbers,
@@ -233,6 +238,7 @@ class FieldGenerator {
     std::optional<TextBoxRoom> mTextBoxRoom;
     PlacementOptions mPlacement;
     const SpeciesTable* mSpecies = nullptr;
+    RunValuesSink* mSink = nullptr;
 };
 
 }  // namespace quillow

@@ -726,16 +726,19 @@ MapDraws drawPlacedMapRecords(const MapInputs& inputs, const HeightMap& map, std
 SceneText writeMapText(const MapDraws& draws, const HeightMap& map, std::int16_t m,
                        const ObjectNameList& names, bool castShadows, bool receiveShadows,
                        const MemoryBudget& budget, const PlacementOptions& options,
-                       bool followTerrain, std::int32_t terrainStep, std::int64_t firstRecord) {
+                       bool followTerrain, std::int32_t terrainStep, std::int64_t firstRecord,
+                       RunValuesSink* sink) {
     return writeMapText(draws, map, m, names.names(), castShadows, receiveShadows, budget, options,
-                        followTerrain, terrainStep, firstRecord);
+                        followTerrain, terrainStep, firstRecord, sink);
 }
 
 SceneText writeMapText(const MapDraws& draws, const HeightMap& map, std::int16_t m,
                        std::span<const std::string> names, bool castShadows, bool receiveShadows,
                        const MemoryBudget& budget, const PlacementOptions& options,
-                       bool followTerrain, std::int32_t terrainStep, std::int64_t firstRecord) {
+                       bool followTerrain, std::int32_t terrainStep, std::int64_t firstRecord,
+                       RunValuesSink* sink) {
     const auto& records = draws.records;
+    if (sink) sink->start(records.size());
     if (records.empty()) return {};
     const bool fine = map.isFine();
     const std::string_view literalName = kStartObjectName;
@@ -761,15 +764,30 @@ SceneText writeMapText(const MapDraws& draws, const HeightMap& map, std::int16_t
                 orientation =
                     alignToGround(*orientation, mapTerrainGradient(map, m, x, y, terrainStep),
                                   options.align, options.alignMax);
-            appendObjectElement(
-                text, GroundElementValues{firstRecord + static_cast<std::int64_t>(k), name, d.x,
-                                          ground, d.y, roundDigits(d.scale, 13), castShadows,
-                                          receiveShadows, orientation});
+            const GroundElementValues values{firstRecord + static_cast<std::int64_t>(k),
+                                             name,
+                                             d.x,
+                                             ground,
+                                             d.y,
+                                             roundDigits(d.scale, 13),
+                                             castShadows,
+                                             receiveShadows,
+                                             orientation};
+            appendObjectElement(text, values);
+            if (sink) sink->put(k, values);
             return;
         }
-        appendObjectElement(text, MapElementValues{firstRecord + static_cast<std::int64_t>(k), name,
-                                                   d.x, altitude, d.y, roundDigits(d.scale, 13),
-                                                   castShadows, receiveShadows, orientation});
+        const MapElementValues values{firstRecord + static_cast<std::int64_t>(k),
+                                      name,
+                                      d.x,
+                                      altitude,
+                                      d.y,
+                                      roundDigits(d.scale, 13),
+                                      castShadows,
+                                      receiveShadows,
+                                      orientation};
+        appendObjectElement(text, values);
+        if (sink) sink->put(k, values);
     };
     // The first record tells how long the others will be, give or take; a text beyond half
     // the memory would leave too little for the window to show it.
@@ -837,9 +855,9 @@ void MapGenerator::generate(const std::function<void(SceneText&)>& write, std::i
         SceneText text =
             mSpecies
                 ? writeMapText(draws, mMap, m, kinds, mInputs.castShadows, mInputs.receiveShadows,
-                               budget, mPlacement, follow, mTerrainStep)
+                               budget, mPlacement, follow, mTerrainStep, 0, mSink)
                 : writeMapText(draws, mMap, m, mNames, mInputs.castShadows, mInputs.receiveShadows,
-                               budget, mPlacement, follow, mTerrainStep);
+                               budget, mPlacement, follow, mTerrainStep, 0, mSink);
         write(text);
         return;
     }

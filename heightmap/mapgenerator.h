@@ -20,6 +20,7 @@
 #include "core/placement.h"
 #include "core/progress.h"
 #include "core/randomsource.h"
+#include "core/runvalues.h"
 #include "species/speciestable.h"
 #include "core/scenetext.h"
 #include "core/uninitialized.h"
@@ -131,13 +132,13 @@ SceneText writeMapText(const MapDraws& draws, const HeightMap& map, std::int16_t
                        const ObjectNameList& names, bool castShadows, bool receiveShadows,
                        const MemoryBudget& budget, const PlacementOptions& options = {},
                        bool followTerrain = false, std::int32_t terrainStep = 1,
-                       std::int64_t firstRecord = 0);
+                       std::int64_t firstRecord = 0, RunValuesSink* sink = nullptr);
 // The same with the records' names given by slot: the species' names of a species run.
 SceneText writeMapText(const MapDraws& draws, const HeightMap& map, std::int16_t multiplier,
                        std::span<const std::string> names, bool castShadows, bool receiveShadows,
                        const MemoryBudget& budget, const PlacementOptions& options = {},
                        bool followTerrain = false, std::int32_t terrainStep = 1,
-                       std::int64_t firstRecord = 0);
+                       std::int64_t firstRecord = 0, RunValuesSink* sink = nullptr);
 
 // One run of "Generate Code!". `inputs` must outlive the generator. Each text is parsed once,
 // though a record needs it afresh: the window cannot change while a run holds its thread, so
@@ -162,6 +163,8 @@ class MapGenerator {
     void setFollowTerrain(bool on) { mFollowTerrain = on; }
     // Several kinds of object in place of the name list; the table must outlive the run.
     void setSpecies(const SpeciesTable* table) { mSpecies = table; }
+    // Where a run held whole leaves its values for the views; none: nowhere.
+    void setValuesSink(RunValuesSink* sink) { mSink = sink; }
     // The step of the terrain followed (scene/terrain.h's mapTerrain); 1 by default.
     void setTerrainStep(std::int32_t step) { mTerrainStep = step; }
     // A spacing that left the map too small asks to keep what fits; No cancels the run, which
@@ -199,6 +202,7 @@ class MapGenerator {
     std::int32_t mTerrainStep = 1;
     bool mCancelled = false;
     const SpeciesTable* mSpecies = nullptr;
+    RunValuesSink* mSink = nullptr;
     std::int64_t mCandidates = 0;
 };
 

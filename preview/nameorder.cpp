@@ -7,7 +7,10 @@
 
 namespace quillow {
 
-void putNamesFirst(scene::SceneRecords& records, std::span<const std::string> first) {
+namespace {
+
+template <class Records>
+void renumberNames(Records& records, std::span<const std::string> first) {
     if (first.empty()) return;
     std::vector<std::string> names;
     std::unordered_map<std::string, std::uint32_t> placeOf;
@@ -20,8 +23,20 @@ void putNamesFirst(scene::SceneRecords& records, std::span<const std::string> fi
     std::vector<std::uint32_t> renumbered(records.names.size());
     for (std::size_t i = 0; i < records.names.size(); ++i)
         renumbered[i] = placeOf.at(records.names[i]);
-    for (scene::SceneObject& o : records.objects) o.name = renumbered[o.name];
+    for (auto& o : records.objects) o.name = static_cast<decltype(o.name)>(renumbered[o.name]);
     records.names = std::move(names);
+}
+
+}  // namespace
+
+void putNamesFirst(scene::SceneRecords& records, std::span<const std::string> first) {
+    renumberNames(records, first);
+}
+
+void putNamesFirst(RunValues& values, std::span<const std::string> first) {
+    // The names' index is 16 bits: a species table too long for it leaves the order as met.
+    if (first.size() + values.names.size() > RunValues::kMostNames) return;
+    renumberNames(values, first);
 }
 
 }  // namespace quillow

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "preview/runreader.h"
 
+#include "core/failure.h"
 #include "core/parallel/team.h"
 #include "core/parallel/threadcount.h"
 
@@ -111,6 +112,52 @@ scene::SceneRecords readRunRecords(std::string_view text, unsigned threads,
         parts[p] = {};
     });
     return records;
+}
+
+RunValues runValuesOf(const scene::SceneRecords& records, unsigned threads) {
+    if (records.names.size() > RunValues::kMostNames)
+        throw TooLargeError("The records name " + std::to_string(records.names.size()) +
+                            " objects; the views show at most " +
+                            std::to_string(RunValues::kMostNames) + ".");
+    RunValues values;
+    values.names = records.names;
+    const std::size_t n = records.objects.size();
+    values.objects.resize(n);
+    const std::size_t parts = std::clamp<std::size_t>(n >> 16, 1, std::max(threads, 1u));
+    std::atomic<bool> ownNames = true;
+    runParts(threads, parts, [&](std::size_t p) {
+        bool own = true;
+        std::string expected = "eobject";
+        for (std::size_t i = partBegin(n, parts, p); i < partBegin(n, parts, p + 1); ++i) {
+            const scene::SceneObject& o = records.objects[i];
+            RunObject& r = values.objects[i];
+            r.x = static_cast<float>(o.x);
+            r.y = static_cast<float>(o.y);
+            r.altitude = static_cast<float>(o.altitude);
+            r.scale = static_cast<float>(o.scale);
+            if (o.orientation) r.turn = PackedTurn::of(*o.orientation);
+            r.name = static_cast<std::uint16_t>(o.name);
+            if (own) {
+                expected.resize(7);
+                expected += std::to_string(i);
+                own = records.elementName(o) == expected;
+            }
+        }
+        if (!own) ownNames = false;
+    });
+    // Element names the program wrote itself follow from the index; others are kept.
+    if (!ownNames) {
+        values.elementEnds.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            values.elementNames += records.elementName(records.objects[i]);
+            values.elementEnds[i] = static_cast<std::uint32_t>(values.elementNames.size());
+        }
+    }
+    return values;
+}
+
+RunValues readRunValues(std::string_view text, unsigned threads) {
+    return runValuesOf(readRunRecords(text, threads), threads);
 }
 
 }  // namespace quillow

@@ -2,6 +2,7 @@
 // A run's text read back on all cores, for the preview and the 3-D view.
 #pragma once
 
+#include "core/runvalues.h"
 #include "scene/records.h"
 
 #include <cstddef>
@@ -18,5 +19,11 @@ namespace quillow {
 // Pieces are `leastPiece` bytes at least (a megabyte: less is not worth a thread).
 scene::SceneRecords readRunRecords(std::string_view text, unsigned threads,
                                    std::size_t leastPiece = std::size_t{1} << 20);
+
+// The records' values as the views hold them, on up to `threads` threads. More names than
+// RunValues holds is a TooLargeError.
+RunValues runValuesOf(const scene::SceneRecords& records, unsigned threads = 1);
+// readRunRecords, then runValuesOf.
+RunValues readRunValues(std::string_view text, unsigned threads);
 
 }  // namespace quillow

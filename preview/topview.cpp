@@ -2,6 +2,8 @@
 #include "preview/topview.h"
 
 #include "core/numbers.h"
+#include "core/parallel/team.h"
+#include "preview/runreader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -103,7 +105,7 @@ std::vector<std::uint32_t> groundColours(const Ground& ground) {
     return pixels;
 }
 
-Ground groundOfAltitudes(const scene::SceneRecords& records, GroundRect area, int largest) {
+Ground groundOfAltitudes(const RunValues& records, GroundRect area, int largest) {
     Ground ground;
     if (records.objects.empty() || area.empty()) return ground;
     // About four objects a cell, so that most cells have one.
@@ -118,14 +120,14 @@ Ground groundOfAltitudes(const scene::SceneRecords& records, GroundRect area, in
     std::vector<std::uint32_t> count(cells, 0);
     double low = std::numeric_limits<double>::infinity();
     double high = -low;
-    for (const scene::SceneObject& o : records.objects) {
+    for (const RunObject& o : records.objects) {
         const int gx = std::clamp(static_cast<int>((o.x - area.x0) / cell), 0, ground.width - 1);
         const int gy = std::clamp(static_cast<int>((o.y - area.y0) / cell), 0, ground.height - 1);
         const std::size_t at = static_cast<std::size_t>(gy) * ground.width + gx;
         sum[at] += o.altitude;
         ++count[at];
-        low = std::min(low, o.altitude);
-        high = std::max(high, o.altitude);
+        low = std::min(low, double{o.altitude});
+        high = std::max(high, double{o.altitude});
     }
     if (!(high > low)) {
         // A flat run: level ground all over.
@@ -165,103 +167,156 @@ View View::zoomedAt(double px, double py, double factor) const {
     return view;
 }
 
-TopView::TopView(scene::SceneRecords records) : mRecords(std::move(records)) {
-    mNameCounts.assign(mRecords.names.size(), 0);
+TopView::TopView(const scene::SceneRecords& records) : TopView(runValuesOf(records)) {}
+
+TopView::TopView(RunValues values, unsigned threads)
+    : TopView(std::make_shared<const RunValues>(std::move(values)), threads) {}
+
+TopView::TopView(std::shared_ptr<const RunValues> values, unsigned threads)
+    : mValues(values ? std::move(values) : std::make_shared<const RunValues>()) {
+    const std::size_t n = records().objects.size();
+    mNameCounts.assign(records().names.size(), 0);
     GroundRect b{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
                  -std::numeric_limits<double>::infinity(),
                  -std::numeric_limits<double>::infinity()};
     double largestScale = 0;
-    for (const scene::SceneObject& o : mRecords.objects) {
+    for (const RunObject& o : records().objects) {
         ++mNameCounts[o.name];
-        b.x0 = std::min(b.x0, o.x);
-        b.y0 = std::min(b.y0, o.y);
-        b.x1 = std::max(b.x1, o.x);
-        b.y1 = std::max(b.y1, o.y);
+        b.x0 = std::min(b.x0, double{o.x});
+        b.y0 = std::min(b.y0, double{o.y});
+        b.x1 = std::max(b.x1, double{o.x});
+        b.y1 = std::max(b.y1, double{o.y});
         largestScale = std::max(largestScale, std::fabs(finiteOr(o.scale, 0)));
-        mHeadings = mHeadings || o.orientation.has_value();
+        mHeadings = mHeadings || o.turn.present();
     }
-    if (mRecords.objects.empty()) b = {0, 0, 1, 1};
+    if (records().objects.empty()) b = {0, 0, 1, 1};
     if (!(b.x1 > b.x0)) b.x1 = b.x0 + 1;
     if (!(b.y1 > b.y0)) b.y1 = b.y0 + 1;
     mBounds = b;
-    buildIndex();
+    const std::vector<std::array<float, 2>> positions = buildIndex(threads);
 
     // Nearest distances: the cells around an object, ring by ring, until a neighbour is
-    // found that no farther ring could beat (at most kRings rings out).
+    // found that no farther ring could beat (at most kRings rings out). Rows of cells in
+    // parts, each object's distance at its place in the grid.
     constexpr std::int64_t kRings = 8;
-    std::vector<double> nearest;
-    nearest.reserve(mRecords.objects.size());
-    double closest = std::numeric_limits<double>::infinity();
-    for (std::int64_t row = 0; row < mRows; ++row) {
-        for (std::int64_t column = 0; column < mColumns; ++column) {
-            const std::size_t cell = static_cast<std::size_t>(row * mColumns + column);
-            for (std::uint32_t k = mCellStart[cell]; k < mCellStart[cell + 1]; ++k) {
-                const scene::SceneObject& a = mRecords.objects[mCellObjects[k]];
-                double best = std::numeric_limits<double>::infinity();
-                for (std::int64_t ring = 1; ring <= kRings; ++ring) {
-                    for (std::int64_t r = std::max<std::int64_t>(row - ring, 0);
-                         r <= std::min(row + ring, mRows - 1); ++r) {
-                        for (std::int64_t c = std::max<std::int64_t>(column - ring, 0);
-                             c <= std::min(column + ring, mColumns - 1); ++c) {
-                            // Only the ring's own cells: the inner ones were looked at.
-                            if (std::max(std::abs(r - row), std::abs(c - column)) != ring &&
-                                ring > 1)
-                                continue;
-                            const std::size_t other = static_cast<std::size_t>(r * mColumns + c);
-                            for (std::uint32_t j = mCellStart[other]; j < mCellStart[other + 1];
-                                 ++j) {
-                                if (j == k) continue;
-                                const scene::SceneObject& o = mRecords.objects[mCellObjects[j]];
-                                const double d =
-                                    (o.x - a.x) * (o.x - a.x) + (o.y - a.y) * (o.y - a.y);
-                                if (d > 0 && d < best) best = d;
+    std::vector<float> nearest(n);
+    const auto rows = static_cast<std::size_t>(mRows);
+    const std::size_t parts =
+        std::clamp<std::size_t>(n >> 15, 1, std::max<std::size_t>(threads, 1) * 4);
+    std::vector<double> partClosest(parts, std::numeric_limits<double>::infinity());
+    runParts(threads, std::min(parts, rows), [&](std::size_t part) {
+        const std::size_t used = std::min(parts, rows);
+        double closest = std::numeric_limits<double>::infinity();
+        for (auto row = static_cast<std::int64_t>(partBegin(rows, used, part));
+             row < static_cast<std::int64_t>(partBegin(rows, used, part + 1)); ++row) {
+            for (std::int64_t column = 0; column < mColumns; ++column) {
+                const std::size_t cell = static_cast<std::size_t>(row * mColumns + column);
+                for (std::uint32_t k = mCellStart[cell]; k < mCellStart[cell + 1]; ++k) {
+                    const std::array<float, 2> a = positions[k];
+                    double best = std::numeric_limits<double>::infinity();
+                    for (std::int64_t ring = 1; ring <= kRings; ++ring) {
+                        for (std::int64_t r = std::max<std::int64_t>(row - ring, 0);
+                             r <= std::min(row + ring, mRows - 1); ++r) {
+                            for (std::int64_t c = std::max<std::int64_t>(column - ring, 0);
+                                 c <= std::min(column + ring, mColumns - 1); ++c) {
+                                // Only the ring's own cells: the inner ones were looked at.
+                                if (std::max(std::abs(r - row), std::abs(c - column)) != ring &&
+                                    ring > 1)
+                                    continue;
+                                const std::size_t other =
+                                    static_cast<std::size_t>(r * mColumns + c);
+                                for (std::uint32_t j = mCellStart[other]; j < mCellStart[other + 1];
+                                     ++j) {
+                                    if (j == k) continue;
+                                    const double dx = double{positions[j][0]} - a[0];
+                                    const double dy = double{positions[j][1]} - a[1];
+                                    const double d = dx * dx + dy * dy;
+                                    if (d > 0 && d < best) best = d;
+                                }
                             }
                         }
+                        const double reach = static_cast<double>(ring) * mCell;
+                        if (best <= reach * reach) break;
                     }
-                    const double reach = static_cast<double>(ring) * mCell;
-                    if (best <= reach * reach) break;
+                    const double distance = std::isfinite(best) ? std::sqrt(best) : kRings * mCell;
+                    nearest[k] = static_cast<float>(distance);
+                    closest = std::min(closest, distance);
                 }
-                const double distance = std::isfinite(best) ? std::sqrt(best) : kRings * mCell;
-                nearest.push_back(distance);
-                closest = std::min(closest, distance);
             }
         }
-    }
+        partClosest[part] = closest;
+    });
+    const double closest = *std::min_element(partClosest.begin(), partClosest.end());
     double diameter = mCell;
     if (!nearest.empty()) {
         auto middle = nearest.begin() + static_cast<std::ptrdiff_t>(nearest.size() / 2);
         std::nth_element(nearest.begin(), middle, nearest.end());
         // The closest pair sets the size, so that objects kept apart show apart; a run
         // without spacing has a few very close pairs, which must not shrink every dot.
-        diameter = std::max(closest, *middle / 4);
+        diameter = std::max(closest, double{*middle} / 4);
     }
     mUnitRadius = diameter / 2 / (largestScale > 0 ? largestScale : 1);
     mLargestRadius = largestScale > 0 ? diameter / 2 : 0;
 }
 
-void TopView::buildIndex() {
-    const std::size_t n = mRecords.objects.size();
+double TopView::bytesPerObject() const {
+    if (records().objects.empty()) return 0;
+    return records().bytesPerObject() +
+           static_cast<double>((mCellStart.capacity() + mCellObjects.capacity()) *
+                               sizeof(std::uint32_t)) /
+               static_cast<double>(records().objects.size());
+}
+
+std::vector<std::array<float, 2>> TopView::buildIndex(unsigned threads) {
+    const std::size_t n = records().objects.size();
     const double area = mBounds.width() * mBounds.height();
     constexpr double kMostAlongASide = 1 << 16;
-    // About one object a cell, and never more cells along a side than kMostAlongASide: a
+    // About two objects a cell, and never more cells along a side than kMostAlongASide: a
     // long row of objects must not pile into the last cell.
-    mCell = std::max({std::sqrt(area / static_cast<double>(std::max<std::size_t>(n, 1))),
+    mCell = std::max({std::sqrt(2 * area / static_cast<double>(std::max<std::size_t>(n, 1))),
                       mBounds.width() / kMostAlongASide, mBounds.height() / kMostAlongASide});
     if (!(mCell > 0) || !std::isfinite(mCell)) mCell = 1;
     mColumns = cutToRange(mBounds.width() / mCell + 1, 1, 1 << 17);
     mRows = cutToRange(mBounds.height() / mCell + 1, 1, 1 << 17);
-    const auto cellOf = [&](const scene::SceneObject& o) {
+    const auto cellOf = [&](const RunObject& o) {
         const auto c = cutToRange((o.x - mBounds.x0) / mCell, 0, mColumns - 1);
         const auto r = cutToRange((o.y - mBounds.y0) / mCell, 0, mRows - 1);
         return static_cast<std::size_t>(r * mColumns + c);
     };
-    mCellStart.assign(static_cast<std::size_t>(mColumns * mRows) + 1, 0);
-    for (const scene::SceneObject& o : mRecords.objects) ++mCellStart[cellOf(o) + 1];
-    for (std::size_t c = 1; c < mCellStart.size(); ++c) mCellStart[c] += mCellStart[c - 1];
+    const std::size_t cells = static_cast<std::size_t>(mColumns * mRows);
     mCellObjects.resize(n);
-    std::vector<std::uint32_t> fill(mCellStart.begin(), mCellStart.end() - 1);
-    for (std::size_t i = 0; i < n; ++i)
-        mCellObjects[fill[cellOf(mRecords.objects[i])]++] = static_cast<std::uint32_t>(i);
+    // Each part counts its objects a cell, then places them after the earlier parts' ones:
+    // within a cell the objects keep their order, as on one thread. Few parts, as each
+    // holds a count for every cell.
+    const std::size_t parts = std::clamp<std::size_t>(n >> 16, 1, std::min(threads, 8u));
+    std::vector<std::uint32_t> counts(parts * cells, 0);
+    runParts(threads, parts, [&](std::size_t p) {
+        std::uint32_t* own = counts.data() + p * cells;
+        for (std::size_t i = partBegin(n, parts, p); i < partBegin(n, parts, p + 1); ++i)
+            ++own[cellOf(records().objects[i])];
+    });
+    mCellStart.assign(cells + 1, 0);
+    std::uint32_t at = 0;
+    for (std::size_t c = 0; c < cells; ++c) {
+        mCellStart[c] = at;
+        for (std::size_t p = 0; p < parts; ++p) {
+            const std::uint32_t count = counts[p * cells + c];
+            counts[p * cells + c] = at;
+            at += count;
+        }
+    }
+    mCellStart[cells] = at;
+    std::vector<std::array<float, 2>> positions(n);
+    runParts(threads, parts, [&](std::size_t p) {
+        std::uint32_t* place = counts.data() + p * cells;
+        for (std::size_t i = partBegin(n, parts, p); i < partBegin(n, parts, p + 1); ++i) {
+            const RunObject& o = records().objects[i];
+            const std::uint32_t at = place[cellOf(o)]++;
+            mCellObjects[at] = static_cast<std::uint32_t>(i);
+            positions[at] = {o.x, o.y};
+        }
+    });
+    return positions;
 }
 
 GroundRect TopView::bounds() const {
@@ -297,7 +352,7 @@ std::uint32_t TopView::colourOf(std::uint32_t name) {
     return 0xFF000000u | darker(16) | darker(8) | darker(0);
 }
 
-double TopView::pixelRadiusOf(const scene::SceneObject& o, const View& view) const {
+double TopView::pixelRadiusOf(const RunObject& o, const View& view) const {
     return std::clamp(finiteOr(std::fabs(radiusOf(o)) * view.pixelsPerUnit, 0), 0.5, 512.0);
 }
 
@@ -310,7 +365,7 @@ void TopView::draw(const PixelBuffer& buffer, const View& view) const {
             pixels[static_cast<std::size_t>(y) * buffer.stride + static_cast<std::size_t>(x)] =
                 colour;
     };
-    for (const scene::SceneObject& o : mRecords.objects) {
+    for (const RunObject& o : records().objects) {
         const double sx = view.screenX(o.x);
         const double sy = view.screenY(o.y);
         const double r = pixelRadiusOf(o, view);
@@ -331,9 +386,9 @@ void TopView::draw(const PixelBuffer& buffer, const View& view) const {
             std::uint32_t* row = pixels + static_cast<std::size_t>(y) * buffer.stride;
             for (int x = left; x <= right; ++x) row[x] = colour;
         }
-        if (o.orientation && r >= 2.5) {
+        if (o.turn.present() && r >= 2.5) {
             // Where the object's own x axis points, seen from above.
-            const Orientation& q = *o.orientation;
+            const Orientation q = o.turn.orientation();
             const double ax = 1 - 2 * (q.y * q.y + q.z * q.z);
             const double az = 2 * (q.x * q.z - q.w * q.y);
             const double length = std::hypot(ax, az);
@@ -350,7 +405,7 @@ void TopView::draw(const PixelBuffer& buffer, const View& view) const {
 
 std::optional<std::size_t> TopView::objectAt(double px, double py, const View& view,
                                              double reach) const {
-    if (mRecords.objects.empty()) return std::nullopt;
+    if (records().objects.empty()) return std::nullopt;
     const double wx = view.worldX(px);
     const double wy = view.worldY(py);
     const double largestRadius = std::max(mUnitRadius, 0.5 / view.pixelsPerUnit);
@@ -368,7 +423,7 @@ std::optional<std::size_t> TopView::objectAt(double px, double py, const View& v
              c <= std::min(column + span, mColumns - 1); ++c) {
             const std::size_t cell = static_cast<std::size_t>(r * mColumns + c);
             for (std::uint32_t k = mCellStart[cell]; k < mCellStart[cell + 1]; ++k) {
-                const scene::SceneObject& o = mRecords.objects[mCellObjects[k]];
+                const RunObject& o = records().objects[mCellObjects[k]];
                 const double d = std::hypot(view.screenX(o.x) - px, view.screenY(o.y) - py);
                 const double gap = d - pixelRadiusOf(o, view);
                 if (gap <= bestGap) {
@@ -382,11 +437,11 @@ std::optional<std::size_t> TopView::objectAt(double px, double py, const View& v
 }
 
 std::string TopView::describe(std::size_t index) const {
-    const scene::SceneObject& o = mRecords.objects.at(index);
-    const auto number = [](double value) {
+    const RunObject& o = records().objects.at(index);
+    const auto number = [](float value) {
         return std::isfinite(value) ? formatNumber(value) : describeNumber(value);
     };
-    return std::string(mRecords.elementName(o)) + "  " + mRecords.names[o.name] + "\nposition " +
+    return records().elementName(index) + "  " + records().names[o.name] + "\nposition " +
            number(o.x) + ", " + number(o.y) + "  altitude " + number(o.altitude) + "  scale " +
            number(o.scale);
 }

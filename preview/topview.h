@@ -1,17 +1,20 @@
 // SPDX-License-Identifier: MIT
-// The preview's top view of a run, without a window: the objects read back from the scene
-// text, seen from above (x to the right, the third coordinate of `loc` downwards), each a
+// The preview's top view of a run, without a window: the run's values (core/runvalues.h),
+// seen from above (x to the right, the third coordinate of `loc` downwards), each a
 // dot in its name's colour sized by its scale, over a grey ground. The window hands in a
 // pixel buffer and a view; drawing, hit tests and tooltips are all done here.
 #pragma once
 
 #include "core/densitymask.h"
 #include "core/groundmarks.h"
+#include "core/runvalues.h"
 #include "scene/records.h"
 #include "heightmap/heightmap.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,7 +52,7 @@ Ground groundOfHeightMap(const HeightMap& map, int largest = 2048);
 // The objects' own altitudes, averaged over a grid of at most `largest` cells a side: the
 // surface a field run follows. Cells no object stands in stay transparent (grey 0 is
 // taken by the lowest altitude, so these come out as a middle grey).
-Ground groundOfAltitudes(const scene::SceneRecords& records, GroundRect area, int largest = 256);
+Ground groundOfAltitudes(const RunValues& values, GroundRect area, int largest = 256);
 // Tints the ground with a run's density map, at each ground cell's middle: one pixel per cell
 // of the height map (`field` empty), or stretched over the field `field`.
 void tintWithDensity(Ground& ground, const DensityMask& mask, GroundRect field = {});
@@ -86,10 +89,18 @@ struct PixelBuffer {
 class TopView {
   public:
     TopView() = default;
-    explicit TopView(scene::SceneRecords records);
+    // On up to `threads` threads, with the same result on any number. The values are shared
+    // with the 3-D view.
+    explicit TopView(std::shared_ptr<const RunValues> values, unsigned threads = 1);
+    explicit TopView(RunValues values, unsigned threads = 1);
+    // The records' values, as runValuesOf gives them.
+    explicit TopView(const scene::SceneRecords& records);
 
-    const scene::SceneRecords& records() const { return mRecords; }
-    std::size_t size() const { return mRecords.objects.size(); }
+    const RunValues& records() const { return *mValues; }
+    const std::shared_ptr<const RunValues>& values() const { return mValues; }
+    std::size_t size() const { return mValues->objects.size(); }
+    // Bytes held per object: the values and the grid of hit tests.
+    double bytesPerObject() const;
     // Every object's position, and the ground's when there is one.
     GroundRect bounds() const;
     // The bounds with room for the largest dot on every side: what "Fit" shows, so that a
@@ -111,9 +122,9 @@ class TopView {
     // A dot's radius in world units: half the closest distance between two objects (at
     // most half the mean distance) times its scale over the largest scale, so that dots of
     // objects placed apart never overlap.
-    double radiusOf(const scene::SceneObject& o) const { return mUnitRadius * o.scale; }
+    double radiusOf(const RunObject& o) const { return mUnitRadius * o.scale; }
     // The dot's radius on the screen: never under half a pixel, so that every object shows.
-    double pixelRadiusOf(const scene::SceneObject& o, const View& view) const;
+    double pixelRadiusOf(const RunObject& o, const View& view) const;
 
     // Draws every dot onto what the buffer holds (the ground, drawn by the caller), and the
     // heading as a dark stroke from the centre when the run was rotated.
@@ -126,9 +137,11 @@ class TopView {
     std::string describe(std::size_t index) const;
 
   private:
-    void buildIndex();
+    // Fills the grid of hit tests; gives every object's position in the grid's order, where
+    // the objects of neighbouring cells lie close together.
+    std::vector<std::array<float, 2>> buildIndex(unsigned threads);
 
-    scene::SceneRecords mRecords;
+    std::shared_ptr<const RunValues> mValues = std::make_shared<const RunValues>();
     Ground mGround;
     GroundMarks mMarks;
     GroundRect mBounds;

@@ -226,6 +226,11 @@ void Form1::showSceneText(std::string text, std::span<const std::size_t> recordE
 
 std::string Form1::sceneText() const { return mText1->sceneText().toStdString(); }
 
+std::shared_ptr<RunValues> Form1::takeRunValues() {
+    if (mRunValues && mText1->joinedText().revision() != mRunValuesRevision) mRunValues.reset();
+    return std::move(mRunValues);
+}
+
 FieldInputs Form1::fieldInputs() const {
     const auto checked = [](const QCheckBox* box) { return box->checkState() == Qt::Checked; };
     FieldInputs in;
@@ -269,9 +274,22 @@ void Form1::onCommand1Click() {
          mMemoryLimit != 0 ? MemoryBudget(mMemoryLimit) : MemoryBudget::freeNow(),
          kMostShownCharacters});
     generator.setPlacement(mPlacement->options());
+    mRunValues.reset();
+    RunValuesSink sink;
+    try {
+        // A run too long for Text1 goes to a file, which the views read: it keeps no values.
+        if (leastTextCharacters(countFieldRecords(inputs.count).records, 0) <= kMostShownCharacters)
+            generator.setValuesSink(&sink);
+    } catch (const Failure&) {
+        // The run names the count's fault itself.
+    }
     try {
         const std::optional<SpeciesTable> species = mSpecies->runTable();
         generator.setSpecies(species ? &*species : nullptr);
+        sink.addName(kStartObjectName);
+        for (const std::string& name : mNames.names()) sink.addName(name);
+        if (species)
+            for (const Species& row : species->rows) sink.addName(row.name);
         FieldOutput output = generator.run();
         if (output.destination != FieldOutput::Destination::None)
             mLastRunAnswer = dialogs.lastAnswer();
@@ -297,6 +315,10 @@ void Form1::onCommand1Click() {
         }
         showSceneText(std::move(output.scene.text), output.scene.recordEnds);
         mLastRunCandidates = output.candidates;
+        if (auto values = sink.take()) {
+            mRunValues = std::make_shared<RunValues>(std::move(*values));
+            mRunValuesRevision = mText1->joinedText().revision();
+        }
         emit runShown();
     } catch (const Failure& failure) {
         mDialogs->showFailure(failure.what());

@@ -12,6 +12,7 @@
 #include "core/filewriter.h"
 #include "core/objectnamelist.h"
 #include "core/randomsource.h"
+#include "core/runvalues.h"
 
 #include <QMainWindow>
 
@@ -92,6 +93,9 @@ class Form1 : public QMainWindow {
     // The places the last run shown or saved drew, kept or drawn again: 0 without the
     // placement options that draw a place again.
     std::int64_t lastRunCandidates() const { return mLastRunCandidates; }
+    // The last run's values, as its generator left them, while Text1 holds that run's text
+    // untouched; the caller takes them over. None otherwise, or once taken.
+    std::shared_ptr<RunValues> takeRunValues();
     // The placement options and the preview's menu entry.
     PlacementActions& placement() const { return *mPlacement; }
     // The species table's menu entry.
@@ -137,6 +141,8 @@ class Form1 : public QMainWindow {
     QMenu* mOptionsMenu = nullptr;
     QAction* mModellerLayout = nullptr;
     std::int64_t mLastRunCandidates = 0;
+    std::shared_ptr<RunValues> mRunValues;
+    std::uint64_t mRunValuesRevision = 0;  // Text1's, when it showed the run
     PlacementActions* mPlacement = nullptr;
     SpeciesActions* mSpecies = nullptr;
 

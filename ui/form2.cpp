@@ -230,6 +230,11 @@ void Form2::showSceneText(std::string text) { mText1->setText(std::move(text)); 
 
 std::string Form2::sceneText() const { return mText1->text().toStdString(); }
 
+std::shared_ptr<RunValues> Form2::takeRunValues() {
+    if (mRunValues && mText1->joinedText().revision() != mRunValuesRevision) mRunValues.reset();
+    return std::move(mRunValues);
+}
+
 void Form2::showDump(std::string_view text) { mRichTextBox1->setText(text); }
 
 template <class Action>
@@ -306,6 +311,13 @@ void Form2::onCommand2Click() {
         if (mTerrainStep) generator.setTerrainStep(mTerrainStep());
         const std::optional<SpeciesTable> species = mSpecies->runTable(&mDensity->layer());
         generator.setSpecies(species ? &*species : nullptr);
+        mRunValues.reset();
+        RunValuesSink sink;
+        sink.addName(kStartObjectName);
+        for (const std::string& name : mNames.names()) sink.addName(name);
+        if (species)
+            for (const Species& row : species->rows) sink.addName(row.name);
+        generator.setValuesSink(&sink);
         SceneText run = generator.run(
             [this](std::int64_t reached) { setWindowTitle(QString::number(reached)); });
         if (generator.cancelled()) return;
@@ -313,6 +325,10 @@ void Form2::onCommand2Click() {
         showSceneText(std::move(run.text));
         mLastRunAnswer = dialogs.lastAnswer();
         mLastRunCandidates = generator.candidates();
+        if (auto values = sink.take()) {
+            mRunValues = std::make_shared<RunValues>(std::move(*values));
+            mRunValuesRevision = mText1->joinedText().revision();
+        }
         emit runShown();
     });
 }

@@ -11,6 +11,7 @@
 #include "core/objectnamelist.h"
 #include "core/placement.h"
 #include "core/randomsource.h"
+#include "core/runvalues.h"
 #include "heightmap/heightmap.h"
 #include "heightmap/mapinputs.h"
 #include "heightmap/picture.h"
@@ -108,6 +109,9 @@ class Form2 : public QMainWindow, public MapWindow {
     // The places the last run shown or saved drew, kept or drawn again: 0 without the
     // placement options that draw a place again.
     std::int64_t lastRunCandidates() const { return mLastRunCandidates; }
+    // The last run's values, as its generator left them, while Text1 holds that run's text
+    // untouched; the caller takes them over. None otherwise, or once taken.
+    std::shared_ptr<RunValues> takeRunValues();
     // The placement options and the preview's menu entry.
     PlacementActions& placement() const { return *mPlacement; }
     // The clearings and paths drawn in the map view.
@@ -176,6 +180,8 @@ class Form2 : public QMainWindow, public MapWindow {
     QMenu* mViewMenu = nullptr;
     QMenu* mOptionsMenu = nullptr;
     std::int64_t mLastRunCandidates = 0;
+    std::shared_ptr<RunValues> mRunValues;
+    std::uint64_t mRunValuesRevision = 0;  // Text1's, when it showed the run
     PlacementActions* mPlacement = nullptr;
     SpeciesActions* mSpecies = nullptr;
 

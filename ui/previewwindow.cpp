@@ -50,7 +50,7 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
 
 void PreviewWindow::showRun(std::shared_ptr<const TopView> view, const QString& source) {
     mLegend->clear();
-    const scene::SceneRecords& records = view->records();
+    const RunValues& records = view->records();
     for (std::size_t i = 0; i < records.names.size(); ++i) {
         QPixmap swatch(12, 12);
         swatch.fill(QColor::fromRgb(TopView::colourOf(static_cast<std::uint32_t>(i))));

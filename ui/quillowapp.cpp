@@ -139,9 +139,7 @@ void QuillowApp::noteRun(LastRun run, const QString& path) {
     mLastSavedPath = path;
     mLastReadDone = false;
     mLastView.reset();
-    mLastRecords.reset();
-    mRecordsToSort.reset();
-    mLastStandIns.reset();
+    mLastValues.reset();
     mLastMultiplier.reset();
     // The options the run placed with: the map window's with its painted density layer, its
     // clearings and paths, so that the preview tints and draws what the run kept to.
@@ -171,23 +169,25 @@ void QuillowApp::noteRun(LastRun run, const QString& path) {
 }
 
 bool QuillowApp::readLastRun() {
-    if (mLastReadDone) return mLastRecords != nullptr;
+    if (mLastReadDone) return mLastValues != nullptr;
     mLastReadDone = true;
     mLastView.reset();
-    mLastRecords.reset();
-    mRecordsToSort.reset();
+    mLastValues.reset();
     std::string text;
+    std::shared_ptr<RunValues> values;
     switch (mLastRun) {
         case LastRun::None:
             mLastProblem = QStringLiteral("No run yet: generate one in either window.");
             return false;
         case LastRun::MainText1:
-            text = mForm1->sceneText();
             mLastSource = QStringLiteral("the main window's Text1");
+            values = mForm1->takeRunValues();
+            if (!values) text = mForm1->sceneText();
             break;
         case LastRun::MapText1:
-            text = mForm2->sceneText();
             mLastSource = QStringLiteral("the map window's Text1");
+            values = mForm2->takeRunValues();
+            if (!values) text = mForm2->sceneText();
             break;
         case LastRun::SavedFile: {
             const std::string path = mLastSavedPath.toStdString();
@@ -208,12 +208,14 @@ bool QuillowApp::readLastRun() {
         }
     }
     try {
-        // On all cores; the top view, which sorts them for its hit tests, only once the
-        // preview asks.
-        auto records =
-            std::make_shared<scene::SceneRecords>(readRunRecords(text, availableThreads()));
-        mLastRecords = records;
-        mRecordsToSort = std::move(records);
+        // A text edited, pasted or saved is read on all cores.
+        if (!values) values = std::make_shared<RunValues>(readRunValues(text, availableThreads()));
+        // Each species keeps its row's colour and place in the legend, placed or not, in both
+        // views.
+        putNamesFirst(
+            *values,
+            (mLastRun == LastRun::MapText1 ? mForm2->species() : mForm1->species()).names());
+        mLastValues = std::move(values);
         return true;
     } catch (const Failure& failure) {
         mLastProblem = QString::fromUtf8(failure.what());
@@ -231,13 +233,8 @@ void QuillowApp::refreshPreview() {
     }
     if (!mLastView) {
         try {
-            // Each species keeps its row's colour and place in the legend, placed or not.
-            putNamesFirst(
-                *mRecordsToSort,
-                (mLastRun == LastRun::MapText1 ? mForm2->species() : mForm1->species()).names());
-            // The top view takes the records over; the 3-D view reads them from it then.
-            auto view = std::make_shared<TopView>(std::move(*mRecordsToSort));
-            mRecordsToSort.reset();
+            // The top view shares the values with the 3-D view.
+            auto view = std::make_shared<TopView>(mLastValues, availableThreads());
             // The map run stands on the painted map; a field run on its own altitudes.
             Ground ground = mLastRun == LastRun::MapText1
                                 ? groundOfHeightMap(mForm2->heightMap())
@@ -247,7 +244,6 @@ void QuillowApp::refreshPreview() {
                                 mLastRun == LastRun::MapText1 ? GroundRect{} : mLastField);
             view->setGround(std::move(ground));
             view->setMarks(mLastMarks);
-            mLastRecords = std::shared_ptr<const scene::SceneRecords>(view, &view->records());
             mLastView = std::move(view);
         } catch (const std::bad_alloc&) {
             mPreview->showProblem(
@@ -293,10 +289,7 @@ void QuillowApp::refreshView3d() {
         return;
     }
     try {
-        const scene::SceneRecords& records = *mLastRecords;
-        if (!mLastStandIns)
-            mLastStandIns = std::make_shared<const view3d::StandIns>(
-                view3d::standInsOf(records, &TopView::colourOf, 0.25, availableThreads()));
+        const RunValues& records = *mLastValues;
         scene::TerrainGrid ground;
         // The map run stands on the painted map at the run's multiplier; a field run on the
         // surface its objects follow.
@@ -307,7 +300,7 @@ void QuillowApp::refreshView3d() {
         } else {
             ground = view3d::altitudeGround(records);
         }
-        mView3d->showRun(mLastStandIns, std::move(ground), mLastSource);
+        mView3d->showRun(mLastValues, std::move(ground), mLastSource);
     } catch (const Failure& failure) {
         mView3d->showProblem(QString::fromUtf8(failure.what()));
     } catch (const std::bad_alloc&) {

@@ -106,14 +106,13 @@ class QuillowApp : public QObject {
     GroundRect mLastField;                            // the main window's field of that run
     GroundMarks mLastMarks;                           // the last run's clearings and paths
     bool mPreviewStale = false;
-    // The last run as read, for both views.
+    // The last run's values, for both views: the generator's while Text1 holds the run's text
+    // untouched, else read back from the text.
     bool mLastReadDone = false;
-    std::shared_ptr<const scene::SceneRecords> mLastRecords;
-    std::shared_ptr<scene::SceneRecords> mRecordsToSort;  // until the top view takes them
-    std::shared_ptr<TopView> mLastView;  // once the preview has asked; then holds the records
+    std::shared_ptr<const RunValues> mLastValues;
+    std::shared_ptr<TopView> mLastView;  // once the preview has asked
     QString mLastSource;
     QString mLastProblem;
-    std::shared_ptr<const view3d::StandIns> mLastStandIns;
     std::optional<double> mLastMultiplier;
     std::unique_ptr<View3DWindow> mView3d;
     bool mView3dStale = false;

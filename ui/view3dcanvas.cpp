@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "ui/view3dcanvas.h"
 
+#include "core/parallel/threadcount.h"
+#include "preview/topview.h"
+
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLocale>
@@ -126,7 +129,7 @@ constexpr GLenum kProgramPointSize = 0x8642;  // GL_PROGRAM_POINT_SIZE, desktop 
 
 }  // namespace
 
-View3DCanvas::View3DCanvas(QWidget* parent) : QOpenGLWidget(parent), mShape(view3d::treeShape(8)) {
+View3DCanvas::View3DCanvas(QWidget* parent) : QOpenGLWidget(parent), mShape(view3d::treeShape(6)) {
     setObjectName(QStringLiteral("view3dCanvas"));
     setFocusPolicy(Qt::StrongFocus);
     QSurfaceFormat format = QSurfaceFormat::defaultFormat();
@@ -153,6 +156,7 @@ void View3DCanvas::releaseGl() {
     mGroundVertices.destroy();
     mGroundIndices.destroy();
     mShapeVertices.destroy();
+    mShapeIndices.destroy();
     mInstances.destroy();
     mGroundProgram.reset();
     mTreeProgram.reset();
@@ -162,6 +166,20 @@ void View3DCanvas::releaseGl() {
 }
 
 void View3DCanvas::setStandIns(std::shared_ptr<const view3d::StandIns> standIns) {
+    mValues.reset();
+    showStandIns(std::move(standIns));
+}
+
+void View3DCanvas::setRun(std::shared_ptr<const RunValues> values) {
+    std::shared_ptr<const view3d::StandIns> standIns;
+    if (values)
+        standIns = std::make_shared<const view3d::StandIns>(
+            view3d::standInsOf(*values, &TopView::colourOf, 0.25, availableThreads()));
+    showStandIns(std::move(standIns));
+    mValues = std::move(values);
+}
+
+void View3DCanvas::showStandIns(std::shared_ptr<const view3d::StandIns> standIns) {
     mStandIns = std::move(standIns);
     mStandInsDirty = true;
     mUploaded = 0;
@@ -290,12 +308,16 @@ void View3DCanvas::initializeGL() {
     mGroundVao.release();
 
     mShapeVertices.create();
+    mShapeIndices.create();
     mInstances.create();
     mTreeVao.create();
     mTreeVao.bind();
     mShapeVertices.bind();
     mShapeVertices.allocate(mShape.vertices.data(),
                             static_cast<int>(mShape.vertices.size() * sizeof(float)));
+    mShapeIndices.bind();
+    mShapeIndices.allocate(mShape.indices.data(),
+                           static_cast<int>(mShape.indices.size() * sizeof(std::uint16_t)));
     glEnableVertexAttribArray(0);
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 24, offsetOf(0));
@@ -343,12 +365,15 @@ void View3DCanvas::uploadGround() {
         mGroundVertices.allocate(mGround.vertices.data(), vertexBytes);
     else
         mGroundVertices.write(0, mGround.vertices.data(), vertexBytes);
+    // The level of detail moves some of the heights: planned again for the new ones.
+    mGroundSteps.clear();
     if (mGroundIndicesDirty) {
         mGroundIndicesDirty = false;
         mGroundVao.bind();
         mGroundIndices.bind();
         mGroundIndices.allocate(mGround.indices.data(),
                                 static_cast<int>(mGround.indices.size() * sizeof(std::uint32_t)));
+        mGroundDrawn = mGround.indices.size();
         mGroundVao.release();
     }
 }
@@ -356,6 +381,13 @@ void View3DCanvas::uploadGround() {
 void View3DCanvas::uploadStandIns() {
     const std::size_t total = mStandIns ? mStandIns->size() : 0;
     mInstances.bind();
+    if (mStandInsDirty && total > 0 && mStandIns->items.empty()) {
+        // Let go once on the card, which has lost them: made again from the run's values.
+        if (!mValues) return;
+        auto again = std::make_shared<view3d::StandIns>(
+            view3d::standInsOf(*mValues, &TopView::colourOf, 0.25, availableThreads()));
+        mStandIns = std::move(again);
+    }
     if (mStandInsDirty) {
         mStandInsDirty = false;
         mUploaded = 0;
@@ -368,18 +400,53 @@ void View3DCanvas::uploadStandIns() {
                      mStandIns->items.data() + mUploaded,
                      static_cast<int>(part * sizeof(view3d::StandIn)));
     mUploaded += part;
+    if (mUploaded == total && mValues) {
+        // The card holds them now; the view keeps what it plans the frames with.
+        auto cells = std::make_shared<view3d::StandIns>();
+        cells->count = total;
+        cells->cellStart = mStandIns->cellStart;
+        cells->cellBounds = mStandIns->cellBounds;
+        cells->cellColumns = mStandIns->cellColumns;
+        cells->cellRows = mStandIns->cellRows;
+        cells->unitHeight = mStandIns->unitHeight;
+        cells->bounds = mStandIns->bounds;
+        mStandIns = std::move(cells);
+    }
+}
+
+void View3DCanvas::planGround() {
+    // Far off, quads of a pixel or two cost the renderer as much as large ones: coarser pieces
+    // look the same there. Planned again only when a piece changes its step.
+    const double pixelsPerUnit =
+        height() / (2 * std::tan(view3d::Camera::kFovYDegrees * 3.14159265358979 / 360));
+    std::vector<std::uint8_t> steps = view3d::groundSteps(mGround, mCamera.eye(), pixelsPerUnit);
+    if (steps == mGroundSteps) return;
+    mGroundSteps = steps;
+    const view3d::GroundDetail detail = view3d::groundDetail(mGround, std::move(steps));
+    std::vector<float> vertices = mGround.vertices;
+    for (std::size_t k = 0; k < detail.moved.size(); ++k)
+        vertices[detail.moved[k] * view3d::GroundMesh::kFloatsPerVertex + 1] =
+            detail.movedHeights[k];
+    mGroundVertices.bind();
+    mGroundVertices.write(0, vertices.data(), static_cast<int>(vertices.size() * sizeof(float)));
+    mGroundVao.bind();
+    mGroundIndices.bind();
+    mGroundIndices.write(0, detail.indices.data(),
+                         static_cast<int>(detail.indices.size() * sizeof(std::uint32_t)));
+    mGroundVao.release();
+    mGroundDrawn = detail.indices.size();
 }
 
 void View3DCanvas::drawGround(const QMatrix4x4& viewProjection) {
     if (mGround.empty()) return;
+    planGround();
     mGroundProgram->bind();
     mGroundProgram->setUniformValue("viewProjection", viewProjection);
     mGroundProgram->setUniformValue("heightRange",
                                     QVector2D(static_cast<float>(mGround.bounds.min.y),
                                               static_cast<float>(mGround.bounds.max.y)));
     mGroundVao.bind();
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mGround.indices.size()), GL_UNSIGNED_INT,
-                   nullptr);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mGroundDrawn), GL_UNSIGNED_INT, nullptr);
     mGroundVao.release();
 }
 
@@ -398,13 +465,17 @@ void View3DCanvas::drawStandIns(const view3d::Mat4& viewProjection) {
     mTreeProgram->setUniformValue("crownFirst", static_cast<GLint>(mShape.crownFirst));
     mTreeVao.bind();
     mInstances.bind();
+    // The far side of every cone and trunk is hidden by its near side: the renderer need
+    // not fill it.
+    glEnable(GL_CULL_FACE);
     for (const view3d::DrawRange& r : mPlan.trees) {
         const std::size_t count = clipped(r);
         if (count == 0) continue;
         setInstanceAttributes(r.first);
-        glDrawArraysInstanced(GL_TRIANGLES, 0, static_cast<GLsizei>(mShape.vertexCount()),
-                              static_cast<GLsizei>(count));
+        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(mShape.indices.size()),
+                                GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(count));
     }
+    glDisable(GL_CULL_FACE);
     mTreeVao.release();
     if (mPlan.points.empty()) return;
     if (!context()->isOpenGLES()) glEnable(kProgramPointSize);
@@ -453,7 +524,7 @@ void View3DCanvas::paintGL() {
     if (timed) {
         glFinish();
         mBudget.frameTook(static_cast<double>(timer.nsecsElapsed() - treesStart) * 1e-9,
-                          mPlan.treeCount);
+                          mPlan.treeCount, mPlan.reduced());
     }
     const QString detail = detailText();
     if (detail != mLastDetail) {

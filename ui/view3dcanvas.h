@@ -35,6 +35,9 @@ class View3DCanvas : public QOpenGLWidget, protected QOpenGLExtraFunctions {
 
     // The run's objects; the camera stays where it is.
     void setStandIns(std::shared_ptr<const view3d::StandIns> standIns);
+    // The same from the run's values, made stand-ins here: once they are on the graphics card
+    // only their cells stay, and they are made again should the card lose them.
+    void setRun(std::shared_ptr<const RunValues> values);
     // The ground under them; the camera stays where it is.
     void setGround(scene::TerrainGrid ground);
     const view3d::StandIns* standIns() const { return mStandIns.get(); }
@@ -71,6 +74,8 @@ class View3DCanvas : public QOpenGLWidget, protected QOpenGLExtraFunctions {
     bool buildPrograms();
     void uploadGround();
     void uploadStandIns();
+    void showStandIns(std::shared_ptr<const view3d::StandIns> standIns);
+    void planGround();
     void drawGround(const QMatrix4x4& viewProjection);
     void drawStandIns(const view3d::Mat4& viewProjection);
     // Points attributes 2 to 4 at the stand-ins from `first` on.
@@ -85,8 +90,12 @@ class View3DCanvas : public QOpenGLWidget, protected QOpenGLExtraFunctions {
     view3d::Camera mCamera;
     bool mFramed = false;  // the camera has been placed (framed or restored)
     std::shared_ptr<const view3d::StandIns> mStandIns;
+    std::shared_ptr<const RunValues> mValues;  // setRun's, to make the stand-ins again
     scene::TerrainGrid mGroundGrid;
     view3d::GroundMesh mGround;
+    // The ground's level of detail as last planned: each piece's step, and the indices drawn.
+    std::vector<std::uint8_t> mGroundSteps;
+    std::size_t mGroundDrawn = 0;
     view3d::TreeShape mShape;
     view3d::DetailPlan mPlan;
     // How many trees a frame draws, after how long the last ones took.
@@ -109,6 +118,7 @@ class View3DCanvas : public QOpenGLWidget, protected QOpenGLExtraFunctions {
     QOpenGLBuffer mGroundVertices{QOpenGLBuffer::VertexBuffer};
     QOpenGLBuffer mGroundIndices{QOpenGLBuffer::IndexBuffer};
     QOpenGLBuffer mShapeVertices{QOpenGLBuffer::VertexBuffer};
+    QOpenGLBuffer mShapeIndices{QOpenGLBuffer::IndexBuffer};
     QOpenGLBuffer mInstances{QOpenGLBuffer::VertexBuffer};
 
     // glMultiDrawArrays, from desktop OpenGL 1.4 on; none on OpenGL ES.

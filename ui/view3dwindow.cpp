@@ -107,11 +107,11 @@ void View3DWindow::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
 }
 
-void View3DWindow::showRun(std::shared_ptr<const view3d::StandIns> standIns,
-                           scene::TerrainGrid ground, const QString& source) {
-    mSource->setText(QStringLiteral("%1 objects, %2.").arg(standIns->size()).arg(source));
+void View3DWindow::showRun(std::shared_ptr<const RunValues> values, scene::TerrainGrid ground,
+                           const QString& source) {
+    mSource->setText(QStringLiteral("%1 objects, %2.").arg(values->size()).arg(source));
     mCanvas->setGround(std::move(ground));
-    mCanvas->setStandIns(std::move(standIns));
+    mCanvas->setRun(std::move(values));
     mDetail->setText(mCanvas->detailText());
 }
 

@@ -30,7 +30,7 @@ class View3DWindow : public QWidget {
     static QString openGLProblem();
 
     // Shows the run's stand-ins on `ground`; `source` says where the run came from.
-    void showRun(std::shared_ptr<const view3d::StandIns> standIns, scene::TerrainGrid ground,
+    void showRun(std::shared_ptr<const RunValues> values, scene::TerrainGrid ground,
                  const QString& source);
     // The ground changed under the same run (a press on the map).
     void showGround(scene::TerrainGrid ground);

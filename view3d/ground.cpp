@@ -61,17 +61,20 @@ scene::TerrainGrid mapGround(const HeightMap& map, double multiplier, int larges
     return grid;
 }
 
-scene::TerrainGrid altitudeGround(const scene::SceneRecords& records, int largest) {
+namespace {
+
+template <class Records>
+scene::TerrainGrid altitudeGroundOf(const Records& records, int largest) {
     if (records.objects.empty()) return {};
     double x0 = std::numeric_limits<double>::infinity(), y0 = x0, low = x0;
     double x1 = -x0, y1 = -x0, high = -x0;
-    for (const scene::SceneObject& o : records.objects) {
-        x0 = std::min(x0, o.x);
-        x1 = std::max(x1, o.x);
-        y0 = std::min(y0, o.y);
-        y1 = std::max(y1, o.y);
-        low = std::min(low, o.altitude);
-        high = std::max(high, o.altitude);
+    for (const auto& o : records.objects) {
+        x0 = std::min(x0, double{o.x});
+        x1 = std::max(x1, double{o.x});
+        y0 = std::min(y0, double{o.y});
+        y1 = std::max(y1, double{o.y});
+        low = std::min(low, double{o.altitude});
+        high = std::max(high, double{o.altitude});
     }
     if (!(high > low) || !(x1 > x0) || !(y1 > y0)) return levelGround(x0, y0, x1, y1, low);
     // About four objects a cell, so that most cells have one.
@@ -93,7 +96,7 @@ scene::TerrainGrid altitudeGround(const scene::SceneRecords& records, int larges
         return offset >= static_cast<double>(count - 1) ? count - 1
                                                         : static_cast<std::size_t>(offset);
     };
-    for (const scene::SceneObject& o : records.objects) {
+    for (const auto& o : records.objects) {
         const std::size_t i = index((o.x - x0) / cell, columns);
         const std::size_t j = index((o.y - y0) / cell, rows);
         sum[i * rows + j] += o.altitude;
@@ -155,7 +158,11 @@ scene::TerrainGrid altitudeGround(const scene::SceneRecords& records, int larges
     return grid;
 }
 
-double multiplierOf(const scene::SceneRecords& records, const HeightMap& map) {
+// `tolerance`: how far from the ground an object may stand, relative to its height, and
+// still count as standing on it.
+template <class Records>
+double multiplierOfRecords(const Records& records, const HeightMap& map, double tolerance) {
+    using Object = typename decltype(records.objects)::value_type;
     if (!map.hasGrid()) return 1;
     std::vector<double> onSteps;
     std::vector<double> onTerrain;
@@ -163,14 +170,14 @@ double multiplierOf(const scene::SceneRecords& records, const HeightMap& map) {
     const std::size_t step = std::max<std::size_t>(1, records.objects.size() / 4096);
     // The cell an object stands in; none off the map.
     const auto cellOf =
-        [&](const scene::SceneObject& o) -> std::optional<std::pair<std::int32_t, std::int32_t>> {
+        [&](const Object& o) -> std::optional<std::pair<std::int32_t, std::int32_t>> {
         const double cx = std::floor(o.x);
         const double cy = std::floor(o.y);
         if (!(cx >= 0 && cy >= 0 && cx <= map.maxX() && cy <= map.maxY())) return std::nullopt;
         return std::pair{static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cy)};
     };
     for (std::size_t k = 0; k < records.objects.size(); k += step) {
-        const scene::SceneObject& o = records.objects[k];
+        const Object& o = records.objects[k];
         const auto cell = cellOf(o);
         if (!cell) continue;
         const double cellHeight = map.heightAt(cell->first, cell->second);
@@ -183,18 +190,38 @@ double multiplierOf(const scene::SceneRecords& records, const HeightMap& map) {
     const auto explained = [&](double multiplier, bool steps) {
         std::size_t n = 0;
         for (std::size_t k = 0; k < records.objects.size(); k += step) {
-            const scene::SceneObject& o = records.objects[k];
+            const Object& o = records.objects[k];
             const auto cell = cellOf(o);
             if (!cell) continue;
             const double expected = steps ? multiplier * map.heightAt(cell->first, cell->second)
                                           : mapTerrainHeight(map, multiplier, o.x, o.y);
-            if (std::abs(expected - o.altitude) <= 1e-6 * std::max(1.0, std::abs(expected))) ++n;
+            if (std::abs(expected - o.altitude) <= tolerance * std::max(1.0, std::abs(expected)))
+                ++n;
         }
         return n;
     };
     const double stepsGuess = onSteps.empty() ? 1 : std::round(median(onSteps));
     const double terrainGuess = onTerrain.empty() ? 1 : std::round(median(onTerrain));
     return explained(terrainGuess, false) > explained(stepsGuess, true) ? terrainGuess : stepsGuess;
+}
+
+}  // namespace
+
+scene::TerrainGrid altitudeGround(const scene::SceneRecords& records, int largest) {
+    return altitudeGroundOf(records, largest);
+}
+
+scene::TerrainGrid altitudeGround(const RunValues& values, int largest) {
+    return altitudeGroundOf(values, largest);
+}
+
+double multiplierOf(const scene::SceneRecords& records, const HeightMap& map) {
+    return multiplierOfRecords(records, map, 1e-6);
+}
+
+double multiplierOf(const RunValues& values, const HeightMap& map) {
+    // Single precision moves an object on a steep slope off the ground's height by more.
+    return multiplierOfRecords(values, map, 2e-3);
 }
 
 Vec3 GroundMesh::position(std::size_t vertex) const {
@@ -247,6 +274,116 @@ GroundMesh meshOf(const scene::TerrainGrid& grid) {
             mesh.indices.insert(mesh.indices.end(), {a, c, b, a, d, c});
         }
     return mesh;
+}
+
+namespace {
+
+std::size_t piecesOver(std::size_t points) {
+    return points < 2 ? 0 : (points - 2) / GroundDetail::kPiece + 1;
+}
+
+// The points of piece `p` along a side of `points` points, every `step`-th and its last.
+std::vector<std::size_t> pointsOfPiece(std::size_t p, std::size_t points, std::size_t step) {
+    const std::size_t first = p * GroundDetail::kPiece;
+    const std::size_t last = std::min(first + GroundDetail::kPiece, points - 1);
+    std::vector<std::size_t> at;
+    for (std::size_t k = first; k < last; k += step) at.push_back(k);
+    at.push_back(last);
+    return at;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> groundSteps(const GroundMesh& mesh, Vec3 eye, double pixelsPerUnit,
+                                      double leastPixels) {
+    const std::size_t columns = piecesOver(mesh.columns);
+    const std::size_t rows = piecesOver(mesh.rows);
+    std::vector<std::uint8_t> steps(columns * rows, 1);
+    if (steps.empty()) return steps;
+    const double quad =
+        std::max((mesh.bounds.max.x - mesh.bounds.min.x) / static_cast<double>(mesh.columns - 1),
+                 (mesh.bounds.max.z - mesh.bounds.min.z) / static_cast<double>(mesh.rows - 1));
+    if (!(quad > 0) || !(pixelsPerUnit > 0)) return steps;
+    for (std::size_t i = 0; i < columns; ++i)
+        for (std::size_t j = 0; j < rows; ++j) {
+            Box3 box;
+            for (const std::size_t a : {i * GroundDetail::kPiece,
+                                        std::min((i + 1) * GroundDetail::kPiece, mesh.columns - 1)})
+                for (const std::size_t b :
+                     {j * GroundDetail::kPiece,
+                      std::min((j + 1) * GroundDetail::kPiece, mesh.rows - 1)})
+                    box.add(mesh.position(a * mesh.rows + b));
+            // The piece's heights lie between the ground's lowest and highest.
+            box.min.y = mesh.bounds.min.y;
+            box.max.y = mesh.bounds.max.y;
+            const double distance = box.distanceTo(eye);
+            const double pixels = distance > 0 ? quad * pixelsPerUnit / distance : leastPixels;
+            std::uint8_t step = 1;
+            while (step < 4 && pixels * step * 2 <= leastPixels) step *= 2;
+            steps[i * rows + j] = step;
+        }
+    return steps;
+}
+
+GroundDetail groundDetail(const GroundMesh& mesh, std::vector<std::uint8_t> steps) {
+    GroundDetail d;
+    d.pieceColumns = piecesOver(mesh.columns);
+    d.pieceRows = piecesOver(mesh.rows);
+    d.steps = std::move(steps);
+    d.steps.resize(d.pieceColumns * d.pieceRows, 1);
+    const std::size_t rows = mesh.rows;
+    const auto vertex = [rows](std::size_t i, std::size_t j) {
+        return static_cast<std::uint32_t>(i * rows + j);
+    };
+    const auto stepOf = [&](std::size_t i, std::size_t j) -> std::size_t {
+        return d.steps[i * d.pieceRows + j];
+    };
+    d.indices.reserve(mesh.indices.size());
+    for (std::size_t pi = 0; pi < d.pieceColumns; ++pi)
+        for (std::size_t pj = 0; pj < d.pieceRows; ++pj) {
+            const std::size_t step = stepOf(pi, pj);
+            const std::vector<std::size_t> is = pointsOfPiece(pi, mesh.columns, step);
+            const std::vector<std::size_t> js = pointsOfPiece(pj, mesh.rows, step);
+            for (std::size_t a = 0; a + 1 < is.size(); ++a)
+                for (std::size_t b = 0; b + 1 < js.size(); ++b) {
+                    const std::uint32_t p = vertex(is[a], js[b]);
+                    const std::uint32_t q = vertex(is[a + 1], js[b]);
+                    const std::uint32_t r = vertex(is[a + 1], js[b + 1]);
+                    const std::uint32_t t = vertex(is[a], js[b + 1]);
+                    d.indices.insert(d.indices.end(), {p, r, q, p, t, r});
+                }
+        }
+    // A side shared with a coarser piece: the finer piece's points between the coarser one's
+    // go onto the line between them.
+    const auto height = [&](std::size_t i, std::size_t j) {
+        return mesh.vertices[vertex(i, j) * GroundMesh::kFloatsPerVertex + 1];
+    };
+    const auto moveAlong = [&](bool alongJ, std::size_t fixed, std::size_t piece,
+                               std::size_t points, std::size_t coarse) {
+        const std::vector<std::size_t> ends = pointsOfPiece(piece, points, coarse);
+        for (std::size_t e = 0; e + 1 < ends.size(); ++e)
+            for (std::size_t k = ends[e] + 1; k < ends[e + 1]; ++k) {
+                const double t =
+                    static_cast<double>(k - ends[e]) / static_cast<double>(ends[e + 1] - ends[e]);
+                const double low = alongJ ? height(fixed, ends[e]) : height(ends[e], fixed);
+                const double high =
+                    alongJ ? height(fixed, ends[e + 1]) : height(ends[e + 1], fixed);
+                d.moved.push_back(alongJ ? vertex(fixed, k) : vertex(k, fixed));
+                d.movedHeights.push_back(static_cast<float>(low + (high - low) * t));
+            }
+    };
+    for (std::size_t pi = 0; pi < d.pieceColumns; ++pi)
+        for (std::size_t pj = 0; pj < d.pieceRows; ++pj) {
+            const std::size_t step = stepOf(pi, pj);
+            // The side at the higher i, and the one at the higher j: each shared side once.
+            if (pi + 1 < d.pieceColumns && stepOf(pi + 1, pj) != step)
+                moveAlong(true, (pi + 1) * GroundDetail::kPiece, pj, mesh.rows,
+                          std::max(step, stepOf(pi + 1, pj)));
+            if (pj + 1 < d.pieceRows && stepOf(pi, pj + 1) != step)
+                moveAlong(false, (pj + 1) * GroundDetail::kPiece, pi, mesh.columns,
+                          std::max(step, stepOf(pi, pj + 1)));
+        }
+    return d;
 }
 
 }  // namespace quillow::view3d

@@ -3,6 +3,7 @@
 
 #include "core/parallel/team.h"
 #include "core/parallel/threadcount.h"
+#include "preview/runreader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,44 +86,50 @@ TreeShape treeShape(int crownSides, int trunkSides) {
         const double a = 2 * std::numbers::pi * k / sides;
         return Vec3{radius * std::cos(a), height, -radius * std::sin(a)};
     };
-    // The trunk: a prism, its sides facing out.
+    const auto index = [](std::size_t v) { return static_cast<std::uint16_t>(v); };
+    // The trunk: a prism, its sides facing out, a ring of vertices at its foot and one at its
+    // top, their normals straight out.
     for (int k = 0; k < trunkSides; ++k) {
-        const Vec3 n0 = around(k, trunkSides, 1, 0), n1 = around(k + 1, trunkSides, 1, 0);
-        const Vec3 a = around(k, trunkSides, kTrunkRadius, 0);
-        const Vec3 b = around(k + 1, trunkSides, kTrunkRadius, 0);
-        const Vec3 c = around(k + 1, trunkSides, kTrunkRadius, kTrunkTop);
-        const Vec3 d = around(k, trunkSides, kTrunkRadius, kTrunkTop);
-        addVertex(shape.vertices, a, n0);
-        addVertex(shape.vertices, b, n1);
-        addVertex(shape.vertices, c, n1);
-        addVertex(shape.vertices, a, n0);
-        addVertex(shape.vertices, c, n1);
-        addVertex(shape.vertices, d, n0);
+        const Vec3 n = around(k, trunkSides, 1, 0);
+        addVertex(shape.vertices, around(k, trunkSides, kTrunkRadius, 0), n);
+        addVertex(shape.vertices, around(k, trunkSides, kTrunkRadius, kTrunkTop), n);
+    }
+    for (int k = 0; k < trunkSides; ++k) {
+        const std::size_t a = 2 * k, d = a + 1;
+        const std::size_t b = 2 * ((k + 1) % trunkSides), c = b + 1;
+        shape.indices.insert(shape.indices.end(),
+                             {index(a), index(b), index(c), index(a), index(c), index(d)});
     }
     shape.crownFirst = shape.vertexCount();
     // The crown: a cone from a ring below the trunk's top to the tree's top, open below, where
-    // the view seldom goes.
+    // the view seldom goes; smooth, its top lit as from straight above.
     const double slope = kCrownRadius / (1 - kCrownBase);
-    const Vec3 apex{0, 1, 0};
     for (int k = 0; k < crownSides; ++k) {
         const Vec3 a = around(k, crownSides, kCrownRadius, kCrownBase);
-        const Vec3 b = around(k + 1, crownSides, kCrownRadius, kCrownBase);
-        const Vec3 na = Vec3{a.x, slope * kCrownRadius, a.z}.normalized();
-        const Vec3 nb = Vec3{b.x, slope * kCrownRadius, b.z}.normalized();
-        addVertex(shape.vertices, a, na);
-        addVertex(shape.vertices, b, nb);
-        addVertex(shape.vertices, apex, (na + nb).normalized());
+        addVertex(shape.vertices, a, Vec3{a.x, slope * kCrownRadius, a.z}.normalized());
     }
+    const std::size_t apex = shape.vertexCount();
+    addVertex(shape.vertices, {0, 1, 0}, {0, 1, 0});
+    for (int k = 0; k < crownSides; ++k)
+        shape.indices.insert(shape.indices.end(),
+                             {index(shape.crownFirst + k),
+                              index(shape.crownFirst + (k + 1) % crownSides), index(apex)});
     return shape;
 }
 
 StandIns standInsOf(const scene::SceneRecords& records,
                     std::uint32_t (*colourOf)(std::uint32_t name), double minimumUnit,
                     unsigned threads) {
+    return standInsOf(runValuesOf(records, threads), colourOf, minimumUnit, threads);
+}
+
+StandIns standInsOf(const RunValues& records, std::uint32_t (*colourOf)(std::uint32_t name),
+                    double minimumUnit, unsigned threads) {
     StandIns out;
     const std::size_t n = records.objects.size();
+    out.count = n;
     if (n == 0) return out;
-    const std::span<const scene::SceneObject> objects(records.objects);
+    const std::span<const RunObject> objects(records.objects);
     // Parts of at least 64 Ki objects, one a thread at first; each part's objects keep their
     // order within a cell, so the result is the same on any number of threads.
     const std::size_t parts = std::clamp<std::size_t>(n >> 16, 1, std::max(threads, 1u));
@@ -137,11 +144,11 @@ StandIns standInsOf(const scene::SceneRecords& records,
     std::vector<Bounds> partBounds(parts);
     runParts(threads, parts, [&](std::size_t p) {
         Bounds b;
-        for (const scene::SceneObject& o : partOf(p)) {
-            b.x0 = std::min(b.x0, o.x);
-            b.x1 = std::max(b.x1, o.x);
-            b.z0 = std::min(b.z0, o.y);
-            b.z1 = std::max(b.z1, o.y);
+        for (const RunObject& o : partOf(p)) {
+            b.x0 = std::min(b.x0, double{o.x});
+            b.x1 = std::max(b.x1, double{o.x});
+            b.z0 = std::min(b.z0, double{o.y});
+            b.z1 = std::max(b.z1, double{o.y});
         }
         partBounds[p] = b;
     });
@@ -168,7 +175,7 @@ StandIns standInsOf(const scene::SceneRecords& records,
     out.cellColumns = cellIndex((x1 - x0) / cell, side) + 1;
     out.cellRows = cellIndex((z1 - z0) / cell, side) + 1;
     const std::size_t cells = out.cellCount();
-    const auto cellOf = [&](const scene::SceneObject& o) {
+    const auto cellOf = [&](const RunObject& o) {
         return cellIndex((o.y - z0) / cell, out.cellRows) * out.cellColumns +
                cellIndex((o.x - x0) / cell, out.cellColumns);
     };
@@ -178,7 +185,7 @@ StandIns standInsOf(const scene::SceneRecords& records,
     std::vector<std::uint32_t> next(parts * cells, 0);
     runParts(threads, parts, [&](std::size_t p) {
         std::uint32_t* counts = next.data() + p * cells;
-        for (const scene::SceneObject& o : partOf(p)) ++counts[cellOf(o)];
+        for (const RunObject& o : partOf(p)) ++counts[cellOf(o)];
     });
     out.cellStart.assign(cells + 1, 0);
     std::uint32_t at = 0;
@@ -200,18 +207,19 @@ StandIns standInsOf(const scene::SceneRecords& records,
     runParts(threads, parts, [&](std::size_t p) {
         std::uint32_t* place = next.data() + p * cells;
         Box3* bounds = partCellBounds.data() + p * cells;
-        for (const scene::SceneObject& o : partOf(p)) {
+        for (const RunObject& o : partOf(p)) {
             const std::size_t c = cellOf(o);
             StandIn& s = out.items[place[c]++];
-            s.x = static_cast<float>(o.x);
-            s.y = static_cast<float>(o.altitude);
-            s.z = static_cast<float>(o.y);
+            s.x = o.x;
+            s.y = o.altitude;
+            s.z = o.y;
             s.height = static_cast<float>(o.scale * out.unitHeight);
-            if (o.orientation) {
-                s.rotation[0] = toShort(o.orientation->x);
-                s.rotation[1] = toShort(o.orientation->y);
-                s.rotation[2] = toShort(o.orientation->z);
-                s.rotation[3] = toShort(o.orientation->w);
+            if (o.turn.present()) {
+                const Orientation q = o.turn.orientation();
+                s.rotation[0] = toShort(q.x);
+                s.rotation[1] = toShort(q.y);
+                s.rotation[2] = toShort(q.z);
+                s.rotation[3] = toShort(q.w);
             }
             const std::uint32_t rgb = o.name < colours.size() ? colours[o.name] : colourOf(o.name);
             s.colour[0] = static_cast<std::uint8_t>(rgb >> 16);
@@ -252,12 +260,13 @@ bool outsideView(const Box3& box, const Mat4& m) {
 
 }  // namespace
 
-void DetailBudget::frameTook(double seconds, std::size_t drawn) {
+void DetailBudget::frameTook(double seconds, std::size_t drawn, bool heldBack) {
     // A slow frame of few trees is slow for other reasons (the ground, the size of the view);
-    // only a frame that used the budget says it can grow.
+    // only a frame that the budget held back says it can grow (whole cells are drawn, so the
+    // trees drawn stay under it).
     if (seconds > mFrameSeconds * 1.5 && drawn * 2 >= mBudget)
         mBudget = std::max(kLeast, mBudget / 2);
-    else if (seconds < mFrameSeconds / 2 && drawn >= mBudget)
+    else if (seconds < mFrameSeconds / 2 && heldBack)
         mBudget = std::min(kMost, mBudget + mBudget / 4);
 }
 
@@ -265,7 +274,7 @@ DetailPlan planDetail(const StandIns& standIns, Vec3 eye, std::size_t treeBudget
                       const Mat4* viewProjection, double pixelsPerUnit) {
     DetailPlan plan;
     const std::size_t cells = standIns.cellCount();
-    if (standIns.items.empty()) return plan;
+    if (standIns.size() == 0) return plan;
     // 0: out of view, 1: points, 2: trees.
     std::vector<char> asTree(cells, 1);
     std::size_t inView = 0;

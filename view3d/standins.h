@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/placement.h"
+#include "core/runvalues.h"
 #include "scene/records.h"
 #include "view3d/vecmath.h"
 
@@ -36,10 +37,12 @@ Orientation orientationOf(const StandIn& s);
 Mat4 transformOf(const StandIn& s);
 
 // The shape every stand-in shares, for a tree of height 1: positions and normals, six
-// floats a vertex, three vertices a triangle. `crownFirst` is the first vertex of the crown
-// (the trunk before it). Few sides: a software renderer draws 100,000 of them a frame.
+// floats a vertex, shared by the triangles `indices` lists (three a triangle). Vertices from
+// `crownFirst` on are the crown's (the trunk's before them). Few vertices: a software renderer
+// shades each of them once per tree, on one thread, for 100,000 trees a frame.
 struct TreeShape {
     std::vector<float> vertices;  // x y z nx ny nz
+    std::vector<std::uint16_t> indices;
     std::size_t crownFirst = 0;
     std::size_t vertexCount() const { return vertices.size() / 6; }
 };
@@ -49,6 +52,8 @@ TreeShape treeShape(int crownSides = 6, int trunkSides = 3);
 // items[cellStart[c]] to items[cellStart[c + 1]].
 struct StandIns {
     std::vector<StandIn> items;
+    // How many there are once the view has let the items go, on the graphics card.
+    std::size_t count = 0;
     std::vector<std::uint32_t> cellStart;
     std::vector<Box3> cellBounds;  // every stand-in of the cell, from foot to top
     std::size_t cellColumns = 0;
@@ -56,7 +61,7 @@ struct StandIns {
     double unitHeight = 1;  // the height of a stand-in of scale 1
     Box3 bounds;
 
-    std::size_t size() const { return items.size(); }
+    std::size_t size() const { return items.empty() ? count : items.size(); }
     std::size_t cellCount() const { return cellColumns * cellRows; }
 };
 
@@ -64,6 +69,9 @@ struct StandIns {
 // over their bounds, at most a twentieth of their width and at least `minimumUnit`, so that a
 // run reads as a forest at any size of field. Colours as `colourOf` (0xFFRRGGBB) gives them for
 // each name index. On up to `threads` threads, with the same result on any number.
+StandIns standInsOf(const RunValues& values, std::uint32_t (*colourOf)(std::uint32_t name),
+                    double minimumUnit = 0.25, unsigned threads = 1);
+// The records' values, as runValuesOf gives them.
 StandIns standInsOf(const scene::SceneRecords& records,
                     std::uint32_t (*colourOf)(std::uint32_t name), double minimumUnit = 0.25,
                     unsigned threads = 1);
@@ -104,8 +112,9 @@ class DetailBudget {
     explicit DetailBudget(std::size_t start = 25'000, double frameSeconds = 1.0 / 30)
         : mBudget(start), mFrameSeconds(frameSeconds) {}
     std::size_t trees() const { return mBudget; }
-    // Drawing `drawn` trees (and the points beside them) took `seconds`.
-    void frameTook(double seconds, std::size_t drawn);
+    // Drawing `drawn` trees (and the points beside them) took `seconds`; `heldBack`: the budget
+    // left objects in sight as points.
+    void frameTook(double seconds, std::size_t drawn, bool heldBack);
 
   private:
     std::size_t mBudget;

@@ -79,7 +79,7 @@ TEST(TopView, FitShowsEveryDotWhole) {
                                   at(2, "oak", 250, -250, 0.5), at(3, "oak", 0, 0, 2)}));
     constexpr int kSide = 200;
     const View fitted = View::fit(view.fitArea(), kSide, kSide, 0);
-    for (const scene::SceneObject& o : view.records().objects) {
+    for (const RunObject& o : view.records().objects) {
         const double r = view.pixelRadiusOf(o, fitted);
         EXPECT_GT(r, 1);
         EXPECT_GE(fitted.screenX(o.x) - r, -1e-9) << o.x;

@@ -211,7 +211,7 @@ TEST_F(GroundToolsTest, ADraggedClearingKeepsTheWindowsRunOutAndThePreviewShowsI
     const TopView& top = *preview().canvas().topView();
     ASSERT_EQ(top.size(), 2000u);
     std::size_t inside = 0;
-    for (const scene::SceneObject& o : top.records().objects)
+    for (const RunObject& o : top.records().objects)
         if (std::hypot(o.x - clearing.x, o.y - clearing.y) < clearing.radius) ++inside;
     EXPECT_EQ(inside, 0u);
     // The preview draws the run's clearing and tells what share of places it sent back.

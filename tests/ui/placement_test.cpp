@@ -315,7 +315,7 @@ TEST_F(PlacementTest, TheCanvasZoomsAroundTheCursorPansAndTellsWhatIsUnderIt) {
     app->showPreview();
     PreviewCanvas& canvas = app->previewWindow()->canvas();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app->previewWindow()));
-    const scene::SceneObject& only = canvas.topView()->records().objects.at(0);
+    const RunObject& only = canvas.topView()->records().objects.at(0);
     const QPointF dot(canvas.view().screenX(only.x), canvas.view().screenY(only.y));
 
     QHelpEvent help(QEvent::ToolTip, dot.toPoint(), canvas.mapToGlobal(dot.toPoint()));
@@ -380,6 +380,32 @@ TEST_F(PlacementTest, APreviewOfText1ThatDoesNotReadSaysWhy) {
     EXPECT_EQ(app->previewWindow()->canvas().topView(), nullptr);
     EXPECT_THAT(child<QLabel>(*app->previewWindow(), "previewSource").text().toStdString(),
                 HasSubstr("The scene text at line 1, column 22"));
+}
+
+// The run's own values go to the views while Text1 holds its text as the run left it; once
+// Text1 is edited, or another window's run came after, the views read the text.
+TEST_F(PlacementTest, TheViewsTakeARunsValuesOnlyWhileText1HoldsItUntouched) {
+    start();
+    Form1& form = app->mainWindow();
+    type(form, "Text2", QStringLiteral("7"));
+    generateField();
+    const std::shared_ptr<RunValues> values = form.takeRunValues();
+    ASSERT_NE(values, nullptr);
+    EXPECT_EQ(values->size(), 8u);
+    EXPECT_EQ(values->names, (std::vector<std::string>{"object01"}));
+    EXPECT_EQ(form.takeRunValues(), nullptr);  // taken over
+
+    generateField();
+    auto& text1 = child<QWidget>(form, "Text1");
+    text1.setFocus();
+    QTest::keyClick(&text1, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(&text1, " ");
+    EXPECT_EQ(form.takeRunValues(), nullptr);
+
+    // The preview of the edited text is its own reading: the same eight objects here.
+    app->showPreview();
+    ASSERT_NE(app->previewWindow()->canvas().topView(), nullptr);
+    EXPECT_EQ(app->previewWindow()->canvas().topView()->size(), 8u);
 }
 
 }  // namespace

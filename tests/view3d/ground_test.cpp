@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace quillow::view3d {
 namespace {
@@ -116,7 +120,7 @@ TEST(Ground, AFlatRunStandsOnLevelGroundUnderAllOfIt) {
     EXPECT_EQ(g.xs, (std::vector<double>{-10, 30}));
     EXPECT_EQ(g.ys, (std::vector<double>{-20, 5}));
     EXPECT_EQ(g.heights, (std::vector<double>(4, 4)));
-    EXPECT_EQ(altitudeGround({}).pointCount(), 0u);
+    EXPECT_EQ(altitudeGround(scene::SceneRecords{}).pointCount(), 0u);
 }
 
 TEST(Ground, ARunOnASurfaceGivesItsAltitudesUnderIt) {
@@ -146,6 +150,91 @@ TEST(Ground, ObjectsFarApartGiveAGroundUnderAllOfThem) {
     ASSERT_GE(g.pointCount(), 4u);
     EXPECT_EQ(g.xs.front(), -1e300);
     EXPECT_EQ(g.heights.size(), g.pointCount());
+}
+
+}  // namespace
+}  // namespace quillow::view3d
+
+namespace quillow::view3d {
+namespace {
+
+// A bumpy grid of 101 x 75 points, a unit apart: pieces of 16 quads, the last ones shorter.
+GroundMesh bumps() {
+    scene::TerrainGrid g;
+    for (int k = 0; k < 101; ++k) g.xs.push_back(k);
+    for (int k = 0; k < 75; ++k) g.ys.push_back(k);
+    for (const double x : g.xs)
+        for (const double y : g.ys)
+            g.heights.push_back(std::sin(x * 0.7) * 5 + std::cos(y * 1.3) * 3);
+    return meshOf(g);
+}
+
+std::vector<std::array<std::uint32_t, 3>> trianglesOf(const std::vector<std::uint32_t>& indices) {
+    std::vector<std::array<std::uint32_t, 3>> out;
+    for (std::size_t k = 0; k + 2 < indices.size(); k += 3)
+        out.push_back({indices[k], indices[k + 1], indices[k + 2]});
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(GroundDetail, NearbyEveryPieceIsWhole) {
+    const GroundMesh mesh = bumps();
+    const auto steps = groundSteps(mesh, {50, 10, 37}, 1000);
+    EXPECT_TRUE(std::all_of(steps.begin(), steps.end(), [](std::uint8_t s) { return s == 1; }));
+    const GroundDetail d = groundDetail(mesh, steps);
+    EXPECT_EQ(trianglesOf(d.indices), trianglesOf(mesh.indices));
+    EXPECT_TRUE(d.moved.empty());
+}
+
+TEST(GroundDetail, FarOffEveryPieceIsAFourthAlongEachSide) {
+    const GroundMesh mesh = bumps();
+    const auto steps = groundSteps(mesh, {50, 5000, 37}, 1000);
+    EXPECT_TRUE(std::all_of(steps.begin(), steps.end(), [](std::uint8_t s) { return s == 4; }));
+    const GroundDetail d = groundDetail(mesh, steps);
+    // 100 quads: six pieces of 16, four at a time, and one of 4; 74: four of 16, one of 10,
+    // whose points are 0 4 8 10.
+    EXPECT_EQ(d.indices.size() / 6, std::size_t{25} * 19);
+    for (const std::uint32_t v : d.indices) ASSERT_LT(v, mesh.columns * mesh.rows);
+}
+
+// Wherever a piece meets a coarser one, the finer one's points on the side lie on the line
+// between the coarser one's: the two meet without a gap.
+TEST(GroundDetail, FinerAndCoarserPiecesMeetWithoutAGap) {
+    const GroundMesh mesh = bumps();
+    const std::size_t rows = mesh.rows;
+    for (const Vec3 eye : {Vec3{0, 8, 0}, Vec3{100, 3, 74}, Vec3{50, 2, -5}}) {
+        const auto steps = groundSteps(mesh, eye, 30);
+        ASSERT_NE(std::set<std::uint8_t>(steps.begin(), steps.end()).size(), 1u);
+        const GroundDetail d = groundDetail(mesh, steps);
+        std::vector<double> height(mesh.columns * rows);
+        for (std::size_t v = 0; v < height.size(); ++v) height[v] = mesh.position(v).y;
+        for (std::size_t k = 0; k < d.moved.size(); ++k) height[d.moved[k]] = d.movedHeights[k];
+        const auto check = [&](std::size_t fixed, bool alongJ, std::size_t first, std::size_t last,
+                               std::size_t coarse) {
+            for (std::size_t a = first; a < last; a += coarse) {
+                const std::size_t b = std::min(a + coarse, last);
+                const auto at = [&](std::size_t k) {
+                    return alongJ ? height[fixed * rows + k] : height[k * rows + fixed];
+                };
+                for (std::size_t k = a; k <= b; ++k)
+                    ASSERT_NEAR(at(k), at(a) + (at(b) - at(a)) * double(k - a) / double(b - a),
+                                1e-4);
+            }
+        };
+        for (std::size_t i = 0; i < d.pieceColumns; ++i)
+            for (std::size_t j = 0; j < d.pieceRows; ++j) {
+                const std::size_t s = d.steps[i * d.pieceRows + j];
+                const std::size_t jFirst = j * 16, jLast = std::min(jFirst + 16, rows - 1);
+                const std::size_t iFirst = i * 16, iLast = std::min(iFirst + 16, mesh.columns - 1);
+                // Pieces of one step share their points on the side.
+                if (i + 1 < d.pieceColumns && d.steps[(i + 1) * d.pieceRows + j] != s)
+                    check(iLast, true, jFirst, jLast,
+                          std::max<std::size_t>(s, d.steps[(i + 1) * d.pieceRows + j]));
+                if (j + 1 < d.pieceRows && d.steps[i * d.pieceRows + j + 1] != s)
+                    check(jLast, false, iFirst, iLast,
+                          std::max<std::size_t>(s, d.steps[i * d.pieceRows + j + 1]));
+            }
+    }
 }
 
 }  // namespace

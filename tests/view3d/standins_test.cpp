@@ -98,7 +98,8 @@ TEST(StandIns, StandAtTheRecordsPositionSizedByScaleAndLeaningAsTheyAreTurned) {
 
 TEST(StandIns, TheTreeShapeGrowsFromItsFootToHeightOne) {
     const TreeShape shape = treeShape(8);
-    ASSERT_EQ(shape.vertexCount() % 3, 0u);
+    ASSERT_EQ(shape.indices.size() % 3, 0u);
+    for (const std::uint16_t i : shape.indices) ASSERT_LT(i, shape.vertexCount());
     double low = 1, high = 0;
     for (std::size_t v = 0; v < shape.vertexCount(); ++v) {
         low = std::min<double>(low, shape.vertices[v * 6 + 1]);
@@ -255,6 +256,48 @@ TEST(StandIns, AreTheSameOnAnyNumberOfThreads) {
             EXPECT_EQ(many.cellBounds[c].max.x, one.cellBounds[c].max.x);
         }
     }
+}
+
+}  // namespace
+}  // namespace quillow::view3d
+
+namespace quillow::view3d {
+namespace {
+
+struct BudgetCase {
+    const char* name;
+    double seconds;
+    std::size_t drawn;
+    bool heldBack;
+    std::size_t after;
+};
+
+class DetailBudgetAfter : public ::testing::TestWithParam<BudgetCase> {};
+
+// A budget of 20,000 trees for frames of 10 ms.
+TEST_P(DetailBudgetAfter, AFrameFollowsWhatItTook) {
+    DetailBudget budget(20'000, 0.010);
+    const BudgetCase c = GetParam();
+    budget.frameTook(c.seconds, c.drawn, c.heldBack);
+    EXPECT_EQ(budget.trees(), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, DetailBudgetAfter,
+    ::testing::Values(BudgetCase{"quick_and_held_back_grows", 0.004, 19'000, true, 25'000},
+                      BudgetCase{"quick_with_all_in_sight_stays", 0.004, 3'000, false, 20'000},
+                      BudgetCase{"slow_with_the_budget_used_halves", 0.020, 19'000, true, 10'000},
+                      BudgetCase{"slow_with_few_trees_stays", 0.020, 2'000, false, 20'000},
+                      BudgetCase{"in_time_stays", 0.010, 19'000, true, 20'000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DetailBudget, StaysWithinItsLimits) {
+    DetailBudget low(DetailBudget::kLeast, 0.010);
+    low.frameTook(1, DetailBudget::kLeast, true);
+    EXPECT_EQ(low.trees(), DetailBudget::kLeast);
+    DetailBudget high(DetailBudget::kMost, 0.010);
+    high.frameTook(0.001, DetailBudget::kMost, true);
+    EXPECT_EQ(high.trees(), DetailBudget::kMost);
 }
 
 }  // namespace
