@@ -330,6 +330,20 @@ void AtomicFileWriter::writeFile(const std::string& path, std::string_view bytes
     file.commit();
 }
 
+void AtomicFileWriter::writeFileFrom(const std::string& path,
+                                     const std::function<void(const Sink&)>& source) {
+    AtomicFile file(path);
+    source([&file](std::string_view bytes) { file.write(bytes); });
+    file.commit();
+}
+
+void FileWriter::writeFileFrom(const std::string& path,
+                               const std::function<void(const Sink&)>& source) {
+    std::string bytes;
+    source([&bytes](std::string_view piece) { bytes.append(piece); });
+    writeFile(path, bytes);
+}
+
 bool namesAStream(const std::string& path) {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) &&

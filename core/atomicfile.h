@@ -69,6 +69,9 @@ class AtomicFile {
 class AtomicFileWriter : public FileWriter {
   public:
     void writeFile(const std::string& path, std::string_view bytes) override;
+    // Each piece written as it comes: the whole is never held.
+    void writeFileFrom(const std::string& path,
+                       const std::function<void(const Sink&)>& source) override;
 };
 
 // Where a save of `path` would replace a file: true unless the path (through its links)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,13 @@ class FileWriter {
     // on failure an IoError naming the path and the reason, and a file already there is left
     // as it was.
     virtual void writeFile(const std::string& path, std::string_view bytes) = 0;
+
+    // Takes the bytes a piece at a time, in order.
+    using Sink = std::function<void(std::string_view)>;
+    // The same for the bytes `source` hands to its sink, so that they need never be held
+    // whole. By default they are joined and given to writeFile.
+    virtual void writeFileFrom(const std::string& path,
+                               const std::function<void(const Sink&)>& source);
 };
 
 }  // namespace quillow
