@@ -59,6 +59,11 @@ class An8Document {
     // parenthesis or chunk, a brace without its chunk.
     // `subject` names the text in its messages ("The scene file \"forest.an8\"").
     static An8Document parse(std::string bytes, std::string_view subject = "The scene file");
+    // The same, the text read in pieces of about `pieceBytes` on several threads, each
+    // beginning at a line's start; a text that pieces do not read for sure (a fault, a
+    // comment across a piece's end) is read whole, for the fault's own message.
+    static An8Document parse(std::string bytes, std::string_view subject, std::size_t pieceBytes);
+    static constexpr std::size_t kPieceBytes = std::size_t{1} << 22;
 
     std::string_view bytes() const { return mBytes; }
     std::span<const Chunk> chunks() const { return mChunks; }
@@ -94,6 +99,9 @@ class An8Document {
 
   private:
     std::optional<Element> elementOf(std::uint32_t chunk) const;
+    // Whether the pieces read the chunks; otherwise they are to be read whole.
+    bool readInPieces(std::string_view subject, std::size_t pieceBytes);
+    void readWhole(std::string_view subject);
 
     std::string mBytes;
     std::vector<Chunk> mChunks;
