@@ -72,7 +72,7 @@ void An8Document::readWhole(std::string_view subject) {
     }
     std::vector<std::uint32_t> open;       // the chunks not yet closed, innermost last
     std::vector<std::size_t> parentheses;  // the ( not yet closed in the innermost chunk
-    std::vector<Chunk>& chunks = doc.mChunks;
+    auto& chunks = doc.mChunks;
     const auto closeParentheses = [&](const Token& t) {
         if (parentheses.empty()) return;
         const TextPosition p = positionOf(text, parentheses.back());
@@ -293,45 +293,59 @@ bool An8Document::readInPieces(std::string_view subject, std::size_t pieceBytes)
         });
         if (failed.load()) return false;
 
-        // The pieces joined in order: the chunks each closed or left open of those before it.
+        // The pieces joined in order: the chunks each closed or left open of those before it,
+        // and the parents of its chunks opened at its own top level. Only those few are
+        // looked at here; each piece then puts its own chunks right on several threads.
         std::vector<std::uint32_t> stack;  // the chunks open, by their final index
-        std::size_t at = 0;                // the final index of the piece's first chunk
+        std::vector<std::size_t> bound;    // and where each is now
         std::vector<std::size_t> finalFirst(pieces);
+        std::vector<std::vector<std::uint32_t>> outerParents(pieces);
+        std::size_t at = 0;
         for (std::size_t p = 0; p < pieces; ++p) {
             const PieceRead& r = reads[p];
             finalFirst[p] = at;
             if (r.lowest > stack.size()) return false;
             if (r.lowest == stack.size() && r.valueAtLowest) return false;
-            Chunk* own = mChunks.data() + r.first;
-            for (std::size_t k = 0; k < r.count; ++k) {
-                Chunk& c = own[k];
-                if (c.parent & kOuterParent) {
-                    const std::size_t closedBefore = c.parent & ~kOuterParent;
-                    c.parent = stack.size() > closedBefore ? stack[stack.size() - 1 - closedBefore]
-                                                           : kNoChunk;
-                } else {
-                    c.parent += static_cast<std::uint32_t>(at);
-                }
-            }
+            for (std::size_t k = 0; k <= r.lowest; ++k)
+                outerParents[p].push_back(stack.size() > k ? stack[stack.size() - 1 - k]
+                                                           : kNoChunk);
             for (const PieceRead::Close& close : r.closes) {
-                // Chunks of an earlier piece: in their final place already.
-                Chunk& c = mChunks[stack.back()];
+                Chunk& c = mChunks[bound.back()];
                 c.end = close.end;
                 c.after = static_cast<std::uint32_t>(at + close.after);
                 stack.pop_back();
+                bound.pop_back();
             }
-            std::vector<bool> stillOpen(r.count, false);
-            for (const std::uint32_t k : r.open) stillOpen[k] = true;
-            for (std::size_t k = 0; k < r.count; ++k)
-                if (!stillOpen[k]) own[k].after += static_cast<std::uint32_t>(at);
-            // Moved down to their final place, over the room the braces of strings and
-            // comments took; the chunks before are in theirs.
-            if (r.first != at) std::memmove(mChunks.data() + at, own, r.count * sizeof(Chunk));
-            for (const std::uint32_t k : r.open)
+            for (const std::uint32_t k : r.open) {
                 stack.push_back(static_cast<std::uint32_t>(at + k));
+                bound.push_back(r.first + k);
+            }
             at += r.count;
         }
         if (!stack.empty() || at == 0) return false;
+        runParts(threads, pieces, [&](std::size_t p) {
+            const PieceRead& r = reads[p];
+            const auto shift = static_cast<std::uint32_t>(finalFirst[p]);
+            Chunk* own = mChunks.data() + r.first;
+            auto openAtEnd = r.open.begin();  // in increasing order
+            for (std::size_t k = 0; k < r.count; ++k) {
+                Chunk& c = own[k];
+                c.parent = (c.parent & kOuterParent) ? outerParents[p][c.parent & ~kOuterParent]
+                                                     : c.parent + shift;
+                // Closed in a later piece: put right already.
+                if (openAtEnd != r.open.end() && *openAtEnd == k)
+                    ++openAtEnd;
+                else
+                    c.after += shift;
+            }
+        });
+        // Moved down to their final places, over the room the braces of strings and comments
+        // took, in order, each piece's chunks over that room.
+        for (std::size_t p = 0; p < pieces; ++p) {
+            if (reads[p].first != finalFirst[p])
+                std::memmove(mChunks.data() + finalFirst[p], mChunks.data() + reads[p].first,
+                             reads[p].count * sizeof(Chunk));
+        }
         mChunks.resize(at);
     } catch (const std::bad_alloc&) {
         return false;

@@ -17,6 +17,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace quillow::scene {
@@ -98,13 +100,30 @@ class An8Document {
     std::optional<std::string> title(std::uint32_t chunk) const;
 
   private:
+    // Leaves chunks made without a value unwritten: the threads reading the pieces write
+    // them, each its own pages first.
+    template <class T>
+    struct UnwrittenAllocator : std::allocator<T> {
+        UnwrittenAllocator() = default;
+        template <class U>
+        UnwrittenAllocator(const UnwrittenAllocator<U>&) noexcept {}
+        template <class U>
+        void construct(U*) noexcept {
+            static_assert(std::is_trivially_copyable_v<U>);
+        }
+        template <class U, class... Args>
+        void construct(U* p, Args&&... args) {
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        }
+    };
+
     std::optional<Element> elementOf(std::uint32_t chunk) const;
     // Whether the pieces read the chunks; otherwise they are to be read whole.
     bool readInPieces(std::string_view subject, std::size_t pieceBytes);
     void readWhole(std::string_view subject);
 
     std::string mBytes;
-    std::vector<Chunk> mChunks;
+    std::vector<Chunk, UnwrittenAllocator<Chunk>> mChunks;
     bool mCrLf = false;
     bool mCr = false;
 };
