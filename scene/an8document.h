@@ -96,6 +96,10 @@ class An8Document {
     // The spaces and tabs before the chunk on its line, when nothing else is before it.
     std::optional<std::string_view> indentOf(std::uint32_t chunk) const;
 
+    // Frees the chunks, keeping the bytes: for an edit that was planned and is now only
+    // written. Only bytes() and lineEnd() answer afterwards.
+    void forgetChunks() { decltype(mChunks)().swap(mChunks); }
+
     // The chunk's first string, or that of its leading `name { }`; none without either.
     std::optional<std::string> title(std::uint32_t chunk) const;
 

@@ -176,9 +176,11 @@ SceneEdit insertIntoFile(const std::string& path, std::string records, const Ins
     const RecordSet set = RecordSet::parse(std::move(records));
     const FileLock lock(path, sceneFileNamed(path), onWait);
     InputFile read = readLocked(path, lock);
-    const An8Document file = An8Document::parse(std::move(read.bytes), sceneFileNamed(path));
+    An8Document file = An8Document::parse(std::move(read.bytes), sceneFileNamed(path));
     if (check) check(file, set);
     PlannedEdit planned = planInsert(file, set, request);
+    // What is written now are ranges of the bytes and the records' lines.
+    file.forgetChunks();
     requireUnchanged(path, lock, read.stamp, file.bytes());
     writeEdit(SceneFiles(writer, backup), path, file.bytes(), planned, keepBytes);
     return std::move(planned.edit);
@@ -214,11 +216,12 @@ PlantEdit plantIntoFile(const std::string& path, const TerrainGrid& grid,
                         bool keepBytes) {
     const FileLock lock(path, sceneFileNamed(path), onWait);
     InputFile read = readLocked(path, lock);
-    const An8Document file = An8Document::parse(std::move(read.bytes), sceneFileNamed(path));
+    An8Document file = An8Document::parse(std::move(read.bytes), sceneFileNamed(path));
     requireScene(file, request.scene);
     if (check) check(file, records);
     PlantEdit edit;
     if (std::optional<PlannedPlant> planned = planPlant(file, grid, terrain, records, request)) {
+        file.forgetChunks();
         edit.terrain = std::move(planned->terrain);
         PlannedEdit whole{std::move(planned->records), std::move(planned->plan)};
         requireUnchanged(path, lock, read.stamp, file.bytes());

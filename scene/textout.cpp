@@ -12,8 +12,9 @@ namespace quillow::scene {
 namespace {
 
 constexpr std::size_t kItemsPerThread = 1 << 14;
-// Items a part: enough that handing one on costs little beside making it.
-constexpr std::size_t kPart = 1 << 13;
+// Items a part: enough that handing one on costs little beside making it, few enough that
+// the parts in the pipeline's slots are a small part of the memory.
+constexpr std::size_t kPart = 1 << 11;
 // Short texts are gathered up to this before they are handed on.
 constexpr std::size_t kGathered = 1 << 16;
 
