@@ -975,7 +975,7 @@ void runPlant(const PlantFlags& flags, const Console& console) {
                    [&records](const SceneText& whole) { records = whole; });
         FlagDialogs dialogs("--multiplier", "A map run", run.multiplier);
         grid = scene::mapTerrain(map, askMultiplier(dialogs));
-        text = records.text;
+        text = std::move(records.text);
     } else {
         if (!flags.placement.band.empty())
             throw UsageError("--band is only read over a height map.");

@@ -87,6 +87,8 @@ class An8Document {
     // Whether the chunk is an element (of any kind), and its identifier when it is one.
     bool isElement(std::uint32_t chunk) const { return elementKind(name(chunk)).has_value(); }
     std::string identifier(std::uint32_t chunk) const;
+    // The chunk as an element; none when it is no element.
+    std::optional<Element> element(std::uint32_t chunk) const { return elementOf(chunk); }
 
     // The file's line end: CR LF when its first line ends so, CR when it has no LF but a
     // CR, else LF.

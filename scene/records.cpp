@@ -356,23 +356,37 @@ std::string_view RecordSet::record(std::size_t i) const {
 
 std::vector<std::string> objectNamesOf(const RecordSet& records) {
     // A run names a handful of objects over a million records: the names are compared as
-    // they stand in the text, and only the new ones are decoded.
+    // they stand in the text, and only the new ones are decoded. Parts of the records are
+    // read on several threads, each keeping its names in the order first met, and joined in
+    // the parts' order: the names in the order first met.
+    const std::size_t count = records.size();
+    const unsigned threads = threadsFor(count, 1 << 15);
+    std::vector<std::vector<std::string_view>> found(threads);
+    runParts(threads, threads, [&](std::size_t t) {
+        std::unordered_set<std::string_view> seen;
+        std::string_view last;
+        for (std::size_t i = partBegin(count, threads, t); i < partBegin(count, threads, t + 1);
+             ++i) {
+            Lexer lexer(records.record(i), kSubject);
+            lexer.next();  // objectelement
+            lexer.next();  // {
+            lexer.next();  // the identifier
+            const std::string_view name = lexer.spell(lexer.next());
+            if (name == last) continue;
+            last = name;
+            if (seen.insert(name).second) found[t].push_back(name);
+        }
+    });
     std::unordered_set<std::string_view> seen;
     std::vector<std::string> names;
-    std::string_view last;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        Lexer lexer(records.record(i), kSubject);
-        lexer.next();  // objectelement
-        lexer.next();  // {
-        lexer.next();  // the identifier
-        const std::string_view name = lexer.spell(lexer.next());
-        if (name == last) continue;
-        last = name;
-        if (!seen.insert(name).second) continue;
-        std::string decoded;
-        assignDecoded(decoded, name);
-        if (std::find(names.begin(), names.end(), decoded) == names.end())
-            names.push_back(std::move(decoded));
+    for (const auto& part : found) {
+        for (const std::string_view name : part) {
+            if (!seen.insert(name).second) continue;
+            std::string decoded;
+            assignDecoded(decoded, name);
+            if (std::find(names.begin(), names.end(), decoded) == names.end())
+                names.push_back(std::move(decoded));
+        }
     }
     return names;
 }

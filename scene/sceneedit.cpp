@@ -530,15 +530,34 @@ SceneEdit planGround(const An8Document& file, const TerrainGrid& grid,
                                }});
     }
 
-    const auto elements = file.allElements(scene);
-    const bool shown = std::any_of(elements.begin(), elements.end(), [&](const Element& e) {
-        return e.kind == ElementKind::Object && e.objectName == request.objectName;
+    // Whether an element of the scene shows the object already, and the identifiers that
+    // could be the new element's (its name, or its name, "_" and more), looked at on several
+    // threads: a scene of a million elements names each of them.
+    const std::uint32_t stop = file.chunks()[scene].after;
+    const std::size_t span = stop - scene - 1;
+    const unsigned threads = threadsFor(span, 1 << 15);
+    std::vector<char> shownIn(threads, 0);
+    std::vector<std::vector<std::string>> takenIn(threads);
+    const std::string stem = request.objectName + "_";
+    runParts(threads, threads, [&](std::size_t t) {
+        const auto from = static_cast<std::uint32_t>(scene + 1 + partBegin(span, threads, t));
+        const auto to = static_cast<std::uint32_t>(scene + 1 + partBegin(span, threads, t + 1));
+        for (std::uint32_t c = from; c < to; ++c) {
+            const std::optional<Element> e = file.element(c);
+            if (!e) continue;
+            if (e->kind == ElementKind::Object && e->objectName == request.objectName)
+                shownIn[t] = 1;
+            if (e->identifier == request.objectName || e->identifier.starts_with(stem))
+                takenIn[t].push_back(e->identifier);
+        }
     });
+    const bool shown = std::find(shownIn.begin(), shownIn.end(), 1) != shownIn.end();
+    std::vector<std::string> taken;
+    for (auto& part : takenIn)
+        for (std::string& identifier : part) taken.push_back(std::move(identifier));
     if (!shown) {
         std::string identifier = request.objectName;
-        for (int k = 2; std::any_of(elements.begin(), elements.end(),
-                                    [&](const Element& e) { return e.identifier == identifier; });
-             ++k)
+        for (int k = 2; std::find(taken.begin(), taken.end(), identifier) != taken.end(); ++k)
             identifier = request.objectName + "_" + std::to_string(k);
         std::string quotedId;
         appendQuoted(quotedId, identifier);

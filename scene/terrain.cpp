@@ -154,12 +154,13 @@ TerrainGrid mapTerrain(const HeightMap& map, double multiplier, std::int32_t ste
     } catch (const std::bad_alloc&) {
         throwTooLarge(columns * rows);
     }
-    for (std::size_t i = 0; i < columns; ++i) {
+    // Columns on several threads: a large map has millions of cells.
+    runParts(threadsFor(columns * rows, 1 << 16), columns, [&](std::size_t i) {
         const std::int32_t x = across.cell(i);
         double* out = grid.heights.data() + i * rows;
         for (std::size_t j = 0; j < rows; ++j)
             out[j] = terrainCellHeight(map, x, down.cell(j)) * multiplier;
-    }
+    });
     return grid;
 }
 

@@ -15,8 +15,9 @@ constexpr std::size_t kItemsPerThread = 1 << 14;
 // Items a part: enough that handing one on costs little beside making it, few enough that
 // the parts in the pipeline's slots are a small part of the memory.
 constexpr std::size_t kPart = 1 << 11;
-// Short texts are gathered up to this before they are handed on.
-constexpr std::size_t kGathered = 1 << 16;
+// Texts shorter than this are gathered up to it before they are handed on: a system's
+// write of a few kilobytes costs about what one of a megabyte does.
+constexpr std::size_t kGathered = 1 << 20;
 
 }  // namespace
 
@@ -80,7 +81,6 @@ void StreamTextOut::appendEach(std::size_t count, const Item& item) {
     const std::size_t parts = (count + kPart - 1) / kPart;
     const unsigned workers = parts < 2 ? 0 : threadsFor(count, kItemsPerThread) - 1;
     std::vector<std::string> slots(pipelineSlots(workers));
-    bool first = true;
     PipelineStages stages;
     stages.make = [&](std::size_t slot, std::int64_t part) {
         std::string& text = slots[slot];
@@ -89,16 +89,7 @@ void StreamTextOut::appendEach(std::size_t count, const Item& item) {
         const std::size_t end = std::min(count, begin + kPart);
         for (std::size_t k = begin; k < end; ++k) item(text, k);
     };
-    stages.deliver = [&](std::size_t slot, std::int64_t) {
-        // What was gathered before comes first; the first part joins it.
-        if (first) {
-            first = false;
-            append(slots[slot]);
-            return;
-        }
-        if (!mGathered.empty()) finish();
-        mSink(slots[slot]);
-    };
+    stages.deliver = [&](std::size_t slot, std::int64_t) { append(slots[slot]); };
     runOrderedPipeline(static_cast<std::int64_t>(parts), workers, stages);
 }
 
