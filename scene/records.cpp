@@ -317,6 +317,10 @@ bool RecordSet::checkInParallel(RecordSet& set) {
     }
     for (std::size_t t = 0; t < slices; ++t)
         if (stops[t] != starts[t + 1] || begins[t].empty()) return false;
+    std::size_t count = 0;
+    for (std::size_t t = 0; t < slices; ++t) count += begins[t].size();
+    set.mBegins.reserve(count);
+    set.mEnds.reserve(count);
     for (std::size_t t = 0; t < slices; ++t) {
         set.mBegins.insert(set.mBegins.end(), begins[t].begin(), begins[t].end());
         set.mEnds.insert(set.mEnds.end(), ends[t].begin(), ends[t].end());
