@@ -25,8 +25,8 @@ std::string manyRecords(std::size_t count) {
     std::string text;
     for (std::size_t i = 0; i < count; ++i) {
         const std::string x = std::to_string(i % 97) + ".25";
-        appendObjectElement(text, {static_cast<std::int64_t>(i), i % 3 ? "tree" : "rock \"big\"",
-                                   x, std::nullopt, "-2", "0.5", false, false});
+        appendObjectElement(text, {static_cast<std::int64_t>(i), i % 3 ? "tree" : "rock \"big\"", x,
+                                   std::nullopt, "-2", "0.5", false, false});
     }
     return text;
 }
@@ -106,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
                 true},
         FileRow{"NoObjectBeforeTheScene", "scene { \"scene01\"\n}\n", true},
         FileRow{"BraceSharesItsLine",
-                "object { \"tree\" }\nscene { \"scene01\" objectelement { \"e\" \"tree\" } }", false},
+                "object { \"tree\" }\nscene { \"scene01\" objectelement { \"e\" \"tree\" } }",
+                false},
         FileRow{"CrOnly", "object { \"tree\" }\rscene { \"scene01\"\r  frames { 1 }\r}\r", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -130,9 +131,8 @@ TEST(Streamed, FileEditsWriteWhatTheyWouldHold) {
     const RecordSet records = RecordSet::parse(manyRecords(3000));
     for (const bool keep : {true, false}) {
         testing::MemoryFileWriter inserted;
-        const SceneEdit edit =
-            insertIntoFile(path, manyRecords(3000), {"scene01"}, inserted, BackupMode::Numbered,
-                           {}, {}, keep);
+        const SceneEdit edit = insertIntoFile(path, manyRecords(3000), {"scene01"}, inserted,
+                                              BackupMode::Numbered, {}, {}, keep);
         EXPECT_EQ(edit.bytes.empty(), !keep);
         testing::MemoryFileWriter planted;
         plantIntoFile(path, grid(60), {"scene01"}, records, {"scene01"}, planted,
@@ -141,9 +141,9 @@ TEST(Streamed, FileEditsWriteWhatTheyWouldHold) {
             addTerrain(An8Document::parse(withCrLf(kSampleFile)), grid(60), {"scene01"}).bytes;
         EXPECT_EQ(planted.files[path],
                   insertRecords(An8Document::parse(grounded), records, {"scene01"}).bytes);
-        EXPECT_EQ(inserted.files[path],
-                  insertRecords(An8Document::parse(withCrLf(kSampleFile)), records, {"scene01"})
-                      .bytes);
+        EXPECT_EQ(
+            inserted.files[path],
+            insertRecords(An8Document::parse(withCrLf(kSampleFile)), records, {"scene01"}).bytes);
         EXPECT_EQ(inserted.files[path + ".~1~"], withCrLf(kSampleFile));
         EXPECT_EQ(planted.files[path + ".~1~"], withCrLf(kSampleFile));
     }
