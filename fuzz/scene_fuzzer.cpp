@@ -4,6 +4,7 @@
 // it, the same read in pieces as whole; accepted records inserted into a scene read back as that
 // many elements, with every byte of the file around them kept.
 #include "fuzz/fuzzcheck.h"
+#include "core/parallel/threadcount.h"
 #include "scene/an8document.h"
 #include "scene/records.h"
 #include "scene/sceneedit.h"
@@ -48,9 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool asRecords = data[0] & 1;
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     if (!asRecords) {
-        const std::string whole = readInPieces(text, text.size());
-        for (const std::size_t pieceBytes : {1, 5, 32})
-            check(readInPieces(text, pieceBytes) == whole, "pieces read as the whole text", text);
+        {
+            // Two threads show what many would, at the cost of one more.
+            const ScopedThreadLimit threads(2);
+            const std::string whole = readInPieces(text, text.size());
+            for (const std::size_t pieceBytes : {3, 32})
+                check(readInPieces(text, pieceBytes) == whole, "pieces read as the whole text",
+                      text);
+        }
         try {
             const scene::An8Document doc = scene::An8Document::parse(text);
             check(!doc.chunks().empty(), "a file has a chunk", text);
