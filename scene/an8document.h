@@ -65,7 +65,7 @@ class An8Document {
     // beginning at a line's start; a text that pieces do not read for sure (a fault, a
     // comment across a piece's end) is read whole, for the fault's own message.
     static An8Document parse(std::string bytes, std::string_view subject, std::size_t pieceBytes);
-    static constexpr std::size_t kPieceBytes = std::size_t{1} << 22;
+    static constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 
     std::string_view bytes() const { return mBytes; }
     std::span<const Chunk> chunks() const { return mChunks; }

@@ -279,10 +279,14 @@ bool RecordSet::checkInParallel(RecordSet& set) {
     const std::string_view text = set.mText;
     const unsigned threads = threadsFor(text.size(), kSlice);
     if (threads < 2) return false;
+    // A few slices a thread, taken by whichever is free: a thread the system holds back
+    // delays only its slice.
+    const std::size_t wanted =
+        std::min<std::size_t>(std::size_t{threads} * 4, text.size() / kSlice);
     constexpr std::string_view kWord = "objectelement";
     std::vector<std::size_t> starts{0};
-    for (unsigned t = 1; t < threads; ++t) {
-        std::size_t at = std::max(starts.back() + 1, text.size() * t / threads);
+    for (std::size_t t = 1; t < wanted; ++t) {
+        std::size_t at = std::max(starts.back() + 1, text.size() * t / wanted);
         for (;; ++at) {
             at = text.find(kWord, at);
             if (at == std::string_view::npos) break;
@@ -298,7 +302,7 @@ bool RecordSet::checkInParallel(RecordSet& set) {
     std::vector<std::vector<std::uint64_t>> begins(slices), ends(slices);
     std::vector<std::size_t> stops(slices);
     try {
-        runParts(static_cast<unsigned>(slices), slices, [&](unsigned t) {
+        runParts(threads, slices, [&](std::size_t t) {
             Lexer lexer(text, kSubject);
             lexer.seek(starts[t]);
             for (;;) {
