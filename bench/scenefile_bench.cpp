@@ -105,12 +105,14 @@ class SceneFixture {
     fs::path records() const { return mFolder / "run.txt"; }
     fs::path scene() const { return mFolder / "forest.an8"; }
     fs::path copy() const { return mFolder / "copy.an8"; }
-    // The scene as it was, and no backup of an earlier iteration.
+    // The scene as it was, and no backup of an earlier iteration; all of it on disk, so that
+    // the command's own syncs do not wait for what the iteration before left to write.
     void reset() const {
         fs::copy_file(original(), scene(), fs::copy_options::overwrite_existing);
         std::error_code ignored;
         fs::remove(scene().string() + ".bak", ignored);
         fs::remove(copy(), ignored);
+        ::sync();
     }
 
   private:

@@ -779,7 +779,7 @@ void runInsert(const InsertFlags& flags, const Console& console) {
             scene::requireScene(file, request.scene);
             checkObjectNames(file, scene::objectNamesOf(set), flags.allowMissingObjects);
         },
-        waitNote(console));
+        waitNote(console), false);
     printSummary(insertSummary(edit, request) + ".\n", console);
 }
 
@@ -975,7 +975,7 @@ void runPlant(const PlantFlags& flags, const Console& console) {
                    [&records](const SceneText& whole) { records = whole; });
         FlagDialogs dialogs("--multiplier", "A map run", run.multiplier);
         grid = scene::mapTerrain(map, askMultiplier(dialogs));
-        text = records.text;
+        text = std::move(records.text);
     } else {
         if (!flags.placement.band.empty())
             throw UsageError("--band is only read over a height map.");
@@ -1016,7 +1016,7 @@ void runPlant(const PlantFlags& flags, const Console& console) {
                                  "place of it and of the elements named P and digits.");
             checkObjectNames(file, scene::objectNamesOf(set), flags.allowMissingObjects);
         },
-        waitNote(console));
+        waitNote(console), false);
     std::string summary =
         "Planted " + std::to_string(edit.records.inserted) +
         (edit.records.inserted == 1 ? " element, " : " elements, ") + request.prefix +

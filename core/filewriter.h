@@ -11,8 +11,10 @@ namespace quillow {
 // tests keep the bytes.
 class FileWriter {
   public:
-    // Hands a file's bytes to `sink` a piece at a time, in their order.
-    using Pieces = std::function<void(const std::function<void(std::string_view)>& sink)>;
+    // Takes a file's bytes a piece at a time, in their order.
+    using Sink = std::function<void(std::string_view)>;
+    // Hands a file's bytes to its sink a piece at a time, in their order.
+    using Pieces = std::function<void(const Sink& sink)>;
 
     virtual ~FileWriter() = default;
     // Creates or replaces the file at `path` (UTF-8) with exactly `bytes`, whole or not at all:

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Arbitrary bytes as a scene file, and as a run's records inserted into a scene: the reader
 // either refuses them at a line and column inside the text, or gives chunks that nest within
-// it; accepted records inserted into a scene read back as that many elements, with every
-// byte of the file around them kept.
+// it, the same read in pieces as whole; accepted records inserted into a scene read back as that
+// many elements, with every byte of the file around them kept.
 #include "fuzz/fuzzcheck.h"
+#include "core/parallel/threadcount.h"
 #include "scene/an8document.h"
 #include "scene/records.h"
 #include "scene/sceneedit.h"
@@ -24,6 +25,21 @@ void checkRefusal(const quillow::scene::SyntaxError& e, std::string_view text) {
     check(e.line() >= 1 && e.column() >= 1, "lines and columns count from 1", e.what());
 }
 
+// The chunks, or the fault, of the text read in pieces of `pieceBytes`, as one text.
+std::string readInPieces(const std::string& text, std::size_t pieceBytes) {
+    try {
+        const auto doc = quillow::scene::An8Document::parse(text, "The scene file", pieceBytes);
+        std::string chunks;
+        for (const auto& c : doc.chunks())
+            chunks += std::to_string(c.begin) + ' ' + std::to_string(c.open) + ' ' +
+                      std::to_string(c.end) + ' ' + std::to_string(c.parent) + ' ' +
+                      std::to_string(c.after) + '\n';
+        return chunks;
+    } catch (const quillow::scene::SyntaxError& e) {
+        return e.what();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -33,6 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool asRecords = data[0] & 1;
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     if (!asRecords) {
+        {
+            // Two threads show what many would, at the cost of one more.
+            const ScopedThreadLimit threads(2);
+            const std::string whole = readInPieces(text, text.size());
+            for (const std::size_t pieceBytes : {3, 32})
+                check(readInPieces(text, pieceBytes) == whole, "pieces read as the whole text",
+                      text);
+        }
         try {
             const scene::An8Document doc = scene::An8Document::parse(text);
             check(!doc.chunks().empty(), "a file has a chunk", text);

@@ -17,6 +17,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace quillow::scene {
@@ -59,6 +61,11 @@ class An8Document {
     // parenthesis or chunk, a brace without its chunk.
     // `subject` names the text in its messages ("The scene file \"forest.an8\"").
     static An8Document parse(std::string bytes, std::string_view subject = "The scene file");
+    // The same, the text read in pieces of about `pieceBytes` on several threads, each
+    // beginning at a line's start; a text that pieces do not read for sure (a fault, a
+    // comment across a piece's end) is read whole, for the fault's own message.
+    static An8Document parse(std::string bytes, std::string_view subject, std::size_t pieceBytes);
+    static constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 
     std::string_view bytes() const { return mBytes; }
     std::span<const Chunk> chunks() const { return mChunks; }
@@ -80,6 +87,8 @@ class An8Document {
     // Whether the chunk is an element (of any kind), and its identifier when it is one.
     bool isElement(std::uint32_t chunk) const { return elementKind(name(chunk)).has_value(); }
     std::string identifier(std::uint32_t chunk) const;
+    // The chunk as an element; none when it is no element.
+    std::optional<Element> element(std::uint32_t chunk) const { return elementOf(chunk); }
 
     // The file's line end: CR LF when its first line ends so, CR when it has no LF but a
     // CR, else LF.
@@ -89,14 +98,38 @@ class An8Document {
     // The spaces and tabs before the chunk on its line, when nothing else is before it.
     std::optional<std::string_view> indentOf(std::uint32_t chunk) const;
 
+    // Frees the chunks, keeping the bytes: for an edit that was planned and is now only
+    // written. Only bytes() and lineEnd() answer afterwards.
+    void forgetChunks() { decltype(mChunks)().swap(mChunks); }
+
     // The chunk's first string, or that of its leading `name { }`; none without either.
     std::optional<std::string> title(std::uint32_t chunk) const;
 
   private:
+    // Leaves chunks made without a value unwritten: the threads reading the pieces write
+    // them, each its own pages first.
+    template <class T>
+    struct UnwrittenAllocator : std::allocator<T> {
+        UnwrittenAllocator() = default;
+        template <class U>
+        UnwrittenAllocator(const UnwrittenAllocator<U>&) noexcept {}
+        template <class U>
+        void construct(U*) noexcept {
+            static_assert(std::is_trivially_copyable_v<U>);
+        }
+        template <class U, class... Args>
+        void construct(U* p, Args&&... args) {
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        }
+    };
+
     std::optional<Element> elementOf(std::uint32_t chunk) const;
+    // Whether the pieces read the chunks; otherwise they are to be read whole.
+    bool readInPieces(std::string_view subject, std::size_t pieceBytes);
+    void readWhole(std::string_view subject);
 
     std::string mBytes;
-    std::vector<Chunk> mChunks;
+    std::vector<Chunk, UnwrittenAllocator<Chunk>> mChunks;
     bool mCrLf = false;
     bool mCr = false;
 };

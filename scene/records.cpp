@@ -279,10 +279,14 @@ bool RecordSet::checkInParallel(RecordSet& set) {
     const std::string_view text = set.mText;
     const unsigned threads = threadsFor(text.size(), kSlice);
     if (threads < 2) return false;
+    // A few slices a thread, taken by whichever is free: a thread the system holds back
+    // delays only its slice.
+    const std::size_t wanted =
+        std::min<std::size_t>(std::size_t{threads} * 4, text.size() / kSlice);
     constexpr std::string_view kWord = "objectelement";
     std::vector<std::size_t> starts{0};
-    for (unsigned t = 1; t < threads; ++t) {
-        std::size_t at = std::max(starts.back() + 1, text.size() * t / threads);
+    for (std::size_t t = 1; t < wanted; ++t) {
+        std::size_t at = std::max(starts.back() + 1, text.size() * t / wanted);
         for (;; ++at) {
             at = text.find(kWord, at);
             if (at == std::string_view::npos) break;
@@ -298,7 +302,7 @@ bool RecordSet::checkInParallel(RecordSet& set) {
     std::vector<std::vector<std::uint64_t>> begins(slices), ends(slices);
     std::vector<std::size_t> stops(slices);
     try {
-        runParts(static_cast<unsigned>(slices), slices, [&](unsigned t) {
+        runParts(threads, slices, [&](std::size_t t) {
             Lexer lexer(text, kSubject);
             lexer.seek(starts[t]);
             for (;;) {
@@ -317,6 +321,10 @@ bool RecordSet::checkInParallel(RecordSet& set) {
     }
     for (std::size_t t = 0; t < slices; ++t)
         if (stops[t] != starts[t + 1] || begins[t].empty()) return false;
+    std::size_t count = 0;
+    for (std::size_t t = 0; t < slices; ++t) count += begins[t].size();
+    set.mBegins.reserve(count);
+    set.mEnds.reserve(count);
     for (std::size_t t = 0; t < slices; ++t) {
         set.mBegins.insert(set.mBegins.end(), begins[t].begin(), begins[t].end());
         set.mEnds.insert(set.mEnds.end(), ends[t].begin(), ends[t].end());
@@ -356,23 +364,37 @@ std::string_view RecordSet::record(std::size_t i) const {
 
 std::vector<std::string> objectNamesOf(const RecordSet& records) {
     // A run names a handful of objects over a million records: the names are compared as
-    // they stand in the text, and only the new ones are decoded.
+    // they stand in the text, and only the new ones are decoded. Parts of the records are
+    // read on several threads, each keeping its names in the order first met, and joined in
+    // the parts' order: the names in the order first met.
+    const std::size_t count = records.size();
+    const unsigned threads = threadsFor(count, 1 << 15);
+    std::vector<std::vector<std::string_view>> found(threads);
+    runParts(threads, threads, [&](std::size_t t) {
+        std::unordered_set<std::string_view> seen;
+        std::string_view last;
+        for (std::size_t i = partBegin(count, threads, t); i < partBegin(count, threads, t + 1);
+             ++i) {
+            Lexer lexer(records.record(i), kSubject);
+            lexer.next();  // objectelement
+            lexer.next();  // {
+            lexer.next();  // the identifier
+            const std::string_view name = lexer.spell(lexer.next());
+            if (name == last) continue;
+            last = name;
+            if (seen.insert(name).second) found[t].push_back(name);
+        }
+    });
     std::unordered_set<std::string_view> seen;
     std::vector<std::string> names;
-    std::string_view last;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        Lexer lexer(records.record(i), kSubject);
-        lexer.next();  // objectelement
-        lexer.next();  // {
-        lexer.next();  // the identifier
-        const std::string_view name = lexer.spell(lexer.next());
-        if (name == last) continue;
-        last = name;
-        if (!seen.insert(name).second) continue;
-        std::string decoded;
-        assignDecoded(decoded, name);
-        if (std::find(names.begin(), names.end(), decoded) == names.end())
-            names.push_back(std::move(decoded));
+    for (const auto& part : found) {
+        for (const std::string_view name : part) {
+            if (!seen.insert(name).second) continue;
+            std::string decoded;
+            assignDecoded(decoded, name);
+            if (std::find(names.begin(), names.end(), decoded) == names.end())
+                names.push_back(std::move(decoded));
+        }
     }
     return names;
 }

@@ -5,6 +5,7 @@
 #include "core/prefault.h"
 #include "core/utf8.h"
 #include "scene/lexer.h"
+#include "scene/textout.h"
 #include "core/parallel/team.h"
 
 #include <algorithm>
@@ -16,39 +17,17 @@
 namespace quillow::scene {
 namespace {
 
-// Bytes [begin, end) of the file replaced by what `write` appends.
-struct Piece {
-    std::size_t begin = 0;
-    std::size_t end = 0;
-    std::function<void(std::string&)> write;
-};
+using Piece = EditPlan::Piece;
+using Lines = std::function<void(TextOut&)>;
 
 constexpr std::size_t kRoomForPrefixedNumber = 256;
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isSpace(char c) { return isBlank(c) || c == '\r' || c == '\n'; }
 
-std::string apply(std::string_view bytes, std::vector<Piece> pieces, std::size_t added) {
-    std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
-        return a.begin != b.begin ? a.begin < b.begin : a.end < b.end;
-    });
-    std::string out;
-    try {
-        out.reserve(bytes.size() + added);
-        prefaultPages(out.data(), bytes.size() + added);
-        std::size_t at = 0;
-        for (const Piece& p : pieces) {
-            out.append(bytes.substr(at, p.begin - at));
-            if (p.write) p.write(out);
-            at = p.end;
-        }
-        out.append(bytes.substr(at));
-    } catch (const std::bad_alloc&) {
-        throw TooLargeError("The changed scene file of about " +
-                            describeBytes(static_cast<double>(bytes.size() + added)) +
-                            " does not fit in memory.");
-    }
-    return out;
+[[noreturn]] void throwTooLarge(std::size_t size) {
+    throw TooLargeError("The changed scene file of about " +
+                        describeBytes(static_cast<double>(size)) + " does not fit in memory.");
 }
 
 // The chunks' bytes, widened to whole lines where nothing else is on them; chunks with only
@@ -200,18 +179,17 @@ Indents indentsIn(const An8Document& file, std::uint32_t scene) {
 }
 
 // The piece that adds lines before the scene's closing brace.
-Piece beforeClosingBrace(const An8Document& file, std::uint32_t scene,
-                         std::function<void(std::string&)> lines) {
+Piece beforeClosingBrace(const An8Document& file, std::uint32_t scene, Lines lines) {
     const std::string_view b = file.bytes();
     const std::size_t close = file.chunks()[scene].end - 1;
     const InsertPoint p = before(b, close, file.lineEndByte());
     const std::string lineEnd(file.lineEnd());
     const std::string sceneIndent(file.indentOf(scene).value_or(""));
     if (!p.newLineFirst) return {p.at, p.at, std::move(lines)};
-    return {p.at, p.at, [lines = std::move(lines), lineEnd, sceneIndent](std::string& out) {
-                out += lineEnd;
+    return {p.at, p.at, [lines = std::move(lines), lineEnd, sceneIndent](TextOut& out) {
+                out.append(lineEnd);
                 lines(out);
-                out += sceneIndent;
+                out.append(sceneIndent);
             }};
 }
 
@@ -272,26 +250,61 @@ std::size_t countReplaced(const An8Document& file, std::string_view scene,
     return replacedElements(file, requireEditableScene(file, scene), prefix, false).elements;
 }
 
-SceneEdit insertRecords(const An8Document& file, const RecordSet& records,
-                        const InsertRequest& request) {
+namespace {
+
+// An edit being planned: the pieces, and the lines that go before the scene's closing brace,
+// in their order.
+struct Planned {
+    std::vector<Piece> pieces;
+    std::vector<Lines> beforeClose;
+    std::size_t added = 0;
+};
+
+// The records' part of an insert. `added` is the identifier of an element another part of the
+// same plan adds to the scene, which numbering passes over as it would in the file.
+SceneEdit planRecords(const An8Document& file, const RecordSet& records,
+                      const InsertRequest& request, Planned& plan, std::string_view added = {}) {
     checkPrefix(request.prefix);
     const std::uint32_t scene = requireEditableScene(file, request.scene);
     const Replaced replaced =
         request.replace ? replacedElements(file, scene, request.prefix, true) : Replaced{};
     const std::vector<std::uint32_t>& removed = replaced.chunks;
-    std::int64_t highest = -1;
+    // The highest number of the prefix left in the scene, counted on several threads: a
+    // scene of a million elements names each of them.
     const std::uint32_t stop = file.chunks()[scene].after;
-    std::size_t nextRemoved = 0;  // the removed are in the order of the chunks
-    for (std::uint32_t c = scene + 1; c < stop; ++c) {
-        if (nextRemoved < removed.size() && c == removed[nextRemoved]) {
-            c = file.chunks()[c].after - 1;  // and what is inside it
-            ++nextRemoved;
-            continue;
+    const std::size_t span = stop - scene - 1;
+    const unsigned threads = threadsFor(span, 1 << 15);
+    std::vector<std::int64_t> highestOf(threads, -1);
+    runParts(threads, threads, [&](std::size_t t) {
+        const auto from = static_cast<std::uint32_t>(scene + 1 + partBegin(span, threads, t));
+        const auto to = static_cast<std::uint32_t>(scene + 1 + partBegin(span, threads, t + 1));
+        // The removed are in the order of the chunks; what is inside one goes with it.
+        auto next = std::lower_bound(removed.begin(), removed.end(), from);
+        std::int64_t highest = -1;
+        for (std::uint32_t c = from; c < to; ++c) {
+            if (next != removed.end() && c == *next) {
+                c = file.chunks()[c].after - 1;
+                ++next;
+                continue;
+            }
+            // Inside a removed chunk that began in an earlier part.
+            bool inside = false;
+            if (c == from && next != removed.begin()) {
+                const std::uint32_t before = *(next - 1);
+                if (file.chunks()[before].after > c) {
+                    c = file.chunks()[before].after - 1;
+                    inside = true;
+                }
+            }
+            if (inside || !file.isElement(c)) continue;
+            if (const auto n = numberAfter(file.identifier(c), request.prefix))
+                highest = std::max(highest, *n);
         }
-        if (!file.isElement(c)) continue;
-        if (const auto n = numberAfter(file.identifier(c), request.prefix))
-            highest = std::max(highest, *n);
-    }
+        highestOf[t] = highest;
+    });
+    std::int64_t highest = -1;
+    for (const std::int64_t h : highestOf) highest = std::max(highest, h);
+    if (const auto n = numberAfter(added, request.prefix)) highest = std::max(highest, *n);
     // The last record's number, highest + size (and the first, highest + 1), must still be
     // a number.
     const auto numbered = static_cast<std::int64_t>(std::max<std::size_t>(records.size(), 1));
@@ -305,7 +318,7 @@ SceneEdit insertRecords(const An8Document& file, const RecordSet& records,
     edit.inserted = records.size();
     edit.removed = replaced.elements;
 
-    std::vector<Piece> pieces = removals(file, removed);
+    for (Piece& r : removals(file, removed)) plan.pieces.push_back(std::move(r));
     const Indents indents = indentsIn(file, scene);
     const std::string lineEnd(file.lineEnd());
     std::string quotedPrefix;
@@ -316,60 +329,99 @@ SceneEdit insertRecords(const An8Document& file, const RecordSet& records,
                               " is longer than " + std::to_string(kRoomForPrefixedNumber - 28) +
                               " characters.");
     }
-    // The element lines of a long run are written on several threads, each record where it
-    // lands in the one text.
-    const auto appendRecord = [&](std::string& out, std::size_t i) {
-        char id[kRoomForPrefixedNumber];
-        std::memcpy(id, quotedPrefix.data(), quotedPrefix.size());
-        char* end = std::to_chars(id + quotedPrefix.size(), id + sizeof id,
-                                  edit.firstNumber + static_cast<std::int64_t>(i))
-                        .ptr;
-        *end++ = '"';
-        appendElementLines(out, records.record(i),
-                           std::string_view(id, static_cast<std::size_t>(end - id)),
-                           indents.element, indents.sub, lineEnd);
-    };
-    // Measured first, so that the text is made once, at its full size, and each thread then
-    // writes its records where they land in it.
-    const std::size_t count = records.size();
-    const unsigned threads = threadsFor(count, 4096);
-    std::vector<std::size_t> lengths(count);
-    const auto runOf = [&](unsigned t) {
-        return std::pair{count * t / threads, count * (t + 1) / threads};
-    };
-    runParts(threads, threads, [&](unsigned t) {
-        std::string line;
-        const auto [begin, end] = runOf(t);
-        for (std::size_t i = begin; i < end; ++i) {
-            line.clear();
-            appendRecord(line, i);
-            lengths[i] = line.size();
-        }
-    });
-    std::size_t total = 0;
-    for (const std::size_t length : lengths) total += length;
-    pieces.push_back(beforeClosingBrace(file, scene, [&](std::string& out) {
-        const std::size_t start = out.size();
-        out.resize(start + total);
-        char* const data = out.data() + start;
-        runParts(threads, threads, [&](unsigned t) {
-            const auto [begin, end] = runOf(t);
-            std::size_t at = 0;
-            for (std::size_t i = 0; i < begin; ++i) at += lengths[i];
-            std::string line;
-            for (std::size_t i = begin; i < end; ++i) {
-                line.clear();
-                appendRecord(line, i);
-                std::memcpy(data + at, line.data(), line.size());
-                at += line.size();
-            }
+    // About what the lines take, for a caller that joins them: the records' own text, and
+    // an indent and a line end for each of a few sub-chunks.
+    std::size_t recordBytes = 0;
+    for (std::size_t i = 0; i < records.size(); ++i) recordBytes += records.record(i).size();
+    plan.added +=
+        recordBytes + records.size() * (quotedPrefix.size() + 24 + 2 * indents.element.size() +
+                                        4 * (indents.sub.size() + lineEnd.size()));
+    // The element lines of a long run are written on several threads.
+    plan.beforeClose.push_back(
+        [&records, quotedPrefix, first = edit.firstNumber, indents, lineEnd](TextOut& out) {
+            out.appendEach(records.size(), [&](std::string& piece, std::size_t i) {
+                char id[kRoomForPrefixedNumber];
+                std::memcpy(id, quotedPrefix.data(), quotedPrefix.size());
+                char* end = std::to_chars(id + quotedPrefix.size(), id + sizeof id,
+                                          first + static_cast<std::int64_t>(i))
+                                .ptr;
+                *end++ = '"';
+                appendElementLines(piece, records.record(i),
+                                   std::string_view(id, static_cast<std::size_t>(end - id)),
+                                   indents.element, indents.sub, lineEnd);
+            });
         });
-    }));
-    edit.bytes = apply(file.bytes(), std::move(pieces), total + 256);
     return edit;
 }
 
-SceneEdit removeRecords(const An8Document& file, std::string_view scene, std::string_view prefix) {
+EditPlan finish(const An8Document& file, std::string_view sceneName, Planned&& planned) {
+    if (!planned.beforeClose.empty()) {
+        const std::uint32_t scene = requireScene(file, sceneName);
+        planned.pieces.push_back(
+            beforeClosingBrace(file, scene, [lines = std::move(planned.beforeClose)](TextOut& out) {
+                for (const Lines& l : lines) l(out);
+            }));
+    }
+    return EditPlan(file.bytes(), std::move(planned.pieces), planned.added + 256);
+}
+
+}  // namespace
+
+EditPlan::EditPlan(std::string_view bytes, std::vector<Piece> pieces, std::size_t added)
+    : mBytes(bytes), mPieces(std::move(pieces)), mAdded(added) {
+    std::stable_sort(mPieces.begin(), mPieces.end(), [](const Piece& a, const Piece& b) {
+        return a.begin != b.begin ? a.begin < b.begin : a.end < b.end;
+    });
+}
+
+void EditPlan::write(TextOut& out) const {
+    std::size_t at = 0;
+    for (const Piece& p : mPieces) {
+        out.append(mBytes.substr(at, p.begin - at));
+        if (p.write) p.write(out);
+        at = p.end;
+    }
+    out.append(mBytes.substr(at));
+}
+
+std::string EditPlan::join() const {
+    std::string out;
+    try {
+        out.reserve(mBytes.size() + mAdded);
+        prefaultPages(out.data(), mBytes.size() + mAdded);
+        StringTextOut text(out);
+        write(text);
+    } catch (const std::bad_alloc&) {
+        throwTooLarge(mBytes.size() + mAdded);
+    } catch (const std::length_error&) {
+        throwTooLarge(mBytes.size() + mAdded);
+    }
+    return out;
+}
+
+void EditPlan::stream(const std::function<void(std::string_view)>& sink) const {
+    StreamTextOut out(sink);
+    write(out);
+    out.finish();
+}
+
+PlannedEdit planInsert(const An8Document& file, const RecordSet& records,
+                       const InsertRequest& request) {
+    Planned planned;
+    PlannedEdit result;
+    result.edit = planRecords(file, records, request, planned);
+    result.plan = finish(file, request.scene, std::move(planned));
+    return result;
+}
+
+SceneEdit insertRecords(const An8Document& file, const RecordSet& records,
+                        const InsertRequest& request) {
+    PlannedEdit planned = planInsert(file, records, request);
+    planned.edit.bytes = planned.plan.join();
+    return std::move(planned.edit);
+}
+
+PlannedEdit planRemove(const An8Document& file, std::string_view scene, std::string_view prefix) {
     checkPrefix(prefix);
     // As a replace: an element of the user's own inside one of the prefix refuses the file.
     const Replaced removed = replacedElements(file, requireScene(file, scene), prefix, true);
@@ -377,10 +429,16 @@ SceneEdit removeRecords(const An8Document& file, std::string_view scene, std::st
         throw IndexError("Scene " + quoteForMessage(scene) + " holds no element named " +
                          quoteForMessage(prefix) + " and digits; nothing to remove.");
     }
-    SceneEdit edit;
-    edit.removed = removed.elements;
-    edit.bytes = apply(file.bytes(), removals(file, removed.chunks), 0);
-    return edit;
+    PlannedEdit result;
+    result.edit.removed = removed.elements;
+    result.plan = EditPlan(file.bytes(), removals(file, removed.chunks), 0);
+    return result;
+}
+
+SceneEdit removeRecords(const An8Document& file, std::string_view scene, std::string_view prefix) {
+    PlannedEdit planned = planRemove(file, scene, prefix);
+    planned.edit.bytes = planned.plan.join();
+    return std::move(planned.edit);
 }
 
 std::string recordsOnGround(const RecordSet& records, const TerrainGrid& grid) {
@@ -419,8 +477,11 @@ bool hasObject(const An8Document& file, std::string_view objectName) {
                        [&](const NamedChunk& o) { return o.name == objectName; });
 }
 
-SceneEdit addTerrain(const An8Document& file, const TerrainGrid& grid,
-                     const TerrainRequest& request) {
+namespace {
+
+// The ground's part of a plan; the identifier of the element it adds to the scene, or none.
+SceneEdit planGround(const An8Document& file, const TerrainGrid& grid,
+                     const TerrainRequest& request, Planned& plan, std::string& addedIdentifier) {
     if (request.objectName.empty())
         throw ConversionError("The ground's object name is empty; give one such as \"terrain\".");
     checkPrefix(request.objectName);
@@ -428,10 +489,11 @@ SceneEdit addTerrain(const An8Document& file, const TerrainGrid& grid,
     const std::string_view b = file.bytes();
     const std::string lineEnd(file.lineEnd());
     SceneEdit edit;
-    std::vector<Piece> pieces;
 
-    const auto writeObject = [&grid, &request, lineEnd](std::string& out) {
-        appendAn8Object(out, grid, request.objectName, "", lineEnd);
+    // The mesh is written as it is made: never held whole.
+    const auto writeObject = [&grid, objectName = request.objectName, lineEnd](TextOut& out,
+                                                                               bool lastLineEnd) {
+        writeAn8Object(out, grid, objectName, "", lineEnd, lastLineEnd);
     };
     const auto objects = file.objects();
     const auto same = std::find_if(objects.begin(), objects.end(), [&](const NamedChunk& o) {
@@ -446,15 +508,8 @@ SceneEdit addTerrain(const An8Document& file, const TerrainGrid& grid,
         Piece& r = gone.front();
         const bool wholeLines =
             r.begin != file.chunks()[same->chunk].begin || r.end != file.chunks()[same->chunk].end;
-        if (wholeLines) {
-            r.write = writeObject;
-        } else {
-            r.write = [writeObject, lineEnd](std::string& out) {
-                writeObject(out);
-                out.resize(out.size() - lineEnd.size());
-            };
-        }
-        pieces.push_back(std::move(r));
+        r.write = [writeObject, wholeLines](TextOut& out) { writeObject(out, wholeLines); };
+        plan.pieces.push_back(std::move(r));
         edit.removed = 1;
     } else {
         InsertPoint p{b.size(), !b.empty() && b.back() != file.lineEndByte()};
@@ -469,21 +524,40 @@ SceneEdit addTerrain(const An8Document& file, const TerrainGrid& grid,
                 }
             }
         }
-        pieces.push_back({p.at, p.at, [writeObject, p, lineEnd](std::string& out) {
-                              if (p.newLineFirst) out += lineEnd;
-                              writeObject(out);
-                          }});
+        plan.pieces.push_back({p.at, p.at, [writeObject, p, lineEnd](TextOut& out) {
+                                   if (p.newLineFirst) out.append(lineEnd);
+                                   writeObject(out, true);
+                               }});
     }
 
-    const auto elements = file.allElements(scene);
-    const bool shown = std::any_of(elements.begin(), elements.end(), [&](const Element& e) {
-        return e.kind == ElementKind::Object && e.objectName == request.objectName;
+    // Whether an element of the scene shows the object already, and the identifiers that
+    // could be the new element's (its name, or its name, "_" and more), looked at on several
+    // threads: a scene of a million elements names each of them.
+    const std::uint32_t stop = file.chunks()[scene].after;
+    const std::size_t span = stop - scene - 1;
+    const unsigned threads = threadsFor(span, 1 << 15);
+    std::vector<char> shownIn(threads, 0);
+    std::vector<std::vector<std::string>> takenIn(threads);
+    const std::string stem = request.objectName + "_";
+    runParts(threads, threads, [&](std::size_t t) {
+        const auto from = static_cast<std::uint32_t>(scene + 1 + partBegin(span, threads, t));
+        const auto to = static_cast<std::uint32_t>(scene + 1 + partBegin(span, threads, t + 1));
+        for (std::uint32_t c = from; c < to; ++c) {
+            const std::optional<Element> e = file.element(c);
+            if (!e) continue;
+            if (e->kind == ElementKind::Object && e->objectName == request.objectName)
+                shownIn[t] = 1;
+            if (e->identifier == request.objectName || e->identifier.starts_with(stem))
+                takenIn[t].push_back(e->identifier);
+        }
     });
+    const bool shown = std::find(shownIn.begin(), shownIn.end(), 1) != shownIn.end();
+    std::vector<std::string> taken;
+    for (auto& part : takenIn)
+        for (std::string& identifier : part) taken.push_back(std::move(identifier));
     if (!shown) {
         std::string identifier = request.objectName;
-        for (int k = 2; std::any_of(elements.begin(), elements.end(),
-                                    [&](const Element& e) { return e.identifier == identifier; });
-             ++k)
+        for (int k = 2; std::find(taken.begin(), taken.end(), identifier) != taken.end(); ++k)
             identifier = request.objectName + "_" + std::to_string(k);
         std::string quotedId;
         appendQuoted(quotedId, identifier);
@@ -491,15 +565,55 @@ SceneEdit addTerrain(const An8Document& file, const TerrainGrid& grid,
         appendQuoted(record, request.objectName);
         record += " loc { (0 0 0) } }";
         const Indents indents = indentsIn(file, scene);
-        pieces.push_back(
-            beforeClosingBrace(file, scene, [record, quotedId, indents, lineEnd](std::string& out) {
-                appendElementLines(out, record, quotedId, indents.element, indents.sub, lineEnd);
-            }));
+        plan.beforeClose.push_back([record, quotedId, indents, lineEnd](TextOut& out) {
+            std::string lines;
+            appendElementLines(lines, record, quotedId, indents.element, indents.sub, lineEnd);
+            out.append(lines);
+        });
         edit.inserted = 1;
+        addedIdentifier = identifier;
     }
-    const std::size_t added = grid.pointCount() * 40 + grid.triangleCount() * 34 + 1024;
-    edit.bytes = apply(b, std::move(pieces), added);
+    plan.added += grid.pointCount() * 40 + grid.triangleCount() * 34 + 1024;
     return edit;
+}
+
+}  // namespace
+
+PlannedEdit planTerrain(const An8Document& file, const TerrainGrid& grid,
+                        const TerrainRequest& request) {
+    Planned planned;
+    std::string added;
+    PlannedEdit result;
+    result.edit = planGround(file, grid, request, planned, added);
+    result.plan = finish(file, request.scene, std::move(planned));
+    return result;
+}
+
+SceneEdit addTerrain(const An8Document& file, const TerrainGrid& grid,
+                     const TerrainRequest& request) {
+    PlannedEdit planned = planTerrain(file, grid, request);
+    planned.edit.bytes = planned.plan.join();
+    return std::move(planned.edit);
+}
+
+std::optional<PlannedPlant> planPlant(const An8Document& file, const TerrainGrid& grid,
+                                      const TerrainRequest& terrain, const RecordSet& records,
+                                      const InsertRequest& request) {
+    Planned planned;
+    std::string added;
+    PlannedPlant result;
+    result.terrain = planGround(file, grid, terrain, planned, added);
+    // In one plan the ground's element and the records go in together before the scene's
+    // closing brace. Where that brace shares its line with something else, or the prefix
+    // names the ground's element, the file with the ground would be edited otherwise.
+    const std::uint32_t scene = requireEditableScene(file, request.scene);
+    if (request.scene != terrain.scene ||
+        before(file.bytes(), file.chunks()[scene].end - 1, file.lineEndByte()).newLineFirst ||
+        numberAfter(added, request.prefix))
+        return std::nullopt;
+    result.records = planRecords(file, records, request, planned, added);
+    result.plan = finish(file, request.scene, std::move(planned));
+    return result;
 }
 
 }  // namespace quillow::scene

@@ -9,10 +9,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillow::scene {
+
+class TextOut;
 
 inline constexpr std::string_view kDefaultPrefix = "eobject";
 
@@ -22,6 +27,38 @@ struct SceneEdit {
     std::size_t inserted = 0;
     std::size_t removed = 0;
     std::int64_t firstNumber = 0;  // the first inserted record's number after the prefix
+};
+
+// A file's new bytes as its own bytes with some ranges replaced by new text: joined into one
+// string, or handed on a piece at a time, the file's own bytes as ranges of them and the new
+// text as it is made, so that the new bytes are never held whole. It reads the document's
+// bytes and what the edit was planned from (the records, the ground) when it writes.
+class EditPlan {
+  public:
+    // Bytes [begin, end) of the file replaced by what `write` appends.
+    struct Piece {
+        std::size_t begin = 0;
+        std::size_t end = 0;
+        std::function<void(TextOut&)> write;
+    };
+    EditPlan() = default;
+    // `added`: about how many bytes the pieces add, for join's room.
+    EditPlan(std::string_view bytes, std::vector<Piece> pieces, std::size_t added);
+
+    std::string join() const;
+    void write(TextOut& out) const;
+    void stream(const std::function<void(std::string_view)>& sink) const;
+
+  private:
+    std::string_view mBytes;
+    std::vector<Piece> mPieces;
+    std::size_t mAdded = 0;
+};
+
+// An edit's counts (its bytes left empty) and the plan of its bytes.
+struct PlannedEdit {
+    SceneEdit edit;
+    EditPlan plan;
 };
 
 struct InsertRequest {
@@ -47,10 +84,13 @@ std::size_t countReplaced(const An8Document& file, std::string_view scene, std::
 // flags stay as the records have them. Every other byte stays as it was.
 SceneEdit insertRecords(const An8Document& file, const RecordSet& records,
                         const InsertRequest& request);
+PlannedEdit planInsert(const An8Document& file, const RecordSet& records,
+                       const InsertRequest& request);
 
 // The file without the scene's objectelements named `prefix` and digits, an earlier insert;
 // IndexError when the scene holds none.
 SceneEdit removeRecords(const An8Document& file, std::string_view scene, std::string_view prefix);
+PlannedEdit planRemove(const An8Document& file, std::string_view scene, std::string_view prefix);
 
 // The records joined, each with its altitude (the middle number of `loc`) made the ground's
 // height under its x and y, and every other byte as it was: a field's surface is curved, its
@@ -71,5 +111,20 @@ bool hasObject(const An8Document& file, std::string_view objectName);
 // scene, unless the scene already shows the object.
 SceneEdit addTerrain(const An8Document& file, const TerrainGrid& grid,
                      const TerrainRequest& request);
+PlannedEdit planTerrain(const An8Document& file, const TerrainGrid& grid,
+                        const TerrainRequest& request);
+
+// addTerrain, then insertRecords on the bytes it gives, as one plan on the file as it is:
+// the same bytes without a second reading of the file. None where the two steps would not
+// be the same on the file as it is (the scene's closing brace shares its line with other
+// text, or the prefix names the ground's element): then the caller takes the two steps.
+struct PlannedPlant {
+    SceneEdit terrain;
+    SceneEdit records;
+    EditPlan plan;
+};
+std::optional<PlannedPlant> planPlant(const An8Document& file, const TerrainGrid& grid,
+                                      const TerrainRequest& terrain, const RecordSet& records,
+                                      const InsertRequest& request);
 
 }  // namespace quillow::scene

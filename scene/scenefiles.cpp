@@ -115,6 +115,17 @@ std::string SceneFiles::nextNumberedBackup(const std::string& path) {
 
 void SceneFiles::replace(const std::string& path, std::string_view original,
                          std::string_view bytes) {
+    replaceWith(path, original, [&] { mWriter.writeFile(path, bytes); });
+}
+
+void SceneFiles::replace(const std::string& path, std::string_view original, const EditPlan& plan) {
+    replaceWith(path, original, [&] {
+        mWriter.writeFileInPieces(path, [&](const FileWriter::Sink& sink) { plan.stream(sink); });
+    });
+}
+
+void SceneFiles::replaceWith(const std::string& path, std::string_view original,
+                             const std::function<void()>& writeNew) {
     const std::string key = keyOf(path);
     const bool first =
         mBackup == BackupMode::Numbered || (mBackup == BackupMode::Simple && !backedUp(path));
@@ -122,7 +133,7 @@ void SceneFiles::replace(const std::string& path, std::string_view original,
         mBackup == BackupMode::Numbered ? nextNumberedBackup(path) : path + ".bak";
     if (first) mWriter.writeFile(backup, original);
     try {
-        mWriter.writeFile(path, bytes);
+        writeNew();
     } catch (...) {
         if (first) {
             std::error_code ignored;
@@ -137,6 +148,21 @@ void SceneFiles::replace(const std::string& path, std::string_view original,
     }
 }
 
+namespace {
+
+// The edit's bytes, joined into it when the caller keeps them, else written as planned.
+void writeEdit(SceneFiles files, const std::string& path, std::string_view original,
+               PlannedEdit& planned, bool keepBytes) {
+    if (!keepBytes) {
+        files.replace(path, original, planned.plan);
+        return;
+    }
+    planned.edit.bytes = planned.plan.join();
+    files.replace(path, original, planned.edit.bytes);
+}
+
+}  // namespace
+
 void SceneFiles::replaceUnchanged(const std::string& path, const FileStamp& read,
                                   std::string_view original, std::string_view bytes) {
     const FileLock lock(path, sceneFileNamed(path));
@@ -146,16 +172,18 @@ void SceneFiles::replaceUnchanged(const std::string& path, const FileStamp& read
 
 SceneEdit insertIntoFile(const std::string& path, std::string records, const InsertRequest& request,
                          FileWriter& writer, BackupMode backup, const InsertCheck& check,
-                         const FileLock::WaitNote& onWait) {
+                         const FileLock::WaitNote& onWait, bool keepBytes) {
     const RecordSet set = RecordSet::parse(std::move(records));
     const FileLock lock(path, sceneFileNamed(path), onWait);
     InputFile read = readLocked(path, lock);
-    const An8Document file = An8Document::parse(std::move(read.bytes), sceneFileNamed(path));
+    An8Document file = An8Document::parse(std::move(read.bytes), sceneFileNamed(path));
     if (check) check(file, set);
-    SceneEdit edit = insertRecords(file, set, request);
+    PlannedEdit planned = planInsert(file, set, request);
+    // What is written now are ranges of the bytes and the records' lines.
+    file.forgetChunks();
     requireUnchanged(path, lock, read.stamp, file.bytes());
-    SceneFiles(writer, backup).replace(path, file.bytes(), edit.bytes);
-    return edit;
+    writeEdit(SceneFiles(writer, backup), path, file.bytes(), planned, keepBytes);
+    return std::move(planned.edit);
 }
 
 SceneEdit addTerrainToFile(const std::string& path, const TerrainGrid& grid,
@@ -164,10 +192,10 @@ SceneEdit addTerrainToFile(const std::string& path, const TerrainGrid& grid,
     const FileLock lock(path, sceneFileNamed(path), onWait);
     InputFile read = readLocked(path, lock);
     const An8Document file = An8Document::parse(std::move(read.bytes), sceneFileNamed(path));
-    SceneEdit edit = addTerrain(file, grid, request);
+    PlannedEdit planned = planTerrain(file, grid, request);
     requireUnchanged(path, lock, read.stamp, file.bytes());
-    SceneFiles(writer, backup).replace(path, file.bytes(), edit.bytes);
-    return edit;
+    writeEdit(SceneFiles(writer, backup), path, file.bytes(), planned, false);
+    return std::move(planned.edit);
 }
 
 SceneEdit removeFromFile(const std::string& path, std::string_view scene, std::string_view prefix,
@@ -175,28 +203,39 @@ SceneEdit removeFromFile(const std::string& path, std::string_view scene, std::s
     const FileLock lock(path, sceneFileNamed(path), onWait);
     InputFile read = readLocked(path, lock);
     const An8Document file = An8Document::parse(std::move(read.bytes), sceneFileNamed(path));
-    SceneEdit edit = removeRecords(file, scene, prefix);
+    PlannedEdit planned = planRemove(file, scene, prefix);
     requireUnchanged(path, lock, read.stamp, file.bytes());
-    SceneFiles(writer, backup).replace(path, file.bytes(), edit.bytes);
-    return edit;
+    writeEdit(SceneFiles(writer, backup), path, file.bytes(), planned, false);
+    return std::move(planned.edit);
 }
 
 PlantEdit plantIntoFile(const std::string& path, const TerrainGrid& grid,
                         const TerrainRequest& terrain, const RecordSet& records,
                         const InsertRequest& request, FileWriter& writer, BackupMode backup,
-                        const InsertCheck& check, const FileLock::WaitNote& onWait) {
+                        const InsertCheck& check, const FileLock::WaitNote& onWait,
+                        bool keepBytes) {
     const FileLock lock(path, sceneFileNamed(path), onWait);
     InputFile read = readLocked(path, lock);
-    const An8Document file = An8Document::parse(std::move(read.bytes), sceneFileNamed(path));
+    An8Document file = An8Document::parse(std::move(read.bytes), sceneFileNamed(path));
     requireScene(file, request.scene);
     if (check) check(file, records);
     PlantEdit edit;
+    if (std::optional<PlannedPlant> planned = planPlant(file, grid, terrain, records, request)) {
+        file.forgetChunks();
+        edit.terrain = std::move(planned->terrain);
+        PlannedEdit whole{std::move(planned->records), std::move(planned->plan)};
+        requireUnchanged(path, lock, read.stamp, file.bytes());
+        writeEdit(SceneFiles(writer, backup), path, file.bytes(), whole, keepBytes);
+        edit.records = std::move(whole.edit);
+        return edit;
+    }
     edit.terrain = addTerrain(file, grid, terrain);
     const An8Document grounded =
         An8Document::parse(std::move(edit.terrain.bytes), sceneFileNamed(path));
     edit.records = insertRecords(grounded, records, request);
     requireUnchanged(path, lock, read.stamp, file.bytes());
     SceneFiles(writer, backup).replace(path, file.bytes(), edit.records.bytes);
+    if (!keepBytes) edit.records.bytes.clear();
     return edit;
 }
 

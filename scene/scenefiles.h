@@ -43,6 +43,8 @@ class SceneFiles {
     // in this program, by any SceneFiles); when the file itself then cannot be written, that
     // backup is removed again. IoError from the writer, the file as it was.
     void replace(const std::string& path, std::string_view original, std::string_view bytes);
+    // The same with the bytes as `plan` writes them, handed to the writer as they are made.
+    void replace(const std::string& path, std::string_view original, const EditPlan& plan);
     // The same once the file at `path` is still what `read` stamped and holds `original`,
     // under the file's lock: IoError naming the holder when another program writes it now,
     // IoError saying so when it changed since it was read; nothing is written then.
@@ -55,6 +57,9 @@ class SceneFiles {
     static std::string nextNumberedBackup(const std::string& path);
 
   private:
+    void replaceWith(const std::string& path, std::string_view original,
+                     const std::function<void()>& writeNew);
+
     FileWriter& mWriter;
     BackupMode mBackup;
 };
@@ -65,12 +70,15 @@ class SceneFiles {
 // written. On any failure the file is as it was and no .bak is made. The file's lock is held
 // from the read to the write: while another program holds it, `onWait` is told and the edit
 // waits (without `onWait` it fails naming the holder). A file changed meanwhile by a program
-// that takes no lock is not replaced.
+// that takes no lock is not replaced. Without `keepBytes` the new bytes are handed to the
+// writer as they are made, never held whole, and the edit's `bytes` stay empty; the terrain
+// and the removal are always written so.
 // Runs on the file and the records read, before anything is written; it throws to refuse.
 using InsertCheck = std::function<void(const An8Document& file, const RecordSet& records)>;
 SceneEdit insertIntoFile(const std::string& path, std::string records, const InsertRequest& request,
                          FileWriter& writer, BackupMode backup = BackupMode::Simple,
-                         const InsertCheck& check = {}, const FileLock::WaitNote& onWait = {});
+                         const InsertCheck& check = {}, const FileLock::WaitNote& onWait = {},
+                         bool keepBytes = true);
 // The scene's elements named the prefix and digits taken out (removeRecords).
 SceneEdit removeFromFile(const std::string& path, std::string_view scene, std::string_view prefix,
                          FileWriter& writer, BackupMode backup = BackupMode::Simple,
@@ -84,7 +92,7 @@ PlantEdit plantIntoFile(const std::string& path, const TerrainGrid& grid,
                         const TerrainRequest& terrain, const RecordSet& records,
                         const InsertRequest& request, FileWriter& writer,
                         BackupMode backup = BackupMode::Simple, const InsertCheck& check = {},
-                        const FileLock::WaitNote& onWait = {});
+                        const FileLock::WaitNote& onWait = {}, bool keepBytes = true);
 SceneEdit addTerrainToFile(const std::string& path, const TerrainGrid& grid,
                            const TerrainRequest& request, FileWriter& writer,
                            BackupMode backup = BackupMode::Simple,

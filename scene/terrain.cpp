@@ -5,6 +5,7 @@
 #include "core/numbers.h"
 #include "core/prefault.h"
 #include "scene/lexer.h"
+#include "scene/textout.h"
 #include "core/parallel/team.h"
 
 #include <algorithm>
@@ -153,12 +154,13 @@ TerrainGrid mapTerrain(const HeightMap& map, double multiplier, std::int32_t ste
     } catch (const std::bad_alloc&) {
         throwTooLarge(columns * rows);
     }
-    for (std::size_t i = 0; i < columns; ++i) {
+    // Columns on several threads: a large map has millions of cells.
+    runParts(threadsFor(columns * rows, 1 << 16), columns, [&](std::size_t i) {
         const std::int32_t x = across.cell(i);
         double* out = grid.heights.data() + i * rows;
         for (std::size_t j = 0; j < rows; ++j)
             out[j] = terrainCellHeight(map, x, down.cell(j)) * multiplier;
-    }
+    });
     return grid;
 }
 
@@ -318,23 +320,22 @@ void writeMapObj(const HeightMap& map, double multiplier, std::int32_t step,
         [&](std::size_t j) { return depth > 0 ? down.at(j) / depth : 0; }, sink);
 }
 
-void appendAn8Object(std::string& out, const TerrainGrid& grid, std::string_view objectName,
-                     std::string_view indent, std::string_view lineEnd) {
+void writeAn8Object(TextOut& out, const TerrainGrid& grid, std::string_view objectName,
+                    std::string_view indent, std::string_view lineEnd, bool lastLineEnd) {
     const std::string i1 = std::string(indent) + "  ";
     const std::string i2 = i1 + "  ";
     const std::string i3 = i2 + "  ";
     const auto line = [&](std::string_view at, std::string_view text) {
-        out += at;
-        out += text;
-        out += lineEnd;
+        out.append(at);
+        out.append(text);
+        out.append(lineEnd);
     };
     try {
-        reserveFor(out, grid, 48,
-                   i3.size() + lineEnd.size() + 14 + 6 * (digitsOf(grid.pointCount()) + 1));
-        out += indent;
-        out += "object { ";
-        appendQuoted(out, objectName);
-        out += lineEnd;
+        std::string head(indent);
+        head += "object { ";
+        appendQuoted(head, objectName);
+        out.append(head);
+        out.append(lineEnd);
         line(i1, "mesh {");
         std::string name = "name { ";
         appendQuoted(name, objectName);
@@ -354,7 +355,7 @@ void appendAn8Object(std::string& out, const TerrainGrid& grid, std::string_view
         const std::size_t rows = grid.ys.size();
         const auto list = [&](std::string_view name, std::size_t perLine, const auto& value) {
             line(i2, std::string(name) + " {");
-            appendEach(out, grid.pointCount(), [&](std::string& piece, std::size_t p) {
+            out.appendEach(grid.pointCount(), [&](std::string& piece, std::size_t p) {
                 if (p % perLine == 0) {
                     if (p > 0) piece += lineEnd;
                     piece += i3;
@@ -363,7 +364,7 @@ void appendAn8Object(std::string& out, const TerrainGrid& grid, std::string_view
                 }
                 value(piece, p);
             });
-            out += lineEnd;
+            out.append(lineEnd);
             line(i2, "}");
         };
         list("points", 3, [&](std::string& piece, std::size_t p) {
@@ -385,7 +386,7 @@ void appendAn8Object(std::string& out, const TerrainGrid& grid, std::string_view
         line(i2, "faces {");
         // Three corners, flag 4 (texture coordinates), material 0, no face normal; the
         // modeller's front side is the clockwise one, the grid's own order.
-        appendEach(out, grid.triangleCount(), [&](std::string& piece, std::size_t q) {
+        out.appendEach(grid.triangleCount(), [&](std::string& piece, std::size_t q) {
             piece += i3;
             piece += "3 4 0 -1 (";
             for (const std::size_t corner : triangle(grid, q)) {
@@ -400,12 +401,28 @@ void appendAn8Object(std::string& out, const TerrainGrid& grid, std::string_view
         });
         line(i2, "}");
         line(i1, "}");
-        line(indent, "}");
+        out.append(indent);
+        out.append("}");
+        if (lastLineEnd) out.append(lineEnd);
     } catch (const std::bad_alloc&) {
         throwTooLarge(grid.pointCount());
     } catch (const std::length_error&) {
         throwTooLarge(grid.pointCount());
     }
+}
+
+void appendAn8Object(std::string& out, const TerrainGrid& grid, std::string_view objectName,
+                     std::string_view indent, std::string_view lineEnd) {
+    try {
+        reserveFor(out, grid, 48,
+                   indent.size() + 6 + lineEnd.size() + 14 + 6 * (digitsOf(grid.pointCount()) + 1));
+    } catch (const std::bad_alloc&) {
+        throwTooLarge(grid.pointCount());
+    } catch (const std::length_error&) {
+        throwTooLarge(grid.pointCount());
+    }
+    StringTextOut text(out);
+    writeAn8Object(text, grid, objectName, indent, lineEnd);
 }
 
 }  // namespace quillow::scene

@@ -16,6 +16,8 @@
 
 namespace quillow::scene {
 
+class TextOut;
+
 // Heights over the crossings of columns `xs` and rows `ys`, both increasing. Each grid
 // square from (xs[i], ys[j]) to (xs[i+1], ys[j+1]) is cut along that diagonal into two
 // triangles: (i, j) (i+1, j) (i+1, j+1) and (i, j) (i+1, j+1) (i, j+1).
@@ -80,6 +82,10 @@ void writeMapObj(const HeightMap& map, double multiplier, std::int32_t step,
 // plus two spaces a level and ending in `lineEnd`.
 void appendAn8Object(std::string& out, const TerrainGrid& grid, std::string_view objectName,
                      std::string_view indent, std::string_view lineEnd);
+// The same handed to `out` as it is made: streamed, the mesh's text is never held whole.
+// Without `lastLineEnd`, the closing brace ends the text.
+void writeAn8Object(TextOut& out, const TerrainGrid& grid, std::string_view objectName,
+                    std::string_view indent, std::string_view lineEnd, bool lastLineEnd = true);
 
 // A number as the writers write it: shortest round trip, never "-0".
 void appendNumber(std::string& out, double value);

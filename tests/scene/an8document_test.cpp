@@ -216,6 +216,42 @@ INSTANTIATE_TEST_SUITE_P(
                  "a delimiter, found the byte 0x01, which is no part of .an8 text."}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Read in pieces of every size, a text gives the chunks, or the fault, that reading it whole
+// gives: pieces begin at lines that a comment, a parenthesis or a chunk's name runs across.
+TEST(Pieces, OfEverySizeReadAsTheWholeText) {
+    std::vector<std::string> texts = {kSampleFile, withCrLf(kSampleFile)};
+    texts.emplace_back("a {\n  b\n  {\n    1 2\n  }\n}\nc { /* a\n } { \n*/ }\n");
+    texts.emplace_back("p {\n  ( 1\n 2 )\n q { ( 3 ) }\n}\n");
+    texts.emplace_back("a {\n b { }\n}\n42\n");
+    texts.emplace_back("a {\n b { }\n}\nname\n");
+    texts.emplace_back("a {\n b { }\n}\n(\n)\n");
+    texts.emplace_back("a {\n b { }\n}\n}\nc { }\n");
+    texts.emplace_back("a {\n b {\n}\n");
+    texts.emplace_back("a {\n \"x\" 1 y\n}\nb {\n c { d { } }\n}\ne {\n}\n");
+    texts.emplace_back(
+        "\xEF\xBB\xBF"
+        "a {\n b { }\n}\nc {\n}\n");
+    texts.emplace_back("a {\n b { 1e }\n}\nc {\n}\n");
+    const auto read = [](const std::string& text, std::size_t pieceBytes) {
+        try {
+            const An8Document doc = An8Document::parse(text, "The scene file", pieceBytes);
+            std::string chunks;
+            for (const Chunk& c : doc.chunks())
+                chunks += std::to_string(c.begin) + " " + std::to_string(c.open) + " " +
+                          std::to_string(c.end) + " " + std::to_string(c.parent) + " " +
+                          std::to_string(c.after) + "\n";
+            return chunks;
+        } catch (const SyntaxError& e) {
+            return std::string(e.what()) + " " + std::to_string(e.offset());
+        }
+    };
+    for (const std::string& text : texts) {
+        const std::string whole = read(text, text.size());
+        for (std::size_t pieceBytes = 1; pieceBytes < text.size(); ++pieceBytes)
+            EXPECT_EQ(read(text, pieceBytes), whole) << text << "\nin pieces of " << pieceBytes;
+    }
+}
+
 // A file cut where a chunk begins, opens or ends: at the top level it is a shorter file,
 // inside a chunk it is refused at its end, naming the chunk left open.
 TEST(Truncation, AtEveryChunkBoundaryOfASmallFile) {
