@@ -8,13 +8,11 @@
 #include "core/placement.h"
 #include "imageio/heightmapimage.h"
 
-#include <QBuffer>
-#include <QByteArray>
 #include <QImage>
-#include <QImageWriter>
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace quillow {
 
@@ -65,15 +63,7 @@ std::string encodeDensityLayer(const DensityLayer& layer) {
         uchar* row = image.scanLine(y);
         for (std::int32_t x = 0; x < mask.width(); ++x) row[x] = mask.at(x, y);
     }
-    QByteArray encoded;
-    QBuffer buffer(&encoded);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    writer.setQuality(70);
-    if (!writer.write(image))
-        throw TooLargeError("The density map's image cannot be encoded: " +
-                            writer.errorString().toStdString() + ".");
-    return encoded.toStdString();
+    return encodePng(std::move(image), "density map");
 }
 
 void exportDensityLayer(const DensityLayer& layer, const std::string& path) {

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace quillow {
@@ -222,6 +223,10 @@ std::string encodeHeightMap(const HeightMap& map) {
     else
         rowsFromGrid(map, [&image](std::int32_t y) { return image.scanLine(y); });
 
+    return encodePng(std::move(image), "height map");
+}
+
+std::string encodePng(QImage&& image, std::string_view what) {
     QByteArray encoded;
     QBuffer buffer(&encoded);
     buffer.open(QIODevice::WriteOnly);
@@ -229,7 +234,7 @@ std::string encodeHeightMap(const HeightMap& map) {
     // Qt's default is zlib's slowest level: six times the time for a file a tenth smaller.
     writer.setQuality(70);
     if (!writer.write(image))
-        throw TooLargeError("The height map's image cannot be encoded: " +
+        throw TooLargeError("The " + std::string(what) + "'s image cannot be encoded: " +
                             writer.errorString().toStdString() + ".");
     image = QImage();
     return encoded.toStdString();

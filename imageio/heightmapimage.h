@@ -7,6 +7,9 @@
 #include "heightmap/heightmap.h"
 
 #include <string>
+#include <string_view>
+
+class QImage;
 
 namespace quillow {
 
@@ -33,6 +36,10 @@ std::string describeImport(const ImportedHeightMap& imported, const std::string&
 // The grid as PNG bytes: 8-bit grey for a byte map, 16-bit grey (its levels) for a fine one.
 // IndexError without a grid, TooLargeError when the image would not fit in memory.
 std::string encodeHeightMap(const HeightMap& map);
+
+// The image as PNG bytes, its memory given back; TooLargeError naming `what` ("the height
+// map") when it cannot be encoded.
+std::string encodePng(QImage&& image, std::string_view what);
 
 // Writes encodeHeightMap's PNG, whole or not at all. IoError naming the path when it cannot
 // be written; encodeHeightMap's failures.

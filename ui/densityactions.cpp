@@ -6,6 +6,7 @@
 #include "core/numbers.h"
 #include "heightmap/densitybrush.h"
 #include "imageio/densityimage.h"
+#include "ui/guardedaction.h"
 #include "ui/mapactions.h"
 #include "ui/maphistory.h"
 #include "ui/mapview.h"
@@ -30,18 +31,6 @@ namespace {
 constexpr const char* kValueLabel = "Density value";
 
 QString key(const char* name) { return QStringLiteral("density/") + QLatin1String(name); }
-
-template <class Action>
-void guarded(Dialogs& dialogs, const char* what, Action&& action) {
-    try {
-        action();
-    } catch (const Failure& failure) {
-        dialogs.showFailure(failure.what());
-    } catch (const std::bad_alloc&) {
-        dialogs.showFailure(std::string("\"") + what +
-                            "\": there is not enough memory for this; nothing was changed.");
-    }
-}
 
 }  // namespace
 
@@ -113,7 +102,7 @@ void DensityActions::onToggled() {
 }
 
 void DensityActions::press(float x, float y) {
-    guarded(mForm.dialogs(), "Picture1", [&] {
+    guardedAction(mForm.dialogs(), "Picture1", [&] {
         const std::string radius = mRadius.text().toStdString();
         const PictureSize picture = mForm.pictureSize();
         const CellBox box = pressBox(x, y, radius, picture, mMap);
@@ -136,7 +125,7 @@ void DensityActions::askValue() {
         "Density Value", current);
     // Cancel, or an empty answer, keeps the value.
     if (answer.empty()) return;
-    guarded(dialogs, kValueLabel, [&] {
+    guardedAction(dialogs, kValueLabel, [&] {
         mValue = inField(kValueLabel, [&] { return toByte(answer); });
         QSettings().setValue(key("value"), int{mValue});
         showState();
@@ -146,7 +135,7 @@ void DensityActions::askValue() {
 void DensityActions::importDensityMap() {
     const auto path = mActions.fileDialogs().openPath("Import Density Map");
     if (!path) return;
-    guarded(mForm.dialogs(), "Import Density Map", [&] {
+    guardedAction(mForm.dialogs(), "Import Density Map", [&] {
         auto kept = std::make_shared<DensityLayer>(importDensityLayer(*path, mMap));
         std::swap(mMap.density(), *kept);
         mHistory.pushChange(QStringLiteral("Import Density Map"),
@@ -166,8 +155,8 @@ void DensityActions::importDensityMap() {
 void DensityActions::exportDensityMap() {
     const auto path = mActions.fileDialogs().savePath("Export Density Map");
     if (!path) return;
-    guarded(mForm.dialogs(), "Export Density Map",
-            [&] { exportDensityLayer(mMap.density(), *path); });
+    guardedAction(mForm.dialogs(), "Export Density Map",
+                  [&] { exportDensityLayer(mMap.density(), *path); });
 }
 
 PlacementOptions DensityActions::runOptions(PlacementOptions options) const {

@@ -5,6 +5,7 @@
 #include "core/numbers.h"
 #include "imageio/heightmapimage.h"
 #include "ui/maphistory.h"
+#include "ui/guardedaction.h"
 #include "ui/mapview.h"
 #include "ui/picturebox.h"
 
@@ -16,22 +17,6 @@
 #include <new>
 
 namespace quillow {
-namespace {
-
-template <class Action>
-void guarded(Dialogs& dialogs, const char* what, Action&& action) {
-    try {
-        action();
-    } catch (const Failure& failure) {
-        dialogs.showFailure(failure.what());
-    } catch (const std::bad_alloc&) {
-        dialogs.showFailure(std::string("\"") + what +
-                            "\": there is not enough memory for this; nothing was changed.");
-    }
-}
-
-}  // namespace
-
 MapActions::MapActions(QWidget& window, MapWindow& map, Places places, MapHistory& history,
                        PictureBox& picture)
     : mMap(map),
@@ -113,7 +98,7 @@ bool MapActions::eventFilter(QObject* watched, QEvent* event) {
 void MapActions::importHeightMap() {
     const auto path = mFileDialogs->openPath("Import Height Map");
     if (!path) return;
-    guarded(mMap.dialogs(), "Import Height Map", [&] {
+    guardedAction(mMap.dialogs(), "Import Height Map", [&] {
         ImportedHeightMap imported = quillow::importHeightMap(*path);
         std::string message = describeImport(imported, *path);
         const std::int32_t maxX = imported.map.maxX();
@@ -137,8 +122,8 @@ void MapActions::importHeightMap() {
 void MapActions::exportHeightMap() {
     const auto path = mFileDialogs->savePath("Export Height Map");
     if (!path) return;
-    guarded(mMap.dialogs(), "Export Height Map",
-            [&] { quillow::exportHeightMap(mMap.heightMap(), *path); });
+    guardedAction(mMap.dialogs(), "Export Height Map",
+                  [&] { quillow::exportHeightMap(mMap.heightMap(), *path); });
 }
 
 }  // namespace quillow
