@@ -29,6 +29,9 @@ class GrowthFilter {
   public:
     // With clumps, draws the groves' seed from `random` (one next32 value).
     GrowthFilter(const PlacementOptions& options, const GrowthGround& ground, RandomSource& random);
+    // With clumps, the groves seeded by `grovesSeed`: no draw from the run's source.
+    GrowthFilter(const PlacementOptions& options, const GrowthGround& ground,
+                 std::uint32_t grovesSeed);
 
     // Whether a candidate at (x, y), in cell (X, Y) on a map, stays: clear of the clearings,
     // on a slope in the range (`gradient` is asked only with a slope range) and, with a

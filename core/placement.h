@@ -176,6 +176,13 @@ inline Orientation drawOrientation(const PlacementOptions& options, RandomSource
 // How many candidate positions a record gets before the run counts the ground as full.
 inline constexpr int kSpacingTries = 1000;
 
+// The values of record `record` that the records before it cannot move: a stream of its own,
+// a hash of the run's first state `base` and the record's number, for the draws whose count
+// varies from record to record (keep chances, candidates drawn again). kGrovesRecord's
+// stream gives the groves' seed.
+Pcg32 ownStream(std::uint64_t base, std::uint64_t record);
+inline constexpr std::uint64_t kGrovesRecord = ~std::uint64_t{0};
+
 // What keeps candidates off the ground, for messages: "spacing 5, slopes 0° to 30°, the
 // density map, clumps 40, 1 clearing, 2 paths 6 wide".
 std::string describeLimits(const PlacementOptions& options);

@@ -20,6 +20,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -131,9 +132,9 @@ Drawn land(double size, std::int32_t last, double r) {
     return {index >= 0 && index <= last ? Landing::InGrid : Landing::Again, index};
 }
 
-std::int16_t drawIndex(Setting& setting, const HeightMap& map, RandomSource& random,
-                       std::int32_t last, bool alongX) {
-    checkAxis(setting, map, last, alongX);
+// An index drawn until it lands in the grid, from an axis already checked.
+template <class Random>
+std::int16_t drawCheckedIndex(const Setting& setting, Random& random, std::int32_t last) {
     for (;;) {
         const double r = random.nextRandom();
         const Drawn drawn = land(setting.value, last, r);
@@ -146,6 +147,12 @@ std::int16_t drawIndex(Setting& setting, const HeightMap& map, RandomSource& ran
                                 ", which does not fit in a 16-bit integer (-32768 to 32767).");
         }
     }
+}
+
+std::int16_t drawIndex(Setting& setting, const HeightMap& map, RandomSource& random,
+                       std::int32_t last, bool alongX) {
+    checkAxis(setting, map, last, alongX);
+    return drawCheckedIndex(setting, random, last);
 }
 
 bool fits16(std::int32_t value) {
@@ -608,6 +615,90 @@ class SpeciesGrowth {
     std::optional<RadiusGrid> mGrid;
 };
 
+// Whether a run with growth rules is drawn on the cores: without spacing, band, kinds or
+// name picks (core/placement.h gives its draws).
+bool drawsGrownOnCores(const MapInputs& inputs, const HeightMap& map,
+                       const PlacementOptions& options, const SpeciesTable* species) {
+    return options.filters() && !options.spaces() && !options.band && !species &&
+           !inputs.multipleObjects && map.hasGrid();
+}
+
+// Record k's first candidate is record k of the run without options; its keep chances, the
+// candidates it draws again and its orientation come from its own stream.
+MapDraws drawGrownMapRecords(const MapInputs& inputs, const HeightMap& map, std::int16_t m,
+                             const ObjectNameList& names, RandomSource& random,
+                             const PlacementOptions& options, const Progress& progress) {
+    const std::uint64_t base = random.stream().state();
+    MapDraws result = drawMapRecords(inputs, map, m, names, random, progress);
+    const std::size_t n = result.records.size();
+    result.wanted = static_cast<std::int64_t>(n);
+    if (n == 0) return result;
+    // Read and checked by the draws above: they cannot fail here.
+    Setting fieldX{MapInputs::kFieldXLabel, inputs.fieldX, toDouble};
+    Setting fieldY{MapInputs::kFieldYLabel, inputs.fieldY, toDouble};
+    checkAxis(fieldX, map, map.maxX(), true);
+    checkAxis(fieldY, map, map.maxY(), false);
+    const double largest = std::max(map.maxX(), map.maxY()) + 1.0;
+    const GrowthGround ground{0, 0, map.maxX() + 1.0, map.maxY() + 1.0, true, 4 * largest * 5e-7};
+    const GrowthFilter growth(options, ground, ownStream(base, kGrovesRecord).next32());
+    if (options.orients()) result.orientations.resize(n);
+
+    // Each part stops at its first record that fails or finds no place: the first such
+    // record of the run ends its placing.
+    struct PartEnd {
+        std::size_t stop = std::numeric_limits<std::size_t>::max();
+        std::exception_ptr failure;
+        std::int64_t candidates = 0;
+    };
+    constexpr std::size_t kParts = 64;
+    const std::size_t parts = std::min(kParts, n);
+    std::vector<PartEnd> ends(parts);
+    MapDraw* draws = result.records.data();
+    runParts(threadsFor(n, kLeastRecordsOnThreads), parts, [&](std::size_t part) {
+        PartEnd& end = ends[part];
+        for (std::size_t k = partBegin(n, parts, part); k < partBegin(n, parts, part + 1); ++k) {
+            MapDraw& d = draws[k];
+            Pcg32 own = ownStream(base, k);
+            bool kept = false;
+            try {
+                for (int tries = 0; tries < kSpacingTries && !kept; ++tries) {
+                    if (tries > 0) {
+                        d.X = drawCheckedIndex(fieldX, own, map.maxX());
+                        d.Y = drawCheckedIndex(fieldY, own, map.maxY());
+                        d.x = static_cast<float>(d.X + static_cast<double>(own.nextRandom()));
+                        d.y = static_cast<float>(d.Y + static_cast<double>(own.nextRandom()));
+                    }
+                    ++end.candidates;
+                    kept = growth.standsWell(d.x, d.y,
+                                             [&] { return mapTerrainGradient(map, m, d.x, d.y); });
+                    if (kept && growth.drawsChance())
+                        kept = own.nextRandom() < growth.chanceAt(d.x, d.y, d.X, d.Y);
+                    if (kept && tries > 0) d.altitude = altitudeOf(map, d.X, d.Y, m);
+                }
+            } catch (...) {
+                end.failure = std::current_exception();
+                kept = false;
+            }
+            if (!kept) {
+                end.stop = k;
+                return;
+            }
+            if (options.orients()) result.orientations[k] = drawOrientationDraws(options, own);
+        }
+    });
+    std::size_t kept = n;
+    for (const PartEnd& end : ends) {
+        result.candidates += end.candidates;
+        if (end.stop == std::numeric_limits<std::size_t>::max()) continue;
+        if (end.failure) std::rethrow_exception(end.failure);
+        kept = end.stop;
+        break;
+    }
+    result.records.resize(kept);
+    if (options.orients()) result.orientations.resize(kept);
+    return result;
+}
+
 }  // namespace
 
 MapDraws drawPlacedMapRecords(const MapInputs& inputs, const HeightMap& map, std::int16_t m,
@@ -618,6 +709,8 @@ MapDraws drawPlacedMapRecords(const MapInputs& inputs, const HeightMap& map, std
         return drawMapRecords(inputs, map, m, names, random, progress);
     if (map.hasGrid())
         checkDensityForCells(options, std::int64_t{map.maxX()} + 1, std::int64_t{map.maxY()} + 1);
+    if (drawsGrownOnCores(inputs, map, options, species))
+        return drawGrownMapRecords(inputs, map, m, names, random, options, progress);
     Setting countSetting{MapInputs::kObjectCountLabel, inputs.objectCount, parseNumber};
     Setting fieldX{MapInputs::kFieldXLabel, inputs.fieldX, toDouble};
     Setting fieldY{MapInputs::kFieldYLabel, inputs.fieldY, toDouble};
