@@ -10,6 +10,7 @@
 #include "core/growthfilter.h"
 #include "core/radiusgrid.h"
 #include "core/spacinggrid.h"
+#include "core/tilephases.h"
 #include "core/parallel/team.h"
 #include "heightmap/altitudeband.h"
 #include "heightmap/terrainheight.h"
@@ -615,21 +616,44 @@ class SpeciesGrowth {
     std::optional<RadiusGrid> mGrid;
 };
 
-// Whether a run with growth rules is drawn on the cores: without spacing, band, kinds or
-// name picks (core/placement.h gives its draws).
-bool drawsGrownOnCores(const MapInputs& inputs, const HeightMap& map,
-                       const PlacementOptions& options, const SpeciesTable* species) {
-    return options.filters() && !options.spaces() && !options.band && !species &&
-           !inputs.multipleObjects && map.hasGrid();
+// Whether a placed run is drawn on the cores (core/placement.h gives its draws): one with a
+// spacing, growth rules or kinds, without name picks, on a map whose every height
+// times the multiplier fits 16 bits (so that no place drawn again can fail).
+bool drawsOnCores(const MapInputs& inputs, const HeightMap& map, std::int16_t m,
+                  const PlacementOptions& options, const SpeciesTable* species) {
+    if (!map.hasGrid() || (inputs.multipleObjects && !species)) return false;
+    // A band alone draws in order, as it streams in pieces.
+    if (!(options.spaces() || options.filters() || species)) return false;
+    std::uint8_t tallest = 0;
+    for (const std::int32_t x : map.columns())
+        for (const std::uint8_t h : map.column(x)) tallest = std::max(tallest, h);
+    return fits16(std::int32_t{tallest} * m);
 }
 
-// Record k's first candidate is record k of the run without options; its keep chances, the
-// candidates it draws again and its orientation come from its own stream.
-MapDraws drawGrownMapRecords(const MapInputs& inputs, const HeightMap& map, std::int16_t m,
-                             const ObjectNameList& names, RandomSource& random,
-                             const PlacementOptions& options, const Progress& progress) {
+// A kind of object on the map: the band of heights it takes, its growth rules and its room.
+struct MapKind {
+    std::optional<AltitudeBand> band;
+    std::optional<GrowthFilter> growth;
+    double room = 0;
+    double low = 0;  // a species' sizes
+    double high = 0;
+};
+
+// A placed run on the cores. Record k's first candidate is record k of the run without
+// options; its own stream gives its kind (with several), its scale (with kinds), the keep
+// chances and the candidates it draws again until one lies on its ground, and then its
+// orientation. With rooms, the records are placed tile by tile in four phases, each drawn
+// again inside its tile from its stream n + k; those left over after the tiles, in their
+// order, anywhere from their streams 2n + k, the first that finds no room ending the placing.
+// Without rooms the first record whose ground holds no candidate ends it.
+MapDraws drawMapOnCores(const MapInputs& inputs, const HeightMap& map, std::int16_t m,
+                        const ObjectNameList& names, RandomSource& random,
+                        const PlacementOptions& options, const Progress& progress,
+                        const SpeciesTable* species) {
     const std::uint64_t base = random.stream().state();
-    MapDraws result = drawMapRecords(inputs, map, m, names, random, progress);
+    MapInputs plain = inputs;
+    plain.multipleObjects = false;
+    MapDraws result = drawMapRecords(plain, map, m, names, random, progress);
     const std::size_t n = result.records.size();
     result.wanted = static_cast<std::int64_t>(n);
     if (n == 0) return result;
@@ -638,13 +662,75 @@ MapDraws drawGrownMapRecords(const MapInputs& inputs, const HeightMap& map, std:
     Setting fieldY{MapInputs::kFieldYLabel, inputs.fieldY, toDouble};
     checkAxis(fieldX, map, map.maxX(), true);
     checkAxis(fieldY, map, map.maxY(), false);
-    const double largest = std::max(map.maxX(), map.maxY()) + 1.0;
-    const GrowthGround ground{0, 0, map.maxX() + 1.0, map.maxY() + 1.0, true, 4 * largest * 5e-7};
-    const GrowthFilter growth(options, ground, ownStream(base, kGrovesRecord).next32());
-    if (options.orients()) result.orientations.resize(n);
+    const std::int32_t lastX = lastReached(fieldX.value, map.maxX());
+    const std::int32_t lastY = lastReached(fieldY.value, map.maxY());
+    const double largestSide = std::max(map.maxX(), map.maxY()) + 1.0;
+    // Written with 7 significant digits, a position moves by up to half a unit in its last
+    // digit; kept apart by that much more, the written positions keep their room.
+    const double margin = 4 * std::max(lastX, lastY) * 5e-7 + 4 * 5e-7;
+    const GrowthGround ground{
+        0, 0, map.maxX() + 1.0, map.maxY() + 1.0, true, 4 * largestSide * 5e-7};
+    std::vector<MapKind> kinds;
+    const auto roomOf = [&](double radius) {
+        const double room = std::max(radius, options.spacing);
+        return room > 0 ? room + margin : 0;
+    };
+    if (species) {
+        for (std::size_t i = 0; i < species->rows.size(); ++i) {
+            const Species& row = species->rows[i];
+            MapKind& kind = kinds.emplace_back();
+            kind.band = row.altitude ? row.altitude : options.band;
+            // A band outside every cell the draws reach would draw for ever.
+            if (kind.band && !anyCellInBand(map, *kind.band, lastX, lastY))
+                throw IndexError(fieldPrefix(row.name) + emptyBandMessage(*kind.band));
+            const PlacementOptions own = optionsFor(row, options);
+            inField(row.name, [&] {
+                checkPlacement(own);
+                checkDensityForCells(own, std::int64_t{map.maxX()} + 1,
+                                     std::int64_t{map.maxY()} + 1);
+            });
+            if (own.filters())
+                kind.growth.emplace(own, ground, ownStream(base, kGrovesRecord - i).next32());
+            kind.room = roomOf(row.radius);
+            kind.low = row.lowSize;
+            kind.high = row.highSize;
+        }
+    } else {
+        MapKind& kind = kinds.emplace_back();
+        kind.band = options.band;
+        if (kind.band && !anyCellInBand(map, *kind.band, lastX, lastY))
+            throw IndexError(emptyBandMessage(*kind.band));
+        if (options.filters())
+            kind.growth.emplace(options, ground, ownStream(base, kGrovesRecord).next32());
+        kind.room = roomOf(0);
+    }
+    double largest = 0;
+    for (const MapKind& kind : kinds) largest = std::max(largest, kind.room);
+    std::optional<SpeciesPicker> picker;
+    if (species && species->rows.size() > 1) picker.emplace(*species);
 
-    // Each part stops at its first record that fails or finds no place: the first such
-    // record of the run ends its placing.
+    // Whether a candidate lies on its kind's ground and grows there; a keep chance is drawn
+    // from `own` where the rules draw one.
+    const auto onGround = [&](const MapKind& kind, const MapDraw& d, Pcg32& own) {
+        if (kind.band && !inBand(*kind.band, map.heightAt(d.X, d.Y))) return false;
+        if (!kind.growth) return true;
+        if (!kind.growth->standsWell(d.x, d.y,
+                                     [&] { return mapTerrainGradient(map, m, d.x, d.y); }))
+            return false;
+        return !kind.growth->drawsChance() ||
+               own.nextRandom() < kind.growth->chanceAt(d.x, d.y, d.X, d.Y);
+    };
+    const auto drawAnywhere = [&](MapDraw& d, Pcg32& own) {
+        d.X = drawCheckedIndex(fieldX, own, map.maxX());
+        d.Y = drawCheckedIndex(fieldY, own, map.maxY());
+        d.x = static_cast<float>(d.X + static_cast<double>(own.nextRandom()));
+        d.y = static_cast<float>(d.Y + static_cast<double>(own.nextRandom()));
+    };
+    if (options.orients()) result.orientations.resize(n);
+    MapDraw* draws = result.records.data();
+    std::vector<std::uint8_t> found(n, 0);
+
+    // Each part stops at its first record that fails; the first such record fails the run.
     struct PartEnd {
         std::size_t stop = std::numeric_limits<std::size_t>::max();
         std::exception_ptr failure;
@@ -653,46 +739,163 @@ MapDraws drawGrownMapRecords(const MapInputs& inputs, const HeightMap& map, std:
     constexpr std::size_t kParts = 64;
     const std::size_t parts = std::min(kParts, n);
     std::vector<PartEnd> ends(parts);
-    MapDraw* draws = result.records.data();
-    runParts(threadsFor(n, kLeastRecordsOnThreads), parts, [&](std::size_t part) {
+    const unsigned threads = threadsFor(n, kLeastRecordsOnThreads);
+    const bool rooms = largest > 0;
+    runParts(threads, parts, [&](std::size_t part) {
         PartEnd& end = ends[part];
         for (std::size_t k = partBegin(n, parts, part); k < partBegin(n, parts, part + 1); ++k) {
             MapDraw& d = draws[k];
             Pcg32 own = ownStream(base, k);
-            bool kept = false;
             try {
-                for (int tries = 0; tries < kSpacingTries && !kept; ++tries) {
-                    if (tries > 0) {
-                        d.X = drawCheckedIndex(fieldX, own, map.maxX());
-                        d.Y = drawCheckedIndex(fieldY, own, map.maxY());
-                        d.x = static_cast<float>(d.X + static_cast<double>(own.nextRandom()));
-                        d.y = static_cast<float>(d.Y + static_cast<double>(own.nextRandom()));
-                    }
+                const std::size_t kind = picker ? picker->pickFrom(own.nextRandom()) : 0;
+                if (species) {
+                    d.name = static_cast<std::uint8_t>(kind);
+                    d.scale =
+                        static_cast<double>(own.nextRandom()) * kinds[kind].high + kinds[kind].low;
+                    if (!std::isfinite(d.scale))
+                        inField(MapInputs::kHighSizeLabel,
+                                [&] { return roundDigits(d.scale, 13); });
+                }
+                bool on = false;
+                for (int tries = 0; tries < kSpacingTries && !on; ++tries) {
+                    if (tries > 0) drawAnywhere(d, own);
                     ++end.candidates;
-                    kept = growth.standsWell(d.x, d.y,
-                                             [&] { return mapTerrainGradient(map, m, d.x, d.y); });
-                    if (kept && growth.drawsChance())
-                        kept = own.nextRandom() < growth.chanceAt(d.x, d.y, d.X, d.Y);
-                    if (kept && tries > 0) d.altitude = altitudeOf(map, d.X, d.Y, m);
+                    on = onGround(kinds[kind], d, own);
+                }
+                d.altitude = altitudeOf(map, d.X, d.Y, m);
+                if (options.orients()) result.orientations[k] = drawOrientationDraws(options, own);
+                found[k] = on ? 1 : 0;
+                // Without rooms the first record off its ground ends the placing.
+                if (!on && !rooms) {
+                    end.stop = k;
+                    return;
                 }
             } catch (...) {
                 end.failure = std::current_exception();
-                kept = false;
-            }
-            if (!kept) {
                 end.stop = k;
                 return;
             }
-            if (options.orients()) result.orientations[k] = drawOrientationDraws(options, own);
         }
     });
-    std::size_t kept = n;
+    std::size_t placedUpTo = n;
     for (const PartEnd& end : ends) {
         result.candidates += end.candidates;
         if (end.stop == std::numeric_limits<std::size_t>::max()) continue;
         if (end.failure) std::rethrow_exception(end.failure);
-        kept = end.stop;
+        placedUpTo = end.stop;
         break;
+    }
+    if (!rooms) {
+        result.records.resize(placedUpTo);
+        if (options.orients()) result.orientations.resize(placedUpTo);
+        return result;
+    }
+
+    RadiusGrid grid(0, 0, lastX + 1.0, lastY + 1.0, largest, n);
+    const std::int64_t across = std::max(grid.columns(), grid.rows());
+    constexpr std::int64_t kMostTilesAcross = 64;
+    constexpr std::int64_t kLeastTileCells = 4;
+    const std::int64_t tileCells =
+        std::max(kLeastTileCells, (across + kMostTilesAcross - 1) / kMostTilesAcross);
+    grid.divideIntoTiles(tileCells);
+    const auto tiles = static_cast<std::size_t>(grid.tileColumns() * grid.tileRows());
+    // Each tile's records in their order; one whose ground held no candidate is left over.
+    std::vector<std::uint8_t> leftOver(n, 0);
+    std::vector<std::size_t> tileStart(tiles + 1, 0);
+    std::vector<std::uint32_t> tileOfRecord(n, 0);
+    for (std::size_t k = 0; k < n; ++k) {
+        if (!found[k]) {
+            leftOver[k] = 1;
+            continue;
+        }
+        tileOfRecord[k] = static_cast<std::uint32_t>(grid.tileOf(draws[k].x, draws[k].y));
+        ++tileStart[tileOfRecord[k] + 1];
+    }
+    for (std::size_t t = 0; t < tiles; ++t) tileStart[t + 1] += tileStart[t];
+    std::vector<std::uint32_t> order(tileStart[tiles]);
+    {
+        std::vector<std::size_t> next(tileStart.begin(), tileStart.end() - 1);
+        for (std::size_t k = 0; k < n; ++k)
+            if (found[k]) order[next[tileOfRecord[k]]++] = static_cast<std::uint32_t>(k);
+    }
+    const auto kindOf = [&](const MapDraw& d) -> const MapKind& {
+        return kinds[species ? d.name : 0];
+    };
+    const double side = grid.cellWidth() * static_cast<double>(tileCells);
+    std::vector<std::int64_t> tileCandidates(tiles, 0);
+    const auto placeTile = [&](std::size_t t) {
+        const auto tc = static_cast<std::int64_t>(t) % grid.tileColumns();
+        const auto tr = static_cast<std::int64_t>(t) / grid.tileColumns();
+        const double x0 = static_cast<double>(tc) * side;
+        const double y0 = static_cast<double>(tr) * side;
+        const double width = std::max(0.0, std::min(x0 + side, lastX + 1.0) - x0);
+        const double height = std::max(0.0, std::min(y0 + side, lastY + 1.0) - y0);
+        std::vector<std::uint8_t> full(kinds.size(), 0);
+        std::int64_t candidates = 0;
+        for (std::size_t i = tileStart[t]; i < tileStart[t + 1]; ++i) {
+            const std::size_t k = order[i];
+            MapDraw& d = draws[k];
+            const std::size_t which = species ? d.name : 0;
+            const MapKind& kind = kinds[which];
+            if (full[which]) {
+                leftOver[k] = 1;
+                continue;
+            }
+            // Its first candidate lies on its ground already.
+            bool clear = grid.isClear(d.x, d.y, kind.room);
+            Pcg32 own = ownStream(base, n + k);
+            for (int tries = 1; tries < kSpacingTries && !clear; ++tries) {
+                MapDraw c = d;
+                c.x = static_cast<float>(x0 + static_cast<double>(own.nextRandom()) * width);
+                c.y = static_cast<float>(y0 + static_cast<double>(own.nextRandom()) * height);
+                ++candidates;
+                // Rounded onto the next tile's edge: that tile may be another thread's.
+                if (grid.tileOf(c.x, c.y) != t) continue;
+                c.X = static_cast<std::int16_t>(std::floor(c.x));
+                c.Y = static_cast<std::int16_t>(std::floor(c.y));
+                if (c.X > lastX || c.Y > lastY) continue;
+                if (onGround(kind, c, own) && grid.isClear(c.x, c.y, kind.room)) {
+                    c.altitude = altitudeOf(map, c.X, c.Y, m);
+                    d = c;
+                    clear = true;
+                }
+            }
+            if (!clear) {
+                full[which] = 1;
+                leftOver[k] = 1;
+                continue;
+            }
+            grid.add(d.x, d.y, kind.room);
+        }
+        tileCandidates[t] = candidates;
+    };
+    placeInTilePhases(grid.tileRows(), grid.tileColumns(), tileStart, threads, placeTile);
+    for (const std::int64_t c : tileCandidates) result.candidates += c;
+
+    // The records left over, in their order, anywhere; the first that finds no room ends the
+    // placing: the map holds no more.
+    for (std::size_t k = 0; k < n; ++k) {
+        if (!leftOver[k]) continue;
+        MapDraw& d = draws[k];
+        const MapKind& kind = kindOf(d);
+        Pcg32 own = ownStream(base, 2 * n + k);
+        bool clear = false;
+        for (int tries = 0; tries < kSpacingTries && !clear; ++tries) {
+            drawAnywhere(d, own);
+            ++result.candidates;
+            clear = onGround(kind, d, own) && grid.isClear(d.x, d.y, kind.room);
+        }
+        if (!clear) break;
+        d.altitude = altitudeOf(map, d.X, d.Y, m);
+        grid.add(d.x, d.y, kind.room);
+        leftOver[k] = 0;
+    }
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (leftOver[k]) continue;
+        draws[kept] = draws[k];
+        if (options.orients()) result.orientations[kept] = result.orientations[k];
+        ++kept;
     }
     result.records.resize(kept);
     if (options.orients()) result.orientations.resize(kept);
@@ -709,8 +912,8 @@ MapDraws drawPlacedMapRecords(const MapInputs& inputs, const HeightMap& map, std
         return drawMapRecords(inputs, map, m, names, random, progress);
     if (map.hasGrid())
         checkDensityForCells(options, std::int64_t{map.maxX()} + 1, std::int64_t{map.maxY()} + 1);
-    if (drawsGrownOnCores(inputs, map, options, species))
-        return drawGrownMapRecords(inputs, map, m, names, random, options, progress);
+    if (drawsOnCores(inputs, map, m, options, species))
+        return drawMapOnCores(inputs, map, m, names, random, options, progress, species);
     Setting countSetting{MapInputs::kObjectCountLabel, inputs.objectCount, parseNumber};
     Setting fieldX{MapInputs::kFieldXLabel, inputs.fieldX, toDouble};
     Setting fieldY{MapInputs::kFieldYLabel, inputs.fieldY, toDouble};
