@@ -49,14 +49,19 @@ class GrowthFilter {
     // Safe from any thread.
     template <class Gradient>
     bool standsWell(double x, double y, Gradient&& gradient) const {
-        if (!mClearings.isClear(x, y)) return false;
-        if (mSlope) {
-            // Compared as the squared rise against the squared tangents of the range's ends.
-            const GroundGradient g = gradient();
-            const double rise = g.x * g.x + g.y * g.y;
-            if (!(rise >= mLowRise && rise <= mHighRise)) return false;
-        }
-        return true;
+        return isClearAt(x, y) && (!mSlope || risesWithin(gradient()));
+    }
+    // The parts of standsWell: clear of the clearings; on a slope in the range.
+    bool isClearAt(double x, double y) const { return mClearings.isClear(x, y); }
+    bool limitsSlope() const { return mSlope.has_value(); }
+    bool risesWithin(const GroundGradient& g) const {
+        // Compared as the squared rise against the squared tangents of the range's ends.
+        return risesWithin(g.x * g.x + g.y * g.y);
+    }
+    bool risesWithin(double rise) const { return rise >= mLowRise && rise <= mHighRise; }
+    // Whether no squared rise from `lowest` to `highest` lies in the range.
+    bool risesOutside(double lowest, double highest) const {
+        return lowest > mHighRise || highest < mLowRise;
     }
     // Whether keeps draws a value against the chance: with a density map or clumps.
     bool drawsChance() const { return mDensity || mClumps; }

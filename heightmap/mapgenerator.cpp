@@ -320,8 +320,11 @@ struct PieceDrawn {
 // Draws the piece's records from where it really starts, as far as record `records`. The
 // fractions wait in x and y for the cell; a record begun in an earlier piece is completed
 // afterwards by the caller, every other one at its scale.
+// `check(k, d)` is called for every record completed here, on the piece's thread.
+template <class Check>
 PieceDrawn drawPiece(const Piece& piece, Pcg32 stream, const Axes& axes, double high, double low,
-                     std::uint64_t records, const HeightMap& map, std::int16_t m, MapDraw* draws) {
+                     std::uint64_t records, const HeightMap& map, std::int16_t m, MapDraw* draws,
+                     const Check& check) {
     PieceDrawn result;
     std::uint8_t place = piece.place;
     std::uint64_t record = piece.firstRecord;
@@ -356,7 +359,10 @@ PieceDrawn drawPiece(const Piece& piece, Pcg32 stream, const Axes& axes, double 
                 break;
             case kWantScale:
                 d.scale = static_cast<double>(r) * high + low;
-                if (record != begunBefore) result.fits = completeRecord(d, map, m) && result.fits;
+                if (record != begunBefore) {
+                    result.fits = completeRecord(d, map, m) && result.fits;
+                    check(record, d);
+                }
                 place = kWantX;
                 if (++record == records) result.end = at + 1;
                 break;
@@ -450,9 +456,15 @@ MapDraws drawMapRecordsInOrder(const MapInputs& inputs, const HeightMap& map, st
     return result;
 }
 
-MapDraws drawMapRecordsOnThreads(const MapInputs& inputs, const HeightMap& map, std::int16_t m,
-                                 const ObjectNameList& names, RandomSource& random,
-                                 unsigned threads, const Progress& progress) {
+namespace {
+
+// drawMapRecordsOnThreads, calling `check(k, d)` for every record drawn on the threads as it
+// is completed, there; `checked` tells whether they all were (not when drawn in order).
+template <class Check>
+MapDraws drawCheckedOnThreads(const MapInputs& inputs, const HeightMap& map, std::int16_t m,
+                              const ObjectNameList& names, RandomSource& random, unsigned threads,
+                              const Progress& progress, const Check& check, bool& checked) {
+    checked = false;
     const auto inOrder = [&] {
         return drawMapRecordsInOrder(inputs, map, m, names, random, progress);
     };
@@ -536,7 +548,7 @@ MapDraws drawMapRecordsOnThreads(const MapInputs& inputs, const HeightMap& map, 
     MapDraw* draws = result.records.data();
     runParts(threads, pieces.size(), [&](std::size_t i) {
         const PieceDrawn drawn = drawPiece(pieces[i], streamAt(pieces[i].begin), axes, high, low,
-                                           records, map, m, draws);
+                                           records, map, m, draws, check);
         if (drawn.end != 0) used.store(drawn.end);
         if (!drawn.fits) failed.store(true, std::memory_order_relaxed);
     });
@@ -546,11 +558,24 @@ MapDraws drawMapRecordsOnThreads(const MapInputs& inputs, const HeightMap& map, 
         if (piece.place == kWantX || piece.firstRecord == completed) continue;
         completed = piece.firstRecord;
         if (!completeRecord(draws[completed], map, m)) failed.store(true);
+        check(completed, draws[completed]);
     }
     if (failed.load()) return inOrder();
+    checked = true;
     random.advance(used.load());
     if (progress) progress(static_cast<std::int64_t>((records - 1) / 100 * 100));
     return result;
+}
+
+}  // namespace
+
+MapDraws drawMapRecordsOnThreads(const MapInputs& inputs, const HeightMap& map, std::int16_t m,
+                                 const ObjectNameList& names, RandomSource& random,
+                                 unsigned threads, const Progress& progress) {
+    bool checked = false;
+    return drawCheckedOnThreads(
+        inputs, map, m, names, random, threads, progress, [](std::uint64_t, const MapDraw&) {},
+        checked);
 }
 
 MapDraws drawMapRecords(const MapInputs& inputs, const HeightMap& map, std::int16_t m,
@@ -624,11 +649,99 @@ bool drawsOnCores(const MapInputs& inputs, const HeightMap& map, std::int16_t m,
     if (!map.hasGrid() || (inputs.multipleObjects && !species)) return false;
     // A band alone draws in order, as it streams in pieces.
     if (!(options.spaces() || options.filters() || species)) return false;
+    // Without rooms a failing record fails the run in order; in the tiles none may fail.
+    if (!options.spaces() && !species) return true;
     std::uint8_t tallest = 0;
     for (const std::int32_t x : map.columns())
         for (const std::uint8_t h : map.column(x)) tallest = std::max(tallest, h);
     return fits16(std::int32_t{tallest} * m);
 }
+
+// The least and the most squared rise of the terrain's triangles (heightmap/terrainheight.h,
+// step 1) under each block of kBlock × kBlock cells: where a block's slopes all lie in a range
+// or all outside it, a candidate there needs no look at its own triangle.
+class SlopeBlocks {
+  public:
+    static constexpr std::int32_t kBlock = 16;
+
+    SlopeBlocks(const HeightMap& map, double multiplier)
+        : mColumns((map.maxX() + kBlock) / kBlock),
+          mRows((map.maxY() + kBlock) / kBlock),
+          mBlocks(static_cast<std::size_t>(mColumns) * static_cast<std::size_t>(mRows)),
+          mEndX(map.maxX() + 1.0),
+          mEndY(map.maxY() + 1.0) {
+        const MapAxis across(map.maxX(), 1);
+        const MapAxis down(map.maxY(), 1);
+        // A candidate in cell X lies in span X or X + 1 of the terrain's points (the cells'
+        // middles and the map's edges): a block of cells reaches one span beyond its own.
+        const auto spans = [](std::int32_t block, std::int32_t max) {
+            const auto from = static_cast<std::size_t>(block) * kBlock;
+            const std::size_t to =
+                std::min<std::size_t>(from + kBlock, static_cast<std::size_t>(max) + 1);
+            return std::pair{from, to};
+        };
+        runParts(threadsFor(mBlocks.size(), 256), static_cast<std::size_t>(mColumns),
+                 [&](std::size_t bx) {
+                     const auto [i0, i1] = spans(static_cast<std::int32_t>(bx), map.maxX());
+                     for (std::int32_t by = 0; by < mRows; ++by) {
+                         const auto [j0, j1] = spans(by, map.maxY());
+                         Block b{std::numeric_limits<double>::infinity(), 0};
+                         for (std::size_t i = i0; i <= i1; ++i) {
+                             const double width = across.at(i + 1) - across.at(i);
+                             const std::int32_t c0 = across.cell(i);
+                             const std::int32_t c1 = across.cell(i + 1);
+                             for (std::size_t j = j0; j <= j1; ++j) {
+                                 const std::int32_t r0 = down.cell(j);
+                                 const std::int32_t r1 = down.cell(j + 1);
+                                 const double h00 = terrainCellHeight(map, c0, r0) * multiplier;
+                                 const double h10 = terrainCellHeight(map, c1, r0) * multiplier;
+                                 const double h11 = terrainCellHeight(map, c1, r1) * multiplier;
+                                 const double h01 = terrainCellHeight(map, c0, r1) * multiplier;
+                                 const double depth = down.at(j + 1) - down.at(j);
+                                 // mapTerrainGradient's two triangles, s >= t and below it.
+                                 const GroundGradient both[] = {
+                                     {(h10 - h00) / width, (h11 - h10) / depth},
+                                     {(h11 - h01) / width, (h01 - h00) / depth}};
+                                 for (const GroundGradient& g : both) {
+                                     const double rise = g.x * g.x + g.y * g.y;
+                                     b.lowest = std::min(b.lowest, rise);
+                                     b.highest = std::max(b.highest, rise);
+                                 }
+                             }
+                         }
+                         mBlocks[static_cast<std::size_t>(by) * static_cast<std::size_t>(mColumns) +
+                                 bx] = b;
+                     }
+                 });
+    }
+
+    // Whether the candidate in cell (X, Y) at (x, y) stands on a slope in `growth`'s range:
+    // its block's answer where the block has one, else its own triangle's.
+    template <class Gradient>
+    bool risesWithin(const GrowthFilter& growth, double x, double y, std::int32_t X, std::int32_t Y,
+                     Gradient&& gradient) const {
+        // On the map's edges the ground is flat across them: those look at their triangle.
+        if (x > 0 && x < mEndX && y > 0 && y < mEndY) {
+            const Block& b =
+                mBlocks[static_cast<std::size_t>(Y / kBlock) * static_cast<std::size_t>(mColumns) +
+                        static_cast<std::size_t>(X / kBlock)];
+            if (growth.risesWithin(b.lowest) && growth.risesWithin(b.highest)) return true;
+            if (growth.risesOutside(b.lowest, b.highest)) return false;
+        }
+        return growth.risesWithin(gradient());
+    }
+
+  private:
+    struct Block {
+        double lowest;
+        double highest;
+    };
+    std::int32_t mColumns;
+    std::int32_t mRows;
+    std::vector<Block> mBlocks;
+    double mEndX;
+    double mEndY;
+};
 
 // A kind of object on the map: the band of heights it takes, its growth rules and its room.
 struct MapKind {
@@ -653,15 +766,24 @@ MapDraws drawMapOnCores(const MapInputs& inputs, const HeightMap& map, std::int1
     const std::uint64_t base = random.stream().state();
     MapInputs plain = inputs;
     plain.multipleObjects = false;
-    MapDraws result = drawMapRecords(plain, map, m, names, random, progress);
-    const std::size_t n = result.records.size();
-    result.wanted = static_cast<std::int64_t>(n);
-    if (n == 0) return result;
-    // Read and checked by the draws above: they cannot fail here.
-    Setting fieldX{MapInputs::kFieldXLabel, inputs.fieldX, toDouble};
-    Setting fieldY{MapInputs::kFieldYLabel, inputs.fieldY, toDouble};
-    checkAxis(fieldX, map, map.maxX(), true);
-    checkAxis(fieldY, map, map.maxY(), false);
+    // What the draws need first; a text that fails fails as the run without options does.
+    MapSettings settings(plain);
+    Setting& fieldX = settings.fieldX;
+    Setting& fieldY = settings.fieldY;
+    std::size_t n = 0;
+    try {
+        const double count = settings.count.read();
+        if (count > 0) {
+            settings.requireRoomFor(std::ceil(count));
+            checkAxis(fieldX, map, map.maxX(), true);
+            checkAxis(fieldY, map, map.maxY(), false);
+            n = static_cast<std::size_t>(std::ceil(count));
+        }
+    } catch (const Failure&) {
+        drawMapRecords(plain, map, m, names, random, progress);
+        throw;
+    }
+    if (n == 0) return drawMapRecords(plain, map, m, names, random, progress);
     const std::int32_t lastX = lastReached(fieldX.value, map.maxX());
     const std::int32_t lastY = lastReached(fieldY.value, map.maxY());
     const double largestSide = std::max(map.maxX(), map.maxY()) + 1.0;
@@ -709,13 +831,20 @@ MapDraws drawMapOnCores(const MapInputs& inputs, const HeightMap& map, std::int1
     std::optional<SpeciesPicker> picker;
     if (species && species->rows.size() > 1) picker.emplace(*species);
 
+    std::optional<SlopeBlocks> slopes;
+    if (std::any_of(kinds.begin(), kinds.end(),
+                    [](const MapKind& k) { return k.growth && k.growth->limitsSlope(); }))
+        slopes.emplace(map, m);
     // Whether a candidate lies on its kind's ground and grows there; a keep chance is drawn
     // from `own` where the rules draw one.
     const auto onGround = [&](const MapKind& kind, const MapDraw& d, Pcg32& own) {
         if (kind.band && !inBand(*kind.band, map.heightAt(d.X, d.Y))) return false;
         if (!kind.growth) return true;
-        if (!kind.growth->standsWell(d.x, d.y,
-                                     [&] { return mapTerrainGradient(map, m, d.x, d.y); }))
+        const GrowthFilter& growth = *kind.growth;
+        if (!growth.isClearAt(d.x, d.y)) return false;
+        if (growth.limitsSlope() && !slopes->risesWithin(growth, d.x, d.y, d.X, d.Y, [&] {
+                return mapTerrainGradient(map, m, d.x, d.y);
+            }))
             return false;
         return !kind.growth->drawsChance() ||
                own.nextRandom() < kind.growth->chanceAt(d.x, d.y, d.X, d.Y);
@@ -726,65 +855,73 @@ MapDraws drawMapOnCores(const MapInputs& inputs, const HeightMap& map, std::int1
         d.x = static_cast<float>(d.X + static_cast<double>(own.nextRandom()));
         d.y = static_cast<float>(d.Y + static_cast<double>(own.nextRandom()));
     };
-    if (options.orients()) result.orientations.resize(n);
-    MapDraw* draws = result.records.data();
-    std::vector<std::uint8_t> found(n, 0);
-
-    // Each part stops at its first record that fails; the first such record fails the run.
-    struct PartEnd {
-        std::size_t stop = std::numeric_limits<std::size_t>::max();
-        std::exception_ptr failure;
-        std::int64_t candidates = 0;
-    };
-    constexpr std::size_t kParts = 64;
-    const std::size_t parts = std::min(kParts, n);
-    std::vector<PartEnd> ends(parts);
-    const unsigned threads = threadsFor(n, kLeastRecordsOnThreads);
-    const bool rooms = largest > 0;
-    runParts(threads, parts, [&](std::size_t part) {
-        PartEnd& end = ends[part];
-        for (std::size_t k = partBegin(n, parts, part); k < partBegin(n, parts, part + 1); ++k) {
-            MapDraw& d = draws[k];
-            Pcg32 own = ownStream(base, k);
-            try {
-                const std::size_t kind = picker ? picker->pickFrom(own.nextRandom()) : 0;
-                if (species) {
-                    d.name = static_cast<std::uint8_t>(kind);
-                    d.scale =
-                        static_cast<double>(own.nextRandom()) * kinds[kind].high + kinds[kind].low;
-                    if (!std::isfinite(d.scale))
-                        inField(MapInputs::kHighSizeLabel,
-                                [&] { return roundDigits(d.scale, 13); });
-                }
-                bool on = false;
-                for (int tries = 0; tries < kSpacingTries && !on; ++tries) {
-                    if (tries > 0) drawAnywhere(d, own);
-                    ++end.candidates;
-                    on = onGround(kinds[kind], d, own);
-                }
-                d.altitude = altitudeOf(map, d.X, d.Y, m);
-                if (options.orients()) result.orientations[k] = drawOrientationDraws(options, own);
-                found[k] = on ? 1 : 0;
-                // Without rooms the first record off its ground ends the placing.
-                if (!on && !rooms) {
-                    end.stop = k;
-                    return;
-                }
-            } catch (...) {
-                end.failure = std::current_exception();
-                end.stop = k;
-                return;
+    std::vector<OrientationDraws> orientations(options.orients() ? n : 0);
+    // Per record: whether its ground held a candidate, or it failed; and the candidates drawn.
+    enum : std::uint8_t { kOff, kOn, kFailed };
+    std::vector<std::uint8_t> found(n, kOff);
+    std::vector<std::uint16_t> tried(n, 0);
+    // Record k from its first candidate on, from its own stream; a failure is kept for the
+    // record's turn in order unless `fail`.
+    const auto place = [&](std::size_t k, MapDraw& d, bool fail) {
+        Pcg32 own = ownStream(base, k);
+        try {
+            const std::size_t kind = picker ? picker->pickFrom(own.nextRandom()) : 0;
+            if (species) {
+                d.name = static_cast<std::uint8_t>(kind);
+                d.scale =
+                    static_cast<double>(own.nextRandom()) * kinds[kind].high + kinds[kind].low;
+                if (!std::isfinite(d.scale))
+                    inField(MapInputs::kHighSizeLabel, [&] { return roundDigits(d.scale, 13); });
             }
+            bool on = false;
+            int tries = 0;
+            for (; tries < kSpacingTries && !on; ++tries) {
+                if (tries > 0) drawAnywhere(d, own);
+                on = onGround(kinds[kind], d, own);
+            }
+            tried[k] = static_cast<std::uint16_t>(tries);
+            // The first candidate's altitude is the plain run's.
+            if (tries > 1) d.altitude = altitudeOf(map, d.X, d.Y, m);
+            if (options.orients()) orientations[k] = drawOrientationDraws(options, own);
+            found[k] = on ? kOn : kOff;
+        } catch (const Failure&) {
+            if (fail) throw;
+            found[k] = kFailed;
         }
-    });
-    std::size_t placedUpTo = n;
-    for (const PartEnd& end : ends) {
-        result.candidates += end.candidates;
-        if (end.stop == std::numeric_limits<std::size_t>::max()) continue;
-        if (end.failure) std::rethrow_exception(end.failure);
-        placedUpTo = end.stop;
-        break;
+    };
+    // Placed as each record is drawn, on the drawing's threads, while its cell is at hand.
+    bool placedAll = false;
+    MapDraws result = drawCheckedOnThreads(
+        plain, map, m, names, random, 0, progress,
+        [&](std::uint64_t k, MapDraw& d) {
+            if (k < n) place(static_cast<std::size_t>(k), d, false);
+        },
+        placedAll);
+    if (result.records.size() != n) throw std::logic_error("The records drawn are not the count.");
+    result.wanted = static_cast<std::int64_t>(n);
+    MapDraw* draws = result.records.data();
+    const unsigned threads = threadsFor(n, kLeastRecordsOnThreads);
+    if (!placedAll) {
+        constexpr std::size_t kParts = 64;
+        const std::size_t parts = std::min(kParts, n);
+        runParts(threads, parts, [&](std::size_t part) {
+            for (std::size_t k = partBegin(n, parts, part); k < partBegin(n, parts, part + 1); ++k)
+                place(k, draws[k], false);
+        });
     }
+    const bool rooms = largest > 0;
+    // The first record that fails fails the run, as in order; without rooms the first off
+    // its ground ends the placing.
+    std::size_t placedUpTo = n;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (found[k] == kFailed) place(k, draws[k], true);
+        result.candidates += tried[k];
+        if (found[k] == kOff && !rooms) {
+            placedUpTo = k;
+            break;
+        }
+    }
+    result.orientations = std::move(orientations);
     if (!rooms) {
         result.records.resize(placedUpTo);
         if (options.orients()) result.orientations.resize(placedUpTo);
