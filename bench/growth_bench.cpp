@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Each option of where objects grow beside the same map run without it, a million objects in
 // one benchmark run: the slope range, a density mask, clumps, and 100 clearings with 20 paths
-// of 100 points. The counters give both times, their ratio and the candidates drawn per
-// object kept (the redraws).
+// of 100 points. The counters give both times (the best of the runs), their ratio and the
+// candidates drawn per object kept (the redraws).
 #include "core/densitymask.h"
 #include "core/placement.h"
 #include "heightmap/mapgenerator.h"
@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -117,15 +118,15 @@ void BM_MapGrowth1M(benchmark::State& state) {
         candidates = draws.candidates;
         return seconds;
     };
-    double onSeconds = 0, offSeconds = 0;
+    // The best of each, interleaved: on a shared machine the others' load comes and goes.
+    double onSeconds = 1e300, offSeconds = 1e300;
     std::int64_t candidates = 0, unused = 0;
     for (auto _ : state) {
-        onSeconds += timed(onPlaced, candidates);
-        offSeconds += timed(off, unused);
+        onSeconds = std::min(onSeconds, timed(onPlaced, candidates));
+        offSeconds = std::min(offSeconds, timed(off, unused));
     }
-    const auto n = static_cast<double>(state.iterations());
-    state.counters["on_ms"] = onSeconds / n * 1e3;
-    state.counters["off_ms"] = offSeconds / n * 1e3;
+    state.counters["on_ms"] = onSeconds * 1e3;
+    state.counters["off_ms"] = offSeconds * 1e3;
     state.counters["vs_off"] = onSeconds / offSeconds;
     state.counters["candidates_per_object"] = static_cast<double>(candidates) / 1e6;
 }
@@ -134,7 +135,7 @@ BENCHMARK(BM_MapGrowth1M)
     ->ArgsProduct({{kSlope, kDensity, kClumps, kClearings}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(3);
+    ->Iterations(5);
 
 }  // namespace
 }  // namespace quillow

@@ -670,49 +670,75 @@ class SlopeBlocks {
           mBlocks(static_cast<std::size_t>(mColumns) * static_cast<std::size_t>(mRows)),
           mEndX(map.maxX() + 1.0),
           mEndY(map.maxY() + 1.0) {
-        const MapAxis across(map.maxX(), 1);
-        const MapAxis down(map.maxY(), 1);
-        // A candidate in cell X lies in span X or X + 1 of the terrain's points (the cells'
-        // middles and the map's edges): a block of cells reaches one span beyond its own.
-        const auto spans = [](std::int32_t block, std::int32_t max) {
-            const auto from = static_cast<std::size_t>(block) * kBlock;
+        // Each axis's points (MapAxis, step 1) and the cells whose heights they take.
+        struct Axis {
+            std::vector<double> at;
+            std::vector<std::int32_t> cell;
+        };
+        const auto axisOf = [](std::int32_t max) {
+            const MapAxis axis(max, 1);
+            Axis a;
+            for (std::size_t j = 0; j < axis.points(); ++j) {
+                a.at.push_back(axis.at(j));
+                a.cell.push_back(axis.cell(j));
+            }
+            return a;
+        };
+        const Axis across = axisOf(map.maxX());
+        const Axis down = axisOf(map.maxY());
+        const bool fine = map.isFine();
+        // A candidate in cell X lies in span X or X + 1 between the terrain's points (the
+        // cells' middles and the map's edges): a block of cells reaches one span beyond its own.
+        const auto spans = [](std::size_t block, std::int32_t max) {
+            const std::size_t from = block * kBlock;
             const std::size_t to =
                 std::min<std::size_t>(from + kBlock, static_cast<std::size_t>(max) + 1);
             return std::pair{from, to};
         };
-        runParts(threadsFor(mBlocks.size(), 256), static_cast<std::size_t>(mColumns),
-                 [&](std::size_t bx) {
-                     const auto [i0, i1] = spans(static_cast<std::int32_t>(bx), map.maxX());
-                     for (std::int32_t by = 0; by < mRows; ++by) {
-                         const auto [j0, j1] = spans(by, map.maxY());
-                         Block b{std::numeric_limits<double>::infinity(), 0};
-                         for (std::size_t i = i0; i <= i1; ++i) {
-                             const double width = across.at(i + 1) - across.at(i);
-                             const std::int32_t c0 = across.cell(i);
-                             const std::int32_t c1 = across.cell(i + 1);
-                             for (std::size_t j = j0; j <= j1; ++j) {
-                                 const std::int32_t r0 = down.cell(j);
-                                 const std::int32_t r1 = down.cell(j + 1);
-                                 const double h00 = terrainCellHeight(map, c0, r0) * multiplier;
-                                 const double h10 = terrainCellHeight(map, c1, r0) * multiplier;
-                                 const double h11 = terrainCellHeight(map, c1, r1) * multiplier;
-                                 const double h01 = terrainCellHeight(map, c0, r1) * multiplier;
-                                 const double depth = down.at(j + 1) - down.at(j);
-                                 // mapTerrainGradient's two triangles, s >= t and below it.
-                                 const GroundGradient both[] = {
-                                     {(h10 - h00) / width, (h11 - h10) / depth},
-                                     {(h11 - h01) / width, (h01 - h00) / depth}};
-                                 for (const GroundGradient& g : both) {
-                                     const double rise = g.x * g.x + g.y * g.y;
-                                     b.lowest = std::min(b.lowest, rise);
-                                     b.highest = std::max(b.highest, rise);
-                                 }
-                             }
-                         }
-                         mBlocks[static_cast<std::size_t>(by) * static_cast<std::size_t>(mColumns) +
-                                 bx] = b;
-                     }
-                 });
+        const auto rows = static_cast<std::size_t>(mRows);
+        const auto columns = static_cast<std::size_t>(mColumns);
+        runParts(threadsFor(mBlocks.size(), 256), columns, [&](std::size_t bx) {
+            const auto [i0, i1] = spans(bx, map.maxX());
+            std::vector<Block> column(rows, Block{std::numeric_limits<double>::infinity(), 0});
+            // The heights of the columns of points i and i + 1, times the multiplier.
+            const auto heights = [&](std::size_t i, std::vector<double>& out) {
+                out.resize(down.cell.size());
+                for (std::size_t j = 0; j < down.cell.size(); ++j)
+                    out[j] =
+                        (fine
+                             ? map.preciseHeightAt(across.cell[i], down.cell[j])
+                             : map.column(across.cell[i])[static_cast<std::size_t>(down.cell[j])]) *
+                        multiplier;
+            };
+            std::vector<double> left;
+            std::vector<double> right;
+            heights(i0, right);
+            for (std::size_t i = i0; i <= i1; ++i) {
+                std::swap(left, right);
+                heights(i + 1, right);
+                const double width = across.at[i + 1] - across.at[i];
+                for (std::size_t by = 0; by < rows; ++by) {
+                    const auto [j0, j1] = spans(by, map.maxY());
+                    Block& b = column[by];
+                    for (std::size_t j = j0; j <= j1; ++j) {
+                        const double h00 = left[j];
+                        const double h10 = right[j];
+                        const double h11 = right[j + 1];
+                        const double h01 = left[j + 1];
+                        const double depth = down.at[j + 1] - down.at[j];
+                        // mapTerrainGradient's two triangles, s >= t and below it.
+                        const GroundGradient both[] = {{(h10 - h00) / width, (h11 - h10) / depth},
+                                                       {(h11 - h01) / width, (h01 - h00) / depth}};
+                        for (const GroundGradient& g : both) {
+                            const double rise = g.x * g.x + g.y * g.y;
+                            b.lowest = std::min(b.lowest, rise);
+                            b.highest = std::max(b.highest, rise);
+                        }
+                    }
+                }
+            }
+            for (std::size_t by = 0; by < rows; ++by) mBlocks[by * columns + bx] = column[by];
+        });
     }
 
     // Whether the candidate in cell (X, Y) at (x, y) stands on a slope in `growth`'s range:
