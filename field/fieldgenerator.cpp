@@ -22,6 +22,7 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace quillow {
@@ -272,7 +273,12 @@ PhasedPlacement placePhased(const FieldSettings& s, std::int64_t count,
     const double xEnd = grid.left() + std::fabs(s.fieldX);
     const double yEnd = grid.bottom() + std::fabs(s.fieldY);
     std::vector<std::int64_t> tileCandidates(tiles, 0);
-    const auto placeTile = [&](std::size_t t) {
+    // Compiled apart for runs with and without growth rules: the plain run pays nothing.
+    const auto placeTileWith = [&](std::size_t t, auto withGrowth) {
+        constexpr bool kGrows = decltype(withGrowth)::value;
+        const auto growsHere = [&](double px, double py, Pcg32& own) {
+            return !kGrows || grows(*growth, s, px, py, own);
+        };
         const auto tc = static_cast<std::int64_t>(t) % grid.tileColumns();
         const auto tr = static_cast<std::int64_t>(t) / grid.tileColumns();
         const double x0 = grid.left() + static_cast<double>(tc) * side;
@@ -287,16 +293,16 @@ PhasedPlacement placePhased(const FieldSettings& s, std::int64_t count,
         std::int64_t candidates = 0;
         for (std::size_t i = tileStart[t]; i < tileStart[t + 1]; ++i) {
             Point& p = points[i];
-            Pcg32 own = growth ? ownStream(base, order[i]) : start;
+            Pcg32 own = kGrows ? ownStream(base, order[i]) : start;
             ++candidates;
-            bool clear = growsAt(p.x, p.y, own) && grid.isClear(p.x, p.y);
+            bool clear = growsHere(p.x, p.y, own) && grid.isClear(p.x, p.y);
             for (int tries = 1; tries < kSpacingTries && !clear; ++tries) {
                 const double px = x0 + static_cast<double>(retries.nextRandom()) * width;
                 const double py = y0 + static_cast<double>(retries.nextRandom()) * height;
                 ++candidates;
                 // Rounded onto the next tile's edge: that tile may be another thread's.
                 if (tileOf(px, py) != t) continue;
-                if (growsAt(px, py, own) && grid.isClear(px, py)) {
+                if (growsHere(px, py, own) && grid.isClear(px, py)) {
                     p = {px, py};
                     clear = true;
                 }
@@ -310,7 +316,12 @@ PhasedPlacement placePhased(const FieldSettings& s, std::int64_t count,
         }
         tileCandidates[t] = candidates;
     };
-    placeInTilePhases(grid.tileRows(), grid.tileColumns(), tileStart, threads, placeTile);
+    if (growth)
+        placeInTilePhases(grid.tileRows(), grid.tileColumns(), tileStart, threads,
+                          [&](std::size_t t) { placeTileWith(t, std::true_type{}); });
+    else
+        placeInTilePhases(grid.tileRows(), grid.tileColumns(), tileStart, threads,
+                          [&](std::size_t t) { placeTileWith(t, std::false_type{}); });
     for (const std::int64_t c : tileCandidates) placed.candidates += c;
     const bool anyLeftOver = std::find(tileFull.begin(), tileFull.end(), 1) != tileFull.end();
 
