@@ -857,8 +857,12 @@ MapDraws drawMapOnCores(const MapInputs& inputs, const HeightMap& map, std::int1
     std::optional<SpeciesPicker> picker;
     if (species && species->rows.size() > 1) picker.emplace(*species);
 
+    // The blocks read every cell: worth it when the run looks at a good share of them. Either
+    // way a candidate gets the same answer.
     std::optional<SlopeBlocks> slopes;
-    if (std::any_of(kinds.begin(), kinds.end(),
+    const double cells = (map.maxX() + 1.0) * (map.maxY() + 1.0);
+    if (static_cast<double>(n) * 8 >= cells &&
+        std::any_of(kinds.begin(), kinds.end(),
                     [](const MapKind& k) { return k.growth && k.growth->limitsSlope(); }))
         slopes.emplace(map, m);
     // Whether a candidate lies on its kind's ground and grows there; a keep chance is drawn
@@ -868,10 +872,12 @@ MapDraws drawMapOnCores(const MapInputs& inputs, const HeightMap& map, std::int1
         if (!kind.growth) return true;
         const GrowthFilter& growth = *kind.growth;
         if (!growth.isClearAt(d.x, d.y)) return false;
-        if (growth.limitsSlope() && !slopes->risesWithin(growth, d.x, d.y, d.X, d.Y, [&] {
-                return mapTerrainGradient(map, m, d.x, d.y);
-            }))
-            return false;
+        if (growth.limitsSlope()) {
+            const auto gradient = [&] { return mapTerrainGradient(map, m, d.x, d.y); };
+            if (!(slopes ? slopes->risesWithin(growth, d.x, d.y, d.X, d.Y, gradient)
+                         : growth.risesWithin(gradient())))
+                return false;
+        }
         return !kind.growth->drawsChance() ||
                own.nextRandom() < kind.growth->chanceAt(d.x, d.y, d.X, d.Y);
     };
