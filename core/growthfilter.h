@@ -67,6 +67,12 @@ class GrowthFilter {
     bool drawsChance() const { return mDensity || mClumps; }
     // The chance that a candidate there is kept, from 0 to 1.
     double chanceAt(double x, double y, std::int32_t X, std::int32_t Y) const;
+    // Asks for what chanceAt will read of cell (X, Y) on a map, ahead of the look.
+    void prefetchCell(std::int32_t X, std::int32_t Y) const {
+        if (mDensity && mGround.cells && X >= 0 && Y >= 0 && X < mDensity->width() &&
+            Y < mDensity->height())
+            __builtin_prefetch(mDensity->pixel(X, Y));
+    }
 
     // The candidates looked at and the ones kept so far.
     std::int64_t candidates() const { return mCandidates; }

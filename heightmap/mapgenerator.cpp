@@ -326,6 +326,22 @@ PieceDrawn drawPiece(const Piece& piece, Pcg32 stream, const Axes& axes, double 
                      std::uint64_t records, const HeightMap& map, std::int16_t m, MapDraw* draws,
                      const Check& check) {
     PieceDrawn result;
+    // Each record is checked a few records after it is drawn, what the check reads asked for
+    // meanwhile.
+    constexpr std::size_t kLead = Check::lead();
+    std::array<std::uint64_t, kLead == 0 ? 1 : kLead> waiting{};
+    std::size_t waited = 0;
+    const auto later = [&](std::uint64_t k, MapDraw& d) {
+        if constexpr (kLead == 0) {
+            check(k, d);
+        } else {
+            check.prefetch(d);
+            std::uint64_t& slot = waiting[waited % kLead];
+            if (waited >= kLead) check(slot, draws[slot]);
+            slot = k;
+            ++waited;
+        }
+    };
     std::uint8_t place = piece.place;
     std::uint64_t record = piece.firstRecord;
     const std::uint64_t begunBefore = piece.place == kWantX ? records : piece.firstRecord;
@@ -361,13 +377,16 @@ PieceDrawn drawPiece(const Piece& piece, Pcg32 stream, const Axes& axes, double 
                 d.scale = static_cast<double>(r) * high + low;
                 if (record != begunBefore) {
                     result.fits = completeRecord(d, map, m) && result.fits;
-                    check(record, d);
+                    later(record, d);
                 }
                 place = kWantX;
                 if (++record == records) result.end = at + 1;
                 break;
         }
     }
+    if constexpr (kLead > 0)
+        for (std::size_t i = waited > kLead ? waited - kLead : 0; i < waited; ++i)
+            check(waiting[i % kLead], draws[waiting[i % kLead]]);
     return result;
 }
 
@@ -572,10 +591,14 @@ MapDraws drawCheckedOnThreads(const MapInputs& inputs, const HeightMap& map, std
 MapDraws drawMapRecordsOnThreads(const MapInputs& inputs, const HeightMap& map, std::int16_t m,
                                  const ObjectNameList& names, RandomSource& random,
                                  unsigned threads, const Progress& progress) {
+    struct NoCheck {
+        static constexpr std::size_t lead() { return 0; }
+        void operator()(std::uint64_t, const MapDraw&) const {}
+        void prefetch(const MapDraw&) const {}
+    };
     bool checked = false;
-    return drawCheckedOnThreads(
-        inputs, map, m, names, random, threads, progress, [](std::uint64_t, const MapDraw&) {},
-        checked);
+    return drawCheckedOnThreads(inputs, map, m, names, random, threads, progress, NoCheck{},
+                                checked);
 }
 
 MapDraws drawMapRecords(const MapInputs& inputs, const HeightMap& map, std::int16_t m,
@@ -686,6 +709,9 @@ class SlopeBlocks {
         };
         const Axis across = axisOf(map.maxX());
         const Axis down = axisOf(map.maxY());
+        std::vector<double> perSpan(down.at.size() - 1);
+        for (std::size_t j = 0; j + 1 < down.at.size(); ++j)
+            perSpan[j] = 1 / (down.at[j + 1] - down.at[j]);
         const bool fine = map.isFine();
         // A candidate in cell X lies in span X or X + 1 between the terrain's points (the
         // cells' middles and the map's edges): a block of cells reaches one span beyond its own.
@@ -716,7 +742,9 @@ class SlopeBlocks {
             for (std::size_t i = i0; i <= i1; ++i) {
                 std::swap(left, right);
                 heights(i + 1, right);
-                const double width = across.at[i + 1] - across.at[i];
+                // The spans are 1 or 0.5 wide (the edges' halves): a power of two, so that
+                // multiplying by the inverse is mapTerrainGradient's division to the last bit.
+                const double perWidth = 1 / (across.at[i + 1] - across.at[i]);
                 for (std::size_t by = 0; by < rows; ++by) {
                     const auto [j0, j1] = spans(by, map.maxY());
                     Block& b = column[by];
@@ -725,10 +753,11 @@ class SlopeBlocks {
                         const double h10 = right[j];
                         const double h11 = right[j + 1];
                         const double h01 = left[j + 1];
-                        const double depth = down.at[j + 1] - down.at[j];
+                        const double perDepth = perSpan[j];
                         // mapTerrainGradient's two triangles, s >= t and below it.
-                        const GroundGradient both[] = {{(h10 - h00) / width, (h11 - h10) / depth},
-                                                       {(h11 - h01) / width, (h01 - h00) / depth}};
+                        const GroundGradient both[] = {
+                            {(h10 - h00) * perWidth, (h11 - h10) * perDepth},
+                            {(h11 - h01) * perWidth, (h01 - h00) * perDepth}};
                         for (const GroundGradient& g : both) {
                             const double rise = g.x * g.x + g.y * g.y;
                             b.lowest = std::min(b.lowest, rise);
@@ -923,12 +952,26 @@ MapDraws drawMapOnCores(const MapInputs& inputs, const HeightMap& map, std::int1
     };
     // Placed as each record is drawn, on the drawing's threads, while its cell is at hand.
     bool placedAll = false;
-    MapDraws result = drawCheckedOnThreads(
-        plain, map, m, names, random, 0, progress,
-        [&](std::uint64_t k, MapDraw& d) {
-            if (k < n) place(static_cast<std::size_t>(k), d, false);
-        },
-        placedAll);
+    struct PlaceEach {
+        static constexpr std::size_t lead() { return 4; }
+        const decltype(place)& placeOne;
+        std::size_t records;
+        const std::vector<MapKind>& kinds;
+        const HeightMap& map;
+        void operator()(std::uint64_t k, MapDraw& d) const {
+            if (k < records) placeOne(static_cast<std::size_t>(k), d, false);
+        }
+        // The cells beside the record's, whose heights its triangle takes, and its pixel.
+        void prefetch(const MapDraw& d) const {
+            const std::int32_t X = d.X;
+            for (const std::int32_t x : {X - 1, X + 1})
+                if (x >= 0 && x <= map.maxX()) __builtin_prefetch(map.column(x).data() + d.Y);
+            for (const MapKind& kind : kinds)
+                if (kind.growth) kind.growth->prefetchCell(d.X, d.Y);
+        }
+    };
+    MapDraws result = drawCheckedOnThreads(plain, map, m, names, random, 0, progress,
+                                           PlaceEach{place, n, kinds, map}, placedAll);
     if (result.records.size() != n) throw std::logic_error("The records drawn are not the count.");
     result.wanted = static_cast<std::int64_t>(n);
     MapDraw* draws = result.records.data();
