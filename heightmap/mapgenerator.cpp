@@ -913,6 +913,10 @@ MapDraws drawMapOnCores(const MapInputs& inputs, const HeightMap& map, std::int1
     const auto drawAnywhere = [&](MapDraw& d, Pcg32& own) {
         d.X = drawCheckedIndex(fieldX, own, map.maxX());
         d.Y = drawCheckedIndex(fieldY, own, map.maxY());
+        // The cell's height and pixel are read soon: asked for together, they arrive together.
+        __builtin_prefetch(map.column(d.X).data() + d.Y);
+        for (const MapKind& kind : kinds)
+            if (kind.growth) kind.growth->prefetchCell(d.X, d.Y);
         d.x = static_cast<float>(d.X + static_cast<double>(own.nextRandom()));
         d.y = static_cast<float>(d.Y + static_cast<double>(own.nextRandom()));
     };
@@ -987,14 +991,32 @@ MapDraws drawMapOnCores(const MapInputs& inputs, const HeightMap& map, std::int1
     const bool rooms = largest > 0;
     // The first record that fails fails the run, as in order; without rooms the first off
     // its ground ends the placing.
-    std::size_t placedUpTo = n;
-    for (std::size_t k = 0; k < n; ++k) {
-        if (found[k] == kFailed) place(k, draws[k], true);
-        result.candidates += tried[k];
-        if (found[k] == kOff && !rooms) {
-            placedUpTo = k;
-            break;
+    struct PartEnd {
+        std::size_t stop = std::numeric_limits<std::size_t>::max();
+        std::int64_t candidates = 0;  // up to its stop
+    };
+    constexpr std::size_t kEndParts = 64;
+    const std::size_t endParts = std::min(kEndParts, n);
+    std::vector<PartEnd> ends(endParts);
+    runParts(threads, endParts, [&](std::size_t part) {
+        PartEnd& end = ends[part];
+        for (std::size_t k = partBegin(n, endParts, part); k < partBegin(n, endParts, part + 1);
+             ++k) {
+            end.candidates += tried[k];
+            if (found[k] == kFailed || (found[k] == kOff && !rooms)) {
+                end.stop = k;
+                return;
+            }
         }
+    });
+    std::size_t placedUpTo = n;
+    for (const PartEnd& end : ends) {
+        result.candidates += end.candidates;
+        if (end.stop == std::numeric_limits<std::size_t>::max()) continue;
+        // Drawn again here, the record fails as it did on its thread.
+        if (found[end.stop] == kFailed) place(end.stop, draws[end.stop], true);
+        placedUpTo = end.stop;
+        break;
     }
     result.orientations = std::move(orientations);
     if (!rooms) {
