@@ -923,8 +923,9 @@ MapDraws drawMapOnCores(const MapInputs& inputs, const HeightMap& map, std::int1
     std::vector<OrientationDraws> orientations(options.orients() ? n : 0);
     // Per record: whether its ground held a candidate, or it failed; and the candidates drawn.
     enum : std::uint8_t { kOff, kOn, kFailed };
-    std::vector<std::uint8_t> found(n, kOff);
-    std::vector<std::uint16_t> tried(n, 0);
+    // Every record writes its own, on the thread that draws it: left unwritten till then.
+    std::vector<std::uint8_t, UninitializedAllocator<std::uint8_t>> found(n);
+    std::vector<std::uint16_t, UninitializedAllocator<std::uint16_t>> tried(n);
     // Record k from its first candidate on, from its own stream; a failure is kept for the
     // record's turn in order unless `fail`.
     const auto place = [&](std::size_t k, MapDraw& d, bool fail) {
@@ -952,6 +953,7 @@ MapDraws drawMapOnCores(const MapInputs& inputs, const HeightMap& map, std::int1
         } catch (const Failure&) {
             if (fail) throw;
             found[k] = kFailed;
+            tried[k] = 0;
         }
     };
     // Placed as each record is drawn, on the drawing's threads, while its cell is at hand.
