@@ -21,7 +21,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <exception>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -665,8 +664,8 @@ class SpeciesGrowth {
 };
 
 // Whether a placed run is drawn on the cores (core/placement.h gives its draws): one with a
-// spacing, growth rules or kinds, without name picks, on a map whose every height
-// times the multiplier fits 16 bits (so that no place drawn again can fail).
+// spacing, growth rules or kinds, without name picks; with rooms, only on a map whose every
+// height times the multiplier fits 16 bits (so that no place drawn in a tile can fail).
 bool drawsOnCores(const MapInputs& inputs, const HeightMap& map, std::int16_t m,
                   const PlacementOptions& options, const SpeciesTable* species) {
     if (!map.hasGrid() || (inputs.multipleObjects && !species)) return false;
