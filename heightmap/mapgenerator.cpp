@@ -708,7 +708,8 @@ class SlopeBlocks {
         };
         const Axis across = axisOf(map.maxX());
         const Axis down = axisOf(map.maxY());
-        std::vector<double> perSpan(down.at.size() - 1);
+        const std::size_t spanCount = down.at.size() - 1;
+        std::vector<double> perSpan(spanCount);
         for (std::size_t j = 0; j + 1 < down.at.size(); ++j)
             perSpan[j] = 1 / (down.at[j + 1] - down.at[j]);
         const bool fine = map.isFine();
@@ -737,6 +738,10 @@ class SlopeBlocks {
             };
             std::vector<double> left;
             std::vector<double> right;
+            // Per span j of this column of spans, the larger and the smaller of its two
+            // triangles' squared rises.
+            std::vector<double> high(spanCount);
+            std::vector<double> low(spanCount);
             heights(i0, right);
             for (std::size_t i = i0; i <= i1; ++i) {
                 std::swap(left, right);
@@ -744,24 +749,28 @@ class SlopeBlocks {
                 // The spans are 1 or 0.5 wide (the edges' halves): a power of two, so that
                 // multiplying by the inverse is mapTerrainGradient's division to the last bit.
                 const double perWidth = 1 / (across.at[i + 1] - across.at[i]);
+                for (std::size_t j = 0; j < spanCount; ++j) {
+                    const double h00 = left[j];
+                    const double h10 = right[j];
+                    const double h11 = right[j + 1];
+                    const double h01 = left[j + 1];
+                    const double perDepth = perSpan[j];
+                    // mapTerrainGradient's two triangles, s >= t and below it.
+                    const double upperX = (h10 - h00) * perWidth;
+                    const double upperY = (h11 - h10) * perDepth;
+                    const double lowerX = (h11 - h01) * perWidth;
+                    const double lowerY = (h01 - h00) * perDepth;
+                    const double a = upperX * upperX + upperY * upperY;
+                    const double b = lowerX * lowerX + lowerY * lowerY;
+                    high[j] = a > b ? a : b;
+                    low[j] = a > b ? b : a;
+                }
                 for (std::size_t by = 0; by < rows; ++by) {
                     const auto [j0, j1] = spans(by, map.maxY());
                     Block& b = column[by];
                     for (std::size_t j = j0; j <= j1; ++j) {
-                        const double h00 = left[j];
-                        const double h10 = right[j];
-                        const double h11 = right[j + 1];
-                        const double h01 = left[j + 1];
-                        const double perDepth = perSpan[j];
-                        // mapTerrainGradient's two triangles, s >= t and below it.
-                        const GroundGradient both[] = {
-                            {(h10 - h00) * perWidth, (h11 - h10) * perDepth},
-                            {(h11 - h01) * perWidth, (h01 - h00) * perDepth}};
-                        for (const GroundGradient& g : both) {
-                            const double rise = g.x * g.x + g.y * g.y;
-                            b.lowest = std::min(b.lowest, rise);
-                            b.highest = std::max(b.highest, rise);
-                        }
+                        b.lowest = low[j] < b.lowest ? low[j] : b.lowest;
+                        b.highest = high[j] > b.highest ? high[j] : b.highest;
                     }
                 }
             }
