@@ -278,18 +278,18 @@ void BM_SpeciesField1M(benchmark::State& state) {
         benchmark::DoNotOptimize(scene.text.data());
         return std::chrono::duration<double>(Clock::now() - start).count();
     };
-    double fiveSeconds = 0;
-    double oneSeconds = 0;
+    // The best of each, interleaved: on a shared machine the others' load comes and goes.
+    double fiveSeconds = 1e300;
+    double oneSeconds = 1e300;
     for (auto _ : state) {
-        fiveSeconds += timed(five);
-        oneSeconds += timed(one);
+        fiveSeconds = std::min(fiveSeconds, timed(five));
+        oneSeconds = std::min(oneSeconds, timed(one));
     }
-    const auto n = static_cast<double>(state.iterations());
-    state.counters["five_ms"] = fiveSeconds / n * 1e3;
-    state.counters["one_ms"] = oneSeconds / n * 1e3;
+    state.counters["five_ms"] = fiveSeconds * 1e3;
+    state.counters["one_ms"] = oneSeconds * 1e3;
     state.counters["vs_one"] = fiveSeconds / oneSeconds;
 }
-BENCHMARK(BM_SpeciesField1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SpeciesField1M)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // The five rows' table read from its text and checked.
 void BM_SpeciesTableRead(benchmark::State& state) {

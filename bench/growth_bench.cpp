@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Each option of where objects grow beside the same map run without it, a million objects in
 // one benchmark run: the slope range, a density mask, clumps, and 100 clearings with 20 paths
-// of 100 points. The counters give both times, their ratio and the candidates drawn per
-// object kept (the redraws).
+// of 100 points. The counters give both times (the best of the runs), their ratio and the
+// candidates drawn per object kept (the redraws).
 #include "core/densitymask.h"
 #include "core/placement.h"
 #include "heightmap/mapgenerator.h"
@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -117,24 +118,83 @@ void BM_MapGrowth1M(benchmark::State& state) {
         candidates = draws.candidates;
         return seconds;
     };
-    double onSeconds = 0, offSeconds = 0;
+    // The best of each, interleaved: on a shared machine the others' load comes and goes.
+    double onSeconds = 1e300, offSeconds = 1e300;
     std::int64_t candidates = 0, unused = 0;
     for (auto _ : state) {
-        onSeconds += timed(onPlaced, candidates);
-        offSeconds += timed(off, unused);
+        onSeconds = std::min(onSeconds, timed(onPlaced, candidates));
+        offSeconds = std::min(offSeconds, timed(off, unused));
     }
-    const auto n = static_cast<double>(state.iterations());
-    state.counters["on_ms"] = onSeconds / n * 1e3;
-    state.counters["off_ms"] = offSeconds / n * 1e3;
+    state.counters["on_ms"] = onSeconds * 1e3;
+    state.counters["off_ms"] = offSeconds * 1e3;
     state.counters["vs_off"] = onSeconds / offSeconds;
     state.counters["candidates_per_object"] = static_cast<double>(candidates) / 1e6;
 }
+// A million objects 1 apart on the same map, and a million of five species with bands,
+// slopes and rooms, each beside the same run without spacing or species.
+void BM_MapSpacedAndSpecies1M(benchmark::State& state) {
+    const bool kinds = state.range(0) != 0;
+    MapInputs inputs;
+    inputs.objectCount = "1000000";
+    inputs.fieldX = inputs.fieldY = "2000";
+    OneAnswer dialogs;
+    const ObjectNameList names;
+    PlacementOptions off;
+    off.seed = 1;
+    PlacementOptions on = off;
+    SpeciesTable table;
+    const auto row = [](const char* name, double weight, double radius) {
+        Species s;
+        s.name = name;
+        s.weight = weight;
+        s.radius = radius;
+        return s;
+    };
+    if (kinds) {
+        table.rows = {row("fir", 2, 0.8), row("birch", 1, 0.6), row("bush", 3, 0.3),
+                      row("pine", 2, 0.7), row("fern", 4, 0)};
+        table.rows[0].altitude = AltitudeBand{60, 255};
+        table.rows[0].slope = DegreeRange{0, 60};
+        table.rows[1].altitude = AltitudeBand{0, 200};
+        table.rows[3].slope = DegreeRange{0, 70};
+    } else {
+        on.spacing = 1;
+    }
+    const auto timed = [&](const PlacementOptions& options, const SpeciesTable* species) {
+        RandomSource random;
+        MapGenerator generator(inputs, dialogs, hills(), names, random);
+        generator.setPlacement(options);
+        generator.setSpecies(species);
+        const auto start = Clock::now();
+        const SceneText text = generator.run();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (text.recordEnds.size() != 1'000'000) throw std::runtime_error("too few objects fit");
+        benchmark::DoNotOptimize(text.text.data());
+        return seconds;
+    };
+    double onSeconds = 1e300, offSeconds = 1e300;
+    for (auto _ : state) {
+        onSeconds = std::min(onSeconds, timed(on, kinds ? &table : nullptr));
+        offSeconds = std::min(offSeconds, timed(off, nullptr));
+    }
+    state.counters["on_ms"] = onSeconds * 1e3;
+    state.counters["off_ms"] = offSeconds * 1e3;
+    state.counters["vs_off"] = onSeconds / offSeconds;
+}
+BENCHMARK(BM_MapSpacedAndSpecies1M)
+    ->ArgName("species")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+
 BENCHMARK(BM_MapGrowth1M)
     ->ArgNames({"option", "placed"})
     ->ArgsProduct({{kSlope, kDensity, kClumps, kClearings}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(3);
+    ->Iterations(5);
 
 }  // namespace
 }  // namespace quillow

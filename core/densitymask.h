@@ -26,6 +26,11 @@ class DensityMask {
 
     // The chance from 0 to 1 at pixel (x, y).
     double chanceAt(std::int32_t x, std::int32_t y) const { return at(x, y) / 255.0; }
+    // Where pixel (x, y) is kept, for a look that asks for it ahead of its use.
+    const std::uint8_t* pixel(std::int32_t x, std::int32_t y) const {
+        return mValues.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(mWidth) +
+               static_cast<std::size_t>(x);
+    }
     // The chance at (u, v), each from 0 to 1 across the image, between the pixels' centres
     // (bilinear); beyond the outer centres the edge pixels' values.
     double chanceOver(double u, double v) const;

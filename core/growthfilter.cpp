@@ -23,11 +23,15 @@ std::vector<Clearing> clearingsOf(const PlacementOptions& o) {
 
 GrowthFilter::GrowthFilter(const PlacementOptions& o, const GrowthGround& ground,
                            RandomSource& random)
+    : GrowthFilter(o, ground, o.clumps() ? random.next32() : 0) {}
+
+GrowthFilter::GrowthFilter(const PlacementOptions& o, const GrowthGround& ground,
+                           std::uint32_t grovesSeed)
     : mGround(ground),
       mClearings(clearingsOf(o), o.paths, o.pathWidth, ground.margin),
       mSlope(o.slope),
       mDensity(o.density.get()) {
-    if (o.clumps()) mClumps.emplace(random.next32(), o.clumpSize, o.clumpContrast);
+    if (o.clumps()) mClumps.emplace(grovesSeed, o.clumpSize, o.clumpContrast);
     if (mSlope) {
         const auto rise = [](double degrees) {
             if (degrees >= 90) return std::numeric_limits<double>::infinity();

@@ -29,6 +29,9 @@ class GrowthFilter {
   public:
     // With clumps, draws the groves' seed from `random` (one next32 value).
     GrowthFilter(const PlacementOptions& options, const GrowthGround& ground, RandomSource& random);
+    // With clumps, the groves seeded by `grovesSeed`: no draw from the run's source.
+    GrowthFilter(const PlacementOptions& options, const GrowthGround& ground,
+                 std::uint32_t grovesSeed);
 
     // Whether a candidate at (x, y), in cell (X, Y) on a map, stays: clear of the clearings,
     // on a slope in the range (`gradient` is asked only with a slope range) and, with a
@@ -46,19 +49,30 @@ class GrowthFilter {
     // Safe from any thread.
     template <class Gradient>
     bool standsWell(double x, double y, Gradient&& gradient) const {
-        if (!mClearings.isClear(x, y)) return false;
-        if (mSlope) {
-            // Compared as the squared rise against the squared tangents of the range's ends.
-            const GroundGradient g = gradient();
-            const double rise = g.x * g.x + g.y * g.y;
-            if (!(rise >= mLowRise && rise <= mHighRise)) return false;
-        }
-        return true;
+        return isClearAt(x, y) && (!mSlope || risesWithin(gradient()));
+    }
+    // The parts of standsWell: clear of the clearings; on a slope in the range.
+    bool isClearAt(double x, double y) const { return mClearings.isClear(x, y); }
+    bool limitsSlope() const { return mSlope.has_value(); }
+    bool risesWithin(const GroundGradient& g) const {
+        // Compared as the squared rise against the squared tangents of the range's ends.
+        return risesWithin(g.x * g.x + g.y * g.y);
+    }
+    bool risesWithin(double rise) const { return rise >= mLowRise && rise <= mHighRise; }
+    // Whether no squared rise from `lowest` to `highest` lies in the range.
+    bool risesOutside(double lowest, double highest) const {
+        return lowest > mHighRise || highest < mLowRise;
     }
     // Whether keeps draws a value against the chance: with a density map or clumps.
     bool drawsChance() const { return mDensity || mClumps; }
     // The chance that a candidate there is kept, from 0 to 1.
     double chanceAt(double x, double y, std::int32_t X, std::int32_t Y) const;
+    // Asks for what chanceAt will read of cell (X, Y) on a map, ahead of the look.
+    void prefetchCell(std::int32_t X, std::int32_t Y) const {
+        if (mDensity && mGround.cells && X >= 0 && Y >= 0 && X < mDensity->width() &&
+            Y < mDensity->height())
+            __builtin_prefetch(mDensity->pixel(X, Y));
+    }
 
     // The candidates looked at and the ones kept so far.
     std::int64_t candidates() const { return mCandidates; }

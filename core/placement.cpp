@@ -184,6 +184,14 @@ std::string spacingQuestion(std::int64_t placed, std::int64_t wanted, double spa
            std::to_string(placed) + " that fit? No cancels the run.";
 }
 
+Pcg32 ownStream(std::uint64_t base, std::uint64_t record) {
+    // SplitMix64's finaliser: neighbouring records get unrelated states.
+    std::uint64_t z = base + (record + 1) * 0x9E3779B97F4A7C15ULL;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return Pcg32(z ^ (z >> 31));
+}
+
 RunRandom::RunRandom(const PlacementOptions& options, RandomSource& program) : mProgram(program) {
     if (options.seed) mSeeded.emplace(RandomSource::fromSeed(*options.seed));
 }

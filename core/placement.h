@@ -6,7 +6,9 @@
 // repeatable. Both generators take them beside their inputs; with every option off a run
 // draws and writes exactly what it did without them.
 //
-// With options on, a run stays one sequence of draws, record after record, on one thread:
+// With name picks (which reseed from the clock), a map run with a band alone or a rotation
+// alone, and a map run with rooms whose heights times the multiplier may leave 16 bits, a run
+// stays one sequence of draws, record after record, on one thread:
 //   with clumps, first one next32 value, the seed of the groves' noise; then per record its
 //   candidates: the record's draws up to its position as without options (the map redraws
 //   the cell while its height lies outside the band). A candidate is drawn again when it
@@ -18,20 +20,40 @@
 //   the cell, the name and x and y; at most kSpacingTries candidates, and a record that finds
 //   no room ends the run's placing. Then its remaining draws as without options, then the
 //   heading (when rotation is on), then the lean's axis and its angle (when tilt is on).
-// A field run with spacing but without name picks or the options that draw again (a density,
-// clumps, a slope range, clearings) is drawn on the cores instead, and its positions differ
-// from the order above. Record k takes the values the run without spacing gives it, from
-// value k * v on (v its values: four, and the orientation's): its first candidate is that
-// run's x and y, and its altitude, scale and orientation follow as there. The spacing grid is
-// cut into square tiles, drawn in four phases by the parity of their column and row, so that
-// no two tiles drawn at once touch; a tile takes the records whose first candidate lies in
-// it, in their order, and draws each again inside itself, from value n * v + 2 (kSpacingTries
-// - 1) times the records of the tiles before it on (n the records asked for). A record that
-// finds no room in kSpacingTries candidates fills its tile: it and the tile's records after
-// it are left over. Then the records left over, in their order, draw candidates anywhere on
-// the field from value n * (v + 2 (kSpacingTries - 1)) on, at most kSpacingTries each, and
-// the first that finds none ends the placing. The source then stands n * (v + 2 (2
-// kSpacingTries - 1)) values on. So a seed gives the same positions on any number of threads.
+// Every other run with options is drawn on the cores, and a seed gives the same text on any
+// number of threads. Record k's first candidate is its position in the run without options,
+// and its draws whose number varies come from its own stream (ownStream(base, k), base the
+// source's state before the run), so that no record's values depend on the records before it:
+//   - the groves' seed is the first next32 value of stream kGrovesRecord (a species row i's
+//     of kGrovesRecord - i), not a value of the run's source;
+//   - a candidate is checked as above (clearings and paths, slope, then a keep chance drawn
+//     from the record's own stream where the rules draw one); one that fails is drawn again
+//     from the same stream: the field x and y, the map the cell X (drawn until it lands, as
+//     without options), Y, then x and y within the cell; at most kSpacingTries candidates.
+// A field run takes, for record k, the values the run without options gives it, from value
+// k * v on (v: four and the orientation's): x and y its first candidate, then the random
+// altitude, the scale and the orientation there. Without spacing, the first record (in order)
+// that finds no candidate its rules keep ends the placing, and the source stands n * v values
+// on (n the records asked for). A map run takes record k of the run without options (its
+// cell, x, y and scale as drawn there) and, from its own stream, first its species by weight
+// (with several), its scale from the species' sizes (with a table), then its candidates until
+// one lies on its ground (the band, a species' band, the growth rules), then its orientation
+// draws; without rooms the first record whose ground held none ends the placing. The source
+// stands where the run without options leaves it.
+// With spacing (or a species' room), the ground's grid is cut into square tiles, drawn in
+// four phases by the parity of their column and row, so that no two tiles drawn at once touch;
+// a tile takes the records whose first candidate (on a map: the first on its ground) lies in
+// it, in their order, and draws each again inside itself. The field draws those candidates
+// from value n * v + 2 (kSpacingTries - 1) times the records of the tiles before it on, the
+// rules' keep chances from the record's own stream; the map draws x and y uniformly over the
+// tile from stream n + k, its keep chances after them. A record that finds no room in
+// kSpacingTries candidates fills its tile (a map's, for its kind): it and the tile's later
+// records (of that kind) are left over. Then the records left over, in their order, draw
+// candidates anywhere: the field one after another from value n * (v + 2 (kSpacingTries -
+// 1)) on, each record's keep chances from stream n + k; the map from stream 2n + k; at most
+// kSpacingTries each, and the first that finds none ends the placing. The field's source then
+// stands n * (v + 2 (2 kSpacingTries - 1)) values on. field/speciesfield.h gives a field run
+// of species.
 // A seed gives the run a source of its own (RunRandom); the draws are the same. Turning the
 // orientation draws into quaternions is left to the writing, which may spread over threads;
 // the alignment to the ground needs no draw: heading and lean first, then the turn toward
@@ -175,6 +197,13 @@ inline Orientation drawOrientation(const PlacementOptions& options, RandomSource
 
 // How many candidate positions a record gets before the run counts the ground as full.
 inline constexpr int kSpacingTries = 1000;
+
+// The values of record `record` that the records before it cannot move: a stream of its own,
+// a hash of the run's first state `base` and the record's number, for the draws whose count
+// varies from record to record (keep chances, candidates drawn again). kGrovesRecord's
+// stream gives the groves' seed.
+Pcg32 ownStream(std::uint64_t base, std::uint64_t record);
+inline constexpr std::uint64_t kGrovesRecord = ~std::uint64_t{0};
 
 // What keeps candidates off the ground, for messages: "spacing 5, slopes 0° to 30°, the
 // density map, clumps 40, 1 clearing, 2 paths 6 wide".

@@ -18,9 +18,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <new>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace quillow {
@@ -126,13 +128,50 @@ void sizeScratch(Scratch<T>& v, std::size_t n) {
 }
 
 bool drawsPhased(const FieldSettings& s, std::int64_t count, const PlacementOptions& options) {
-    // A name pick reseeds from the clock and a growth rule draws per candidate: those runs
-    // place one record after another.
-    return options.spaces() && !options.filters() && !s.useMultipleObjects && count > 0;
+    // A name pick reseeds from the clock: those runs place one record after another.
+    return options.spaces() && !s.useMultipleObjects && count > 0;
+}
+
+// Runs without spacing whose records are placed one by one, drawn on the cores: each record
+// from its own values (core/placement.h).
+bool drawsGrownOnCores(const FieldSettings& s, std::int64_t count,
+                       const PlacementOptions& options) {
+    return !options.spaces() && (options.filters() || options.aligns()) && !s.useMultipleObjects &&
+           count > 0;
+}
+
+bool standsOnSurface(const FieldSettings& s) {
+    return s.useZPlane && s.altitudeCreation && s.surface != AltitudeSurface::None;
+}
+
+GroundGradient groundAt(const FieldSettings& s, double x, double y) {
+    return standsOnSurface(s) ? surfaceGradient(s.surface, x, y, s.divisor, s.zSize)
+                              : GroundGradient{};
+}
+
+// The growth rules of a run drawn on the cores: the groves seeded from their own stream.
+std::optional<GrowthFilter> growthOnCores(const FieldSettings& s, const PlacementOptions& options,
+                                          std::uint64_t base) {
+    std::optional<GrowthFilter> growth;
+    if (!options.filters()) return growth;
+    const double margin = 4 * std::max(std::fabs(s.fieldX), std::fabs(s.fieldY)) * 1e-15;
+    growth.emplace(
+        options,
+        GrowthGround{-s.fieldX / 2, -s.fieldY / 2, s.fieldX / 2, s.fieldY / 2, false, margin},
+        ownStream(base, kGrovesRecord).next32());
+    return growth;
+}
+
+// Whether a candidate at (x, y) stands where the rules let it grow; a keep chance is drawn
+// from `own` where it does.
+bool grows(const GrowthFilter& growth, const FieldSettings& s, double x, double y, Pcg32& own) {
+    if (!growth.standsWell(x, y, [&] { return groundAt(s, x, y); })) return false;
+    return !growth.drawsChance() || own.nextRandom() < growth.chanceAt(x, y, 0, 0);
 }
 
 PhasedPlacement placePhased(const FieldSettings& s, std::int64_t count,
                             const PlacementOptions& options, RandomSource& random) {
+    if (!standsOnSurface(s)) checkSlopeOnFlatGround(options);
     PhasedPlacement placed;
     const auto n = static_cast<std::size_t>(count);
     const std::uint64_t perRecord = kValuesPerRecord + orientationValues(options);
@@ -152,6 +191,12 @@ PhasedPlacement placePhased(const FieldSettings& s, std::int64_t count,
     const Pcg32 start = random.stream();
     placed.start = start;
     placed.perRecord = perRecord;
+    const std::uint64_t base = start.state();
+    const std::optional<GrowthFilter> growth = growthOnCores(s, options, base);
+    // A candidate grows where the rules let it, its keep chance from `own`.
+    const auto growsAt = [&](double px, double py, Pcg32& own) {
+        return !growth || grows(*growth, s, px, py, own);
+    };
     const auto x = [&](float r) { return static_cast<double>(r) * s.fieldX - s.fieldX / 2; };
     const auto y = [&](float r) { return static_cast<double>(r) * s.fieldY - s.fieldY / 2; };
     const auto tileOf = [&](double px, double py) {
@@ -228,7 +273,12 @@ PhasedPlacement placePhased(const FieldSettings& s, std::int64_t count,
     const double xEnd = grid.left() + std::fabs(s.fieldX);
     const double yEnd = grid.bottom() + std::fabs(s.fieldY);
     std::vector<std::int64_t> tileCandidates(tiles, 0);
-    const auto placeTile = [&](std::size_t t) {
+    // Compiled apart for runs with and without growth rules: the plain run pays nothing.
+    const auto placeTileWith = [&](std::size_t t, auto withGrowth) {
+        constexpr bool kGrows = decltype(withGrowth)::value;
+        const auto growsHere = [&](double px, double py, Pcg32& own) {
+            return !kGrows || grows(*growth, s, px, py, own);
+        };
         const auto tc = static_cast<std::int64_t>(t) % grid.tileColumns();
         const auto tr = static_cast<std::int64_t>(t) / grid.tileColumns();
         const double x0 = grid.left() + static_cast<double>(tc) * side;
@@ -243,15 +293,16 @@ PhasedPlacement placePhased(const FieldSettings& s, std::int64_t count,
         std::int64_t candidates = 0;
         for (std::size_t i = tileStart[t]; i < tileStart[t + 1]; ++i) {
             Point& p = points[i];
+            Pcg32 own = kGrows ? ownStream(base, order[i]) : start;
             ++candidates;
-            bool clear = grid.isClear(p.x, p.y);
+            bool clear = growsHere(p.x, p.y, own) && grid.isClear(p.x, p.y);
             for (int tries = 1; tries < kSpacingTries && !clear; ++tries) {
                 const double px = x0 + static_cast<double>(retries.nextRandom()) * width;
                 const double py = y0 + static_cast<double>(retries.nextRandom()) * height;
                 ++candidates;
                 // Rounded onto the next tile's edge: that tile may be another thread's.
                 if (tileOf(px, py) != t) continue;
-                if (grid.isClear(px, py)) {
+                if (growsHere(px, py, own) && grid.isClear(px, py)) {
                     p = {px, py};
                     clear = true;
                 }
@@ -265,7 +316,12 @@ PhasedPlacement placePhased(const FieldSettings& s, std::int64_t count,
         }
         tileCandidates[t] = candidates;
     };
-    placeInTilePhases(grid.tileRows(), grid.tileColumns(), tileStart, threads, placeTile);
+    if (growth)
+        placeInTilePhases(grid.tileRows(), grid.tileColumns(), tileStart, threads,
+                          [&](std::size_t t) { placeTileWith(t, std::true_type{}); });
+    else
+        placeInTilePhases(grid.tileRows(), grid.tileColumns(), tileStart, threads,
+                          [&](std::size_t t) { placeTileWith(t, std::false_type{}); });
     for (const std::int64_t c : tileCandidates) placed.candidates += c;
     const bool anyLeftOver = std::find(tileFull.begin(), tileFull.end(), 1) != tileFull.end();
 
@@ -288,11 +344,13 @@ PhasedPlacement placePhased(const FieldSettings& s, std::int64_t count,
         for (std::size_t k = 0; k < n && !full; ++k) {
             if (!leftOver[k]) continue;
             Point& p = points[where[k]];
+            // Its keep chances now from a stream of its own beyond the records'.
+            Pcg32 own = growth ? ownStream(base, n + k) : start;
             bool clear = false;
             for (int tries = 0; tries < kSpacingTries && !clear; ++tries) {
                 p = {x(tail.nextRandom()), y(tail.nextRandom())};
                 ++placed.candidates;
-                clear = grid.isClear(p.x, p.y);
+                clear = growsAt(p.x, p.y, own) && grid.isClear(p.x, p.y);
             }
             if (!clear) {
                 full = true;
@@ -411,6 +469,93 @@ SceneText writePhasedText(const PhasedPlacement& placement, const FieldSettings&
         writerThreads(placement.kept), kFileCharactersPerRecord);
 }
 
+// A run without spacing whose records are placed one by one, on the cores: record k's first
+// candidate and its other draws are the run's without options, from value k * v on; its keep
+// chances and the candidates it draws again come from its own stream.
+PlacedFieldRecords drawGrownRecords(const FieldSettings& s, std::int64_t count,
+                                    const ObjectNameList& names, RandomSource& random,
+                                    const PlacementOptions& options) {
+    PlacedFieldRecords placed;
+    const auto n = static_cast<std::size_t>(count);
+    const std::uint64_t perRecord = kValuesPerRecord + orientationValues(options);
+    const Pcg32 start = random.stream();
+    const std::uint64_t base = start.state();
+    const std::optional<GrowthFilter> growth = growthOnCores(s, options, base);
+    const std::string_view name = recordName(false, names, random);
+    placed.records.reserve(n);
+    prefaultPages(placed.records.data(), n * sizeof(FieldRecord));
+    placed.records.resize(n);
+    if (options.orients()) placed.orientations.resize(n);
+    if (options.aligns()) placed.grounds.resize(n);
+    const auto x = [&](float r) { return static_cast<double>(r) * s.fieldX - s.fieldX / 2; };
+    const auto y = [&](float r) { return static_cast<double>(r) * s.fieldY - s.fieldY / 2; };
+
+    // Each part stops at its first record that fails or finds no place: the first such
+    // record of the run ends its placing, or fails it.
+    struct PartEnd {
+        std::size_t stop = std::numeric_limits<std::size_t>::max();
+        std::exception_ptr failure;
+        std::int64_t candidates = 0;
+    };
+    constexpr std::size_t kParts = 64;
+    const std::size_t parts = std::min(kParts, n);
+    std::vector<PartEnd> ends(parts);
+    runParts(threadsFor(n, kRecordsPerThread), parts, [&](std::size_t part) {
+        PartEnd& end = ends[part];
+        const std::size_t begin = partBegin(n, parts, part);
+        Pcg32 stream = start;
+        stream.advance(begin * perRecord);
+        for (std::size_t k = begin; k < partBegin(n, parts, part + 1); ++k) {
+            FieldRecord& r = placed.records[k];
+            r.name = name;
+            r.x = x(stream.nextRandom());
+            r.y = y(stream.nextRandom());
+            try {
+                bool kept = true;
+                if (growth) {
+                    Pcg32 own = ownStream(base, k);
+                    kept = false;
+                    for (int tries = 0; tries < kSpacingTries && !kept; ++tries) {
+                        if (tries > 0) {
+                            r.x = x(own.nextRandom());
+                            r.y = y(own.nextRandom());
+                        }
+                        ++end.candidates;
+                        kept = grows(*growth, s, r.x, r.y, own);
+                    }
+                } else {
+                    ++end.candidates;
+                }
+                if (!kept) {
+                    end.stop = k;
+                    return;
+                }
+                drawAfterPosition(r, s, static_cast<std::int64_t>(k), stream);
+                if (options.orients())
+                    placed.orientations[k] = drawOrientationDraws(options, stream);
+                if (options.aligns()) placed.grounds[k] = groundAt(s, r.x, r.y);
+            } catch (...) {
+                end.failure = std::current_exception();
+                end.stop = k;
+                return;
+            }
+        }
+    });
+    std::size_t kept = n;
+    for (const PartEnd& end : ends) {
+        placed.candidates += end.candidates;
+        if (end.stop == std::numeric_limits<std::size_t>::max()) continue;
+        if (end.failure) std::rethrow_exception(end.failure);
+        kept = end.stop;
+        break;
+    }
+    placed.records.resize(kept);
+    if (options.orients()) placed.orientations.resize(kept);
+    if (options.aligns()) placed.grounds.resize(kept);
+    random.advance(n * perRecord);
+    return placed;
+}
+
 }  // namespace
 
 void drawFieldRecordAfterPosition(FieldRecord& record, const FieldSettings& settings,
@@ -494,6 +639,8 @@ PlacedFieldRecords drawPlacedFieldRecords(const FieldSettings& s, std::int64_t c
     if (!onSurface) checkSlopeOnFlatGround(options);
     if (drawsPhased(s, count, options))
         return phasedRecords(placePhased(s, count, options, random), s, names, random, options);
+    if (drawsGrownOnCores(s, count, options))
+        return drawGrownRecords(s, count, names, random, options);
     const auto wanted = static_cast<std::size_t>(std::max<std::int64_t>(count, 0));
     placed.records.reserve(wanted);
     prefaultPages(placed.records.data(), wanted * sizeof(FieldRecord));
@@ -822,6 +969,7 @@ FieldOutput FieldGenerator::run() {
                     records = kept;
                 }
                 scene = writePhasedText(placed, settings, mNames, random, mPlacement, mSink);
+                if (mPlacement.filters()) candidates = placed.candidates;
             } else {
                 const PlacedFieldRecords placed =
                     drawPlacedFieldRecords(settings, count.records, mNames, random, mPlacement);

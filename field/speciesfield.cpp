@@ -20,42 +20,51 @@ constexpr std::int64_t kLeastTileCells = 2;
 constexpr std::size_t kRecordsPerThread = 4096;
 constexpr std::size_t kParts = 64;
 
-// What a phased species run needs of a row: its share, its room and the ground it takes.
+// What a species run needs of a row: its room, the ground it takes and its growth rules
+// (clearings, density, groves; the slope is checked as the ground).
 struct PhasedRow {
     double room = 0;
     std::optional<AltitudeBand> band;
     std::optional<SlopeRange> slope;
+    std::optional<GrowthFilter> growth;
 };
 
-// A species run whose rooms, bands and slopes draw nothing per candidate, on the cores, as a
-// spaced field run is drawn (core/placement.h): tiles of the room grid in four phases. A record
-// takes v values from k * v on (the species' pick when the table has several rows, x, y, the
-// random altitude, the scale, the orientation's), its first candidate those x and y; drawn
-// again inside its tile; a record that finds no room there in kSpacingTries candidates fills
-// its tile for its species, which leaves it and that species' later records there over for
-// the whole field, in their order, after the tiles.
-PlacedFieldRecords drawPhasedSpecies(const FieldSettings& s, std::int64_t count,
-                                     const SpeciesTable& table, RandomSource& random,
-                                     const PlacementOptions& options,
-                                     const std::vector<PhasedRow>& rows,
-                                     const std::vector<FieldSettings>& sizes, double largest) {
+// A species run on the cores (speciesfield.h gives its draws): every record first finds, from
+// its own values, a candidate on its species' ground; with rooms, the records are then placed
+// tile by tile in four phases of the room grid, and those left over after the tiles in their
+// order.
+PlacedFieldRecords drawSpeciesOnCores(const FieldSettings& s, std::int64_t count,
+                                      const SpeciesTable& table, RandomSource& random,
+                                      const PlacementOptions& options,
+                                      const std::vector<PhasedRow>& rows,
+                                      const std::vector<FieldSettings>& sizes, double largest) {
     PlacedFieldRecords placed;
     const auto n = static_cast<std::size_t>(count);
     const bool picks = table.rows.size() > 1;
     const std::uint64_t perRecord = (picks ? 1 : 0) + 4 + orientationValues(options);
     constexpr std::uint64_t kRetryValues = 2 * (kSpacingTries - 1);
     const std::uint64_t first = picks ? 1 : 0;  // x's place among a record's values
-    RadiusGrid grid(-s.fieldX / 2, -s.fieldY / 2, s.fieldX / 2, s.fieldY / 2, largest, n);
-    const std::int64_t across = std::max(grid.columns(), grid.rows());
-    const std::int64_t tileCells =
-        std::max(kLeastTileCells, (across + kMostTilesAcross - 1) / kMostTilesAcross);
-    grid.divideIntoTiles(tileCells);
-    const auto tiles = static_cast<std::size_t>(grid.tileColumns() * grid.tileRows());
+    std::optional<RadiusGrid> grid;
+    std::int64_t tileCells = 0;
+    if (largest > 0) {
+        grid.emplace(-s.fieldX / 2, -s.fieldY / 2, s.fieldX / 2, s.fieldY / 2, largest, n);
+        const std::int64_t across = std::max(grid->columns(), grid->rows());
+        tileCells = std::max(kLeastTileCells, (across + kMostTilesAcross - 1) / kMostTilesAcross);
+        grid->divideIntoTiles(tileCells);
+    }
+    const auto tiles =
+        grid ? static_cast<std::size_t>(grid->tileColumns() * grid->tileRows()) : std::size_t{1};
     const unsigned threads = threadsFor(n, kRecordsPerThread);
     const Pcg32 start = random.stream();
+    const std::uint64_t base = start.state();
     const SpeciesPicker picker(table);
     const bool onSurface = s.useZPlane && s.altitudeCreation && s.surface != AltitudeSurface::None;
-    const auto onGround = [&](const PhasedRow& row, double x, double y) {
+    const auto gradientAt = [&](double x, double y) {
+        return onSurface ? surfaceGradient(s.surface, x, y, s.divisor, s.zSize) : GroundGradient{};
+    };
+    // Whether a candidate lies on its species' ground and grows there, a keep chance drawn
+    // from `own` where the rules draw one.
+    const auto onGround = [&](const PhasedRow& row, double x, double y, Pcg32& own) {
         if (row.band) {
             const double ground =
                 altitudeFor(s.useZPlane, s.altitudeCreation, s.surface, x, y, s.divisor, s.zSize, 0)
@@ -63,15 +72,18 @@ PlacedFieldRecords drawPhasedSpecies(const FieldSettings& s, std::int64_t count,
             if (!(ground >= row.band->low && ground <= row.band->high)) return false;
         }
         if (row.slope) {
-            const double slope =
-                slopeDegrees(onSurface ? surfaceGradient(s.surface, x, y, s.divisor, s.zSize)
-                                       : GroundGradient{});
+            const double slope = slopeDegrees(gradientAt(x, y));
             if (!(slope >= row.slope->low && slope <= row.slope->high)) return false;
+        }
+        if (row.growth) {
+            if (!row.growth->standsWell(x, y, [&] { return gradientAt(x, y); })) return false;
+            if (row.growth->drawsChance() && !(own.nextRandom() < row.growth->chanceAt(x, y, 0, 0)))
+                return false;
         }
         return true;
     };
-    const auto fits = [&](const PhasedRow& row, double x, double y) {
-        return onGround(row, x, y) && grid.isClear(x, y, row.room);
+    const auto fits = [&](const PhasedRow& row, double x, double y, Pcg32& own) {
+        return onGround(row, x, y, own) && grid->isClear(x, y, row.room);
     };
     const auto x = [&](float r) { return static_cast<double>(r) * s.fieldX - s.fieldX / 2; };
     const auto y = [&](float r) { return static_cast<double>(r) * s.fieldY - s.fieldY / 2; };
@@ -81,6 +93,8 @@ PlacedFieldRecords drawPhasedSpecies(const FieldSettings& s, std::int64_t count,
         double y;
         std::uint32_t species;
         std::uint32_t tile;
+        std::uint16_t tries;  // the candidates drawn to find its ground
+        bool found;
     };
     std::vector<Drawn> drawn(n);
     const std::size_t parts = std::min(kParts, n);
@@ -95,132 +109,167 @@ PlacedFieldRecords drawPhasedSpecies(const FieldSettings& s, std::int64_t count,
             d.x = x(stream.nextRandom());
             d.y = y(stream.nextRandom());
             stream.advance(perRecord - first - 2);
-            d.tile = static_cast<std::uint32_t>(grid.tileOf(d.x, d.y));
+            const PhasedRow& row = rows[d.species];
+            Pcg32 own = ownStream(base, k);
+            int tries = 1;
+            d.found = onGround(row, d.x, d.y, own);
+            for (; tries < kSpacingTries && !d.found; ++tries) {
+                d.x = x(own.nextRandom());
+                d.y = y(own.nextRandom());
+                d.found = onGround(row, d.x, d.y, own);
+            }
+            d.tries = static_cast<std::uint16_t>(tries);
+            d.tile = grid ? static_cast<std::uint32_t>(grid->tileOf(d.x, d.y)) : 0;
         }
     });
-    // Each tile's records in their order.
-    std::vector<std::size_t> tileStart(tiles + 1, 0);
-    for (const Drawn& d : drawn) ++tileStart[d.tile + 1];
-    for (std::size_t t = 0; t < tiles; ++t) tileStart[t + 1] += tileStart[t];
-    std::vector<std::uint32_t> order(n);
-    {
-        std::vector<std::size_t> next(tileStart.begin(), tileStart.end() - 1);
-        for (std::size_t k = 0; k < n; ++k)
-            order[next[drawn[k].tile]++] = static_cast<std::uint32_t>(k);
-    }
 
     std::vector<std::uint8_t> leftOver(n, 0);
-    std::vector<std::int64_t> tileCandidates(tiles, 0);
-    const double side = grid.cellWidth() * static_cast<double>(tileCells);
-    const double xEnd = grid.left() + std::fabs(s.fieldX);
-    const double yEnd = grid.bottom() + std::fabs(s.fieldY);
-    const auto placeTile = [&](std::size_t t) {
-        const auto tc = static_cast<std::int64_t>(t) % grid.tileColumns();
-        const auto tr = static_cast<std::int64_t>(t) / grid.tileColumns();
-        const double x0 = grid.left() + static_cast<double>(tc) * side;
-        const double y0 = grid.bottom() + static_cast<double>(tr) * side;
-        const double xTo = tc + 1 == grid.tileColumns() ? xEnd : std::min(x0 + side, xEnd);
-        const double yTo = tr + 1 == grid.tileRows() ? yEnd : std::min(y0 + side, yEnd);
-        const double width = std::max(0.0, xTo - x0);
-        const double height = std::max(0.0, yTo - y0);
-        Pcg32 retries = start;
-        retries.advance(n * perRecord + tileStart[t] * kRetryValues);
-        std::vector<std::uint8_t> full(rows.size(), 0);
-        std::int64_t candidates = 0;
-        for (std::size_t i = tileStart[t]; i < tileStart[t + 1]; ++i) {
-            Drawn& d = drawn[order[i]];
-            const PhasedRow& row = rows[d.species];
-            if (full[d.species]) {
-                leftOver[order[i]] = 1;
-                continue;
-            }
-            ++candidates;
-            bool clear = fits(row, d.x, d.y);
-            for (int tries = 1; tries < kSpacingTries && !clear; ++tries) {
-                const double px = x0 + static_cast<double>(retries.nextRandom()) * width;
-                const double py = y0 + static_cast<double>(retries.nextRandom()) * height;
-                ++candidates;
-                // Rounded onto the next tile's edge: that tile may be another thread's.
-                if (grid.tileOf(px, py) != t) continue;
-                if (fits(row, px, py)) {
-                    d.x = px;
-                    d.y = py;
-                    clear = true;
-                }
-            }
-            if (!clear) {
-                full[d.species] = 1;
-                leftOver[order[i]] = 1;
-                continue;
-            }
-            grid.add(d.x, d.y, row.room);
+    if (!grid) {
+        // Without rooms the first record whose ground holds no candidate ends the placing.
+        for (std::size_t k = 0; k < n; ++k) {
+            placed.candidates += drawn[k].tries;
+            if (drawn[k].found) continue;
+            std::fill(leftOver.begin() + static_cast<std::ptrdiff_t>(k), leftOver.end(), 1);
+            break;
         }
-        tileCandidates[t] = candidates;
-    };
-    placeInTilePhases(grid.tileRows(), grid.tileColumns(), tileStart, threads, placeTile);
-    for (const std::int64_t c : tileCandidates) placed.candidates += c;
+        random.advance(n * perRecord);
+    } else {
+        // Each tile's records in their order; one that found no ground is left over.
+        std::vector<std::size_t> tileStart(tiles + 1, 0);
+        for (std::size_t k = 0; k < n; ++k) {
+            placed.candidates += drawn[k].tries;
+            if (drawn[k].found)
+                ++tileStart[drawn[k].tile + 1];
+            else
+                leftOver[k] = 1;
+        }
+        for (std::size_t t = 0; t < tiles; ++t) tileStart[t + 1] += tileStart[t];
+        std::vector<std::uint32_t> order(tileStart[tiles]);
+        {
+            std::vector<std::size_t> next(tileStart.begin(), tileStart.end() - 1);
+            for (std::size_t k = 0; k < n; ++k)
+                if (drawn[k].found) order[next[drawn[k].tile]++] = static_cast<std::uint32_t>(k);
+        }
 
-    // The records left over, in their order, anywhere on the field, each from its own values;
-    // the first that finds no room ends the placing. The ground does not change as records
-    // are placed: each one's first candidate on its species' ground is found beforehand, on
-    // the cores.
-    const std::uint64_t tailValues = n * (perRecord + kRetryValues);
-    std::vector<std::uint32_t> late;
-    for (std::size_t k = 0; k < n; ++k)
-        if (leftOver[k]) late.push_back(static_cast<std::uint32_t>(k));
-    struct OnGround {
-        bool found;
-        int tries;  // the candidates drawn up to it
-        double x;
-        double y;
-    };
-    std::vector<OnGround> firstOnGround(late.size());
-    const std::size_t lateParts = std::min(kParts, std::max<std::size_t>(late.size(), 1));
-    runParts(threadsFor(late.size(), kRecordsPerThread), late.empty() ? 0 : lateParts,
-             [&](std::size_t part) {
-                 for (std::size_t i = partBegin(late.size(), lateParts, part);
-                      i < partBegin(late.size(), lateParts, part + 1); ++i) {
-                     Pcg32 stream = start;
-                     stream.advance(tailValues + late[i] * 2 * std::uint64_t{kSpacingTries});
-                     const PhasedRow& row = rows[drawn[late[i]].species];
-                     firstOnGround[i] = {false, kSpacingTries, 0, 0};
-                     for (int tries = 0; tries < kSpacingTries; ++tries) {
-                         const double px = x(stream.nextRandom());
-                         const double py = y(stream.nextRandom());
-                         if (onGround(row, px, py)) {
-                             firstOnGround[i] = {true, tries + 1, px, py};
-                             break;
+        std::vector<std::int64_t> tileCandidates(tiles, 0);
+        const double side = grid->cellWidth() * static_cast<double>(tileCells);
+        const double xEnd = grid->left() + std::fabs(s.fieldX);
+        const double yEnd = grid->bottom() + std::fabs(s.fieldY);
+        const auto placeTile = [&](std::size_t t) {
+            const auto tc = static_cast<std::int64_t>(t) % grid->tileColumns();
+            const auto tr = static_cast<std::int64_t>(t) / grid->tileColumns();
+            const double x0 = grid->left() + static_cast<double>(tc) * side;
+            const double y0 = grid->bottom() + static_cast<double>(tr) * side;
+            const double xTo = tc + 1 == grid->tileColumns() ? xEnd : std::min(x0 + side, xEnd);
+            const double yTo = tr + 1 == grid->tileRows() ? yEnd : std::min(y0 + side, yEnd);
+            const double width = std::max(0.0, xTo - x0);
+            const double height = std::max(0.0, yTo - y0);
+            Pcg32 retries = start;
+            retries.advance(n * perRecord + tileStart[t] * kRetryValues);
+            std::vector<std::uint8_t> full(rows.size(), 0);
+            std::int64_t candidates = 0;
+            for (std::size_t i = tileStart[t]; i < tileStart[t + 1]; ++i) {
+                const std::size_t k = order[i];
+                Drawn& d = drawn[k];
+                const PhasedRow& row = rows[d.species];
+                if (full[d.species]) {
+                    leftOver[k] = 1;
+                    continue;
+                }
+                // Its first candidate stands on its ground already.
+                bool clear = grid->isClear(d.x, d.y, row.room);
+                Pcg32 own = ownStream(base, n + k);
+                for (int tries = 1; tries < kSpacingTries && !clear; ++tries) {
+                    const double px = x0 + static_cast<double>(retries.nextRandom()) * width;
+                    const double py = y0 + static_cast<double>(retries.nextRandom()) * height;
+                    ++candidates;
+                    // Rounded onto the next tile's edge: that tile may be another thread's.
+                    if (grid->tileOf(px, py) != t) continue;
+                    if (fits(row, px, py, own)) {
+                        d.x = px;
+                        d.y = py;
+                        clear = true;
+                    }
+                }
+                if (!clear) {
+                    full[d.species] = 1;
+                    leftOver[k] = 1;
+                    continue;
+                }
+                grid->add(d.x, d.y, row.room);
+            }
+            tileCandidates[t] = candidates;
+        };
+        placeInTilePhases(grid->tileRows(), grid->tileColumns(), tileStart, threads, placeTile);
+        for (const std::int64_t c : tileCandidates) placed.candidates += c;
+
+        // The records left over, in their order, anywhere on the field, each from its own
+        // values; the first that finds no room ends the placing. The ground does not change
+        // as records are placed: each one's first candidate on its species' ground is found
+        // beforehand, on the cores.
+        const std::uint64_t tailValues = n * (perRecord + kRetryValues);
+        std::vector<std::uint32_t> late;
+        for (std::size_t k = 0; k < n; ++k)
+            if (leftOver[k]) late.push_back(static_cast<std::uint32_t>(k));
+        struct OnGround {
+            bool found;
+            int tries;  // the candidates drawn up to it
+            double x;
+            double y;
+            Pcg32 own;  // its keep chances from there on
+        };
+        std::vector<OnGround> firstOnGround(late.size(), OnGround{false, 0, 0, 0, start});
+        const std::size_t lateParts = std::min(kParts, std::max<std::size_t>(late.size(), 1));
+        runParts(threadsFor(late.size(), kRecordsPerThread), late.empty() ? 0 : lateParts,
+                 [&](std::size_t part) {
+                     for (std::size_t i = partBegin(late.size(), lateParts, part);
+                          i < partBegin(late.size(), lateParts, part + 1); ++i) {
+                         Pcg32 stream = start;
+                         stream.advance(tailValues + late[i] * 2 * std::uint64_t{kSpacingTries});
+                         const PhasedRow& row = rows[drawn[late[i]].species];
+                         OnGround& g = firstOnGround[i];
+                         g = {false, kSpacingTries, 0, 0, ownStream(base, 2 * n + late[i])};
+                         for (int tries = 0; tries < kSpacingTries; ++tries) {
+                             const double px = x(stream.nextRandom());
+                             const double py = y(stream.nextRandom());
+                             if (onGround(row, px, py, g.own)) {
+                                 g.found = true;
+                                 g.tries = tries + 1;
+                                 g.x = px;
+                                 g.y = py;
+                                 break;
+                             }
                          }
                      }
-                 }
-             });
-    for (std::size_t i = 0; i < late.size(); ++i) {
-        const std::size_t k = late[i];
-        Drawn& d = drawn[k];
-        const PhasedRow& row = rows[d.species];
-        const OnGround& g = firstOnGround[i];
-        placed.candidates += g.tries;
-        bool clear = false;
-        if (g.found) {
-            d.x = g.x;
-            d.y = g.y;
-            clear = grid.isClear(d.x, d.y, row.room);
-            Pcg32 stream = start;
-            if (!clear)
-                stream.advance(tailValues + k * 2 * std::uint64_t{kSpacingTries} +
-                               2 * static_cast<std::uint64_t>(g.tries));
-            for (int tries = g.tries; tries < kSpacingTries && !clear; ++tries) {
-                d.x = x(stream.nextRandom());
-                d.y = y(stream.nextRandom());
-                ++placed.candidates;
-                clear = fits(row, d.x, d.y);
+                 });
+        for (std::size_t i = 0; i < late.size(); ++i) {
+            const std::size_t k = late[i];
+            Drawn& d = drawn[k];
+            const PhasedRow& row = rows[d.species];
+            OnGround& g = firstOnGround[i];
+            placed.candidates += g.tries;
+            bool clear = false;
+            if (g.found) {
+                d.x = g.x;
+                d.y = g.y;
+                clear = grid->isClear(d.x, d.y, row.room);
+                Pcg32 stream = start;
+                if (!clear)
+                    stream.advance(tailValues + k * 2 * std::uint64_t{kSpacingTries} +
+                                   2 * static_cast<std::uint64_t>(g.tries));
+                for (int tries = g.tries; tries < kSpacingTries && !clear; ++tries) {
+                    d.x = x(stream.nextRandom());
+                    d.y = y(stream.nextRandom());
+                    ++placed.candidates;
+                    clear = fits(row, d.x, d.y, g.own);
+                }
             }
+            if (!clear) break;
+            grid->add(d.x, d.y, row.room);
+            leftOver[k] = 0;
         }
-        if (!clear) break;
-        grid.add(d.x, d.y, row.room);
-        leftOver[k] = 0;
+        random.advance(n * (perRecord + kRetryValues + 2 * kSpacingTries));
     }
-    random.advance(n * (perRecord + kRetryValues + 2 * kSpacingTries));
     std::vector<std::uint32_t> kept;
     kept.reserve(n);
     for (std::size_t k = 0; k < n; ++k)
@@ -250,10 +299,7 @@ PlacedFieldRecords drawPhasedSpecies(const FieldSettings& s, std::int64_t count,
             if (options.orients()) placed.orientations[i] = drawOrientationDraws(options, source);
             stream = source.stream();
             at = k * perRecord + perRecord;
-            if (options.aligns())
-                placed.grounds[i] = onSurface
-                                        ? surfaceGradient(s.surface, r.x, r.y, s.divisor, s.zSize)
-                                        : GroundGradient{};
+            if (options.aligns()) placed.grounds[i] = gradientAt(r.x, r.y);
         }
     });
     return placed;
@@ -270,91 +316,40 @@ bool speciesKeepRoom(const SpeciesTable& table, const PlacementOptions& options)
 PlacedFieldRecords drawSpeciesFieldRecords(const FieldSettings& s, std::int64_t count,
                                            const SpeciesTable& table, RandomSource& random,
                                            const PlacementOptions& options) {
-    PlacedFieldRecords placed;
-    const auto wanted = static_cast<std::size_t>(std::max<std::int64_t>(count, 0));
-    placed.records.reserve(wanted);
-    if (options.orients()) placed.orientations.reserve(wanted);
-
     // Written with 15 significant digits, a position moves by up to half a unit in its last
     // digit; kept apart by that much more, the written positions keep their room.
     const double margin = 4 * std::max(std::fabs(s.fieldX), std::fabs(s.fieldY)) * 1e-15;
-    std::vector<double> rooms;
+    const bool onSurface = s.useZPlane && s.altitudeCreation && s.surface != AltitudeSurface::None;
+    const std::uint64_t base = random.stream().state();
+    std::vector<PhasedRow> rows(table.rows.size());
     std::vector<FieldSettings> sizes;
     double largest = 0;
-    for (const Species& species : table.rows) {
-        const double room = std::max(species.radius, options.spacing);
-        rooms.push_back(room > 0 ? room + margin : 0);
-        largest = std::max(largest, rooms.back());
-        FieldSettings own = s;
-        own.lowSize = species.lowSize;
-        own.highSize = species.highSize;
-        sizes.push_back(own);
-    }
-    std::optional<RadiusGrid> grid;
-    if (largest > 0)
-        grid.emplace(-s.fieldX / 2, -s.fieldY / 2, s.fieldX / 2, s.fieldY / 2, largest, wanted);
-
-    // Each species grows under its own rules; a filter with groves draws their seed, in the
-    // table's order, before the first record.
-    const bool onSurface = s.useZPlane && s.altitudeCreation && s.surface != AltitudeSurface::None;
-    std::vector<std::optional<GrowthFilter>> growth(table.rows.size());
     for (std::size_t i = 0; i < table.rows.size(); ++i) {
-        const PlacementOptions own = optionsFor(table.rows[i], options);
-        inField(table.rows[i].name, [&] { checkPlacement(own); });
-        if (!onSurface) inField(table.rows[i].name, [&] { checkSlopeOnFlatGround(own); });
-        if (own.filters())
-            growth[i].emplace(own,
-                              GrowthGround{-s.fieldX / 2, -s.fieldY / 2, s.fieldX / 2, s.fieldY / 2,
-                                           false, margin},
-                              random);
-    }
-    const auto gradientAt = [&](double px, double py) {
-        return onSurface ? surfaceGradient(s.surface, px, py, s.divisor, s.zSize)
-                         : GroundGradient{};
-    };
-    // Without draws per candidate, on the cores.
-    const bool drawsPerCandidate =
-        options.filters() || std::any_of(table.rows.begin(), table.rows.end(),
-                                         [](const Species& r) { return r.density || r.clumps; });
-    if (grid && !drawsPerCandidate && count > 0) {
-        std::vector<PhasedRow> phased;
-        for (std::size_t i = 0; i < table.rows.size(); ++i)
-            phased.push_back(
-                {rooms[i], table.rows[i].altitude, optionsFor(table.rows[i], options).slope});
-        return drawPhasedSpecies(s, count, table, random, options, phased, sizes, largest);
-    }
-    if (options.aligns()) placed.grounds.reserve(wanted);
-    const SpeciesPicker picker(table);
-    const auto groundIn = [&](const AltitudeBand& band, double x, double y) {
-        const double ground =
-            altitudeFor(s.useZPlane, s.altitudeCreation, s.surface, x, y, s.divisor, s.zSize, 0)
-                .value_or(0);
-        return ground >= band.low && ground <= band.high;
-    };
-    for (std::int64_t k = 0; k < count; ++k) {
-        const std::size_t i = picker.pick(random);
         const Species& species = table.rows[i];
-        FieldRecord r;
-        r.name = species.name;
-        bool fits = false;
-        for (int tries = 0; tries < kSpacingTries && !fits; ++tries) {
-            r.x = static_cast<double>(random.nextRandom()) * s.fieldX - s.fieldX / 2;
-            r.y = static_cast<double>(random.nextRandom()) * s.fieldY - s.fieldY / 2;
-            fits =
-                (!species.altitude || groundIn(*species.altitude, r.x, r.y)) &&
-                (!growth[i] || growth[i]->keeps(
-                                   r.x, r.y, 0, 0, [&] { return gradientAt(r.x, r.y); }, random)) &&
-                (!grid || grid->isClear(r.x, r.y, rooms[i]));
-            ++placed.candidates;
-        }
-        if (!fits) break;  // the field holds no more of this species
-        if (grid) grid->add(r.x, r.y, rooms[i]);
-        drawFieldRecordAfterPosition(r, sizes[i], k, random);
-        placed.records.push_back(r);
-        if (options.orients()) placed.orientations.push_back(drawOrientationDraws(options, random));
-        if (options.aligns()) placed.grounds.push_back(gradientAt(r.x, r.y));
+        PlacementOptions own = optionsFor(species, options);
+        inField(species.name, [&] { checkPlacement(own); });
+        if (!onSurface) inField(species.name, [&] { checkSlopeOnFlatGround(own); });
+        PhasedRow& row = rows[i];
+        const double room = std::max(species.radius, options.spacing);
+        row.room = room > 0 ? room + margin : 0;
+        largest = std::max(largest, row.room);
+        row.band = species.altitude;
+        row.slope = own.slope;
+        // The slope is checked as the ground; the rest grows under the species' own rules,
+        // its groves seeded from a stream of their own.
+        own.slope.reset();
+        if (own.filters())
+            row.growth.emplace(own,
+                               GrowthGround{-s.fieldX / 2, -s.fieldY / 2, s.fieldX / 2,
+                                            s.fieldY / 2, false, margin},
+                               ownStream(base, kGrovesRecord - i).next32());
+        FieldSettings sized = s;
+        sized.lowSize = species.lowSize;
+        sized.highSize = species.highSize;
+        sizes.push_back(sized);
     }
-    return placed;
+    if (count <= 0) return {};
+    return drawSpeciesOnCores(s, count, table, random, options, rows, sizes, largest);
 }
 
 }  // namespace quillow

@@ -1,23 +1,25 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// A field run of several species. Per record, in order on one thread:
-//   the species by weight (no draw with one species), then x and y, drawn again while the
-//   ground's height lies outside the species' band, then while the point breaks its growth
-//   rules (clearings, slope, density and groves, as core/placement.h orders them, with the
-//   species' own slope, density and clumps in place of the run's), or stands within the
-//   room of an object already placed
-//   (kSpacingTries pairs at most, after which the drawing stops: the field is full), then
-//   the random altitude and the scale from the species' sizes, then the orientation draws.
-// When some species keeps a room and no rule draws per candidate (no density, clumps or
-// clearings), the run is drawn on the cores instead, tile by tile as a spaced field run is
-// (core/placement.h), with the same records on any number of threads: a record takes its
-// values from k * v on (v: the pick when the table has several rows, x, y, the random
-// altitude, the scale, the orientation's), its first candidate those x and y; drawn again
-// inside its tile; one that finds no room there fills the tile for its species, and is left
-// over with that species' later records there for the whole field, after the tiles: in their
-// order, record k from value n * (v + 2 (kSpacingTries - 1)) + 2 k kSpacingTries on, the first
-// that finds no room ending the placing.
+// A field run of several species, drawn on the cores with the same records on any number of
+// threads (core/placement.h gives the streams). Record k takes its values from k * v on (v:
+// the pick when the table has several rows, x, y, the random altitude, the scale, the
+// orientation's): the species by weight, then x and y, its first candidate. A candidate lies
+// on the species' ground when the ground's height is in its band, its slope in its range and
+// its growth rules keep it (clearings, density and groves, as core/placement.h orders them,
+// the species' own in place of the run's, a keep chance from the record's own stream k);
+// while it does not, x and y are drawn again from that stream, kSpacingTries candidates at
+// most. Without rooms the first record whose ground held none ends the placing. With rooms,
+// the room grid is cut into tiles placed in four phases: a tile takes the records whose place
+// on their ground lies in it, in their order, and draws each that stands within the room of
+// an object already placed again inside itself (from value n * v + 2 (kSpacingTries - 1)
+// times the records of the tiles before it on, keep chances from stream n + k); one that finds
+// no room there fills the tile for its species, and is left over with that species' later
+// records there, as is a record whose ground held no candidate. After the tiles, in their
+// order, record k draws anywhere from value n * (v + 2 (kSpacingTries - 1)) + 2 k
+// kSpacingTries on (keep chances from stream 2n + k), the first that finds no room ending the
+// placing. The random altitude and the scale come from the species' sizes, then the
+// orientation draws, each from the record's own values.
 // A species' room is the larger of its radius and the run's spacing; two objects keep the
 // larger of their two rooms apart. Its altitude band is the ground's height at the point: a
 // surface's altitude, else 0.

@@ -10,6 +10,7 @@
 #include "core/growthfilter.h"
 #include "core/radiusgrid.h"
 #include "core/spacinggrid.h"
+#include "core/tilephases.h"
 #include "core/parallel/team.h"
 #include "heightmap/altitudeband.h"
 #include "heightmap/terrainheight.h"
@@ -131,9 +132,9 @@ Drawn land(double size, std::int32_t last, double r) {
     return {index >= 0 && index <= last ? Landing::InGrid : Landing::Again, index};
 }
 
-std::int16_t drawIndex(Setting& setting, const HeightMap& map, RandomSource& random,
-                       std::int32_t last, bool alongX) {
-    checkAxis(setting, map, last, alongX);
+// An index drawn until it lands in the grid, from an axis already checked.
+template <class Random>
+std::int16_t drawCheckedIndex(const Setting& setting, Random& random, std::int32_t last) {
     for (;;) {
         const double r = random.nextRandom();
         const Drawn drawn = land(setting.value, last, r);
@@ -146,6 +147,12 @@ std::int16_t drawIndex(Setting& setting, const HeightMap& map, RandomSource& ran
                                 ", which does not fit in a 16-bit integer (-32768 to 32767).");
         }
     }
+}
+
+std::int16_t drawIndex(Setting& setting, const HeightMap& map, RandomSource& random,
+                       std::int32_t last, bool alongX) {
+    checkAxis(setting, map, last, alongX);
+    return drawCheckedIndex(setting, random, last);
 }
 
 bool fits16(std::int32_t value) {
@@ -312,9 +319,28 @@ struct PieceDrawn {
 // Draws the piece's records from where it really starts, as far as record `records`. The
 // fractions wait in x and y for the cell; a record begun in an earlier piece is completed
 // afterwards by the caller, every other one at its scale.
+// `check(k, d)` is called for every record completed here, on the piece's thread.
+template <class Check>
 PieceDrawn drawPiece(const Piece& piece, Pcg32 stream, const Axes& axes, double high, double low,
-                     std::uint64_t records, const HeightMap& map, std::int16_t m, MapDraw* draws) {
+                     std::uint64_t records, const HeightMap& map, std::int16_t m, MapDraw* draws,
+                     const Check& check) {
     PieceDrawn result;
+    // Each record is checked a few records after it is drawn, what the check reads asked for
+    // meanwhile.
+    constexpr std::size_t kLead = Check::lead();
+    std::array<std::uint64_t, kLead == 0 ? 1 : kLead> waiting{};
+    std::size_t waited = 0;
+    const auto later = [&](std::uint64_t k, MapDraw& d) {
+        if constexpr (kLead == 0) {
+            check(k, d);
+        } else {
+            check.prefetch(d);
+            std::uint64_t& slot = waiting[waited % kLead];
+            if (waited >= kLead) check(slot, draws[slot]);
+            slot = k;
+            ++waited;
+        }
+    };
     std::uint8_t place = piece.place;
     std::uint64_t record = piece.firstRecord;
     const std::uint64_t begunBefore = piece.place == kWantX ? records : piece.firstRecord;
@@ -348,12 +374,18 @@ PieceDrawn drawPiece(const Piece& piece, Pcg32 stream, const Axes& axes, double 
                 break;
             case kWantScale:
                 d.scale = static_cast<double>(r) * high + low;
-                if (record != begunBefore) result.fits = completeRecord(d, map, m) && result.fits;
+                if (record != begunBefore) {
+                    result.fits = completeRecord(d, map, m) && result.fits;
+                    later(record, d);
+                }
                 place = kWantX;
                 if (++record == records) result.end = at + 1;
                 break;
         }
     }
+    if constexpr (kLead > 0)
+        for (std::size_t i = waited > kLead ? waited - kLead : 0; i < waited; ++i)
+            check(waiting[i % kLead], draws[waiting[i % kLead]]);
     return result;
 }
 
@@ -442,9 +474,15 @@ MapDraws drawMapRecordsInOrder(const MapInputs& inputs, const HeightMap& map, st
     return result;
 }
 
-MapDraws drawMapRecordsOnThreads(const MapInputs& inputs, const HeightMap& map, std::int16_t m,
-                                 const ObjectNameList& names, RandomSource& random,
-                                 unsigned threads, const Progress& progress) {
+namespace {
+
+// drawMapRecordsOnThreads, calling `check(k, d)` for every record drawn on the threads as it
+// is completed, there; `checked` tells whether they all were (not when drawn in order).
+template <class Check>
+MapDraws drawCheckedOnThreads(const MapInputs& inputs, const HeightMap& map, std::int16_t m,
+                              const ObjectNameList& names, RandomSource& random, unsigned threads,
+                              const Progress& progress, const Check& check, bool& checked) {
+    checked = false;
     const auto inOrder = [&] {
         return drawMapRecordsInOrder(inputs, map, m, names, random, progress);
     };
@@ -528,7 +566,7 @@ MapDraws drawMapRecordsOnThreads(const MapInputs& inputs, const HeightMap& map, 
     MapDraw* draws = result.records.data();
     runParts(threads, pieces.size(), [&](std::size_t i) {
         const PieceDrawn drawn = drawPiece(pieces[i], streamAt(pieces[i].begin), axes, high, low,
-                                           records, map, m, draws);
+                                           records, map, m, draws, check);
         if (drawn.end != 0) used.store(drawn.end);
         if (!drawn.fits) failed.store(true, std::memory_order_relaxed);
     });
@@ -538,11 +576,28 @@ MapDraws drawMapRecordsOnThreads(const MapInputs& inputs, const HeightMap& map, 
         if (piece.place == kWantX || piece.firstRecord == completed) continue;
         completed = piece.firstRecord;
         if (!completeRecord(draws[completed], map, m)) failed.store(true);
+        check(completed, draws[completed]);
     }
     if (failed.load()) return inOrder();
+    checked = true;
     random.advance(used.load());
     if (progress) progress(static_cast<std::int64_t>((records - 1) / 100 * 100));
     return result;
+}
+
+}  // namespace
+
+MapDraws drawMapRecordsOnThreads(const MapInputs& inputs, const HeightMap& map, std::int16_t m,
+                                 const ObjectNameList& names, RandomSource& random,
+                                 unsigned threads, const Progress& progress) {
+    struct NoCheck {
+        static constexpr std::size_t lead() { return 0; }
+        void operator()(std::uint64_t, const MapDraw&) const {}
+        void prefetch(const MapDraw&) const {}
+    };
+    bool checked = false;
+    return drawCheckedOnThreads(inputs, map, m, names, random, threads, progress, NoCheck{},
+                                checked);
 }
 
 MapDraws drawMapRecords(const MapInputs& inputs, const HeightMap& map, std::int16_t m,
@@ -608,6 +663,489 @@ class SpeciesGrowth {
     std::optional<RadiusGrid> mGrid;
 };
 
+// Whether a placed run is drawn on the cores (core/placement.h gives its draws): one with a
+// spacing, growth rules or kinds, without name picks; with rooms, only on a map whose every
+// height times the multiplier fits 16 bits (so that no place drawn in a tile can fail).
+bool drawsOnCores(const MapInputs& inputs, const HeightMap& map, std::int16_t m,
+                  const PlacementOptions& options, const SpeciesTable* species) {
+    if (!map.hasGrid() || (inputs.multipleObjects && !species)) return false;
+    // A band alone draws in order, as it streams in pieces.
+    if (!(options.spaces() || options.filters() || species)) return false;
+    // Without rooms a failing record fails the run in order; in the tiles none may fail.
+    if (!options.spaces() && !species) return true;
+    std::uint8_t tallest = 0;
+    for (const std::int32_t x : map.columns())
+        for (const std::uint8_t h : map.column(x)) tallest = std::max(tallest, h);
+    return fits16(std::int32_t{tallest} * m);
+}
+
+// The least and the most squared rise of the terrain's triangles (heightmap/terrainheight.h,
+// step 1) under each block of kBlock × kBlock cells: where a block's slopes all lie in a range
+// or all outside it, a candidate there needs no look at its own triangle.
+class SlopeBlocks {
+  public:
+    static constexpr std::int32_t kBlock = 16;
+
+    SlopeBlocks(const HeightMap& map, double multiplier)
+        : mColumns((map.maxX() + kBlock) / kBlock),
+          mRows((map.maxY() + kBlock) / kBlock),
+          mBlocks(static_cast<std::size_t>(mColumns) * static_cast<std::size_t>(mRows)),
+          mEndX(map.maxX() + 1.0),
+          mEndY(map.maxY() + 1.0) {
+        // Each axis's points (MapAxis, step 1) and the cells whose heights they take.
+        struct Axis {
+            std::vector<double> at;
+            std::vector<std::int32_t> cell;
+        };
+        const auto axisOf = [](std::int32_t max) {
+            const MapAxis axis(max, 1);
+            Axis a;
+            for (std::size_t j = 0; j < axis.points(); ++j) {
+                a.at.push_back(axis.at(j));
+                a.cell.push_back(axis.cell(j));
+            }
+            return a;
+        };
+        const Axis across = axisOf(map.maxX());
+        const Axis down = axisOf(map.maxY());
+        const std::size_t spanCount = down.at.size() - 1;
+        std::vector<double> perSpan(spanCount);
+        for (std::size_t j = 0; j + 1 < down.at.size(); ++j)
+            perSpan[j] = 1 / (down.at[j + 1] - down.at[j]);
+        const bool fine = map.isFine();
+        // A candidate in cell X lies in span X or X + 1 between the terrain's points (the
+        // cells' middles and the map's edges): a block of cells reaches one span beyond its own.
+        const auto spans = [](std::size_t block, std::int32_t max) {
+            const std::size_t from = block * kBlock;
+            const std::size_t to =
+                std::min<std::size_t>(from + kBlock, static_cast<std::size_t>(max) + 1);
+            return std::pair{from, to};
+        };
+        const auto rows = static_cast<std::size_t>(mRows);
+        const auto columns = static_cast<std::size_t>(mColumns);
+        runParts(threadsFor(mBlocks.size(), 256), columns, [&](std::size_t bx) {
+            const auto [i0, i1] = spans(bx, map.maxX());
+            std::vector<Block> column(rows, Block{std::numeric_limits<double>::infinity(), 0});
+            // The heights of the columns of points i and i + 1, times the multiplier.
+            const auto heights = [&](std::size_t i, std::vector<double>& out) {
+                out.resize(down.cell.size());
+                for (std::size_t j = 0; j < down.cell.size(); ++j)
+                    out[j] =
+                        (fine
+                             ? map.preciseHeightAt(across.cell[i], down.cell[j])
+                             : map.column(across.cell[i])[static_cast<std::size_t>(down.cell[j])]) *
+                        multiplier;
+            };
+            std::vector<double> left;
+            std::vector<double> right;
+            // Per span j of this column of spans, the larger and the smaller of its two
+            // triangles' squared rises.
+            std::vector<double> high(spanCount);
+            std::vector<double> low(spanCount);
+            heights(i0, right);
+            for (std::size_t i = i0; i <= i1; ++i) {
+                std::swap(left, right);
+                heights(i + 1, right);
+                // The spans are 1 or 0.5 wide (the edges' halves): a power of two, so that
+                // multiplying by the inverse is mapTerrainGradient's division to the last bit.
+                const double perWidth = 1 / (across.at[i + 1] - across.at[i]);
+                for (std::size_t j = 0; j < spanCount; ++j) {
+                    const double h00 = left[j];
+                    const double h10 = right[j];
+                    const double h11 = right[j + 1];
+                    const double h01 = left[j + 1];
+                    const double perDepth = perSpan[j];
+                    // mapTerrainGradient's two triangles, s >= t and below it.
+                    const double upperX = (h10 - h00) * perWidth;
+                    const double upperY = (h11 - h10) * perDepth;
+                    const double lowerX = (h11 - h01) * perWidth;
+                    const double lowerY = (h01 - h00) * perDepth;
+                    const double a = upperX * upperX + upperY * upperY;
+                    const double b = lowerX * lowerX + lowerY * lowerY;
+                    high[j] = a > b ? a : b;
+                    low[j] = a > b ? b : a;
+                }
+                for (std::size_t by = 0; by < rows; ++by) {
+                    const auto [j0, j1] = spans(by, map.maxY());
+                    Block& b = column[by];
+                    for (std::size_t j = j0; j <= j1; ++j) {
+                        b.lowest = low[j] < b.lowest ? low[j] : b.lowest;
+                        b.highest = high[j] > b.highest ? high[j] : b.highest;
+                    }
+                }
+            }
+            for (std::size_t by = 0; by < rows; ++by) mBlocks[by * columns + bx] = column[by];
+        });
+    }
+
+    // Whether the candidate in cell (X, Y) at (x, y) stands on a slope in `growth`'s range:
+    // its block's answer where the block has one, else its own triangle's.
+    template <class Gradient>
+    bool risesWithin(const GrowthFilter& growth, double x, double y, std::int32_t X, std::int32_t Y,
+                     Gradient&& gradient) const {
+        // On the map's edges the ground is flat across them: those look at their triangle.
+        if (x > 0 && x < mEndX && y > 0 && y < mEndY) {
+            const Block& b =
+                mBlocks[static_cast<std::size_t>(Y / kBlock) * static_cast<std::size_t>(mColumns) +
+                        static_cast<std::size_t>(X / kBlock)];
+            if (growth.risesWithin(b.lowest) && growth.risesWithin(b.highest)) return true;
+            if (growth.risesOutside(b.lowest, b.highest)) return false;
+        }
+        return growth.risesWithin(gradient());
+    }
+
+  private:
+    struct Block {
+        double lowest;
+        double highest;
+    };
+    std::int32_t mColumns;
+    std::int32_t mRows;
+    std::vector<Block> mBlocks;
+    double mEndX;
+    double mEndY;
+};
+
+// A kind of object on the map: the band of heights it takes, its growth rules and its room.
+struct MapKind {
+    std::optional<AltitudeBand> band;
+    std::optional<GrowthFilter> growth;
+    double room = 0;
+    double low = 0;  // a species' sizes
+    double high = 0;
+};
+
+// A placed run on the cores. Record k's first candidate is record k of the run without
+// options; its own stream gives its kind (with several), its scale (with kinds), the keep
+// chances and the candidates it draws again until one lies on its ground, and then its
+// orientation. With rooms, the records are placed tile by tile in four phases, each drawn
+// again inside its tile from its stream n + k; those left over after the tiles, in their
+// order, anywhere from their streams 2n + k, the first that finds no room ending the placing.
+// Without rooms the first record whose ground holds no candidate ends it.
+MapDraws drawMapOnCores(const MapInputs& inputs, const HeightMap& map, std::int16_t m,
+                        const ObjectNameList& names, RandomSource& random,
+                        const PlacementOptions& options, const Progress& progress,
+                        const SpeciesTable* species) {
+    const std::uint64_t base = random.stream().state();
+    MapInputs plain = inputs;
+    plain.multipleObjects = false;
+    // What the draws need first; a text that fails fails as the run without options does.
+    MapSettings settings(plain);
+    Setting& fieldX = settings.fieldX;
+    Setting& fieldY = settings.fieldY;
+    std::size_t n = 0;
+    try {
+        const double count = settings.count.read();
+        if (count > 0) {
+            settings.requireRoomFor(std::ceil(count));
+            checkAxis(fieldX, map, map.maxX(), true);
+            checkAxis(fieldY, map, map.maxY(), false);
+            n = static_cast<std::size_t>(std::ceil(count));
+        }
+    } catch (const Failure&) {
+        drawMapRecords(plain, map, m, names, random, progress);
+        throw;
+    }
+    if (n == 0) return drawMapRecords(plain, map, m, names, random, progress);
+    const std::int32_t lastX = lastReached(fieldX.value, map.maxX());
+    const std::int32_t lastY = lastReached(fieldY.value, map.maxY());
+    const double largestSide = std::max(map.maxX(), map.maxY()) + 1.0;
+    // Written with 7 significant digits, a position moves by up to half a unit in its last
+    // digit; kept apart by that much more, the written positions keep their room.
+    const double margin = 4 * std::max(lastX, lastY) * 5e-7 + 4 * 5e-7;
+    const GrowthGround ground{
+        0, 0, map.maxX() + 1.0, map.maxY() + 1.0, true, 4 * largestSide * 5e-7};
+    std::vector<MapKind> kinds;
+    const auto roomOf = [&](double radius) {
+        const double room = std::max(radius, options.spacing);
+        return room > 0 ? room + margin : 0;
+    };
+    if (species) {
+        for (std::size_t i = 0; i < species->rows.size(); ++i) {
+            const Species& row = species->rows[i];
+            MapKind& kind = kinds.emplace_back();
+            kind.band = row.altitude ? row.altitude : options.band;
+            // A band outside every cell the draws reach would draw for ever.
+            if (kind.band && !anyCellInBand(map, *kind.band, lastX, lastY))
+                throw IndexError(fieldPrefix(row.name) + emptyBandMessage(*kind.band));
+            const PlacementOptions own = optionsFor(row, options);
+            inField(row.name, [&] {
+                checkPlacement(own);
+                checkDensityForCells(own, std::int64_t{map.maxX()} + 1,
+                                     std::int64_t{map.maxY()} + 1);
+            });
+            if (own.filters())
+                kind.growth.emplace(own, ground, ownStream(base, kGrovesRecord - i).next32());
+            kind.room = roomOf(row.radius);
+            kind.low = row.lowSize;
+            kind.high = row.highSize;
+        }
+    } else {
+        MapKind& kind = kinds.emplace_back();
+        kind.band = options.band;
+        if (kind.band && !anyCellInBand(map, *kind.band, lastX, lastY))
+            throw IndexError(emptyBandMessage(*kind.band));
+        if (options.filters())
+            kind.growth.emplace(options, ground, ownStream(base, kGrovesRecord).next32());
+        kind.room = roomOf(0);
+    }
+    double largest = 0;
+    for (const MapKind& kind : kinds) largest = std::max(largest, kind.room);
+    std::optional<SpeciesPicker> picker;
+    if (species && species->rows.size() > 1) picker.emplace(*species);
+
+    // The blocks read every cell: worth it when the run looks at a good share of them. Either
+    // way a candidate gets the same answer.
+    std::optional<SlopeBlocks> slopes;
+    const double cells = (map.maxX() + 1.0) * (map.maxY() + 1.0);
+    if (static_cast<double>(n) * 8 >= cells &&
+        std::any_of(kinds.begin(), kinds.end(),
+                    [](const MapKind& k) { return k.growth && k.growth->limitsSlope(); }))
+        slopes.emplace(map, m);
+    // Whether a candidate lies on its kind's ground and grows there; a keep chance is drawn
+    // from `own` where the rules draw one.
+    const auto onGround = [&](const MapKind& kind, const MapDraw& d, Pcg32& own) {
+        if (kind.band && !inBand(*kind.band, map.heightAt(d.X, d.Y))) return false;
+        if (!kind.growth) return true;
+        const GrowthFilter& growth = *kind.growth;
+        if (!growth.isClearAt(d.x, d.y)) return false;
+        if (growth.limitsSlope()) {
+            const auto gradient = [&] { return mapTerrainGradient(map, m, d.x, d.y); };
+            if (!(slopes ? slopes->risesWithin(growth, d.x, d.y, d.X, d.Y, gradient)
+                         : growth.risesWithin(gradient())))
+                return false;
+        }
+        return !kind.growth->drawsChance() ||
+               own.nextRandom() < kind.growth->chanceAt(d.x, d.y, d.X, d.Y);
+    };
+    const auto drawAnywhere = [&](MapDraw& d, Pcg32& own) {
+        d.X = drawCheckedIndex(fieldX, own, map.maxX());
+        d.Y = drawCheckedIndex(fieldY, own, map.maxY());
+        // The cell's height and pixel are read soon: asked for together, they arrive together.
+        __builtin_prefetch(map.column(d.X).data() + d.Y);
+        for (const MapKind& kind : kinds)
+            if (kind.growth) kind.growth->prefetchCell(d.X, d.Y);
+        d.x = static_cast<float>(d.X + static_cast<double>(own.nextRandom()));
+        d.y = static_cast<float>(d.Y + static_cast<double>(own.nextRandom()));
+    };
+    std::vector<OrientationDraws> orientations(options.orients() ? n : 0);
+    // Per record: whether its ground held a candidate, or it failed; and the candidates drawn.
+    enum : std::uint8_t { kOff, kOn, kFailed };
+    // Every record writes its own, on the thread that draws it: left unwritten till then.
+    std::vector<std::uint8_t, UninitializedAllocator<std::uint8_t>> found(n);
+    std::vector<std::uint16_t, UninitializedAllocator<std::uint16_t>> tried(n);
+    // Record k from its first candidate on, from its own stream; a failure is kept for the
+    // record's turn in order unless `fail`.
+    const auto place = [&](std::size_t k, MapDraw& d, bool fail) {
+        Pcg32 own = ownStream(base, k);
+        try {
+            const std::size_t kind = picker ? picker->pickFrom(own.nextRandom()) : 0;
+            if (species) {
+                d.name = static_cast<std::uint8_t>(kind);
+                d.scale =
+                    static_cast<double>(own.nextRandom()) * kinds[kind].high + kinds[kind].low;
+                if (!std::isfinite(d.scale))
+                    inField(MapInputs::kHighSizeLabel, [&] { return roundDigits(d.scale, 13); });
+            }
+            bool on = false;
+            int tries = 0;
+            for (; tries < kSpacingTries && !on; ++tries) {
+                if (tries > 0) drawAnywhere(d, own);
+                on = onGround(kinds[kind], d, own);
+            }
+            tried[k] = static_cast<std::uint16_t>(tries);
+            // The first candidate's altitude is the plain run's.
+            if (tries > 1) d.altitude = altitudeOf(map, d.X, d.Y, m);
+            if (options.orients()) orientations[k] = drawOrientationDraws(options, own);
+            found[k] = on ? kOn : kOff;
+        } catch (const Failure&) {
+            if (fail) throw;
+            found[k] = kFailed;
+            tried[k] = 0;
+        }
+    };
+    // Placed as each record is drawn, on the drawing's threads, while its cell is at hand.
+    bool placedAll = false;
+    struct PlaceEach {
+        static constexpr std::size_t lead() { return 4; }
+        const decltype(place)& placeOne;
+        std::size_t records;
+        const std::vector<MapKind>& kinds;
+        const HeightMap& map;
+        void operator()(std::uint64_t k, MapDraw& d) const {
+            if (k < records) placeOne(static_cast<std::size_t>(k), d, false);
+        }
+        // The cells beside the record's, whose heights its triangle takes, and its pixel.
+        void prefetch(const MapDraw& d) const {
+            const std::int32_t X = d.X;
+            for (const std::int32_t x : {X - 1, X + 1})
+                if (x >= 0 && x <= map.maxX()) __builtin_prefetch(map.column(x).data() + d.Y);
+            for (const MapKind& kind : kinds)
+                if (kind.growth) kind.growth->prefetchCell(d.X, d.Y);
+        }
+    };
+    MapDraws result = drawCheckedOnThreads(plain, map, m, names, random, 0, progress,
+                                           PlaceEach{place, n, kinds, map}, placedAll);
+    if (result.records.size() != n) throw std::logic_error("The records drawn are not the count.");
+    result.wanted = static_cast<std::int64_t>(n);
+    MapDraw* draws = result.records.data();
+    const unsigned threads = threadsFor(n, kLeastRecordsOnThreads);
+    if (!placedAll) {
+        constexpr std::size_t kParts = 64;
+        const std::size_t parts = std::min(kParts, n);
+        runParts(threads, parts, [&](std::size_t part) {
+            for (std::size_t k = partBegin(n, parts, part); k < partBegin(n, parts, part + 1); ++k)
+                place(k, draws[k], false);
+        });
+    }
+    const bool rooms = largest > 0;
+    // The first record that fails fails the run, as in order; without rooms the first off
+    // its ground ends the placing.
+    struct PartEnd {
+        std::size_t stop = std::numeric_limits<std::size_t>::max();
+        std::int64_t candidates = 0;  // up to its stop
+    };
+    constexpr std::size_t kEndParts = 64;
+    const std::size_t endParts = std::min(kEndParts, n);
+    std::vector<PartEnd> ends(endParts);
+    runParts(threads, endParts, [&](std::size_t part) {
+        PartEnd& end = ends[part];
+        for (std::size_t k = partBegin(n, endParts, part); k < partBegin(n, endParts, part + 1);
+             ++k) {
+            end.candidates += tried[k];
+            if (found[k] == kFailed || (found[k] == kOff && !rooms)) {
+                end.stop = k;
+                return;
+            }
+        }
+    });
+    std::size_t placedUpTo = n;
+    for (const PartEnd& end : ends) {
+        result.candidates += end.candidates;
+        if (end.stop == std::numeric_limits<std::size_t>::max()) continue;
+        // Drawn again here, the record fails as it did on its thread.
+        if (found[end.stop] == kFailed) place(end.stop, draws[end.stop], true);
+        placedUpTo = end.stop;
+        break;
+    }
+    result.orientations = std::move(orientations);
+    if (!rooms) {
+        result.records.resize(placedUpTo);
+        if (options.orients()) result.orientations.resize(placedUpTo);
+        return result;
+    }
+
+    RadiusGrid grid(0, 0, lastX + 1.0, lastY + 1.0, largest, n);
+    const std::int64_t across = std::max(grid.columns(), grid.rows());
+    constexpr std::int64_t kMostTilesAcross = 64;
+    constexpr std::int64_t kLeastTileCells = 4;
+    const std::int64_t tileCells =
+        std::max(kLeastTileCells, (across + kMostTilesAcross - 1) / kMostTilesAcross);
+    grid.divideIntoTiles(tileCells);
+    const auto tiles = static_cast<std::size_t>(grid.tileColumns() * grid.tileRows());
+    // Each tile's records in their order; one whose ground held no candidate is left over.
+    std::vector<std::uint8_t> leftOver(n, 0);
+    std::vector<std::size_t> tileStart(tiles + 1, 0);
+    std::vector<std::uint32_t> tileOfRecord(n, 0);
+    for (std::size_t k = 0; k < n; ++k) {
+        if (!found[k]) {
+            leftOver[k] = 1;
+            continue;
+        }
+        tileOfRecord[k] = static_cast<std::uint32_t>(grid.tileOf(draws[k].x, draws[k].y));
+        ++tileStart[tileOfRecord[k] + 1];
+    }
+    for (std::size_t t = 0; t < tiles; ++t) tileStart[t + 1] += tileStart[t];
+    std::vector<std::uint32_t> order(tileStart[tiles]);
+    {
+        std::vector<std::size_t> next(tileStart.begin(), tileStart.end() - 1);
+        for (std::size_t k = 0; k < n; ++k)
+            if (found[k]) order[next[tileOfRecord[k]]++] = static_cast<std::uint32_t>(k);
+    }
+    const auto kindOf = [&](const MapDraw& d) -> const MapKind& {
+        return kinds[species ? d.name : 0];
+    };
+    const double side = grid.cellWidth() * static_cast<double>(tileCells);
+    std::vector<std::int64_t> tileCandidates(tiles, 0);
+    const auto placeTile = [&](std::size_t t) {
+        const auto tc = static_cast<std::int64_t>(t) % grid.tileColumns();
+        const auto tr = static_cast<std::int64_t>(t) / grid.tileColumns();
+        const double x0 = static_cast<double>(tc) * side;
+        const double y0 = static_cast<double>(tr) * side;
+        const double width = std::max(0.0, std::min(x0 + side, lastX + 1.0) - x0);
+        const double height = std::max(0.0, std::min(y0 + side, lastY + 1.0) - y0);
+        std::vector<std::uint8_t> full(kinds.size(), 0);
+        std::int64_t candidates = 0;
+        for (std::size_t i = tileStart[t]; i < tileStart[t + 1]; ++i) {
+            const std::size_t k = order[i];
+            MapDraw& d = draws[k];
+            const std::size_t which = species ? d.name : 0;
+            const MapKind& kind = kinds[which];
+            if (full[which]) {
+                leftOver[k] = 1;
+                continue;
+            }
+            // Its first candidate lies on its ground already.
+            bool clear = grid.isClear(d.x, d.y, kind.room);
+            Pcg32 own = ownStream(base, n + k);
+            for (int tries = 1; tries < kSpacingTries && !clear; ++tries) {
+                MapDraw c = d;
+                c.x = static_cast<float>(x0 + static_cast<double>(own.nextRandom()) * width);
+                c.y = static_cast<float>(y0 + static_cast<double>(own.nextRandom()) * height);
+                ++candidates;
+                // Rounded onto the next tile's edge: that tile may be another thread's.
+                if (grid.tileOf(c.x, c.y) != t) continue;
+                c.X = static_cast<std::int16_t>(std::floor(c.x));
+                c.Y = static_cast<std::int16_t>(std::floor(c.y));
+                if (c.X > lastX || c.Y > lastY) continue;
+                if (onGround(kind, c, own) && grid.isClear(c.x, c.y, kind.room)) {
+                    c.altitude = altitudeOf(map, c.X, c.Y, m);
+                    d = c;
+                    clear = true;
+                }
+            }
+            if (!clear) {
+                full[which] = 1;
+                leftOver[k] = 1;
+                continue;
+            }
+            grid.add(d.x, d.y, kind.room);
+        }
+        tileCandidates[t] = candidates;
+    };
+    placeInTilePhases(grid.tileRows(), grid.tileColumns(), tileStart, threads, placeTile);
+    for (const std::int64_t c : tileCandidates) result.candidates += c;
+
+    // The records left over, in their order, anywhere; the first that finds no room ends the
+    // placing: the map holds no more.
+    for (std::size_t k = 0; k < n; ++k) {
+        if (!leftOver[k]) continue;
+        MapDraw& d = draws[k];
+        const MapKind& kind = kindOf(d);
+        Pcg32 own = ownStream(base, 2 * n + k);
+        bool clear = false;
+        for (int tries = 0; tries < kSpacingTries && !clear; ++tries) {
+            drawAnywhere(d, own);
+            ++result.candidates;
+            clear = onGround(kind, d, own) && grid.isClear(d.x, d.y, kind.room);
+        }
+        if (!clear) break;
+        d.altitude = altitudeOf(map, d.X, d.Y, m);
+        grid.add(d.x, d.y, kind.room);
+        leftOver[k] = 0;
+    }
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (leftOver[k]) continue;
+        draws[kept] = draws[k];
+        if (options.orients()) result.orientations[kept] = result.orientations[k];
+        ++kept;
+    }
+    result.records.resize(kept);
+    if (options.orients()) result.orientations.resize(kept);
+    return result;
+}
+
 }  // namespace
 
 MapDraws drawPlacedMapRecords(const MapInputs& inputs, const HeightMap& map, std::int16_t m,
@@ -618,6 +1156,8 @@ MapDraws drawPlacedMapRecords(const MapInputs& inputs, const HeightMap& map, std
         return drawMapRecords(inputs, map, m, names, random, progress);
     if (map.hasGrid())
         checkDensityForCells(options, std::int64_t{map.maxX()} + 1, std::int64_t{map.maxY()} + 1);
+    if (drawsOnCores(inputs, map, m, options, species))
+        return drawMapOnCores(inputs, map, m, names, random, options, progress, species);
     Setting countSetting{MapInputs::kObjectCountLabel, inputs.objectCount, parseNumber};
     Setting fieldX{MapInputs::kFieldXLabel, inputs.fieldX, toDouble};
     Setting fieldY{MapInputs::kFieldYLabel, inputs.fieldY, toDouble};

@@ -111,7 +111,10 @@ MapDraws drawMapRecordsOnThreads(const MapInputs& inputs, const HeightMap& map,
 // options that draw a candidate again (slope, density, clumps, clearings) look before the
 // spacing, in the order core/placement.h gives; the slope is that of the terrain's triangle
 // under (x, y) at `multiplier`, the density map's pixel that of the cell. Without spacing,
-// band, orientation or those options it is drawMapRecords.
+// band, orientation or those options it is drawMapRecords. Runs with a spacing, those options
+// or species, without name picks, are drawn on the cores instead (core/placement.h gives
+// their draws), each record's first candidate its record of drawMapRecords: the same text on
+// any number of threads.
 // With `species` (species/speciestable.h), each record first draws its species by weight (no
 // draw with one species) in place of the name pick; the cell is drawn again while its height
 // lies outside that species' band (else the run's), the candidate kept by its own growth

@@ -59,20 +59,23 @@ TEST_F(GrowthMap, NoObjectStandsOnASlopeOutsideItsRangeOfTheExportedTerrain) {
         const char* name;
         double low, high;
         const char* multiplier;
+        const char* count;  // from an eighth of the cells on, a block's slopes are looked up first
     } rows[] = {
-        {"gentle, multiplier 1", 0, 30, "1"},
-        {"steep, multiplier 1", 40, 90, "1"},
-        {"middle, multiplier 3", 60, 75, "3"},
-        {"flat only, multiplier 2", 0, 0, "2"},
+        {"gentle, multiplier 1", 0, 30, "1", "3000"},
+        {"steep, multiplier 1", 40, 90, "1", "3000"},
+        {"middle, multiplier 3", 60, 75, "3", "3000"},
+        {"flat only, multiplier 2", 0, 0, "2", "3000"},
+        {"steep, multiplier 2, many objects", 45, 90, "2", "9000"},
+        {"gentle, multiplier 1, many objects", 0, 20, "1", "9000"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         options = {};
         options.seed = 11;
         options.slope = SlopeRange{row.low, row.high};
-        inputs.objectCount = "3000";
+        inputs.objectCount = row.count;
         const scene::SceneRecords records = run(row.multiplier);
-        ASSERT_EQ(records.objects.size(), 3000u);
+        ASSERT_EQ(records.objects.size(), std::stoul(row.count));
         const TerrainReadBack ground(
             scene::objText(scene::mapTerrain(map, std::stod(row.multiplier)), "terrain"));
         for (const scene::SceneObject& o : records.objects) {
