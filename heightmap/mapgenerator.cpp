@@ -825,7 +825,7 @@ struct MapKind {
 MapDraws drawMapOnCores(const MapInputs& inputs, const HeightMap& map, std::int16_t m,
                         const ObjectNameList& names, RandomSource& random,
                         const PlacementOptions& options, const Progress& progress,
-                        const SpeciesTable* species) {
+                        const SpeciesTable* species, std::int32_t terrainStep) {
     const std::uint64_t base = random.stream().state();
     MapInputs plain = inputs;
     plain.multipleObjects = false;
@@ -898,7 +898,7 @@ MapDraws drawMapOnCores(const MapInputs& inputs, const HeightMap& map, std::int1
     // way a candidate gets the same answer.
     std::optional<SlopeBlocks> slopes;
     const double cells = (map.maxX() + 1.0) * (map.maxY() + 1.0);
-    if (static_cast<double>(n) * 8 >= cells &&
+    if (terrainStep == 1 && static_cast<double>(n) * 8 >= cells &&
         std::any_of(kinds.begin(), kinds.end(),
                     [](const MapKind& k) { return k.growth && k.growth->limitsSlope(); }))
         slopes.emplace(map, m);
@@ -910,7 +910,7 @@ MapDraws drawMapOnCores(const MapInputs& inputs, const HeightMap& map, std::int1
         const GrowthFilter& growth = *kind.growth;
         if (!growth.isClearAt(d.x, d.y)) return false;
         if (growth.limitsSlope()) {
-            const auto gradient = [&] { return mapTerrainGradient(map, m, d.x, d.y); };
+            const auto gradient = [&] { return mapTerrainGradient(map, m, d.x, d.y, terrainStep); };
             if (!(slopes ? slopes->risesWithin(growth, d.x, d.y, d.X, d.Y, gradient)
                          : growth.risesWithin(gradient())))
                 return false;
@@ -1151,13 +1151,14 @@ MapDraws drawMapOnCores(const MapInputs& inputs, const HeightMap& map, std::int1
 MapDraws drawPlacedMapRecords(const MapInputs& inputs, const HeightMap& map, std::int16_t m,
                               const ObjectNameList& names, RandomSource& random,
                               const PlacementOptions& options, const Progress& progress,
-                              const SpeciesTable* species) {
+                              const SpeciesTable* species, std::int32_t terrainStep) {
     if (!options.spaces() && !options.orients() && !options.band && !options.filters() && !species)
         return drawMapRecords(inputs, map, m, names, random, progress);
     if (map.hasGrid())
         checkDensityForCells(options, std::int64_t{map.maxX()} + 1, std::int64_t{map.maxY()} + 1);
     if (drawsOnCores(inputs, map, m, options, species))
-        return drawMapOnCores(inputs, map, m, names, random, options, progress, species);
+        return drawMapOnCores(inputs, map, m, names, random, options, progress, species,
+                              terrainStep);
     Setting countSetting{MapInputs::kObjectCountLabel, inputs.objectCount, parseNumber};
     Setting fieldX{MapInputs::kFieldXLabel, inputs.fieldX, toDouble};
     Setting fieldY{MapInputs::kFieldYLabel, inputs.fieldY, toDouble};
@@ -1234,12 +1235,13 @@ MapDraws drawPlacedMapRecords(const MapInputs& inputs, const HeightMap& map, std
                 draw.Y = Y;
                 draw.x = static_cast<float>(X + static_cast<double>(random.nextRandom()));
                 draw.y = static_cast<float>(Y + static_cast<double>(random.nextRandom()));
-                clear = (!keeps ||
-                         keeps->keeps(
-                             draw.x, draw.y, X, Y,
-                             [&] { return mapTerrainGradient(map, m, draw.x, draw.y); }, random)) &&
-                        (!grid || grid->isClear(draw.x, draw.y)) &&
-                        kinds.isClear(kind, draw.x, draw.y);
+                clear =
+                    (!keeps ||
+                     keeps->keeps(
+                         draw.x, draw.y, X, Y,
+                         [&] { return mapTerrainGradient(map, m, draw.x, draw.y, terrainStep); },
+                         random)) &&
+                    (!grid || grid->isClear(draw.x, draw.y)) && kinds.isClear(kind, draw.x, draw.y);
                 ++result.candidates;
             }
             if (!clear) break;  // the map holds no more
@@ -1372,7 +1374,7 @@ void MapGenerator::generate(const std::function<void(SceneText&)>& write, std::i
     const bool follow = mFollowTerrain || mPlacement.aligns();
     if (!records) {
         const MapDraws draws = drawPlacedMapRecords(mInputs, mMap, m, mNames, runRandom.source(),
-                                                    mPlacement, progress, mSpecies);
+                                                    mPlacement, progress, mSpecies, mTerrainStep);
         const auto kept = static_cast<std::int64_t>(draws.records.size());
         mCandidates = mPlacement.filters() ? draws.candidates : 0;
         const std::string ground = std::to_string(std::int64_t{mMap.maxX()} + 1) + " × " +
@@ -1406,8 +1408,8 @@ void MapGenerator::generate(const std::function<void(SceneText&)>& write, std::i
     MapInputs piece = mInputs;
     for (std::int64_t first = 0; first < *records; first += pieceRecords) {
         piece.objectCount = std::to_string(std::min(pieceRecords, *records - first));
-        const MapDraws draws =
-            drawPlacedMapRecords(piece, mMap, m, mNames, runRandom.source(), mPlacement);
+        const MapDraws draws = drawPlacedMapRecords(piece, mMap, m, mNames, runRandom.source(),
+                                                    mPlacement, {}, nullptr, mTerrainStep);
         SceneText text =
             writeMapText(draws, mMap, m, mNames, mInputs.castShadows, mInputs.receiveShadows,
                          budget, mPlacement, follow, mTerrainStep, first);

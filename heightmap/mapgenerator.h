@@ -119,11 +119,13 @@ MapDraws drawMapRecordsOnThreads(const MapInputs& inputs, const HeightMap& map,
 // draw with one species) in place of the name pick; the cell is drawn again while its height
 // lies outside that species' band (else the run's), the candidate kept by its own growth
 // rules, at the larger of two species' rooms apart (each room the larger of its radius and
-// the spacing), with its own sizes.
+// the spacing), with its own sizes. A slope range reads the slopes of the terrain at
+// `terrainStep` (heightmap/terrainheight.h), the mesh the terrain export writes.
 MapDraws drawPlacedMapRecords(const MapInputs& inputs, const HeightMap& map,
                               std::int16_t multiplier, const ObjectNameList& names,
                               RandomSource& random, const PlacementOptions& options,
-                              const Progress& progress = {}, const SpeciesTable* species = nullptr);
+                              const Progress& progress = {}, const SpeciesTable* species = nullptr,
+                              std::int32_t terrainStep = 1);
 
 // The records' text. TooLargeError when it would leave too little of `budget` for a window
 // to show it. Orientation draws, when the draws have them, are written as `options` turns them.

@@ -41,6 +41,7 @@ class GrowthMap : public ::testing::Test {
         dialogs.answers.push_back(multiplier);
         MapGenerator generator(inputs, dialogs, map, names, random);
         generator.setPlacement(options);
+        generator.setTerrainStep(step);
         const SceneText text = generator.run();
         return scene::readSceneRecords(text.text);
     }
@@ -51,6 +52,7 @@ class GrowthMap : public ::testing::Test {
     ObjectNameList names;
     RandomSource random{[] { return std::uint64_t{1234567}; }};
     PlacementOptions options;
+    std::int32_t step = 1;  // the terrain's, which the slopes are read from
 };
 
 TEST_F(GrowthMap, NoObjectStandsOnASlopeOutsideItsRangeOfTheExportedTerrain) {
@@ -60,6 +62,7 @@ TEST_F(GrowthMap, NoObjectStandsOnASlopeOutsideItsRangeOfTheExportedTerrain) {
         double low, high;
         const char* multiplier;
         const char* count;  // from an eighth of the cells on, a block's slopes are looked up first
+        std::int32_t step = 1;
     } rows[] = {
         {"gentle, multiplier 1", 0, 30, "1", "3000"},
         {"steep, multiplier 1", 40, 90, "1", "3000"},
@@ -67,6 +70,8 @@ TEST_F(GrowthMap, NoObjectStandsOnASlopeOutsideItsRangeOfTheExportedTerrain) {
         {"flat only, multiplier 2", 0, 0, "2", "3000"},
         {"steep, multiplier 2, many objects", 45, 90, "2", "9000"},
         {"gentle, multiplier 1, many objects", 0, 20, "1", "9000"},
+        {"gentle, multiplier 2, every 4th cell", 0, 25, "2", "3000", 4},
+        {"steep, multiplier 2, every 3rd cell, many objects", 35, 90, "2", "9000", 3},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -74,10 +79,11 @@ TEST_F(GrowthMap, NoObjectStandsOnASlopeOutsideItsRangeOfTheExportedTerrain) {
         options.seed = 11;
         options.slope = SlopeRange{row.low, row.high};
         inputs.objectCount = row.count;
+        step = row.step;
         const scene::SceneRecords records = run(row.multiplier);
         ASSERT_EQ(records.objects.size(), std::stoul(row.count));
         const TerrainReadBack ground(
-            scene::objText(scene::mapTerrain(map, std::stod(row.multiplier)), "terrain"));
+            scene::objText(scene::mapTerrain(map, std::stod(row.multiplier), row.step), "terrain"));
         for (const scene::SceneObject& o : records.objects) {
             bool fits = false;
             for (const Vector3& n : ground.normalsAt(o.x, o.y)) {
