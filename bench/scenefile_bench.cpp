@@ -169,7 +169,7 @@ void BM_InsertCommand1MInto100MB(benchmark::State& state) {
                              "--scene", "scene01"});
 }
 BENCHMARK(BM_InsertCommand1MInto100MB)
-    ->Iterations(5)
+    ->Iterations(7)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -179,7 +179,7 @@ void BM_PlantCommand1MInto100MB(benchmark::State& state) {
                              "--size", "999", "999", "--objects", "1000000", "--name", "tree"});
 }
 BENCHMARK(BM_PlantCommand1MInto100MB)
-    ->Iterations(5)
+    ->Iterations(7)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
