@@ -168,9 +168,33 @@ bool fileStillHolds(const std::string& path, int fd, const FileStamp& stamp,
         stampOf(status) != stamp || ::stat(path.c_str(), &named) != 0 ||
         named.st_dev != status.st_dev || named.st_ino != status.st_ino)
         return false;
-    // The time may not tell a change made within its tick: the bytes do.
+    // The time may not tell a change made within its tick: the bytes do. A large file's
+    // parts are compared on a few threads; the end is told by what follows them.
+    std::size_t compared = 0;
+    if (bytes.size() >= 2 * kPartBytes) {
+        const std::size_t parts = bytes.size() / kPartBytes;
+        std::vector<char> same(parts, 0);
+        runParts(threadsFor(parts, 1, kReadingThreads), parts, [&](std::size_t part) {
+            char buffer[1 << 16];
+            std::size_t at = part * kPartBytes;
+            const std::size_t end = at + kPartBytes;
+            while (at < end) {
+                const ssize_t n =
+                    ::pread(in, buffer, std::min(sizeof buffer, end - at), static_cast<off_t>(at));
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0 ||
+                    std::memcmp(buffer, bytes.data() + at, static_cast<std::size_t>(n)) != 0)
+                    return;
+                at += static_cast<std::size_t>(n);
+            }
+            same[part] = 1;
+        });
+        if (std::find(same.begin(), same.end(), 0) != same.end()) return false;
+        compared = parts * kPartBytes;
+        bytes.remove_prefix(compared);
+    }
     char buffer[1 << 16];
-    off_t at = 0;
+    auto at = static_cast<off_t>(compared);
     for (;;) {
         const ssize_t n = ::pread(in, buffer, sizeof buffer, at);
         if (n < 0 && errno == EINTR) continue;

@@ -78,8 +78,9 @@ TEST(ReadInputFile, ReadsARegularFileAndRefusesTheRestAtOnce) {
 }
 
 // A large file is read in parts on several threads: every byte in its place, whatever the
-// threads, and from the start also through a descriptor already read from.
-TEST(ReadInputFile, ReadsALargeFileWholeOnAnyNumberOfThreads) {
+// threads, and from the start also through a descriptor already read from; and compared
+// with what was read the same way.
+TEST(ReadInputFile, ReadsAndComparesALargeFileWholeOnAnyNumberOfThreads) {
     const Folder folder;
     std::string bytes((std::size_t{29} << 20) + 12345, '\0');
     std::uint32_t state = 12345;
@@ -100,6 +101,16 @@ TEST(ReadInputFile, ReadsALargeFileWholeOnAnyNumberOfThreads) {
         ASSERT_EQ(::read(fd, first, sizeof first), 100);
         EXPECT_TRUE(readOpenFile(fd, "The scene").bytes == bytes);
         ::close(fd);
+        // Compared in parts too: a byte told apart anywhere, at the edge of a part or past
+        // the last whole one.
+        EXPECT_TRUE(fileStillHolds(file, -1, read.stamp, bytes));
+        for (const std::size_t at : {std::size_t{0}, (std::size_t{8} << 20) - 1,
+                                     std::size_t{17} << 20, bytes.size() - 1}) {
+            SCOPED_TRACE(at);
+            std::string other = bytes;
+            other[at] = static_cast<char>(other[at] ^ 1);
+            EXPECT_FALSE(fileStillHolds(file, -1, read.stamp, other));
+        }
     }
 }
 
