@@ -42,9 +42,9 @@ class AtomicFile {
   public:
     // Checks the target and opens the temporary file; NotSavedError naming `path`.
     explicit AtomicFile(const std::string& path);
-    // The same, and commit() keeps what the file held, `oldBytes`, at `backup` (through its
-    // links, checked first as a save of `backup` is) once the new bytes are on disk, just
-    // before they take the name. The replaced file itself takes the backup's name by a hard
+    // The same, and commit() keeps what the file held, `oldBytes` (read at commit()), at `backup`
+    // (through its links, checked first as a save of `backup` is) once the new bytes are on disk,
+    // just before they take the name. The replaced file itself takes the backup's name by a hard
     // link, so that no byte is copied, where that is sound: the same file system, a file
     // with one name, still the file that was there at the start; else `oldBytes` are saved
     // there. NotSavedError naming `backup` or `path`.
