@@ -2,8 +2,6 @@
 // The real program's `insert` and `plant` of 1,000,000 records into a 100 MB scene file, each
 // beside `cp` of the file it wrote, in the same run: the time against the copy, and the
 // program's peak memory against the size of the file it wrote.
-#include "cli/commandline.h"
-
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,12 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,10 +60,11 @@ std::string readAll(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void runQuillow(const std::vector<std::string>& args) {
-    std::ostringstream err;
-    if (cli::runCommandLine(args, cli::Console{1, &err}) != 0)
-        throw std::runtime_error("quillow: " + err.str());
+// In a process of its own: a child's peak memory counts what its parent held when it forked,
+// so that this process keeps as little as it can.
+void runQuillow(std::vector<std::string> args) {
+    args.insert(args.begin(), QUILLOW_PROGRAM);
+    if (runChild(args).status != 0) throw std::runtime_error("quillow " + args[1] + " failed");
 }
 
 // A folder with a scene file of about 100 MB (an object and 800,000 elements of its own, in
@@ -96,6 +95,7 @@ class SceneFixture {
             << own << "}\r\n";
         fs::remove(elements);
         runQuillow({"field", "--records", "1000000", "--name", "tree", "-o", records().string()});
+        ::malloc_trim(0);
     }
     ~SceneFixture() {
         std::error_code ignored;
@@ -124,10 +124,19 @@ const SceneFixture& fixture() {
     return f;
 }
 
-// The command as a user runs it (the default backup included), then cp of what it wrote.
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The command as a user runs it (the default backup included), then cp of what it wrote,
+// each from the same state: its input in the page cache, every earlier write on disk. The
+// ratio is the median of the iterations' own ratios, so that a moment of load on a shared
+// machine weighs on one iteration only.
 void measureAgainstCp(benchmark::State& state, const std::vector<std::string>& command) {
     const SceneFixture& f = fixture();
-    double seconds = 0;
+    std::vector<double> ratios;
     double cpSeconds = 0;
     double peak = 0;
     double result = 0;
@@ -138,18 +147,19 @@ void measureAgainstCp(benchmark::State& state, const std::vector<std::string>& c
             state.SkipWithError(("status " + std::to_string(run.status)).c_str());
             break;
         }
+        ::sync();
         const ChildRun cp = runChild({"/bin/cp", f.scene().string(), f.copy().string()});
         state.SetIterationTime(run.seconds);
-        seconds += run.seconds;
+        ratios.push_back(run.seconds / cp.seconds);
         cpSeconds += cp.seconds;
         peak = std::max(peak, run.peakBytes);
         result = static_cast<double>(fs::file_size(f.scene()));
     }
-    if (state.iterations() == 0 || result == 0) return;
+    if (ratios.empty() || result == 0) return;
     state.counters["result_MB"] = result / 1e6;
     state.counters["peak_MB"] = peak / 1e6;
-    state.counters["cp_ms"] = cpSeconds / static_cast<double>(state.iterations()) * 1e3;
-    state.counters["vs_cp"] = seconds / cpSeconds;
+    state.counters["cp_ms"] = cpSeconds / static_cast<double>(ratios.size()) * 1e3;
+    state.counters["vs_cp"] = median(ratios);
     state.counters["peak_vs_result"] = peak / result;
 }
 
@@ -159,7 +169,7 @@ void BM_InsertCommand1MInto100MB(benchmark::State& state) {
                              "--scene", "scene01"});
 }
 BENCHMARK(BM_InsertCommand1MInto100MB)
-    ->Iterations(3)
+    ->Iterations(7)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -169,7 +179,7 @@ void BM_PlantCommand1MInto100MB(benchmark::State& state) {
                              "--size", "999", "999", "--objects", "1000000", "--name", "tree"});
 }
 BENCHMARK(BM_PlantCommand1MInto100MB)
-    ->Iterations(3)
+    ->Iterations(7)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

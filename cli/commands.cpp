@@ -501,11 +501,12 @@ void produceField(const FieldFlags& flags, const Console& console, RecordForm fo
     out->finish();
 }
 
-// The map run of `flags` over `map`, handed to `write`: `streamed`, in pieces as they are
-// made where the run allows it, else whole.
+// The map run of `flags` over `map`: handed to `write` in pieces as they are made where the
+// run allows it, or, where `whole` is given, moved there in one piece (a long run's text is
+// not copied).
 void produceMap(const MapFlags& flags, const HeightMap& map, const MapSizeInputs& size,
-                const Console& console, bool streamed,
-                const std::function<void(const SceneText&)>& write) {
+                const Console& console, const std::function<void(const SceneText&)>& write,
+                SceneText* whole = nullptr) {
     MapInputs inputs;
     inputs.fieldX = size.fieldX;
     inputs.fieldY = size.fieldY;
@@ -539,11 +540,11 @@ void produceMap(const MapFlags& flags, const HeightMap& map, const MapSizeInputs
     if (flags.terrainStep && !flags.followTerrain)
         throw UsageError("--terrain-step is only read with --follow-terrain.");
     generator.setTerrainStep(stepFlag("--terrain-step", flags.terrainStep));
-    if (streamed) {
+    if (whole == nullptr) {
         generator.stream(write);
     } else {
-        const SceneText run = generator.run();
-        if (!generator.cancelled()) write(run);
+        SceneText run = generator.run();
+        if (!generator.cancelled()) *whole = std::move(run);
     }
     if (generator.cancelled()) dialogs.refuseShortfall();
 }
@@ -614,7 +615,7 @@ void runMap(const MapFlags& flags, const Console& console) {
     ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
     // Opened at the first piece, after every check a run makes first.
     std::unique_ptr<Output> out;
-    produceMap(flags, map, size, console, true, [&](const SceneText& piece) {
+    produceMap(flags, map, size, console, [&](const SceneText& piece) {
         if (!out) out = openInForm(flags.output, console);
         writeInForm(piece.text, piece.recordEnds, form, *out);
     });
@@ -971,8 +972,7 @@ void runPlant(const PlantFlags& flags, const Console& console) {
         run.record = record;
         run.placement = plantPlacement(flags);
         SceneText records;
-        produceMap(run, map, size, console, false,
-                   [&records](const SceneText& whole) { records = whole; });
+        produceMap(run, map, size, console, {}, &records);
         FlagDialogs dialogs("--multiplier", "A map run", run.multiplier);
         grid = scene::mapTerrain(map, askMultiplier(dialogs));
         text = std::move(records.text);

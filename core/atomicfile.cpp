@@ -192,7 +192,18 @@ NotSavedError::NotSavedError(const std::string& path, std::string reason)
               " could not be saved: " + reason + "."),
       mReason(std::move(reason)) {}
 
-AtomicFile::AtomicFile(const std::string& path) : mPath(path) {
+AtomicFile::AtomicFile(const std::string& path) : mPath(path) { open(); }
+
+AtomicFile::AtomicFile(const std::string& path, const std::string& backup,
+                       std::string_view oldBytes)
+    : mPath(path), mOldBytes(oldBytes) {
+    // The backup's faults first, as when it was saved before the file.
+    mBackup = std::make_unique<AtomicFile>(backup);
+    open();
+}
+
+void AtomicFile::open() {
+    const std::string& path = mPath;
     // Cancel at a path prompt gives the empty text.
     if (path.empty()) throw NotSavedError(path, "no path was given");
     if (const std::string reason = controlCharacterIn(path); !reason.empty())
@@ -208,6 +219,10 @@ AtomicFile::AtomicFile(const std::string& path) : mPath(path) {
     if (!mExisted && errno != ENOENT) failWith(errno);
     if (mExisted) {
         if (const std::string reason = unreplaceable(status); !reason.empty()) fail(reason);
+        mOldDevice = status.st_dev;
+        mOldInode = status.st_ino;
+        mOldSize = status.st_size;
+        mOldModified = status.st_mtim;
         // Root may write any file; one without a write bit was made read-only on purpose.
         if (::access(mTarget.c_str(), W_OK) != 0 || (status.st_mode & 0222) == 0)
             fail("Existing file " + mTarget + " is not writable");
@@ -260,6 +275,7 @@ AtomicFile::AtomicFile(const std::string& path) : mPath(path) {
 AtomicFile::~AtomicFile() { discard(); }
 
 void AtomicFile::discard() noexcept {
+    mBackup.reset();
     if (mFd >= 0) ::close(mFd);
     mFd = -1;
     if (!mTemporary.empty()) {
@@ -297,12 +313,16 @@ void AtomicFile::commit() {
     if (mUnnamed) {
         // A new file gets its name in one step; an old one needs a named file to rename.
         if (!exists) {
+            keepOld(nullptr);
             const int error = linkOpenFile(mFd, mTarget);
             if (error == 0) {
                 discard();
                 return;
             }
-            if (error != EEXIST) failWith(error);
+            if (error != EEXIST) {
+                dropBackup();
+                failWith(error);
+            }
             if (::lstat(mTarget.c_str(), &status) != 0) failWith(errno);
             if (const std::string reason = unreplaceable(status); !reason.empty()) fail(reason);
         }
@@ -319,9 +339,65 @@ void AtomicFile::commit() {
         }
         if (mTemporary.empty()) failWith(EEXIST);
     }
-    if (::rename(mTemporary.c_str(), mTarget.c_str()) != 0) failWith(errno);
+    if (mBackup) keepOld(exists ? &status : nullptr);
+    if (::rename(mTemporary.c_str(), mTarget.c_str()) != 0) {
+        const int error = errno;
+        dropBackup();
+        failWith(error);
+    }
     mTemporary.clear();
     discard();
+}
+
+void AtomicFile::keepOld(const struct stat* now) {
+    if (!mBackup) return;
+    const std::unique_ptr<AtomicFile> backup = std::move(mBackup);
+    mKeptByLink = now != nullptr && linkOld(*now, *backup);
+    if (!mKeptByLink) {
+        backup->write(mOldBytes);
+        backup->commit();
+    }
+    mBackupPath = backup->mTarget;
+}
+
+// A backup made for a file that then did not take its name goes again.
+void AtomicFile::dropBackup() noexcept {
+    if (!mBackupPath.empty()) ::unlink(mBackupPath.c_str());
+    mBackupPath.clear();
+}
+
+// The old file under the backup's name: a second hard link, put there in one rename. false
+// where that cannot be done or would be wrong, and then nothing is left of the attempt.
+bool AtomicFile::linkOld(const struct stat& now, const AtomicFile& backup) {
+    // Another name would change the backup with every edit made through it; a file replaced
+    // since the start may not hold the bytes read.
+    if (now.st_nlink != 1 || now.st_dev != mOldDevice || now.st_ino != mOldInode ||
+        now.st_size != mOldSize || now.st_mtim.tv_sec != mOldModified.tv_sec ||
+        now.st_mtim.tv_nsec != mOldModified.tv_nsec)
+        return false;
+    // A backup that is the file itself, through a link, would vanish in the rename.
+    struct stat there {};
+    if (::stat(backup.mTarget.c_str(), &there) == 0 && there.st_dev == now.st_dev &&
+        there.st_ino == now.st_ino)
+        return false;
+    const EndingSignalsBlocked blocked;
+    std::string named;
+    for (int attempt = 0; attempt < 100 && named.empty(); ++attempt) {
+        named = inFolder(backup.mFolder, temporaryName(backup.mName));
+        if (::link(mTarget.c_str(), named.c_str()) == 0) break;
+        // Another file system, one without hard links, a limit on them: a copy instead.
+        if (errno != EEXIST) return false;
+        named.clear();
+    }
+    if (named.empty()) return false;
+    const int slot = notePending(named);
+    struct stat linked {};
+    const bool same = ::lstat(named.c_str(), &linked) == 0 && linked.st_dev == now.st_dev &&
+                      linked.st_ino == now.st_ino;
+    const bool kept = same && ::rename(named.c_str(), backup.mTarget.c_str()) == 0;
+    if (!kept) ::unlink(named.c_str());
+    forgetPending(slot);
+    return kept;
 }
 
 void AtomicFileWriter::writeFile(const std::string& path, std::string_view bytes) {
@@ -332,6 +408,13 @@ void AtomicFileWriter::writeFile(const std::string& path, std::string_view bytes
 
 void AtomicFileWriter::writeFileInPieces(const std::string& path, const Pieces& pieces) {
     AtomicFile file(path);
+    pieces([&](std::string_view piece) { file.write(piece); });
+    file.commit();
+}
+
+void AtomicFileWriter::replaceFileKeeping(const std::string& path, const Pieces& pieces,
+                                          const std::string& backup, std::string_view old) {
+    AtomicFile file(path, backup, old);
     pieces([&](std::string_view piece) { file.write(piece); });
     file.commit();
 }

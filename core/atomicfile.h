@@ -9,8 +9,13 @@
 #include "core/failure.h"
 #include "core/filewriter.h"
 
+#include <ctime>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include <sys/stat.h>
+#include <sys/types.h>
 
 namespace quillow {
 
@@ -37,6 +42,13 @@ class AtomicFile {
   public:
     // Checks the target and opens the temporary file; NotSavedError naming `path`.
     explicit AtomicFile(const std::string& path);
+    // The same, and commit() keeps what the file held, `oldBytes` (read at commit()), at `backup`
+    // (through its links, checked first as a save of `backup` is) once the new bytes are on disk,
+    // just before they take the name. The replaced file itself takes the backup's name by a hard
+    // link, so that no byte is copied, where that is sound: the same file system, a file
+    // with one name, still the file that was there at the start; else `oldBytes` are saved
+    // there. NotSavedError naming `backup` or `path`.
+    AtomicFile(const std::string& path, const std::string& backup, std::string_view oldBytes);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -48,11 +60,17 @@ class AtomicFile {
 
     // The file at the end of the path's links, which commit() replaces.
     const std::string& target() const { return mTarget; }
+    // After commit() with a backup: whether the backup is the replaced file itself.
+    bool keptByLink() const { return mKeptByLink; }
 
   private:
+    void open();
     [[noreturn]] void fail(const std::string& reason);
     [[noreturn]] void failWith(int error);
     void discard() noexcept;
+    void keepOld(const struct stat* now);
+    bool linkOld(const struct stat& now, const AtomicFile& backup);
+    void dropBackup() noexcept;
 
     std::string mPath;    // as given, for messages
     std::string mTarget;  // after the links
@@ -63,6 +81,15 @@ class AtomicFile {
     int mPendingSlot = -1;  // where a signal finds mTemporary
     bool mUnnamed = false;  // opened with O_TMPFILE
     bool mExisted = false;
+    // What the file was when it was checked, to link only that one as its backup.
+    dev_t mOldDevice = 0;
+    ino_t mOldInode = 0;
+    off_t mOldSize = 0;
+    struct timespec mOldModified {};
+    std::unique_ptr<AtomicFile> mBackup;  // the backup's own save, for a copy
+    std::string_view mOldBytes;
+    std::string mBackupPath;  // the backup made, until the file has its name
+    bool mKeptByLink = false;
 };
 
 // Writes through AtomicFile, the pieces as they come.
@@ -70,6 +97,8 @@ class AtomicFileWriter : public FileWriter {
   public:
     void writeFile(const std::string& path, std::string_view bytes) override;
     void writeFileInPieces(const std::string& path, const Pieces& pieces) override;
+    void replaceFileKeeping(const std::string& path, const Pieces& pieces,
+                            const std::string& backup, std::string_view old) override;
 };
 
 // Where a save of `path` would replace a file: true unless the path (through its links)

@@ -2,11 +2,14 @@
 #include "core/fileinput.h"
 
 #include "core/memorybudget.h"
+#include "core/parallel/team.h"
 #include "core/prefault.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,6 +41,36 @@ int appendAll(int fd, std::string& bytes, const MemoryBudget& budget, std::strin
         budget.require(static_cast<double>(bytes.size()) + static_cast<double>(n), what);
         bytes.append(buffer, static_cast<std::size_t>(n));
     }
+}
+
+// A large file is read in parts of this size on a few threads, each straight to its place:
+// beyond four the copies from the system's cache go no faster.
+constexpr std::size_t kPartBytes = std::size_t{8} << 20;
+constexpr unsigned kReadingThreads = 4;
+constexpr int kEndedSooner = -1;
+
+// Fills `bytes` with the first bytes.size() bytes of `fd`; 0, an errno, or kEndedSooner when
+// the file was shorter.
+int readInParts(int fd, std::string& bytes) {
+    const std::size_t size = bytes.size();
+    const std::size_t parts = (size + kPartBytes - 1) / kPartBytes;
+    std::vector<int> errors(parts, 0);
+    runParts(threadsFor(parts, 1, kReadingThreads), parts, [&](std::size_t part) {
+        std::size_t at = part * kPartBytes;
+        const std::size_t end = std::min(size, at + kPartBytes);
+        while (at < end) {
+            const ssize_t n = ::pread(fd, bytes.data() + at, end - at, static_cast<off_t>(at));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                errors[part] = n < 0 ? errno : kEndedSooner;
+                return;
+            }
+            at += static_cast<std::size_t>(n);
+        }
+    });
+    for (const int error : errors)
+        if (error != 0) return error;
+    return 0;
 }
 
 class Descriptor {
@@ -93,7 +126,15 @@ InputFile readOpenFile(int fd, std::string_view what) {
         const auto size = static_cast<std::size_t>(status.st_size);
         file.bytes.reserve(size);
         prefaultPages(file.bytes.data(), size);
-        if (::lseek(fd, 0, SEEK_SET) < 0 && errno != ESPIPE)
+        if (size >= 2 * kPartBytes) {
+            file.bytes.resize(size);
+            const int error = readInParts(fd, file.bytes);
+            if (error > 0) throw UnreadableFileError(what, std::strerror(error), error);
+            // A file cut short meanwhile is read again as it comes.
+            if (error == kEndedSooner) file.bytes.clear();
+        }
+        // On from what was read in parts: a file that grew meanwhile is read to its end.
+        if (::lseek(fd, static_cast<off_t>(file.bytes.size()), SEEK_SET) < 0 && errno != ESPIPE)
             throw UnreadableFileError(what, std::strerror(errno), errno);
         if (const int error = appendAll(fd, file.bytes, budget, what); error != 0)
             throw UnreadableFileError(what, std::strerror(error), error);
@@ -127,9 +168,33 @@ bool fileStillHolds(const std::string& path, int fd, const FileStamp& stamp,
         stampOf(status) != stamp || ::stat(path.c_str(), &named) != 0 ||
         named.st_dev != status.st_dev || named.st_ino != status.st_ino)
         return false;
-    // The time may not tell a change made within its tick: the bytes do.
+    // The time may not tell a change made within its tick: the bytes do. A large file's
+    // parts are compared on a few threads; the end is told by what follows them.
+    std::size_t compared = 0;
+    if (bytes.size() >= 2 * kPartBytes) {
+        const std::size_t parts = bytes.size() / kPartBytes;
+        std::vector<char> same(parts, 0);
+        runParts(threadsFor(parts, 1, kReadingThreads), parts, [&](std::size_t part) {
+            char buffer[1 << 16];
+            std::size_t at = part * kPartBytes;
+            const std::size_t end = at + kPartBytes;
+            while (at < end) {
+                const ssize_t n =
+                    ::pread(in, buffer, std::min(sizeof buffer, end - at), static_cast<off_t>(at));
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0 ||
+                    std::memcmp(buffer, bytes.data() + at, static_cast<std::size_t>(n)) != 0)
+                    return;
+                at += static_cast<std::size_t>(n);
+            }
+            same[part] = 1;
+        });
+        if (std::find(same.begin(), same.end(), 0) != same.end()) return false;
+        compared = parts * kPartBytes;
+        bytes.remove_prefix(compared);
+    }
     char buffer[1 << 16];
-    off_t at = 0;
+    auto at = static_cast<off_t>(compared);
     for (;;) {
         const ssize_t n = ::pread(in, buffer, sizeof buffer, at);
         if (n < 0 && errno == EINTR) continue;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,19 @@ class FileWriter {
         std::string bytes;
         pieces([&](std::string_view piece) { bytes.append(piece); });
         writeFile(path, bytes);
+    }
+    // As writeFileInPieces, after keeping what the file held, `old`, at `backup`; when the
+    // file then cannot be written, that backup is removed again. This one writes the backup
+    // first; a writer that can keeps the old file itself under the backup's name instead.
+    virtual void replaceFileKeeping(const std::string& path, const Pieces& pieces,
+                                    const std::string& backup, std::string_view old) {
+        writeFile(backup, old);
+        try {
+            writeFileInPieces(path, pieces);
+        } catch (...) {
+            std::remove(backup.c_str());
+            throw;
+        }
     }
 };
 

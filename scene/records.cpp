@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <memory>
 #include <new>
 #include <type_traits>
 #include <unordered_map>
@@ -421,54 +423,99 @@ std::string modellerLayout(const RecordSet& records, std::string_view lineEnd) {
     return text;
 }
 
+namespace {
+
+// One record's lines, gathered before they join the text: one append to it for the record
+// rather than one for each of its tokens.
+class LineBuffer {
+  public:
+    LineBuffer() : mStore(std::make_unique<char[]>(kFirstRoom)) {
+        mAt = mStore.get();
+        mEnd = mAt + kFirstRoom;
+    }
+    void add(char c) {
+        if (mAt == mEnd) grow(1);
+        *mAt++ = c;
+    }
+    void add(std::string_view text) {
+        if (static_cast<std::size_t>(mEnd - mAt) < text.size()) grow(text.size());
+        std::memcpy(mAt, text.data(), text.size());
+        mAt += text.size();
+    }
+    void clear() { mAt = mStore.get(); }
+    std::string_view text() const {
+        return std::string_view(mStore.get(), static_cast<std::size_t>(mAt - mStore.get()));
+    }
+
+  private:
+    static constexpr std::size_t kFirstRoom = 4096;
+    void grow(std::size_t more) {
+        const auto used = static_cast<std::size_t>(mAt - mStore.get());
+        const std::size_t room =
+            std::max(2 * static_cast<std::size_t>(mEnd - mStore.get()), used + more);
+        auto store = std::make_unique<char[]>(room);
+        std::memcpy(store.get(), mStore.get(), used);
+        mStore = std::move(store);
+        mAt = mStore.get() + used;
+        mEnd = mStore.get() + room;
+    }
+    std::unique_ptr<char[]> mStore;
+    char* mAt = nullptr;
+    char* mEnd = nullptr;
+};
+
+}  // namespace
+
 void appendElementLines(std::string& out, std::string_view record,
                         std::string_view quotedIdentifier, std::string_view indent,
                         std::string_view subIndent, std::string_view lineEnd) {
+    thread_local LineBuffer lines;
+    lines.clear();
     Lexer lexer(record, kSubject);
     lexer.next();  // objectelement
     lexer.next();  // {
     lexer.next();  // the record's identifier, replaced
     const Token object = lexer.next();
-    out += indent;
-    out += "objectelement { ";
-    out += quotedIdentifier;
-    out += ' ';
-    out += lexer.spell(object);
-    out += lineEnd;
+    lines.add(indent);
+    lines.add("objectelement { ");
+    lines.add(quotedIdentifier);
+    lines.add(' ');
+    lines.add(lexer.spell(object));
+    lines.add(lineEnd);
     for (;;) {
         const Token name = lexer.next();
         if (name.kind != TokenKind::Identifier) break;  // the record's closing brace
         lexer.next();                                   // its {
-        out += subIndent;
-        out += lexer.spell(name);
-        out += " {";
+        lines.add(subIndent);
+        lines.add(lexer.spell(name));
+        lines.add(" {");
         int depth = 1;
         bool tight = false;  // just after "(": no space
         while (depth > 0) {
             const Token t = lexer.next();
             switch (t.kind) {
                 case TokenKind::CloseBrace:
-                    out += " }";
+                    lines.add(" }");
                     --depth;
                     tight = false;
                     break;
                 case TokenKind::OpenParen:
-                    if (!tight) out += ' ';
-                    out += '(';
+                    if (!tight) lines.add(' ');
+                    lines.add('(');
                     tight = true;
                     break;
                 case TokenKind::CloseParen:
-                    out += ')';
+                    lines.add(')');
                     tight = false;
                     break;
                 default: {
-                    if (!tight) out += ' ';
-                    out += lexer.spell(t);
+                    if (!tight) lines.add(' ');
+                    lines.add(lexer.spell(t));
                     tight = false;
                     if (t.kind == TokenKind::Identifier) {
                         const std::size_t back = lexer.position();
                         if (lexer.next().kind == TokenKind::OpenBrace) {
-                            out += " {";
+                            lines.add(" {");
                             ++depth;
                         } else {
                             lexer.seek(back);
@@ -478,11 +525,12 @@ void appendElementLines(std::string& out, std::string_view record,
                 }
             }
         }
-        out += lineEnd;
+        lines.add(lineEnd);
     }
-    out += indent;
-    out += '}';
-    out += lineEnd;
+    lines.add(indent);
+    lines.add('}');
+    lines.add(lineEnd);
+    out.append(lines.text());
 }
 
 SceneRecords readSceneRecords(std::string_view text) {

@@ -115,33 +115,31 @@ std::string SceneFiles::nextNumberedBackup(const std::string& path) {
 
 void SceneFiles::replace(const std::string& path, std::string_view original,
                          std::string_view bytes) {
-    replaceWith(path, original, [&] { mWriter.writeFile(path, bytes); });
+    replaceWith(
+        path, original, [&](const FileWriter::Sink& sink) { sink(bytes); }, &bytes);
 }
 
 void SceneFiles::replace(const std::string& path, std::string_view original, const EditPlan& plan) {
-    replaceWith(path, original, [&] {
-        mWriter.writeFileInPieces(path, [&](const FileWriter::Sink& sink) { plan.stream(sink); });
-    });
+    replaceWith(
+        path, original, [&](const FileWriter::Sink& sink) { plan.stream(sink); }, nullptr);
 }
 
 void SceneFiles::replaceWith(const std::string& path, std::string_view original,
-                             const std::function<void()>& writeNew) {
+                             const FileWriter::Pieces& pieces, const std::string_view* whole) {
     const std::string key = keyOf(path);
     const bool first =
         mBackup == BackupMode::Numbered || (mBackup == BackupMode::Simple && !backedUp(path));
+    if (!first) {
+        if (whole != nullptr)
+            mWriter.writeFile(path, *whole);
+        else
+            mWriter.writeFileInPieces(path, pieces);
+        return;
+    }
     const std::string backup =
         mBackup == BackupMode::Numbered ? nextNumberedBackup(path) : path + ".bak";
-    if (first) mWriter.writeFile(backup, original);
-    try {
-        writeNew();
-    } catch (...) {
-        if (first) {
-            std::error_code ignored;
-            std::filesystem::remove(backup, ignored);
-        }
-        throw;
-    }
-    if (first && mBackup == BackupMode::Simple) {
+    mWriter.replaceFileKeeping(path, pieces, backup, original);
+    if (mBackup == BackupMode::Simple) {
         Backups& b = backups();
         const std::lock_guard lock(b.mutex);
         b.paths.insert(key);

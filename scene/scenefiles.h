@@ -38,10 +38,11 @@ class SceneFiles {
     explicit SceneFiles(FileWriter& writer, BackupMode backup = BackupMode::Simple)
         : mWriter(writer), mBackup(backup) {}
 
-    // Replaces the file at `path`, whose bytes were `original`, with `bytes`, after writing
-    // `original` to the backup the mode asks for (simple: the first time a path is replaced
-    // in this program, by any SceneFiles); when the file itself then cannot be written, that
-    // backup is removed again. IoError from the writer, the file as it was.
+    // Replaces the file at `path`, whose bytes were `original`, with `bytes`, keeping
+    // `original` in the backup the mode asks for (simple: the first time a path is replaced
+    // in this program, by any SceneFiles), as the writer's replaceFileKeeping does: when the
+    // file itself cannot be written, no backup is left. IoError from the writer, the file as
+    // it was.
     void replace(const std::string& path, std::string_view original, std::string_view bytes);
     // The same with the bytes as `plan` writes them, handed to the writer as they are made.
     void replace(const std::string& path, std::string_view original, const EditPlan& plan);
@@ -57,8 +58,9 @@ class SceneFiles {
     static std::string nextNumberedBackup(const std::string& path);
 
   private:
+    // `whole`, when given, is all `pieces` gives, for a writer that takes it at once.
     void replaceWith(const std::string& path, std::string_view original,
-                     const std::function<void()>& writeNew);
+                     const FileWriter::Pieces& pieces, const std::string_view* whole);
 
     FileWriter& mWriter;
     BackupMode mBackup;

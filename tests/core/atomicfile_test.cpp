@@ -164,6 +164,168 @@ INSTANTIATE_TEST_SUITE_P(
                               false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A save that keeps the old file as a backup: the old file itself under the backup's name
+// where a hard link can be made and is sound, else a copy of the bytes given; either way the
+// backup holds the old bytes, is not the new file, and no temporary name is left.
+struct BackupRow {
+    const char* name;
+    // Makes the scene ("old") and gives {path to save at, backup path}; "" skips the row.
+    std::function<std::pair<std::string, std::string>(const TemporaryDir& dir)> setUp;
+    bool byLink;
+    // Done between the start of the save and its commit.
+    std::function<void(const std::string& target)> meanwhile = {};
+};
+
+void PrintTo(const BackupRow& row, std::ostream* out) { *out << row.name; }
+
+struct Inode {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const Inode&) const = default;
+};
+
+Inode inodeOf(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return {};
+    return {status.st_dev, status.st_ino};
+}
+
+bool holdsNoTemporary(const std::string& folder) {
+    const Names names = entriesOf(folder);
+    return std::none_of(names.begin(), names.end(), [](const std::string& name) {
+        return name.find(".quillow-") != std::string::npos;
+    });
+}
+
+class BackupRows : public ::testing::TestWithParam<BackupRow> {};
+
+TEST_P(BackupRows, TheBackupHoldsTheOldBytesAndIsNotTheNewFile) {
+    TemporaryDir dir;
+    const auto [path, backup] = GetParam().setUp(dir);
+    if (path.empty()) GTEST_SKIP() << "no second file system to keep a backup on";
+    const std::string target = fs::canonical(path).string();
+    const Inode old = inodeOf(target);
+    const bool wasLink = fs::is_symlink(path);
+    {
+        AtomicFile file(path, backup, "old");
+        file.write("new");
+        if (GetParam().meanwhile) GetParam().meanwhile(target);
+        file.commit();
+        EXPECT_EQ(file.keptByLink(), GetParam().byLink);
+    }
+    EXPECT_EQ(contents(path), "new");
+    EXPECT_EQ(contents(backup), "old");
+    EXPECT_NE(inodeOf(backup), inodeOf(path));
+    EXPECT_EQ(inodeOf(backup) == old, GetParam().byLink);
+    EXPECT_EQ(fs::is_symlink(path), wasLink);
+    struct stat status {};
+    ASSERT_EQ(::stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_nlink, 1u);
+    EXPECT_TRUE(holdsNoTemporary(fs::path(target).parent_path().string()));
+    EXPECT_TRUE(holdsNoTemporary(fs::path(backup).parent_path().string()));
+    if (!backup.starts_with(dir.path())) fs::remove(backup);
+}
+
+// Another file system for a backup: /dev/shm is memory where /tmp is a disk, and not where
+// it is one too.
+std::string otherFileSystemFolder(const TemporaryDir& dir) {
+    std::error_code error;
+    if (!fs::is_directory("/dev/shm", error) ||
+        inodeOf("/dev/shm").device == inodeOf(dir.path()).device)
+        return {};
+    return "/dev/shm";
+}
+
+std::pair<std::string, std::string> plainScene(const TemporaryDir& dir, const char* backup) {
+    writeOld(dir.filePath("scene.an8"), "old");
+    return {dir.filePath("scene.an8"), dir.filePath(backup)};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Backups, BackupRows,
+    ::testing::Values(
+        BackupRow{"APlainFile",
+                  [](const TemporaryDir& dir) { return plainScene(dir, "scene.an8.bak"); }, true},
+        BackupRow{"ANumberedName",
+                  [](const TemporaryDir& dir) { return plainScene(dir, "scene.an8.~1~"); }, true},
+        BackupRow{"AnEarlierBackupReplaced",
+                  [](const TemporaryDir& dir) {
+                      writeOld(dir.filePath("scene.an8.bak"), "older");
+                      return plainScene(dir, "scene.an8.bak");
+                  },
+                  true},
+        // The backup goes beside the link, named after it; the file at its end is replaced.
+        BackupRow{"AFileThroughALink",
+                  [](const TemporaryDir& dir) {
+                      fs::create_directory(dir.filePath("real"));
+                      writeOld(dir.filePath("real/scene.an8"), "old");
+                      fs::create_symlink("real/scene.an8", dir.filePath("link.an8"));
+                      return std::pair{dir.filePath("link.an8"), dir.filePath("link.an8.bak")};
+                  },
+                  true},
+        // A backup that is a link itself is saved at the link's end, as any save is.
+        BackupRow{"ABackupThroughALink",
+                  [](const TemporaryDir& dir) {
+                      fs::create_directory(dir.filePath("kept"));
+                      fs::create_symlink("kept/scene.an8", dir.filePath("scene.an8.bak"));
+                      plainScene(dir, "");
+                      return std::pair{dir.filePath("scene.an8"), dir.filePath("scene.an8.bak")};
+                  },
+                  true},
+        BackupRow{"ABackupOnAnotherFileSystem",
+                  [](const TemporaryDir& dir) -> std::pair<std::string, std::string> {
+                      const std::string other = otherFileSystemFolder(dir);
+                      if (other.empty()) return {};
+                      plainScene(dir, "");
+                      return {dir.filePath("scene.an8"),
+                              other + "/" + fs::path(dir.path()).filename().string() + ".bak"};
+                  },
+                  false},
+        // Replaced by another file of the same bytes after the start: its bytes were not
+        // the ones read, so they are not trusted.
+        BackupRow{"AFileReplacedMeanwhile",
+                  [](const TemporaryDir& dir) { return plainScene(dir, "scene.an8.bak"); }, false,
+                  [](const std::string& target) {
+                      writeOld(target + ".other", "old");
+                      fs::rename(target + ".other", target);
+                  }},
+        BackupRow{"AFileChangedInPlaceMeanwhile",
+                  [](const TemporaryDir& dir) { return plainScene(dir, "scene.an8.bak"); }, false,
+                  [](const std::string& target) { writeOld(target, "changed"); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A second name of the file is refused as in any save, and no backup is made.
+TEST(AtomicFile, AHardLinkedFileGetsNoBackup) {
+    TemporaryDir dir;
+    const std::string path = dir.filePath("scene.an8");
+    writeOld(path, "old");
+    AtomicFile file(path, dir.filePath("scene.an8.bak"), "old");
+    file.write("new");
+    fs::create_hard_link(path, dir.filePath("other.an8"));
+    EXPECT_THROW_MSG(file.commit(), IoError,
+                     "The file " + quoteForMessage(path, kShownPathCharacters) +
+                         " could not be saved: it has 2 names (hard links), and a new file in "
+                         "its place would part them.");
+    EXPECT_EQ(contents(path), "old");
+    EXPECT_EQ(entriesOf(dir.path()), (Names{"other.an8", "scene.an8"}));
+}
+
+// A backup that may not be replaced stops the save before anything is written.
+TEST(AtomicFile, AReadOnlyBackupStopsTheSave) {
+    TemporaryDir dir;
+    const std::string path = dir.filePath("scene.an8");
+    const std::string backup = dir.filePath("scene.an8.bak");
+    writeOld(path, "old");
+    writeOld(backup, "older");
+    ASSERT_EQ(::chmod(backup.c_str(), 0444), 0);
+    EXPECT_THROW_MSG(AtomicFile(path, backup, "old"), IoError,
+                     "The file " + quoteForMessage(backup, kShownPathCharacters) +
+                         " could not be saved: Existing file " + backup + " is not writable.");
+    EXPECT_EQ(contents(path), "old");
+    EXPECT_EQ(contents(backup), "older");
+    EXPECT_EQ(entriesOf(dir.path()), (Names{"scene.an8", "scene.an8.bak"}));
+}
+
 TEST(AtomicFileWriter, AReplacedFileKeepsItsOwnerAndGroup) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file away";
     TemporaryDir dir;

@@ -2,10 +2,12 @@
 #include "core/fileinput.h"
 
 #include "core/failure.h"
+#include "core/parallel/threadcount.h"
 #include "support/expectfailure.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -72,6 +74,43 @@ TEST(ReadInputFile, ReadsARegularFileAndRefusesTheRestAtOnce) {
         SCOPED_TRACE(row.path);
         EXPECT_THROW_MSG(readInputFile(row.path, "The scene"), IoError,
                          "The scene cannot be read: " + row.reason + ".");
+    }
+}
+
+// A large file is read in parts on several threads: every byte in its place, whatever the
+// threads, and from the start also through a descriptor already read from; and compared
+// with what was read the same way.
+TEST(ReadInputFile, ReadsAndComparesALargeFileWholeOnAnyNumberOfThreads) {
+    const Folder folder;
+    std::string bytes((std::size_t{29} << 20) + 12345, '\0');
+    std::uint32_t state = 12345;
+    for (char& c : bytes) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>(state >> 24);
+    }
+    const std::string file = folder.write("large.an8", bytes);
+    for (const unsigned threads : {1u, 3u, 8u}) {
+        SCOPED_TRACE(threads);
+        const ScopedThreadLimit limit(threads);
+        const InputFile read = readInputFile(file, "The scene");
+        EXPECT_EQ(read.bytes.size(), bytes.size());
+        EXPECT_TRUE(read.bytes == bytes);
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        char first[100];
+        ASSERT_EQ(::read(fd, first, sizeof first), 100);
+        EXPECT_TRUE(readOpenFile(fd, "The scene").bytes == bytes);
+        ::close(fd);
+        // Compared in parts too: a byte told apart anywhere, at the edge of a part or past
+        // the last whole one.
+        EXPECT_TRUE(fileStillHolds(file, -1, read.stamp, bytes));
+        for (const std::size_t at : {std::size_t{0}, (std::size_t{8} << 20) - 1,
+                                     std::size_t{17} << 20, bytes.size() - 1}) {
+            SCOPED_TRACE(at);
+            std::string other = bytes;
+            other[at] = static_cast<char>(other[at] ^ 1);
+            EXPECT_FALSE(fileStillHolds(file, -1, read.stamp, other));
+        }
     }
 }
 

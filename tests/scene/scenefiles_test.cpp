@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "scene/scenefiles.h"
 
+#include "core/atomicfile.h"
 #include "core/failure.h"
 #include "scene/syntaxerror.h"
 #include "support/expectfailure.h"
@@ -12,6 +13,8 @@
 #include <fstream>
 #include <set>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace quillow::scene {
 namespace {
@@ -129,6 +132,50 @@ TEST_F(SceneFilesTest, AFailedWriteLeavesTheFileAndNoBackup) {
     writer.failing = {path + ".bak"};
     EXPECT_THROW(files.replace(path, "first", "second"), IoError);
     EXPECT_EQ(contents(path), "first");
+}
+
+// Through the program's own writer the backup is the replaced file itself, for every mode
+// that keeps one; an earlier .bak gives way to it, an earlier numbered one stays, and a
+// failed write leaves them.
+TEST_F(SceneFilesTest, TheProgramsWriterKeepsTheOldFileAsTheBackup) {
+    const struct {
+        const char* name;
+        BackupMode mode;
+        const char* earlier;  // a backup of an earlier start
+        const char* backup;
+    } rows[] = {
+        {"simple", BackupMode::Simple, "forest.an8.bak", "forest.an8.bak"},
+        {"numbered", BackupMode::Numbered, "forest.an8.~1~", "forest.an8.~2~"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        const std::string path = file("forest.an8", "first");
+        const std::string backup = (dir / row.backup).string();
+        const std::string earlier = file(row.earlier, "earlier");
+        AtomicFileWriter writer;
+        SceneFiles files(writer, row.mode);
+        // A file that cannot be saved leaves the earlier backup as it was.
+        fs::permissions(path, fs::perms::owner_read);
+        EXPECT_THROW(files.replace(path, "first", "second"), IoError);
+        EXPECT_EQ(contents(earlier), "earlier");
+        EXPECT_EQ(fs::exists(backup), earlier == backup);
+        fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+        struct stat old {};
+        ASSERT_EQ(::stat(path.c_str(), &old), 0);
+        files.replace(path, "first", "second");
+        EXPECT_EQ(contents(path), "second");
+        EXPECT_EQ(contents(backup), "first");
+        struct stat kept {};
+        struct stat now {};
+        ASSERT_EQ(::stat(backup.c_str(), &kept), 0);
+        ASSERT_EQ(::stat(path.c_str(), &now), 0);
+        EXPECT_EQ(kept.st_ino, old.st_ino);
+        EXPECT_NE(now.st_ino, old.st_ino);
+        EXPECT_EQ(kept.st_nlink, 1u);
+        if (earlier != backup) EXPECT_EQ(contents(earlier), "earlier");
+    }
 }
 
 // The edits as the command line makes them: whole, or nothing written and no .bak.
