@@ -170,7 +170,8 @@ int linkOpenFile(int fd, const std::string& to) {
     return errno;
 }
 
-// Every byte, across short writes and interrupted ones; 0 or an errno.
+}  // namespace
+
 int writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         constexpr std::size_t kMostPerWrite = std::size_t{1} << 30;
@@ -184,8 +185,6 @@ int writeAll(int fd, std::string_view bytes) {
     }
     return 0;
 }
-
-}  // namespace
 
 NotSavedError::NotSavedError(const std::string& path, std::string reason)
     : IoError("The file " + quoteForMessage(path, kShownPathCharacters) +

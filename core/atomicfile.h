@@ -101,6 +101,10 @@ class AtomicFileWriter : public FileWriter {
                             const std::string& backup, std::string_view old) override;
 };
 
+// Writes every byte to `fd`, across short writes and interrupted ones; 0, or the errno of
+// the failure.
+int writeAll(int fd, std::string_view bytes);
+
 // Where a save of `path` would replace a file: true unless the path (through its links)
 // names something other than a regular file or a folder, such as a FIFO or a device, which a
 // stream writes into as it is.

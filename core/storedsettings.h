@@ -43,6 +43,8 @@ struct StoredPlacement {
     double clumpSize = 0;
     double clumpContrast = 1;
     std::string densityPath;
+
+    bool operator==(const StoredPlacement&) const = default;
 };
 
 // `value` gives the stored text of a key ("rotation", "tilt", "spacing", "seed", "bandOn",

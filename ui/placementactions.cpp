@@ -46,10 +46,10 @@ PlacementActions::PlacementActions(QWidget& window, QMenu& viewMenu, QMenu& opti
     mClearDensity->setObjectName(QStringLiteral("actionNoDensityMap"));
     connect(mClearDensity, &QAction::triggered, this, &PlacementActions::clearDensityMap);
     // The image kept from the last start; one that no longer reads is forgotten.
-    if (!mSettings.densityPath.isEmpty()) {
+    if (!mSettings.densityPath.empty()) {
         try {
-            mDensity = std::make_shared<const DensityMask>(
-                importDensityMask(mSettings.densityPath.toStdString()));
+            mDensity =
+                std::make_shared<const DensityMask>(importDensityMask(mSettings.densityPath));
         } catch (const Failure&) {
             mSettings.densityPath.clear();
         }
@@ -68,7 +68,7 @@ void PlacementActions::chooseDensityMap() {
     const std::string path = dialogs.promptText(
         "The density map: the complete path of a grey image, white where objects may grow and "
         "black where none may; on the map window one pixel per cell.",
-        "Density Map", mSettings.densityPath.toStdString());
+        "Density Map", mSettings.densityPath);
     if (path.empty()) return;
     try {
         auto mask = std::make_shared<const DensityMask>(importDensityMask(path));
@@ -80,7 +80,7 @@ void PlacementActions::chooseDensityMap() {
         dialogs.showFailure(failure.what());
         return;
     }
-    mSettings.densityPath = QString::fromStdString(path);
+    mSettings.densityPath = path;
     setSettings(mSettings);
 }
 
@@ -124,7 +124,7 @@ void PlacementActions::showState() {
     mPlacement->setText(QStringLiteral("&Placement… (%1)").arg(describePlacement(options)));
     mPlacement->setCheckable(true);
     mPlacement->setChecked(!options.isOff());
-    const QString file = QFileInfo(mSettings.densityPath).fileName();
+    const QString file = QFileInfo(toQString(mSettings.densityPath)).fileName();
     mDensityAction->setText(mDensity ? QStringLiteral("&Density Map… (%1)").arg(file)
                                      : QStringLiteral("&Density Map… (none)"));
     mClearDensity->setEnabled(mDensity != nullptr);

@@ -69,7 +69,7 @@ PlacementDialog::PlacementDialog(PlacementScope scope, const PlacementSettings& 
     mSpacing->setToolTip(QStringLiteral("No two objects stand closer than this on the ground."));
     form->addRow(QStringLiteral("&Spacing:"), mSpacing);
 
-    mSeed = new QLineEdit(s.seed);
+    mSeed = new QLineEdit(toQString(s.seed));
     mSeed->setObjectName(QStringLiteral("seed"));
     mSeed->setPlaceholderText(QStringLiteral("none: every run differs"));
     mSeed->setValidator(new QRegularExpressionValidator(
@@ -189,7 +189,7 @@ PlacementSettings PlacementDialog::settings() const {
     s.rotation = mRotation->value();
     s.tilt = mTilt->value();
     s.spacing = mSpacing->value();
-    s.seed = mSeed->text().trimmed();
+    s.seed = mSeed->text().trimmed().toStdString();
     if (mBandOn) {
         s.bandOn = mBandOn->isChecked();
         s.bandLow = mBandLow->value();
@@ -208,7 +208,7 @@ PlacementSettings PlacementDialog::settings() const {
 void PlacementDialog::accept() {
     const PlacementSettings s = settings();
     try {
-        parseSeed(s.seed.toStdString());
+        parseSeed(s.seed);
         checkPlacement(s.options(mScope));
     } catch (const Failure& failure) {
         mDialogs.showFailure(failure.what());

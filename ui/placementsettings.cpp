@@ -29,7 +29,7 @@ PlacementOptions PlacementSettings::options(PlacementScope scope) const {
     o.tilt = tilt;
     o.spacing = spacing;
     try {
-        o.seed = parseSeed(seed.toStdString());
+        o.seed = parseSeed(seed);
     } catch (const Failure&) {
         o.seed.reset();
     }
@@ -54,21 +54,7 @@ PlacementSettings PlacementSettings::load(PlacementScope scope) {
             return settings.value(name).toString().toStdString();
         });
     PlacementSettings s;
-    s.rotation = stored.rotation;
-    s.tilt = stored.tilt;
-    s.spacing = stored.spacing;
-    s.seed = toQString(stored.seed);
-    s.bandOn = stored.bandOn;
-    s.bandLow = stored.bandLow;
-    s.bandHigh = stored.bandHigh;
-    s.slopeOn = stored.slopeOn;
-    s.slopeLow = stored.slopeLow;
-    s.slopeHigh = stored.slopeHigh;
-    s.align = stored.align;
-    s.alignMax = stored.alignMax;
-    s.clumpSize = stored.clumpSize;
-    s.clumpContrast = stored.clumpContrast;
-    s.densityPath = toQString(stored.densityPath);
+    static_cast<StoredPlacement&>(s) = stored;
     return s;
 }
 
@@ -78,7 +64,7 @@ void PlacementSettings::save(PlacementScope scope) const {
     settings.setValue(QStringLiteral("rotation"), rotation);
     settings.setValue(QStringLiteral("tilt"), tilt);
     settings.setValue(QStringLiteral("spacing"), spacing);
-    settings.setValue(QStringLiteral("seed"), seed);
+    settings.setValue(QStringLiteral("seed"), toQString(seed));
     settings.setValue(QStringLiteral("bandOn"), bandOn);
     settings.setValue(QStringLiteral("bandLow"), bandLow);
     settings.setValue(QStringLiteral("bandHigh"), bandHigh);
@@ -89,7 +75,7 @@ void PlacementSettings::save(PlacementScope scope) const {
     settings.setValue(QStringLiteral("alignMax"), alignMax);
     settings.setValue(QStringLiteral("clumpSize"), clumpSize);
     settings.setValue(QStringLiteral("clumpContrast"), clumpContrast);
-    settings.setValue(QStringLiteral("densityPath"), densityPath);
+    settings.setValue(QStringLiteral("densityPath"), toQString(densityPath));
 }
 
 QString describePlacement(const PlacementOptions& o) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/placement.h"
+#include "core/storedsettings.h"
 
 #include <QString>
 
@@ -11,24 +12,9 @@ namespace quillow {
 enum class PlacementScope { Field, Map };
 
 // The placement options as the options dialog shows and QSettings keeps them: every value,
-// also the band's heights while the band is off. Everything starts off.
-struct PlacementSettings {
-    double rotation = 0;
-    double tilt = 0;
-    double spacing = 0;
-    QString seed;  // blank: no seed
-    bool bandOn = false;
-    int bandLow = 0;
-    int bandHigh = 255;
-    bool slopeOn = false;
-    double slopeLow = 0;
-    double slopeHigh = 90;
-    double align = 0;
-    double alignMax = 90;
-    double clumpSize = 0;
-    double clumpContrast = 1;
-    QString densityPath;  // the density map's image: blank for none
-
+// also the band's heights while the band is off (a blank seed or density path: none).
+// Everything starts off.
+struct PlacementSettings : StoredPlacement {
     // What a run takes; a seed that does not read (only a hand-edited file has one) is none.
     PlacementOptions options(PlacementScope scope) const;
     bool operator==(const PlacementSettings&) const = default;

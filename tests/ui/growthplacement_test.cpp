@@ -190,7 +190,7 @@ TEST_F(GrowthPlacementTest, ThePreviewTellsTheShareOfPlacesDrawnAgain) {
     Form1& form = app->mainWindow();
     testing::WindowDriver(form).type("Text2", QStringLiteral("999"));
     PlacementSettings settings;
-    settings.seed = QStringLiteral("5");
+    settings.seed = "5";
     form.placement().setSettings(settings);
     dialogs.yesNo.push_back(false);
     testing::WindowDriver(form).click("Command1");

@@ -92,7 +92,7 @@ TEST_F(PlacementTest, TheMenusShowWhatIsOnAndKeepItOverARestart) {
     settings.rotation = 360;
     settings.tilt = 5;
     settings.spacing = 3;
-    settings.seed = QStringLiteral("42");
+    settings.seed = "42";
     form.placement().setSettings(settings);
     const QString on = "&Placement… (rotation 360°, tilt 5°, spacing 3, seed 42)";
     EXPECT_EQ(menuText(form.optionsMenu(), "actionPlacement"), on);
