@@ -371,6 +371,19 @@ std::int32_t stepFlag(std::string_view flag, const std::optional<std::string>& t
     return checkTerrainStep(step, quoted.c_str());
 }
 
+// Into `scene`, under the prefix when one is given (checked first).
+scene::InsertRequest insertRequest(const std::string& scene,
+                                   const std::optional<std::string>& prefix, bool replace) {
+    scene::InsertRequest request;
+    request.scene = scene;
+    if (prefix) {
+        scene::checkPrefix(*prefix);
+        request.prefix = *prefix;
+    }
+    request.replace = replace;
+    return request;
+}
+
 }  // namespace
 
 std::string speakOfFlags(std::string message, std::span<const FlagLabel> labels) {
@@ -751,13 +764,7 @@ void runInsert(const InsertFlags& flags, const Console& console) {
         throw UsageError("--remove takes out an earlier insert and reads no records; leave out " +
                          std::string(flags.replace ? "--replace." : "the records."));
     const scene::BackupMode backup = backupModeNamed(flags.backup);
-    scene::InsertRequest request;
-    request.scene = flags.scene;
-    if (flags.prefix) {
-        scene::checkPrefix(*flags.prefix);
-        request.prefix = *flags.prefix;
-    }
-    request.replace = flags.replace;
+    scene::InsertRequest request = insertRequest(flags.scene, flags.prefix, flags.replace);
     AtomicFileWriter writer;
     if (flags.remove) {
         const scene::SceneEdit edit = scene::removeFromFile(
@@ -936,13 +943,7 @@ void runPlant(const PlantFlags& flags, const Console& console) {
     if (flags.objectsFromScene && !flags.record.names.empty())
         throw UsageError("Give either --name or --objects-from-scene, not both.");
     const scene::BackupMode backup = backupModeNamed(flags.backup);
-    scene::InsertRequest request;
-    request.scene = flags.scene;
-    if (flags.prefix) {
-        scene::checkPrefix(*flags.prefix);
-        request.prefix = *flags.prefix;
-    }
-    request.replace = flags.replace;
+    scene::InsertRequest request = insertRequest(flags.scene, flags.prefix, flags.replace);
     scene::TerrainRequest terrain;
     terrain.scene = flags.scene;
     terrain.replaceObject = flags.replace;

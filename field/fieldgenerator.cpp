@@ -371,6 +371,23 @@ PhasedPlacement placePhased(const FieldSettings& s, std::int64_t count,
     return placed;
 }
 
+// Record k's text, and its values to the views where they take them.
+void appendFieldRecord(std::string& text, RunValuesSink* sink, std::size_t k, const FieldRecord& r,
+                       bool castShadow, bool receiveShadows,
+                       const std::optional<Orientation>& orientation) {
+    const FieldElementValues values{static_cast<std::int64_t>(k),
+                                    r.name,
+                                    r.x,
+                                    r.altitude,
+                                    r.y,
+                                    r.scale,
+                                    castShadow,
+                                    receiveShadows,
+                                    orientation};
+    appendObjectElement(text, values);
+    if (sink) sink->put(k, values);
+}
+
 // A placed record's draws after its position, from where the run without spacing draws
 // them: `at` is the draw `stream` stands at, moved on to the record's.
 template <class Record>
@@ -454,17 +471,7 @@ SceneText writePhasedText(const PhasedPlacement& placement, const FieldSettings&
             if (options.aligns())
                 orientation = alignToGround(*orientation, phasedGround(s, r.x, r.y), options.align,
                                             options.alignMax);
-            const FieldElementValues values{static_cast<std::int64_t>(i),
-                                            r.name,
-                                            r.x,
-                                            r.altitude,
-                                            r.y,
-                                            r.scale,
-                                            s.castShadow,
-                                            s.receiveShadows,
-                                            orientation};
-            appendObjectElement(text, values);
-            if (sink) sink->put(i, values);
+            appendFieldRecord(text, sink, i, r, s.castShadow, s.receiveShadows, orientation);
         },
         writerThreads(placement.kept), kFileCharactersPerRecord);
 }
@@ -741,17 +748,7 @@ SceneText drawAndWriteFieldText(const FieldSettings& s, std::int64_t count,
                 std::optional<Orientation> orientation;
                 if (options.orients())
                     orientation = orientationOf(drawOrientationDraws(options, stream), options);
-                const FieldElementValues values{static_cast<std::int64_t>(k),
-                                                r.name,
-                                                r.x,
-                                                r.altitude,
-                                                r.y,
-                                                r.scale,
-                                                s.castShadow,
-                                                s.receiveShadows,
-                                                orientation};
-                appendObjectElement(text, values);
-                if (sink) sink->put(k, values);
+                appendFieldRecord(text, sink, k, r, s.castShadow, s.receiveShadows, orientation);
             },
             threads == 0 ? writerThreads(records) : threads, kFileCharactersPerRecord);
         random.advance(records * valuesPerRecord);
@@ -779,17 +776,7 @@ SceneText writeFieldText(std::span<const FieldRecord> records, bool castShadow, 
         if (!turned.empty()) orientation = turned[k];
         if (!grounds.empty())
             orientation = alignToGround(*orientation, grounds[k], options.align, options.alignMax);
-        const FieldElementValues values{static_cast<std::int64_t>(k),
-                                        r.name,
-                                        r.x,
-                                        r.altitude,
-                                        r.y,
-                                        r.scale,
-                                        castShadow,
-                                        receiveShadows,
-                                        orientation};
-        appendObjectElement(text, values);
-        if (sink) sink->put(k, values);
+        appendFieldRecord(text, sink, k, r, castShadow, receiveShadows, orientation);
     };
     return writeRecords(records.size(), append, writerThreads(records.size()),
                         kFileCharactersPerRecord);
