@@ -204,7 +204,7 @@ struct TerrainFlags {
     std::string objPath;
     std::optional<std::string> into;
     std::optional<std::string> scene;
-    std::string objectName = "terrain";
+    std::string objectName{scene::kTerrainObjectName};
     bool replace = false;
 };
 

@@ -11,12 +11,7 @@
 #include <algorithm>
 
 namespace quillow::cli {
-namespace {
-
-// The ground Export Terrain writes is not a kind of tree.
-constexpr std::string_view kTerrainName = "terrain";
-
-}  // namespace
+namespace {}  // namespace
 
 void addSpeciesFlags(CLI::App& command, SpeciesFlags& flags) {
     command.add_option("--from-scene", flags.fromScene, "The scene file whose objects to list")
@@ -28,7 +23,8 @@ void addSpeciesFlags(CLI::App& command, SpeciesFlags& flags) {
 
 void runSpecies(const SpeciesFlags& flags, const Console& console) {
     std::vector<std::string> names = scene::objectNames(flags.fromScene);
-    std::erase(names, std::string(kTerrainName));
+    // The ground is not a kind of tree.
+    std::erase(names, std::string(scene::kTerrainObjectName));
     if (names.empty())
         throw UsageError("the scene file " +
                          quoteForMessage(flags.fromScene, kShownPathCharacters) +

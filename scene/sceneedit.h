@@ -97,9 +97,12 @@ PlannedEdit planRemove(const An8Document& file, std::string_view scene, std::str
 // ground flat triangles, and a map run's objects may stand on their cells' steps.
 std::string recordsOnGround(const RecordSet& records, const TerrainGrid& grid);
 
+// The object the ground is written as, unless told otherwise; not one of the run's objects.
+inline constexpr std::string_view kTerrainObjectName = "terrain";
+
 struct TerrainRequest {
     std::string scene;
-    std::string objectName = "terrain";
+    std::string objectName{kTerrainObjectName};
     // An object of that name already there is replaced; otherwise it is a failure.
     bool replaceObject = false;
 };

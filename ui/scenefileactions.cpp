@@ -64,7 +64,8 @@ std::string quotedList(const std::vector<std::string>& names) {
     return out;
 }
 
-constexpr std::string_view kTerrainName = "terrain";
+// The object the ground is written as.
+constexpr std::string_view kTerrainName = scene::kTerrainObjectName;
 
 }  // namespace
 
@@ -262,23 +263,9 @@ void SceneFileActions::chooseScene() {
 void SceneFileActions::useFilesObjects() {
     guarded("Use the File's Objects", [&] {
         if (!mSession.isOpen()) return;
-        std::vector<std::string> names;
+        // The ground "Export Terrain…" wrote is what the objects stand on, not one of them.
         bool terrain = false;
-        for (const auto& object : mSession.document().objects()) {
-            // The ground "Export Terrain…" wrote is what the objects stand on, not one of them.
-            if (object.name == kTerrainName) {
-                terrain = true;
-                continue;
-            }
-            // A name a record cannot carry is left out, as the name prompts refuse it.
-            try {
-                checkObjectName(object.name);
-            } catch (const Failure&) {
-                continue;
-            }
-            if (std::find(names.begin(), names.end(), object.name) == names.end())
-                names.push_back(object.name);
-        }
+        std::vector<std::string> names = mSession.placeableObjects(&terrain);
         if (names.empty()) {
             throw IndexError("the scene file " + quoteForMessage(fileNameOf(mSession.path())) +
                              (terrain ? " has no object but its terrain."

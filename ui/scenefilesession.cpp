@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/scenefilesession.h"
 
+#include "core/failure.h"
+#include "core/objectnamelist.h"
 #include "core/storedsettings.h"
 
 #include <QFileInfo>
@@ -99,6 +101,26 @@ QString SceneFileSession::statusText() const {
     const QString file = QFileInfo(QString::fromStdString(mPath)).fileName();
     if (mScene.empty()) return QStringLiteral("Scene File: %1 (it has no scene)").arg(file);
     return QStringLiteral("Scene File: %1, scene \"%2\"").arg(file, QString::fromStdString(mScene));
+}
+
+std::vector<std::string> SceneFileSession::placeableObjects(bool* terrain) const {
+    std::vector<std::string> names;
+    if (terrain) *terrain = false;
+    if (!isOpen()) return names;
+    for (const auto& object : mDocument->objects()) {
+        if (object.name == scene::kTerrainObjectName) {
+            if (terrain) *terrain = true;
+            continue;
+        }
+        try {
+            checkObjectName(object.name);
+        } catch (const Failure&) {
+            continue;
+        }
+        if (std::find(names.begin(), names.end(), object.name) == names.end())
+            names.push_back(object.name);
+    }
+    return names;
 }
 
 }  // namespace quillow

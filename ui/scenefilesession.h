@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quillow {
 
@@ -26,6 +27,9 @@ class SceneFileSession : public QObject {
     bool isOpen() const { return mDocument.has_value(); }
     const std::string& path() const { return mPath; }
     const scene::An8Document& document() const { return *mDocument; }
+    // The open file's objects a run may place, each once: its ground (`terrain`, set when the
+    // file has one) and names a record cannot carry left out, as the name prompts refuse them.
+    std::vector<std::string> placeableObjects(bool* terrain = nullptr) const;
     // The scene runs go into; empty when the file has none.
     const std::string& sceneName() const { return mScene; }
 

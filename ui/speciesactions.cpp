@@ -23,9 +23,6 @@ QString groupOf(PlacementScope scope) {
                                           : QStringLiteral("species/map");
 }
 
-// The ground "Export Terrain…" writes into a scene is what the objects stand on.
-constexpr std::string_view kTerrainName = "terrain";
-
 }  // namespace
 
 SpeciesSettings SpeciesSettings::load(PlacementScope scope) {
@@ -80,20 +77,7 @@ SpeciesTable speciesForRun(const std::string& text, const std::string& path, Pla
 }
 
 std::vector<std::string> speciesNamesOf(const SceneFileSession& session) {
-    std::vector<std::string> names;
-    if (!session.isOpen()) return names;
-    for (const auto& object : session.document().objects()) {
-        if (object.name == kTerrainName) continue;
-        // A name a record cannot carry is left out, as the name prompts refuse it.
-        try {
-            checkObjectName(object.name);
-        } catch (const Failure&) {
-            continue;
-        }
-        if (std::find(names.begin(), names.end(), object.name) == names.end())
-            names.push_back(object.name);
-    }
-    return names;
+    return session.placeableObjects();
 }
 
 SpeciesActions::SpeciesActions(QWidget& window, QMenu& optionsMenu, PlacementScope scope,
