@@ -97,4 +97,12 @@ inline CommandResult runShell(const std::string& command, const TemporaryFolder&
     return result;
 }
 
+// A small scene file: objects "fir" and "oak", and scene "scene01" holding one element of
+// the user's own, "mine".
+inline const std::string kTwoObjectScene =
+    "header {\n  version { \"1.00\" }\n}\n"
+    "object { \"fir\"\n}\nobject { \"oak\"\n}\n"
+    "scene { \"scene01\"\n  frames { 120 }\n"
+    "  objectelement { \"mine\" \"fir\"\n    loc { (1 0 2) }\n  }\n}\n";
+
 }  // namespace quillow::testing

@@ -28,11 +28,7 @@ using testing::writeFile;
 
 using Args = std::vector<std::string>;
 
-const std::string kScene =
-    "header {\n  version { \"1.00\" }\n}\n"
-    "object { \"fir\"\n}\nobject { \"oak\"\n}\n"
-    "scene { \"scene01\"\n  frames { 120 }\n"
-    "  objectelement { \"mine\" \"fir\"\n    loc { (1 0 2) }\n  }\n}\n";
+const std::string& kScene = testing::kTwoObjectScene;
 
 // The ground object's points as the file holds them, `(x altitude y)` each, on their grid:
 // read here from the text, not by the program's terrain code.

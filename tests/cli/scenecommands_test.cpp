@@ -26,11 +26,7 @@ using testing::writeFile;
 
 using Args = std::vector<std::string>;
 
-const std::string kScene =
-    "header {\n  version { \"1.00\" }\n}\n"
-    "object { \"fir\"\n}\nobject { \"oak\"\n}\n"
-    "scene { \"scene01\"\n  frames { 120 }\n"
-    "  objectelement { \"mine\" \"fir\"\n    loc { (1 0 2) }\n  }\n}\n";
+const std::string& kScene = testing::kTwoObjectScene;
 
 // The records of a run as the scene reader takes them, and their values.
 std::vector<scene::ObjectElementValues> readBack(std::string text) {
