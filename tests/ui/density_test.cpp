@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The map window's density layer: painting it with real presses, undo and redo, its tint,
 // import and export, and its use by runs and species rows.
+#include "scriptedmapfiles.h"
 #include "ui/densityactions.h"
 
 #include "core/failure.h"
@@ -39,23 +40,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-class ScriptedFiles : public MapFileDialogs {
-  public:
-    std::deque<std::string> paths;
-    std::vector<std::string> messages;
-
-    std::optional<std::string> openPath(std::string_view) override { return next(); }
-    std::optional<std::string> savePath(std::string_view) override { return next(); }
-    void showMessage(std::string_view message) override { messages.emplace_back(message); }
-
-  private:
-    std::optional<std::string> next() {
-        if (paths.empty()) return std::nullopt;
-        std::string path = paths.front();
-        paths.pop_front();
-        return path;
-    }
-};
+using testing::ScriptedFiles;
 
 class DensityTest : public ::testing::Test, protected testing::WindowDriver {
   protected:

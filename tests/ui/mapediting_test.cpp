@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The map window's map view, undo and redo, and height image import and export.
+#include "scriptedmapfiles.h"
 #include "ui/form2.h"
 
 #include "core/failure.h"
@@ -44,23 +45,7 @@ namespace {
 
 using ::testing::HasSubstr;
 
-class ScriptedFiles : public MapFileDialogs {
-  public:
-    std::deque<std::string> paths;
-    std::vector<std::string> messages;
-
-    std::optional<std::string> openPath(std::string_view) override { return next(); }
-    std::optional<std::string> savePath(std::string_view) override { return next(); }
-    void showMessage(std::string_view message) override { messages.emplace_back(message); }
-
-  private:
-    std::optional<std::string> next() {
-        if (paths.empty()) return std::nullopt;
-        std::string path = paths.front();
-        paths.pop_front();
-        return path;
-    }
-};
+using testing::ScriptedFiles;
 
 // The grid and the picture's drawing, as undo must give them back.
 struct Shown {
